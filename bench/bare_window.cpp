@@ -14,7 +14,8 @@ namespace {
 
 class BareWindow : public kinu::ui::AppInterface {
  public:
-  BareWindow(std::filesystem::path out, kinu::ui::Waker waker) : out_(std::move(out)), waker_(std::move(waker)) {}
+  BareWindow(std::filesystem::path out, kinu::ui::Waker waker)
+      : out_(std::move(out)), waker_(std::move(waker)) {}
 
   void update(kinu::ui::Context&, kinu::ui::WindowFrame& frame) override {
     ++frames_;
@@ -24,9 +25,10 @@ class BareWindow : public kinu::ui::AppInterface {
     }
     // As `--frames 1`: one frame drawn, the next one captured.
     if (frames_ == 2) {
-      frame.request_screenshot([out = out_, saved = saved_, waker = waker_](kinu::ui::WindowImage image) {
-        kinu::app::screenshot_writer(out, *saved, waker, image);
-      });
+      frame.request_screenshot(
+          [out = out_, saved = saved_, waker = waker_](kinu::ui::WindowImage image) {
+            kinu::app::screenshot_writer(out, *saved, waker, image);
+          });
     }
     frame.request_repaint();
   }
@@ -52,13 +54,16 @@ int main(int argc, char** argv) {
   // Its window state beside the studio's when a settings folder is given, so that a benchmark
   // that empties the folder starts both afresh.
   const char* config_dir = std::getenv("KINU_CONFIG_DIR");
-  const auto state = (config_dir != nullptr && *config_dir != '\0' ? std::filesystem::path(config_dir)
-                                                                   : std::filesystem::temp_directory_path()) /
-                     "bench-bare-window-state.ron";
-  auto result = kinu::ui::run_native(desc, state, [&out](kinu::ui::CreationContext& context)
-                                         -> std::expected<std::unique_ptr<kinu::ui::AppInterface>, kinu::ui::UiError> {
-    return std::make_unique<BareWindow>(out, context.ctx->waker());
-  });
+  const auto state =
+      (config_dir != nullptr && *config_dir != '\0' ? std::filesystem::path(config_dir)
+                                                    : std::filesystem::temp_directory_path()) /
+      "bench-bare-window-state.ron";
+  auto result = kinu::ui::run_native(
+      desc, state,
+      [&out](kinu::ui::CreationContext& context)
+          -> std::expected<std::unique_ptr<kinu::ui::AppInterface>, kinu::ui::UiError> {
+        return std::make_unique<BareWindow>(out, context.ctx->waker());
+      });
   if (!result) {
     std::fprintf(stderr, "Error: %s\n", result.error().text.c_str());
     return 1;

@@ -56,8 +56,11 @@ void run(benchmark::State& bench, bool change) {
   for (auto _ : bench) {
     if (change) stage.session.view.pan.x = stage.session.view.pan.x == 40.0f ? 41.0f : 40.0f;
     const auto start = std::chrono::steady_clock::now();
-    const auto done = app::canvas::refresh_stage_render(stage.sources(), stage.cache, stage.state, stage.size);
-    pass_us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    const auto done =
+        app::canvas::refresh_stage_render(stage.sources(), stage.cache, stage.state, stage.size);
+    pass_us.push_back(
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+            .count());
     renders += done ? 1 : 0;
     benchmark::DoNotOptimize(done);
   }

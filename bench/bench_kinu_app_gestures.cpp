@@ -43,7 +43,8 @@ app::pointers::RawPenSample sample(std::size_t i) {
   s.time = 1.0 + static_cast<double>(i) / 60.0;
   s.pressure = static_cast<float>(0.3 + 0.6 * std::abs(std::sin(t * 7.0)));
   s.phase = i == 0 ? app::pointers::pen_phase::down
-                   : (i + 1 == stroke_samples ? app::pointers::pen_phase::lift : app::pointers::pen_phase::move);
+                   : (i + 1 == stroke_samples ? app::pointers::pen_phase::lift
+                                              : app::pointers::pen_phase::move);
   return s;
 }
 
@@ -53,7 +54,8 @@ struct PerSample {
 };
 
 // The stroke through the studio; each sample's preview command is kept in `previews`.
-PerSample studio_stroke(const core::Document& doc, std::vector<core::Command>& previews, bool& one_step) {
+PerSample studio_stroke(const core::Document& doc, std::vector<core::Command>& previews,
+                        bool& one_step) {
   app::prefs::Prefs prefs;
   prefs.workspace = app::prefs::WorkspaceKind::Modern;
   prefs.object_drawing = true;
@@ -71,7 +73,8 @@ PerSample studio_stroke(const core::Document& doc, std::vector<core::Command>& p
   view.pan = {0, 0};
   app::pointers::pen_state_reset();
   const auto sources = [&] {
-    return app::canvas::StageSources{a.active_doc(), a.active_index(), a.settings().prefs, a.views().tool_state, false, &view};
+    return app::canvas::StageSources{
+        a.active_doc(), a.active_index(), a.settings().prefs, a.views().tool_state, false, &view};
   };
   app::canvas::refresh_stage_render(sources(), cache, state, size);  // the stage before the stroke
 
@@ -84,14 +87,17 @@ PerSample studio_stroke(const core::Document& doc, std::vector<core::Command>& p
     app::canvas::CanvasScope scope{fc, a.views().tool_state, state, view, {0, 0}};
     app::canvas::pen_input(scope, ui::ScreenRect{{0, 0}, {1600, 960}});
     apply_effects(a, ctx, out.take());
-    if (auto preview = app::gestures::gesture_to_command({a.views().tool_state, a.settings().prefs, &a.active_doc(), a.active_index()})) {
+    if (auto preview = app::gestures::gesture_to_command(
+            {a.views().tool_state, a.settings().prefs, &a.active_doc(), a.active_index()})) {
       previews.push_back(std::move(*preview));
     }
     benchmark::DoNotOptimize(app::canvas::refresh_stage_render(sources(), cache, state, size));
   }
-  const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+  const std::chrono::duration<double, std::milli> elapsed =
+      std::chrono::steady_clock::now() - start;
   one_step = a.active_doc().history.undo_steps().size() == 1;
-  return {elapsed.count() / stroke_samples, (kinu::bench::minor_faults() - faults) / stroke_samples};
+  return {elapsed.count() / stroke_samples,
+          (kinu::bench::minor_faults() - faults) / stroke_samples};
 }
 
 // Each preview's scratch document rendered by the library, pixmap and cache kept: whole, or over
@@ -128,7 +134,8 @@ PerSample library_stroke(const core::Document& doc, const std::vector<core::Comm
     }
     benchmark::DoNotOptimize(target.words());
   }
-  const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+  const std::chrono::duration<double, std::milli> elapsed =
+      std::chrono::steady_clock::now() - start;
   const double n = previews.empty() ? 1.0 : static_cast<double>(previews.size());
   return {elapsed.count() / n, (kinu::bench::minor_faults() - faults) / n};
 }
@@ -151,12 +158,18 @@ void BM_PenStrokeThroughGesturePreviewAndCommit(benchmark::State& bench) {
   bench.counters["library_ms_per_sample"] = library.ms;
   bench.counters["library_faults_per_sample"] = library.faults;
   bench.counters["kept_scene_ms_per_sample"] = partial.ms;
-  std::printf("brush stroke, %zu samples, %zu shapes, %u x %u: studio %.2f ms/sample (%.0f faults); library render "
-              "of the same scratch documents, memory kept: %.2f ms (%.0f faults), over the kept scene: %.2f ms (%.0f "
-              "faults)\n",
-              stroke_samples, shapes, stage_width, stage_height, studio.ms, studio.faults, library.ms, library.faults,
-              partial.ms, partial.faults);
+  std::printf(
+      "brush stroke, %zu samples, %zu shapes, %u x %u: studio %.2f ms/sample (%.0f faults); library render "
+      "of the same scratch documents, memory kept: %.2f ms (%.0f faults), over the kept scene: %.2f ms (%.0f "
+      "faults)\n",
+      stroke_samples, shapes, stage_width, stage_height, studio.ms, studio.faults, library.ms,
+      library.faults, partial.ms, partial.faults);
 }
-BENCHMARK(BM_PenStrokeThroughGesturePreviewAndCommit)->ArgName("shapes")->Arg(1000)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PenStrokeThroughGesturePreviewAndCommit)
+    ->ArgName("shapes")
+    ->Arg(1000)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

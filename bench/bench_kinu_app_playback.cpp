@@ -1,14 +1,14 @@
 // Playback through the canvas's stage pass: frame after frame of the two tween documents (100
 // layers of tweened instances over 240 frames, ten instances a layer and one) at a canvas's
 // pixel size, each render's words handed to the texture as they are, with the canvas state
-// keeping their memory as the studio does (or, for comparison, taking fresh memory every frame). Beside
-// it, from the same run, the library's render of the same frames into a kept picture with a warm
-// cache (`library_ms`), and the page faults of a studio frame (`faults/frame`, from the process's
-// minor faults). Successive frames lie `frame_stride` apart, so that a run of any length samples
-// the whole timeline: its late frames, where the instances have grown, cost twice its first.
-// `outline_builds_per_item` is the outlines and paths built in a studio frame over the items it
-// drew (1 when each is built once, whatever the bands), `band_draws_per_item` the bands that drew
-// each item, and `band_spread` the longest band's time over the mean band's (1 when the bands
+// keeping their memory as the studio does (or, for comparison, taking fresh memory every frame).
+// Beside it, from the same run, the library's render of the same frames into a kept picture with a
+// warm cache (`library_ms`), and the page faults of a studio frame (`faults/frame`, from the
+// process's minor faults). Successive frames lie `frame_stride` apart, so that a run of any length
+// samples the whole timeline: its late frames, where the instances have grown, cost twice its
+// first. `outline_builds_per_item` is the outlines and paths built in a studio frame over the items
+// it drew (1 when each is built once, whatever the bands), `band_draws_per_item` the bands that
+// drew each item, and `band_spread` the longest band's time over the mean band's (1 when the bands
 // take alike, which the frame waits for).
 #include <benchmark/benchmark.h>
 
@@ -35,7 +35,9 @@ struct Playback : app::bench::PlaybackScene {
   using PlaybackScene::PlaybackScene;
   app::canvas::StageSources sources() const { return {session, 0, prefs, tools, true}; }
 
-  void next_frame() { session.current_frame = (session.current_frame + frame_stride) % core::bench::tween_frames; }
+  void next_frame() {
+    session.current_frame = (session.current_frame + frame_stride) % core::bench::tween_frames;
+  }
   // One frame as the canvas panel makes it, but for the upload to the GPU. Without `kept`
   // everything the cache keeps for frames is given up after it: every frame in fresh memory.
   void studio_frame(bool kept) {
@@ -66,7 +68,8 @@ void BM_PlaybackFrames(benchmark::State& bench) {
     p.next_frame();
     p.studio_frame(kept);
   }
-  const auto iterations = static_cast<double>(std::max<benchmark::IterationCount>(bench.iterations(), 1));
+  const auto iterations =
+      static_cast<double>(std::max<benchmark::IterationCount>(bench.iterations(), 1));
   const double studio = std::chrono::duration<double>(Clock::now() - start).count() / iterations;
   bench.counters["faults/frame"] = (kinu::bench::minor_faults() - faults) / iterations;
   const double library = std::min(library_before, library_frame_seconds(p, 0, reference_frames));

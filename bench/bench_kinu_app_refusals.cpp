@@ -22,9 +22,11 @@ core::Document document() {
   doc.root.layers.clear();
   for (std::size_t l = 0; l < layer_count; ++l) {
     auto layer = std::make_shared<core::Layer>(
-        core::Layer::create(core::LayerId{doc.next_id++}, "Layer " + std::to_string(l + 1), core::LayerKind::Normal, {}, 48));
+        core::Layer::create(core::LayerId{doc.next_id++}, "Layer " + std::to_string(l + 1),
+                            core::LayerKind::Normal, {}, 48));
     auto key = std::make_shared<core::Keyframe>();
-    for (std::size_t i = 0; i < elements_per_layer; ++i) key->elements.push_back(core::bench::stroke(doc.next_id++));
+    for (std::size_t i = 0; i < elements_per_layer; ++i)
+      key->elements.push_back(core::bench::stroke(doc.next_id++));
     layer->keys[0] = key;
     layer->keys[24] = std::make_shared<core::Keyframe>(*key);
     doc.root.layers.push_back(layer);
@@ -54,11 +56,14 @@ void BM_RefusalsOfEveryAction(benchmark::State& state) {
   const auto& layers = session.history.document().root.layers;
   session.active_layer_id = layers[1]->id;
   session.set_frame(30);
-  session.frame_selection = app::doc::FrameSelection{{layers[1]->id, layers[2]->id, layers[3]->id}, 30, 40};
+  session.frame_selection =
+      app::doc::FrameSelection{{layers[1]->id, layers[2]->id, layers[3]->id}, 30, 40};
   const auto& elements = layers[1]->keys.at(24)->elements;
-  for (std::int64_t i = 0; i < state.range(0); ++i) session.selection.push_back(elements[static_cast<std::size_t>(i) * 7]->id());
+  for (std::int64_t i = 0; i < state.range(0); ++i)
+    session.selection.push_back(elements[static_cast<std::size_t>(i) * 7]->id());
   core::FramesClip clip;
-  for (std::size_t l = 1; l <= 3; ++l) clip.layers.push_back(core::frames::copy_layer_frames(*layers[l], 20, 30));
+  for (std::size_t l = 1; l <= 3; ++l)
+    clip.layers.push_back(core::frames::copy_layer_frames(*layers[l], 20, 30));
 
   app::actions::RefusalView view;
   view.session = &session;
@@ -75,7 +80,9 @@ void BM_RefusalsOfEveryAction(benchmark::State& state) {
       refused += reason.has_value();
       benchmark::DoNotOptimize(reason);
     }
-    frame_us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    frame_us.push_back(
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+            .count());
   }
   std::nth_element(frame_us.begin(), frame_us.begin() + frame_us.size() / 2, frame_us.end());
   state.counters["median_frame_us"] = frame_us.empty() ? 0.0 : frame_us[frame_us.size() / 2];

@@ -57,7 +57,8 @@ bool have_display() {
 
 // Runs `args` with its standard error on a pipe; the first frame is the "screenshot saved" line,
 // which a run asked for a `screenshot` must print. None when it did not or the child failed.
-std::optional<ChildTimes> run_child(const std::vector<std::string>& args, const std::vector<std::string>& extra_env,
+std::optional<ChildTimes> run_child(const std::vector<std::string>& args,
+                                    const std::vector<std::string>& extra_env,
                                     bool screenshot = true) {
   int fds[2];
   if (pipe(fds) != 0) return std::nullopt;
@@ -93,7 +94,8 @@ std::optional<ChildTimes> run_child(const std::vector<std::string>& args, const 
   int status = 0;
   waitpid(pid, &status, 0);
   const auto end = Clock::now();
-  if ((screenshot && !saved_at) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  if ((screenshot && !saved_at) || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return std::nullopt;
   return ChildTimes{std::chrono::duration<double>(saved_at.value_or(end) - start).count(),
                     std::chrono::duration<double>(end - start).count()};
 }
@@ -104,7 +106,8 @@ std::optional<ChildTimes> run_child(const std::vector<std::string>& args, const 
 std::vector<std::string> own_folders_env(const std::filesystem::path& dir) {
   std::filesystem::create_directories(dir / "config");
   std::filesystem::create_directories(dir / "data");
-  return {"KINU_CONFIG_DIR=" + (dir / "config").string(), "KINU_DATA_DIR=" + (dir / "data").string()};
+  return {"KINU_CONFIG_DIR=" + (dir / "config").string(),
+          "KINU_DATA_DIR=" + (dir / "data").string()};
 }
 
 // As own_folders_env with both folders emptied first: a child started with it starts as on a new
@@ -126,9 +129,12 @@ std::vector<std::string> account_folders_env(const std::filesystem::path& dir, b
     const char* variable;
     const char* name;
   };
-  static constexpr Folder folders[] = {{"HOME", "home"},           {"XDG_CONFIG_HOME", "xdg-config"},
-                                       {"XDG_CACHE_HOME", "xdg-cache"}, {"XDG_DATA_HOME", "xdg-data"},
-                                       {"XDG_STATE_HOME", "xdg-state"}, {"XDG_RUNTIME_DIR", "xdg-runtime"}};
+  static constexpr Folder folders[] = {{"HOME", "home"},
+                                       {"XDG_CONFIG_HOME", "xdg-config"},
+                                       {"XDG_CACHE_HOME", "xdg-cache"},
+                                       {"XDG_DATA_HOME", "xdg-data"},
+                                       {"XDG_STATE_HOME", "xdg-state"},
+                                       {"XDG_RUNTIME_DIR", "xdg-runtime"}};
   std::vector<std::string> env = fresh ? fresh_folders_env(dir) : own_folders_env(dir);
   for (const Folder& f : folders) {
     const fs::path folder = dir / f.name;
@@ -147,7 +153,8 @@ struct StartupRuns {
   ChildTimes bare;
   ChildTimes studio;
 };
-std::optional<StartupRuns> bare_and_studio(const std::string& shot, const std::vector<std::string>& bare_env,
+std::optional<StartupRuns> bare_and_studio(const std::string& shot,
+                                           const std::vector<std::string>& bare_env,
                                            const std::vector<std::string>& studio_env,
                                            const std::vector<std::string>& studio_args = {}) {
   auto bare = run_child({KINU_BARE_WINDOW_PATH, shot}, bare_env);
@@ -167,10 +174,12 @@ void empty_studio_beside_bare_window(benchmark::State& state, bool repeat) {
     state.SkipWithError("no display: start-up needs a window");
     return;
   }
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("kinu-bench-startup-" + std::to_string(getpid()));
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("kinu-bench-startup-" + std::to_string(getpid()));
   const std::filesystem::path bare_dir = dir / "bare", studio_dir = dir / "studio";
   const std::string shot = (dir / "shot.png").string();
-  if (repeat && !bare_and_studio(shot, account_folders_env(bare_dir, true), account_folders_env(studio_dir, true))) {
+  if (repeat && !bare_and_studio(shot, account_folders_env(bare_dir, true),
+                                 account_folders_env(studio_dir, true))) {
     std::filesystem::remove_all(dir);
     state.SkipWithError("a child did not save its screenshot");
     return;
@@ -203,12 +212,18 @@ void empty_studio_beside_bare_window(benchmark::State& state, bool repeat) {
 void BM_StartupEmptyStudioFirstStartBesideBareWindow(benchmark::State& state) {
   empty_studio_beside_bare_window(state, false);
 }
-BENCHMARK(BM_StartupEmptyStudioFirstStartBesideBareWindow)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_StartupEmptyStudioFirstStartBesideBareWindow)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
 
 void BM_StartupEmptyStudioRepeatStartBesideBareWindow(benchmark::State& state) {
   empty_studio_beside_bare_window(state, true);
 }
-BENCHMARK(BM_StartupEmptyStudioRepeatStartBesideBareWindow)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_StartupEmptyStudioRepeatStartBesideBareWindow)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
 
 // Eight opaque noisy images of 2048 × 1400, about 10 MB each as PNG (noise hardly compresses),
 // all placed on the stage's one layer at the first frame, overlapping, and saved as a project.
@@ -233,12 +248,14 @@ std::optional<std::uint64_t> write_bitmap_project(const std::filesystem::path& p
     }
     auto png = io::encode_png(noisy_bitmap_width, noisy_bitmap_height, rgba, true);
     if (!png) return std::nullopt;
-    auto asset = io::import_image_asset(std::move(*png), "noise " + std::to_string(k + 1), "noise.png");
+    auto asset =
+        io::import_image_asset(std::move(*png), "noise " + std::to_string(k + 1), "noise.png");
     if (!asset) return std::nullopt;
     const core::AssetId id{doc.next_id};
     if (!doc.apply(core::Command{core::Command::AssetAdd{std::move(*asset)}})) return std::nullopt;
     const core::Pt at{400.0 + 160.0 * k, 300.0 + 60.0 * k};
-    if (!doc.apply(core::Command{core::Command::PlaceBitmap{core::TimelineRef::root(), layer, 0, id, at}})) {
+    if (!doc.apply(core::Command{
+            core::Command::PlaceBitmap{core::TimelineRef::root(), layer, 0, id, at}})) {
       return std::nullopt;
     }
   }
@@ -252,8 +269,8 @@ void BM_StartupBitmapProjectBesideBareWindow(benchmark::State& state) {
     state.SkipWithError("no display: start-up needs a window");
     return;
   }
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("kinu-bench-startup-bitmaps-" + std::to_string(getpid()));
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("kinu-bench-startup-bitmaps-" + std::to_string(getpid()));
   const std::vector<std::string> env = own_folders_env(dir);
   const std::string shot = (dir / "shot.png").string();
   const std::filesystem::path project = dir / "bitmaps.kinu";
@@ -293,14 +310,17 @@ void BM_StartupBitmapProjectBesideBareWindow(benchmark::State& state) {
   // The machine's load beside the figures, as `uptime` gives it over the last minute.
   if (double load[1]; getloadavg(load, 1) == 1) state.counters["load_1m"] = load[0];
 }
-BENCHMARK(BM_StartupBitmapProjectBesideBareWindow)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_StartupBitmapProjectBesideBareWindow)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
 
-// A run of the studio on `project` under the GUI script `steps` (the exit is added), recording its diagnostics, with
-// `extra_env` in its environment; the recording's events, in order. None when the run failed.
-std::optional<std::vector<kinu::core::json::Value>> recorded_run(const std::filesystem::path& dir,
-                                                                const std::filesystem::path& project,
-                                                                const std::string& steps,
-                                                                const std::vector<std::string>& extra_env = {}) {
+// A run of the studio on `project` under the GUI script `steps` (the exit is added), recording its
+// diagnostics, with `extra_env` in its environment; the recording's events, in order. None when the
+// run failed.
+std::optional<std::vector<kinu::core::json::Value>> recorded_run(
+    const std::filesystem::path& dir, const std::filesystem::path& project,
+    const std::string& steps, const std::vector<std::string>& extra_env = {}) {
   namespace fs = std::filesystem;
   fs::remove_all(dir / "config");
   fs::remove_all(dir / "data");
@@ -308,8 +328,9 @@ std::optional<std::vector<kinu::core::json::Value>> recorded_run(const std::file
   env.insert(env.end(), extra_env.begin(), extra_env.end());
   const fs::path script = dir / "script.json";
   std::ofstream(script) << "[" << steps << ", {\"do\": \"exit\"}]";
-  if (!run_child({KINU_STUDIO_PATH, project.string(), "--gui-script", script.string(), "--record-diagnostics"}, env,
-                 false)) {
+  if (!run_child({KINU_STUDIO_PATH, project.string(), "--gui-script", script.string(),
+                  "--record-diagnostics"},
+                 env, false)) {
     return std::nullopt;
   }
   std::vector<kinu::core::json::Value> events;
@@ -325,12 +346,15 @@ std::optional<std::vector<kinu::core::json::Value>> recorded_run(const std::file
 
 // The recorded times, in seconds, of the events named `name` that `pick` accepts.
 template <class Pick>
-std::vector<double> event_times(const std::vector<kinu::core::json::Value>& events, std::string_view name, Pick pick) {
+std::vector<double> event_times(const std::vector<kinu::core::json::Value>& events,
+                                std::string_view name, Pick pick) {
   std::vector<double> times;
   for (const auto& e : events) {
     const auto* ev = e.find("ev");
     const auto* t = e.find("t");
-    if (ev == nullptr || t == nullptr || ev->kind() != kinu::core::json::Kind::string || !t->is_number()) continue;
+    if (ev == nullptr || t == nullptr || ev->kind() != kinu::core::json::Kind::string ||
+        !t->is_number())
+      continue;
     if (ev->as_string() == name && pick(e)) times.push_back(t->as_double());
   }
   return times;
@@ -345,14 +369,16 @@ double events_per_second(const std::vector<double>& times) {
 
 // A folder of the benchmark's own holding the document saved as "project.kinu"; none, with the
 // benchmark skipped, without a display or when the document could not be written.
-std::optional<std::filesystem::path> window_run_folder(benchmark::State& state, std::string_view name,
+std::optional<std::filesystem::path> window_run_folder(benchmark::State& state,
+                                                       std::string_view name,
                                                        const kinu::core::Document& doc) {
   if (!have_display()) {
     state.SkipWithError("no display: the studio needs a window");
     return std::nullopt;
   }
   const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("kinu-bench-window-" + std::string(name) + "-" + std::to_string(getpid()));
+      std::filesystem::temp_directory_path() /
+      ("kinu-bench-window-" + std::string(name) + "-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   if (!kinu::io::save_project(doc, dir / "project.kinu", false, std::nullopt)) {
     std::filesystem::remove_all(dir);
@@ -365,7 +391,8 @@ std::optional<std::filesystem::path> window_run_folder(benchmark::State& state, 
 constexpr std::size_t drag_samples = 200;
 
 void BM_StudioWindowBrushDragOnAThousandShapes(benchmark::State& state) {
-  const auto folder = window_run_folder(state, "drag", kinu::app::bench::shapes_document(1000, 1920, 1080));
+  const auto folder =
+      window_run_folder(state, "drag", kinu::app::bench::shapes_document(1000, 1920, 1080));
   if (!folder) return;
   const std::filesystem::path dir = *folder, project = dir / "project.kinu";
   // Brush, then one drag of 200 points across the stage: the player moves one point a frame.
@@ -373,7 +400,8 @@ void BM_StudioWindowBrushDragOnAThousandShapes(benchmark::State& state) {
   steps << "{\"do\": \"key\", \"key\": \"B\"}, {\"do\": \"drag_path_doc\", \"points\": [";
   for (std::size_t i = 0; i < drag_samples; ++i) {
     const double u = static_cast<double>(i) / (drag_samples - 1);
-    steps << (i ? ", " : "") << "[" << 300 + 1300 * u << ", " << 540 + 250 * std::sin(u * 6.28) << "]";
+    steps << (i ? ", " : "") << "[" << 300 + 1300 * u << ", " << 540 + 250 * std::sin(u * 6.28)
+          << "]";
   }
   steps << "]}";
   double fps = 0, worst_gap = 0;
@@ -386,10 +414,12 @@ void BM_StudioWindowBrushDragOnAThousandShapes(benchmark::State& state) {
     }
     const auto moves = event_times(*events, "pointer", [](const kinu::core::json::Value& e) {
       const auto* phase = e.find("phase");
-      return phase != nullptr && phase->kind() == kinu::core::json::Kind::string && phase->as_string() == "move";
+      return phase != nullptr && phase->kind() == kinu::core::json::Kind::string &&
+             phase->as_string() == "move";
     });
     fps += events_per_second(moves);
-    for (std::size_t i = 1; i < moves.size(); ++i) worst_gap = std::max(worst_gap, moves[i] - moves[i - 1]);
+    for (std::size_t i = 1; i < moves.size(); ++i)
+      worst_gap = std::max(worst_gap, moves[i] - moves[i - 1]);
     ++runs;
   }
   std::filesystem::remove_all(dir);
@@ -398,7 +428,10 @@ void BM_StudioWindowBrushDragOnAThousandShapes(benchmark::State& state) {
   state.counters["worst_gap_ms"] = worst_gap * 1e3;
   if (double load[1]; getloadavg(load, 1) == 1) state.counters["load_1m"] = load[0];
 }
-BENCHMARK(BM_StudioWindowBrushDragOnAThousandShapes)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_StudioWindowBrushDragOnAThousandShapes)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 // Playback of the heavy tween document in the window, the stage rendered ahead as the studio does
 // and, in turns with it, rendered on the GUI thread alone (KINU_NO_STAGE_AHEAD): distinct frames a
@@ -417,7 +450,8 @@ void BM_StudioWindowHeavyTweenPlayback(benchmark::State& state) {
   if (!folder) return;
   const std::filesystem::path dir = *folder, project = dir / "project.kinu";
   namespace bench = kinu::app::bench;
-  const bench::PlaybackScene reference(10, bench::default_canvas_width, bench::default_canvas_height);
+  const bench::PlaybackScene reference(10, bench::default_canvas_width,
+                                       bench::default_canvas_height);
   double library = bench::library_frame_seconds(reference, 0, bench::reference_frames);
   // Play (the Classic key), 200 frames of the window, stop.
   const std::string steps =
@@ -472,7 +506,10 @@ void BM_StudioWindowHeavyTweenPlayback(benchmark::State& state) {
   state.counters["of_reachable_no_ahead"] = of_reachable_here / n;
   if (double load[1]; getloadavg(load, 1) == 1) state.counters["load_1m"] = load[0];
 }
-BENCHMARK(BM_StudioWindowHeavyTweenPlayback)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_StudioWindowHeavyTweenPlayback)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 // The processor time a process has used so far, from /proc (user and system, in clock ticks).
 std::optional<double> process_cpu_s(pid_t pid) {
@@ -496,7 +533,8 @@ std::optional<double> process_cpu_s(pid_t pid) {
 
 std::size_t line_count(const std::filesystem::path& file) {
   std::ifstream in(file);
-  return static_cast<std::size_t>(std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
+  return static_cast<std::size_t>(
+      std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
 }
 
 constexpr auto idle_measured = std::chrono::seconds(30);
@@ -506,9 +544,11 @@ constexpr auto idle_quiet = std::chrono::seconds(2);
 // The studio on the 10,000-shape document with nothing to do: the share of one core it uses over
 // 30 s once its first frames are drawn, and the frames it draws meanwhile (the window's frame log).
 void BM_StudioWindowIdleOnTenThousandShapes(benchmark::State& state) {
-  const auto folder = window_run_folder(state, "idle", kinu::app::bench::shapes_document(10000, 1920, 1080));
+  const auto folder =
+      window_run_folder(state, "idle", kinu::app::bench::shapes_document(10000, 1920, 1080));
   if (!folder) return;
-  const std::filesystem::path dir = *folder, project = dir / "project.kinu", report = dir / "report";
+  const std::filesystem::path dir = *folder, project = dir / "project.kinu",
+                              report = dir / "report";
   double share = 0, frames = 0;
   std::int64_t runs = 0;
   for (auto _ : state) {
@@ -565,5 +605,8 @@ void BM_StudioWindowIdleOnTenThousandShapes(benchmark::State& state) {
   state.counters["frames_in_30s"] = frames / static_cast<double>(runs);
   if (double load[1]; getloadavg(load, 1) == 1) state.counters["load_1m"] = load[0];
 }
-BENCHMARK(BM_StudioWindowIdleOnTenThousandShapes)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_StudioWindowIdleOnTenThousandShapes)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
 }  // namespace

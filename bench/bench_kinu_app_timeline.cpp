@@ -27,7 +27,8 @@ struct CountingCanvas final : app::timeline_ui::GridCanvas {
 core::LayerList big_timeline() {
   core::LayerList layers;
   for (std::uint64_t id = 1; id <= 100; ++id) {
-    auto l = std::make_shared<core::Layer>(core::Layer::create(core::LayerId{id}, "L", core::LayerKind::Normal, {}, 10'000));
+    auto l = std::make_shared<core::Layer>(
+        core::Layer::create(core::LayerId{id}, "L", core::LayerKind::Normal, {}, 10'000));
     for (std::uint32_t f = 0; f < 10'000; f += 4) {
       auto k = std::make_shared<core::Keyframe>();
       if (f % 8 == 0) k->tween = core::Tween{};
@@ -57,7 +58,9 @@ void BM_FrameGridVisibleWindow(benchmark::State& state) {
     CountingCanvas canvas;
     const auto start = std::chrono::steady_clock::now();
     app::timeline_ui::paint_frame_grid(v, canvas);
-    frame_us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    frame_us.push_back(
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+            .count());
     shapes = canvas.shapes;
     benchmark::DoNotOptimize(canvas.shapes);
   }
@@ -65,7 +68,9 @@ void BM_FrameGridVisibleWindow(benchmark::State& state) {
   const double median = frame_us.empty() ? 0.0 : frame_us[frame_us.size() / 2];
   state.counters["median_frame_us"] = median;
   state.counters["shapes"] = static_cast<double>(shapes);
-  std::printf("frame grid, 100 layers x 10,000 frames, visible window: median %.1f us, %zu shapes\n", median, shapes);
+  std::printf(
+      "frame grid, 100 layers x 10,000 frames, visible window: median %.1f us, %zu shapes\n",
+      median, shapes);
 }
 BENCHMARK(BM_FrameGridVisibleWindow)->Unit(benchmark::kMicrosecond);
 

@@ -42,8 +42,14 @@ const std::vector<std::uint8_t>& minute_wav() {
     put(b, data, 4);
     for (std::uint32_t i = 0; i < frames; ++i) {
       const double t = static_cast<double>(i) / source_rate;
-      put(b, static_cast<std::uint16_t>(static_cast<std::int16_t>(12000 * std::sin(2 * std::numbers::pi * 440 * t))), 2);
-      put(b, static_cast<std::uint16_t>(static_cast<std::int16_t>(9000 * std::sin(2 * std::numbers::pi * 660 * t))), 2);
+      put(b,
+          static_cast<std::uint16_t>(
+              static_cast<std::int16_t>(12000 * std::sin(2 * std::numbers::pi * 440 * t))),
+          2);
+      put(b,
+          static_cast<std::uint16_t>(
+              static_cast<std::int16_t>(9000 * std::sin(2 * std::numbers::pi * 660 * t))),
+          2);
     }
     return b;
   }();
@@ -51,8 +57,8 @@ const std::vector<std::uint8_t>& minute_wav() {
 }
 
 void set_realtime_factor(benchmark::State& state, double secs_of_sound) {
-  state.counters["realtime_factor"] =
-      benchmark::Counter(secs_of_sound * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["realtime_factor"] = benchmark::Counter(
+      secs_of_sound * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_DecodeMinuteOfStereo44k(benchmark::State& state) {
@@ -85,9 +91,11 @@ BENCHMARK(BM_ResampleMinuteOfStereo44kTo48k)->Unit(benchmark::kMillisecond);
 
 // Decoding, resampling, quantising and writing the cache entry, as a long sound's preparation does.
 void BM_PrepareCacheEntryForAMinute(benchmark::State& state) {
-  const auto folder = std::filesystem::temp_directory_path() / ("kinu-audio-bench-" + std::to_string(::getpid()));
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("kinu-audio-bench-" + std::to_string(::getpid()));
   for (auto _ : state) {
-    auto sound = prepare_stream_cache(minute_wav(), "wav", folder, "bench", [](auto...) { return true; });
+    auto sound =
+        prepare_stream_cache(minute_wav(), "wav", folder, "bench", [](auto...) { return true; });
     if (!sound) state.SkipWithError(sound.error().text.c_str());
     state.PauseTiming();
     std::filesystem::remove(folder / "bench.48k.pcm");

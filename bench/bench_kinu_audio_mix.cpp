@@ -18,11 +18,13 @@ SharedMix sixteen_clips() {
   for (int c = 0; c < 16; ++c) {
     std::vector<float> samples(44100 * 3 * 2);
     for (std::size_t i = 0; i < samples.size(); ++i) {
-      samples[i] = static_cast<float>(0.05 * std::sin(2 * std::numbers::pi * (200 + 37 * c) * (i / 2) / 44100.0));
+      samples[i] = static_cast<float>(
+          0.05 * std::sin(2 * std::numbers::pi * (200 + 37 * c) * (i / 2) / 44100.0));
     }
     auto sound = std::make_shared<const DecodedSound>(DecodedSound{std::move(samples), 44100, 2});
-    mix->clips.push_back(MixClip{sound, static_cast<std::uint64_t>(c) * 100, static_cast<std::uint64_t>(c) * 1000,
-                                 48000 * 2, 4800, 4800, std::pow(10.0f, -static_cast<float>(c) / 20.0f)});
+    mix->clips.push_back(MixClip{sound, static_cast<std::uint64_t>(c) * 100,
+                                 static_cast<std::uint64_t>(c) * 1000, 48000 * 2, 4800, 4800,
+                                 std::pow(10.0f, -static_cast<float>(c) / 20.0f)});
   }
   return mix;
 }

@@ -50,8 +50,8 @@ enum class Walls { Frame, OpenFrame, Grid };
 // to 500 strokes in all; the lines run past the stage's edges so the grid's cells close.
 Document stage_document(Walls walls) {
   const bool with_grid = walls == Walls::Grid;
-  Document doc = Document::create("Bench", static_cast<std::uint32_t>(stage_w), static_cast<std::uint32_t>(stage_h),
-                                  24, 1);
+  Document doc = Document::create("Bench", static_cast<std::uint32_t>(stage_w),
+                                  static_cast<std::uint32_t>(stage_h), 24, 1);
   ElementList elements;
   std::uint64_t id = 10;
   if (with_grid) {
@@ -78,7 +78,8 @@ Document stage_document(Walls walls) {
   for (int i = 0; elements.size() < static_cast<std::size_t>(stroke_count); ++i) {
     const double x = std::fmod(i * 397.0, stage_w - 80) + 40;
     const double y = std::fmod(i * 211.0, stage_h - 80) + 40;
-    elements.push_back(stroke(id++, {x, y}, {x + 25 + i % 20, y + 10 - i % 15}, 2.0 + i % 5, scribble_samples));
+    elements.push_back(
+        stroke(id++, {x, y}, {x + 25 + i % 20, y + 10 - i % 15}, 2.0 + i % 5, scribble_samples));
   }
   auto key = std::make_shared<Keyframe>();
   key->elements = std::move(elements);
@@ -93,7 +94,8 @@ const Paint fill_paint{Paint::Solid{{255, 200, 0, 255}}};
 void run_bucket(benchmark::State& state, const Document& doc, Pt at, double gap = 0.0) {
   const LayerId layer = doc.root.layers.front()->id;
   for (auto _ : state) {
-    auto result = fill_bucket(doc, TimelineRef::root(), layer, 0, at, gap, SampleScope::Layer, fill_paint);
+    auto result =
+        fill_bucket(doc, TimelineRef::root(), layer, 0, at, gap, SampleScope::Layer, fill_paint);
     if (!result || !std::holds_alternative<BucketFill>(*result)) {
       state.SkipWithError(result ? "recoloured instead of filling" : result.error().text.c_str());
       break;
@@ -127,8 +129,8 @@ BENCHMARK(BM_BucketOpenStageGap500Strokes)->Unit(benchmark::kMillisecond);
 // The same through the command, as the bucket tool applies it to a copy of the document.
 void BM_FillRegionCommand500Strokes(benchmark::State& state) {
   static const Document doc = stage_document(Walls::Frame);
-  const Command command =
-      Command::FillRegion{{}, doc.root.layers.front()->id, 0, {7, 7}, fill_paint, 0.0, SampleScope::Layer};
+  const Command command = Command::FillRegion{
+      {}, doc.root.layers.front()->id, 0, {7, 7}, fill_paint, 0.0, SampleScope::Layer};
   for (auto _ : state) {
     Document copy = doc.clone();
     auto outcome = copy.apply(command);

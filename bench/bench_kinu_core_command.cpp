@@ -18,8 +18,8 @@ constexpr std::uint32_t other_keys = 10;
 using bench::stroke;
 
 SharedLayer layer_of(std::uint64_t& next, std::uint32_t keys, std::size_t per_key) {
-  auto layer = std::make_shared<Layer>(
-      Layer::create(LayerId{next++}, "Layer", LayerKind::Normal, {0, 0, 0, 255}, keys * frames_per_key));
+  auto layer = std::make_shared<Layer>(Layer::create(LayerId{next++}, "Layer", LayerKind::Normal,
+                                                     {0, 0, 0, 255}, keys * frames_per_key));
   for (std::uint32_t k = 0; k < keys; ++k) {
     auto key = std::make_shared<Keyframe>();
     for (std::size_t e = 0; e < per_key; ++e) key->elements.push_back(stroke(next++));
@@ -36,7 +36,8 @@ Document document_of(std::size_t total_elements, std::uint32_t touched_keys) {
   std::uint64_t next = 1;
   const std::size_t touched = elements_per_touched_key * touched_keys;
   const std::size_t per_other_key = (total_elements - touched) / ((layer_count - 1) * other_keys);
-  for (std::size_t l = 0; l + 1 < layer_count; ++l) doc.root.layers.push_back(layer_of(next, other_keys, per_other_key));
+  for (std::size_t l = 0; l + 1 < layer_count; ++l)
+    doc.root.layers.push_back(layer_of(next, other_keys, per_other_key));
   doc.root.layers.push_back(layer_of(next, touched_keys, elements_per_touched_key));
   doc.next_id = next;
   return doc;
@@ -54,13 +55,15 @@ void run(benchmark::State& state, const Document& original, const Command& comma
 }
 
 void BM_RenameLayer(benchmark::State& state) {
-  const Document doc = document_of(static_cast<std::size_t>(state.range(0)), static_cast<std::uint32_t>(state.range(1)));
+  const Document doc = document_of(static_cast<std::size_t>(state.range(0)),
+                                   static_cast<std::uint32_t>(state.range(1)));
   run(state, doc, Command::LayerRename{{}, doc.root.layers.back()->id, "Renamed"});
 }
 
 // Frames inserted after the first key move every later key of the touched layer.
 void BM_InsertFrames(benchmark::State& state) {
-  const Document doc = document_of(static_cast<std::size_t>(state.range(0)), static_cast<std::uint32_t>(state.range(1)));
+  const Document doc = document_of(static_cast<std::size_t>(state.range(0)),
+                                   static_cast<std::uint32_t>(state.range(1)));
   run(state, doc, Command::InsertFrames{{}, {doc.root.layers.back()->id}, 1, 5});
 }
 
@@ -82,7 +85,8 @@ void BM_LayerRecordEdit(benchmark::State& state) {
   Command::LayerSetProps lock;
   lock.layer = id;
   lock.locked = true;
-  const Command command = state.range(0) == 0 ? Command{Command::LayerRename{{}, id, "Renamed"}} : Command{lock};
+  const Command command =
+      state.range(0) == 0 ? Command{Command::LayerRename{{}, id, "Renamed"}} : Command{lock};
   for (auto _ : state) {
     Document copy = doc.clone();
     auto outcome = copy.apply(command);
@@ -101,6 +105,11 @@ void sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_RenameLayer)->Apply(sizes);
 BENCHMARK(BM_InsertFrames)->Apply(sizes);
-BENCHMARK(BM_LayerRecordEdit)->ArgNames({"lock", "keys"})->Args({0, 1})->Args({0, 1000})->Args({1, 1})->Args({1, 1000});
+BENCHMARK(BM_LayerRecordEdit)
+    ->ArgNames({"lock", "keys"})
+    ->Args({0, 1})
+    ->Args({0, 1000})
+    ->Args({1, 1})
+    ->Args({1, 1000});
 
 }  // namespace

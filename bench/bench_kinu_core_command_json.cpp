@@ -53,8 +53,9 @@ Command brush_stroke(std::uint64_t n, std::uint32_t& seed) {
   for (std::size_t i = 0; i < samples_per_stroke; ++i) {
     x += next() * 6.0 - 3.0;
     y += next() * 6.0 - 3.0;
-    stroke.samples.push_back(PenSample{x, y, static_cast<float>(next()), static_cast<float>(next() * 0.6 - 0.3),
-                                       static_cast<float>(next() * 0.6 - 0.3), static_cast<double>(i) * sample_interval_ms});
+    stroke.samples.push_back(PenSample{
+        x, y, static_cast<float>(next()), static_cast<float>(next() * 0.6 - 0.3),
+        static_cast<float>(next() * 0.6 - 0.3), static_cast<double>(i) * sample_interval_ms});
   }
   return stroke;
 }

@@ -29,7 +29,8 @@ SharedElement square(std::uint64_t id, double x, double side) {
   return element;
 }
 
-SharedElement instance(std::uint64_t id, std::uint64_t link, std::uint64_t symbol, double x, LoopMode mode) {
+SharedElement instance(std::uint64_t id, std::uint64_t link, std::uint64_t symbol, double x,
+                       LoopMode mode) {
   SymbolInstance inst;
   inst.id = ElementId{id};
   inst.link = link;
@@ -40,8 +41,8 @@ SharedElement instance(std::uint64_t id, std::uint64_t link, std::uint64_t symbo
 }
 
 SharedLayer make_layer(std::uint64_t id, std::uint32_t length) {
-  return std::make_shared<Layer>(Layer::create(LayerId{id}, "Layer " + std::to_string(id), LayerKind::Normal,
-                                               {0, 0, 0, 255}, length));
+  return std::make_shared<Layer>(Layer::create(LayerId{id}, "Layer " + std::to_string(id),
+                                               LayerKind::Normal, {0, 0, 0, 255}, length));
 }
 
 // 20 layers of 50 elements, every instance placing a two-square graphic symbol. Tweened, even
@@ -62,10 +63,13 @@ Document busy_document(bool tweened = true) {
     auto layer = make_layer(next++, tween_end_frame + 1);
     auto start = std::make_shared<Keyframe>();
     auto end = std::make_shared<Keyframe>();
-    if (tweened) start->tween = Tween{l % 2 == 0 ? TweenKind::Classic : TweenKind::Shape, Ease{Ease::QuadInOut{}}, {}};
+    if (tweened)
+      start->tween =
+          Tween{l % 2 == 0 ? TweenKind::Classic : TweenKind::Shape, Ease{Ease::QuadInOut{}}, {}};
     for (std::uint32_t e = 0; e < elements_per_layer / 2; ++e) {
       start->elements.push_back(instance(next, e + 1, nested_symbol_id, e * 10.0, LoopMode::Loop));
-      end->elements.push_back(instance(next + 1, e + 1, nested_symbol_id, e * 10.0 + 300, LoopMode::Loop));
+      end->elements.push_back(
+          instance(next + 1, e + 1, nested_symbol_id, e * 10.0 + 300, LoopMode::Loop));
       start->elements.push_back(square(next + 2, e * 10.0, 8));
       end->elements.push_back(square(next + 3, e * 10.0, 16));
       next += 4;
@@ -153,7 +157,8 @@ Document long_clip_document(bool graphic_wrapper) {
   std::uint64_t next = 100;
   for (std::uint32_t f = 0; f < long_clip_frames; f += inner_key_spacing) {
     auto key = std::make_shared<Keyframe>();
-    key->elements = {graphic_wrapper ? instance(next++, 0, 3, 0, LoopMode::PlayOnce) : instance(next++, 0, 1, 0, LoopMode::Loop)};
+    key->elements = {graphic_wrapper ? instance(next++, 0, 3, 0, LoopMode::PlayOnce)
+                                     : instance(next++, 0, 1, 0, LoopMode::Loop)};
     track->keys[f] = key;
   }
   longclip->timeline.layers.push_back(track);

@@ -33,7 +33,11 @@ ElementList busy_frame() {
         k.closed = true;
         for (int i = 0; i < circle_nodes; ++i) {
           const double a = 6.283185307179586 * i / circle_nodes;
-          k.nodes.push_back(PathNode{static_cast<std::uint32_t>(i), {cx + 5 * std::cos(a), cy + 5 * std::sin(a)}, {}, {}, 1.0f});
+          k.nodes.push_back(PathNode{static_cast<std::uint32_t>(i),
+                                     {cx + 5 * std::cos(a), cy + 5 * std::sin(a)},
+                                     {},
+                                     {},
+                                     1.0f});
         }
         p.fill = Paint{Paint::Solid{{200, 10, 10, 255}}};
       } else {
@@ -50,7 +54,8 @@ ElementList busy_frame() {
 double grid_points(const ElementList& frame) {
   std::size_t n = 0;
   for (const SharedElement& e : frame)
-    for (const GridRing& ring : exact_shape_of(std::get<VectorPath>(e->type)).rings) n += ring.size();
+    for (const GridRing& ring : exact_shape_of(std::get<VectorPath>(e->type)).rings)
+      n += ring.size();
   return static_cast<double>(n);
 }
 

@@ -19,7 +19,8 @@ SharedElement path_element(std::uint64_t id) {
   auto& path = std::get<VectorPath>(element->type);
   path.id = ElementId{id};
   auto& contour = path.contours.emplace_back();
-  for (std::uint32_t n = 0; n < 8; ++n) contour.nodes.push_back(PathNode{n, {n * 1.0, n * 2.0}, {}, {1, 1}, 1.0f});
+  for (std::uint32_t n = 0; n < 8; ++n)
+    contour.nodes.push_back(PathNode{n, {n * 1.0, n * 2.0}, {}, {1, 1}, 1.0f});
   contour.closed = true;
   path.stroke.emplace();
   return element;
@@ -78,7 +79,8 @@ Document large_document() {
     layer->length = static_cast<std::uint32_t>(keys_per_layer);
     for (std::size_t k = 0; k < keys_per_layer; ++k) {
       auto key = std::make_shared<Keyframe>();
-      for (std::size_t e = 0; e < elements_per_key; ++e) key->elements.push_back(path_element(next++));
+      for (std::size_t e = 0; e < elements_per_key; ++e)
+        key->elements.push_back(path_element(next++));
       layer->keys.emplace(static_cast<std::uint32_t>(k), std::move(key));
     }
     doc.root.layers.push_back(std::move(layer));

@@ -35,7 +35,8 @@ Document big_document() {
   for (std::size_t l = 0; l < history_layers; ++l) {
     auto layer = std::make_shared<Layer>(Layer::new_default(LayerId{id++}));
     auto key = std::make_shared<Keyframe>();
-    for (std::uint64_t e = 0; e < history_elements / history_layers; ++e) key->elements.push_back(bench::stroke(id++));
+    for (std::uint64_t e = 0; e < history_elements / history_layers; ++e)
+      key->elements.push_back(bench::stroke(id++));
     layer->keys[0] = key;
     doc.root.layers.push_back(layer);
   }
@@ -107,10 +108,8 @@ void run_history(benchmark::State& state, Command (*edit)(const Document&, int))
         return;
       }
     }
-    while (history.undo()) {
-    }
-    while (history.redo()) {
-    }
+    while (history.undo()) {}
+    while (history.redo()) {}
     rss_history = std::max(rss_history, peak_rss_kib() - start);
     benchmark::DoNotOptimize(history.document());
   }
@@ -165,7 +164,8 @@ void BM_HistoryDrawingStepsOnOneKeyframe(benchmark::State& state) {
     growth = std::max(growth, heap_in_use_bytes() - before);
     benchmark::DoNotOptimize(history.document());
   }
-  const double bound = step_growth_allowance * edit_count * static_cast<double>(history_elements) * element_reference_bytes;
+  const double bound = step_growth_allowance * edit_count * static_cast<double>(history_elements) *
+                       element_reference_bytes;
   state.counters["heap_growth_mb"] = growth / 1e6;
   state.counters["bound_mb"] = bound / 1e6;
   state.counters["growth_per_step_kb"] = growth / edit_count / 1e3;

@@ -34,9 +34,13 @@ SharedElement stroke_path(std::uint64_t id, std::uint32_t& seed) {
   auto samples = std::make_shared<PenSamples>();
   for (std::size_t n = 0; n < nodes_per_path; ++n) {
     const Pt p{next() * 1920.0, next() * 1080.0};
-    contour.nodes.push_back(PathNode{static_cast<std::uint32_t>(n), p, {next() * 20 - 10, next() * 20 - 10},
-                                     {next() * 20 - 10, next() * 20 - 10}, static_cast<float>(0.5 + next())});
-    samples->push_back(PenSample{p.x, p.y, static_cast<float>(next()), 0.0f, 0.0f, static_cast<double>(n) * 16.6667});
+    contour.nodes.push_back(PathNode{static_cast<std::uint32_t>(n),
+                                     p,
+                                     {next() * 20 - 10, next() * 20 - 10},
+                                     {next() * 20 - 10, next() * 20 - 10},
+                                     static_cast<float>(0.5 + next())});
+    samples->push_back(PenSample{p.x, p.y, static_cast<float>(next()), 0.0f, 0.0f,
+                                 static_cast<double>(n) * 16.6667});
   }
   path.contours.push_back(std::move(contour));
   path.fill.emplace().kind = Paint::Solid{Rgba8{255, 128, 0, 128}};
@@ -59,7 +63,8 @@ Document make_document(std::size_t paths) {
     layer->color = Rgba8{79, 128, 255, 255};
     for (std::size_t k = 0; k < keys_per_layer && made < paths; ++k) {
       auto key = std::make_shared<Keyframe>();
-      for (std::size_t p = 0; p < paths_per_key && made < paths; ++p, ++made) key->elements.push_back(stroke_path(id++, seed));
+      for (std::size_t p = 0; p < paths_per_key && made < paths; ++p, ++made)
+        key->elements.push_back(stroke_path(id++, seed));
       layer->keys.emplace(static_cast<std::uint32_t>(k * 3), key);
     }
     layer->length = keys_per_layer * 3;

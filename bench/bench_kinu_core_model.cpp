@@ -22,11 +22,13 @@ Document document_of(std::size_t total_elements) {
   doc.root.layers.clear();
   std::uint64_t next = 1;
   const std::size_t edited = elements_per_edited_key * model_keys_per_layer;
-  const std::size_t per_other_key = (total_elements - edited) / ((model_layer_count - 1) * model_keys_per_layer);
+  const std::size_t per_other_key =
+      (total_elements - edited) / ((model_layer_count - 1) * model_keys_per_layer);
   for (std::size_t l = 0; l < model_layer_count; ++l) {
-    auto layer = std::make_shared<Layer>(
-        Layer::create(LayerId{next++}, "Layer", LayerKind::Normal, {0, 0, 0, 255}, model_keys_per_layer * 10));
-    const std::size_t per_key = l == model_layer_count - 1 ? elements_per_edited_key : per_other_key;
+    auto layer = std::make_shared<Layer>(Layer::create(LayerId{next++}, "Layer", LayerKind::Normal,
+                                                       {0, 0, 0, 255}, model_keys_per_layer * 10));
+    const std::size_t per_key =
+        l == model_layer_count - 1 ? elements_per_edited_key : per_other_key;
     for (std::uint32_t k = 0; k < model_keys_per_layer; ++k) {
       auto key = std::make_shared<Keyframe>();
       for (std::size_t e = 0; e < per_key; ++e) key->elements.push_back(stroke(next++));

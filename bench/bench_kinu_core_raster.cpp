@@ -12,14 +12,15 @@ using namespace kinu::core;
 
 constexpr int dab_count = 1000;
 constexpr double brush_px = 64.0;
-constexpr float spacing = 0.125f;                      // a step of 8 px at this size
+constexpr float spacing = 0.125f;  // a step of 8 px at this size
 constexpr double step_px = brush_px * spacing;
-constexpr double pen_step_px = 4.0;                    // a pen sample every 4 px
+constexpr double pen_step_px = 4.0;  // a pen sample every 4 px
 
 PenSamples stroke_samples() {
   PenSamples samples;
   const double length = step_px * (dab_count - 1);
-  for (double x = 0; x <= length; x += pen_step_px) samples.push_back({100.0 + x, 500.0, 1.0f, 0.0f, 0.0f, 0.0});
+  for (double x = 0; x <= length; x += pen_step_px)
+    samples.push_back({100.0 + x, 500.0, 1.0f, 0.0f, 0.0f, 0.0});
   return samples;
 }
 

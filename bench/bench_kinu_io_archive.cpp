@@ -40,7 +40,8 @@ core::Bytes noise(std::size_t n, std::uint32_t seed) {
 core::Document big_project() {
   using namespace core;
   Document doc = Document::create("Bench", 1920, 1080, 24, 1);
-  auto layer = std::make_shared<Layer>(Layer::create(LayerId{1}, "Ink", LayerKind::Normal, {0, 0, 0, 255}, 200));
+  auto layer = std::make_shared<Layer>(
+      Layer::create(LayerId{1}, "Ink", LayerKind::Normal, {0, 0, 0, 255}, 200));
   layer->keys.clear();
   std::uint64_t next = 10;
   for (std::uint64_t k = 0; k < element_count / elements_per_key; ++k) {
@@ -51,7 +52,8 @@ core::Document big_project() {
       Contour c;
       c.closed = true;
       const double x = static_cast<double>(i);
-      c.nodes = {PathNode{0, {x, 0}, {}, {}, 1}, PathNode{1, {x + 10, 5}, {}, {}, 1}, PathNode{2, {x, 10}, {}, {}, 1}};
+      c.nodes = {PathNode{0, {x, 0}, {}, {}, 1}, PathNode{1, {x + 10, 5}, {}, {}, 1},
+                 PathNode{2, {x, 10}, {}, {}, 1}};
       p.contours = {c};
       p.fill = Paint{Paint::Solid{{10, 20, 30, 255}}};
       key->elements.push_back(std::make_shared<Element>(Element{std::move(p)}));
@@ -64,7 +66,8 @@ core::Document big_project() {
     asset->id = AssetId{next++};
     asset->name = "clip " + std::to_string(m);
     asset->ext = "png";
-    asset->content = std::make_shared<Bytes>(noise(media_file_bytes, static_cast<std::uint32_t>(m)));
+    asset->content =
+        std::make_shared<Bytes>(noise(media_file_bytes, static_cast<std::uint32_t>(m)));
     asset->sha256 = io::sha256_hex(*asset->content);
     asset->kind.type = AssetKind::Bitmap{64, 64};
     doc.assets.emplace(asset->id, asset);
@@ -135,12 +138,14 @@ bool raw_write(const fs::path& target, const std::string& json, bool sync) {
   zip_t* za = zip_open(target.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
   if (za == nullptr) return false;
   digest(reinterpret_cast<const std::uint8_t*>(json.data()), json.size(), md);
-  zip_int64_t i = zip_file_add(za, "document.json", zip_source_buffer(za, json.data(), json.size(), 0), 0);
+  zip_int64_t i =
+      zip_file_add(za, "document.json", zip_source_buffer(za, json.data(), json.size(), 0), 0);
   zip_set_file_compression(za, static_cast<zip_uint64_t>(i), ZIP_CM_DEFLATE, 6);
   for (const auto& [id, asset] : project().assets) {
     digest(asset->content->data(), asset->content->size(), md);
     const std::string name = "assets/" + asset->sha256 + ".png";
-    i = zip_file_add(za, name.c_str(), zip_source_buffer(za, asset->content->data(), asset->content->size(), 0), 0);
+    i = zip_file_add(za, name.c_str(),
+                     zip_source_buffer(za, asset->content->data(), asset->content->size(), 0), 0);
     zip_set_file_compression(za, static_cast<zip_uint64_t>(i), ZIP_CM_STORE, 0);
   }
   if (zip_close(za) != 0) return false;
@@ -235,7 +240,8 @@ void BM_RawZipWriteSyncReadBack(benchmark::State& state) {
   const std::string json = document_text();
   std::vector<std::uint8_t> buffer;
   for (auto _ : state) {
-    if (!raw_write(bench_dir() / "raw-sync.zip", json, true) || !raw_read(bench_dir() / "raw-sync.zip", buffer)) {
+    if (!raw_write(bench_dir() / "raw-sync.zip", json, true) ||
+        !raw_read(bench_dir() / "raw-sync.zip", buffer)) {
       state.SkipWithError("raw write and read back");
     }
   }

@@ -10,7 +10,6 @@
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
 
-
 #include <algorithm>
 #include <ctime>
 #include <memory>
@@ -40,14 +39,16 @@ SharedElement brush_stroke(std::uint64_t id, double seed) {
   c.closed = true;
   for (std::uint32_t i = 0; i < nodes_per_path; ++i) {
     const double t = seed + i * 0.37;
-    c.nodes.push_back(PathNode{i, {t * 13.1, t * 7.3}, {-t * 0.11, 0.25}, {t * 0.13, -0.5}, 1.0f + i * 0.01f});
+    c.nodes.push_back(
+        PathNode{i, {t * 13.1, t * 7.3}, {-t * 0.11, 0.25}, {t * 0.13, -0.5}, 1.0f + i * 0.01f});
   }
   p.contours.push_back(std::move(c));
   p.fill.emplace().kind = Paint::Solid{Rgba8{20, 40, 60, 255}};
   auto samples = std::make_shared<PenSamples>();
   for (std::size_t i = 0; i < samples_per_path; ++i) {
     const double t = seed + static_cast<double>(i) * 0.05;
-    samples->push_back(PenSample{t * 3.3, t * 1.7, 0.5f + static_cast<float>(i) * 0.001f, 0.1f, -0.2f, t * 16.0});
+    samples->push_back(
+        PenSample{t * 3.3, t * 1.7, 0.5f + static_cast<float>(i) * 0.001f, 0.1f, -0.2f, t * 16.0});
   }
   p.samples = std::move(samples);
   return element;
@@ -58,8 +59,9 @@ const Document& large_document() {
     Document d = Document::create("Benchmark \"document\"", 1920, 1080, 24, 1);
     d.root.layers.clear();
     std::uint64_t id = 1;
-    Layer first = Layer::create(LayerId{id++}, "Strokes", LayerKind::Normal, Rgba8{79, 143, 255, 255},
-                                static_cast<std::uint32_t>(keys_per_layer));
+    Layer first =
+        Layer::create(LayerId{id++}, "Strokes", LayerKind::Normal, Rgba8{79, 143, 255, 255},
+                      static_cast<std::uint32_t>(keys_per_layer));
     for (std::size_t k = 0; k < keys_per_layer; ++k) {
       Keyframe key;
       for (std::size_t e = 0; e < paths_per_key; ++e) {
@@ -134,7 +136,8 @@ double reference_read_seconds(bool kept) {
 
 void BM_CodecRead(benchmark::State& state) {
   const std::string& text = large_text();
-  const double kept_before = reference_read_seconds(true), fresh_before = reference_read_seconds(false);
+  const double kept_before = reference_read_seconds(true),
+               fresh_before = reference_read_seconds(false);
   const double faults = kinu::bench::minor_faults();
   const double start = thread_seconds();
   for (auto _ : state) {
@@ -142,7 +145,8 @@ void BM_CodecRead(benchmark::State& state) {
     if (!doc) state.SkipWithError(doc.error().text().c_str());
     benchmark::DoNotOptimize(doc);
   }
-  const double reads = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  const double reads =
+      static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
   const double read = (thread_seconds() - start) / reads;
   const double read_faults = (kinu::bench::minor_faults() - faults) / reads;
   // Later reads in the same process, each after the one before has given its memory back.

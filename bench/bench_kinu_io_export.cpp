@@ -26,13 +26,15 @@ constexpr std::uint32_t sequence_frames = 120;
 constexpr std::uint32_t short_sequence_frames = 24;
 constexpr std::uint32_t gif_frames = 60;
 
-core::SharedElement shape(std::uint64_t id, double x, double y, double w, double h, core::Paint fill) {
+core::SharedElement shape(std::uint64_t id, double x, double y, double w, double h,
+                          core::Paint fill) {
   core::VectorPath p;
   p.id = core::ElementId{id};
   core::Contour c;
   c.closed = true;
-  c.nodes = {core::PathNode{0, {x, y}, {}, {w * 0.5, 0}, 1}, core::PathNode{1, {x + w, y}, {}, {}, 1},
-             core::PathNode{2, {x + w, y + h}, {}, {}, 1}, core::PathNode{3, {x, y + h}, {0, -h * 0.5}, {}, 1}};
+  c.nodes = {core::PathNode{0, {x, y}, {}, {w * 0.5, 0}, 1},
+             core::PathNode{1, {x + w, y}, {}, {}, 1}, core::PathNode{2, {x + w, y + h}, {}, {}, 1},
+             core::PathNode{3, {x, y + h}, {0, -h * 0.5}, {}, 1}};
   p.contours = {c};
   p.fill = std::move(fill);
   return std::make_shared<core::Element>(core::Element{std::move(p)});
@@ -48,7 +50,8 @@ core::Document scene(std::uint32_t width, std::uint32_t height, std::uint32_t fr
   doc.root.layers.clear();
   const double w = width;
   const double h = height;
-  auto sky = std::make_shared<core::Layer>(core::Layer::create(core::LayerId{1}, "Sky", core::LayerKind::Normal, {}, frames));
+  auto sky = std::make_shared<core::Layer>(
+      core::Layer::create(core::LayerId{1}, "Sky", core::LayerKind::Normal, {}, frames));
   auto key = std::make_shared<core::Keyframe>();
   key->elements = {shape(10, 0, 0, w, h, gradient(0, w, {20, 40, 120, 255}, {250, 180, 90, 255}))};
   sky->keys[0] = key;
@@ -59,10 +62,12 @@ core::Document scene(std::uint32_t width, std::uint32_t height, std::uint32_t fr
     const double y = h * (0.2 + 0.25 * static_cast<double>(i));
     const double side = h * 0.2;
     auto first = std::make_shared<core::Keyframe>();
-    first->elements = {shape(20 + i, 0, y, side, side, gradient(0, side, {255, 255, 255, 255}, {200, 30, 60, 200}))};
+    first->elements = {shape(20 + i, 0, y, side, side,
+                             gradient(0, side, {255, 255, 255, 255}, {200, 30, 60, 200}))};
     first->tween = core::Tween{core::TweenKind::Shape, {}, {}};
     auto last = std::make_shared<core::Keyframe>();
-    last->elements = {shape(30 + i, w - side, y, side, side, gradient(w - side, w, {60, 220, 90, 255}, {0, 0, 0, 255}))};
+    last->elements = {shape(30 + i, w - side, y, side, side,
+                            gradient(w - side, w, {60, 220, 90, 255}, {0, 0, 0, 255}))};
     layer->keys[0] = first;
     layer->keys[frames - 1] = last;
     doc.root.layers.insert(doc.root.layers.begin(), layer);
@@ -110,14 +115,21 @@ void BM_PngSequence1080p(benchmark::State& state) {
   for (auto _ : state) {
     io::ExportProgress progress;
     const auto r = io::export_png_sequence(
-        doc, io::PngSequenceOptions{folder.path, "frame_", 1.0, 4, 0, sequence_frames, 1, false}, progress);
+        doc, io::PngSequenceOptions{folder.path, "frame_", 1.0, 4, 0, sequence_frames, 1, false},
+        progress);
     if (!r) state.SkipWithError(io::io_error_text(r.error()).c_str());
   }
   state.counters["frames"] = sequence_frames;
-  state.counters["frames_per_s"] = benchmark::Counter(sequence_frames, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["frames_per_s"] =
+      benchmark::Counter(sequence_frames, benchmark::Counter::kIsIterationInvariantRate);
   state.SetLabel(one_core ? "1 core" : "all cores");
 }
-BENCHMARK(BM_PngSequence1080p)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_PngSequence1080p)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 // The gradient scene, or the heavy tween document (1,000 tweened instances of filled, outlined
 // petals on a 1920 × 1080 stage).
@@ -139,7 +151,12 @@ void BM_PngFrame1080p(benchmark::State& state) {
   }
   state.SetLabel(tweens ? "tween document" : "gradient scene");
 }
-BENCHMARK(BM_PngFrame1080p)->ArgName("tweens")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PngFrame1080p)
+    ->ArgName("tweens")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The first 24 frames exported as a PNG sequence on all cores.
 void BM_PngSequence24Frames1080p(benchmark::State& state) {
@@ -149,7 +166,9 @@ void BM_PngSequence24Frames1080p(benchmark::State& state) {
   for (auto _ : state) {
     io::ExportProgress progress;
     const auto r = io::export_png_sequence(
-        doc, io::PngSequenceOptions{folder.path, "frame_", 1.0, 4, 0, short_sequence_frames, 1, false}, progress);
+        doc,
+        io::PngSequenceOptions{folder.path, "frame_", 1.0, 4, 0, short_sequence_frames, 1, false},
+        progress);
     if (!r) state.SkipWithError(io::io_error_text(r.error()).c_str());
   }
   state.counters["frames_per_s"] =
@@ -169,7 +188,8 @@ void BM_Gif640x360(benchmark::State& state) {
   const fs::path path = folder.path / "ours.gif";
   for (auto _ : state) {
     io::ExportProgress progress;
-    const auto r = io::export_gif(doc, io::GifOptions{path, 1.0, 0, gif_frames, false, true}, progress);
+    const auto r =
+        io::export_gif(doc, io::GifOptions{path, 1.0, 0, gif_frames, false, true}, progress);
     if (!r) state.SkipWithError(io::io_error_text(r.error()).c_str());
   }
   state.counters["bytes"] = static_cast<double>(fs::file_size(path));
@@ -188,10 +208,11 @@ void BM_Gif640x360ByEncoderProgram(benchmark::State& state) {
   const BenchFolder folder;
   const fs::path path = folder.path / "encoder.gif";
   for (auto _ : state) {
-    auto child = io::ChildProcess::start(*encoder,
-                                         {"-y", "-hide_banner", "-loglevel", "error", "-f", "rawvideo", "-pix_fmt",
-                                          "rgba", "-s", "640x360", "-framerate", "24/1", "-i", "-", path.native()},
-                                         io::ChildStream::Pipe, io::ChildStream::Null, io::ChildStream::Collect);
+    auto child = io::ChildProcess::start(
+        *encoder,
+        {"-y", "-hide_banner", "-loglevel", "error", "-f", "rawvideo", "-pix_fmt", "rgba", "-s",
+         "640x360", "-framerate", "24/1", "-i", "-", path.native()},
+        io::ChildStream::Pipe, io::ChildStream::Null, io::ChildStream::Collect);
     if (!child) {
       state.SkipWithError(child.error().message.c_str());
       return;
@@ -207,6 +228,9 @@ void BM_Gif640x360ByEncoderProgram(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(fs::file_size(path));
   state.SetLabel("render, then the encoder program's GIF");
 }
-BENCHMARK(BM_Gif640x360ByEncoderProgram)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Gif640x360ByEncoderProgram)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 }  // namespace

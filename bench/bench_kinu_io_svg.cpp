@@ -21,7 +21,8 @@ double memory_mib(const char* field) {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind(field, 0) == 0) return std::stod(line.substr(std::string(field).size())) / 1024.0;
+    if (line.rfind(field, 0) == 0)
+      return std::stod(line.substr(std::string(field).size())) / 1024.0;
   }
   return 0.0;
 }
@@ -31,16 +32,19 @@ void append_number(std::string& out, int v) { out += std::to_string(v); }
 // Styled shapes with gradients and curves, and symbols placed again by <use>.
 const std::string& illustration() {
   static const std::string text = [] {
-    std::string t = R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )"
-                    R"(width="2000" height="2000" viewBox="0 0 1000 1000"><style>)";
+    std::string t =
+        R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )"
+        R"(width="2000" height="2000" viewBox="0 0 1000 1000"><style>)";
     for (int k = 0; k < 20; ++k) {
-      t += ".c" + std::to_string(k) + "{fill:#" + std::to_string(100000 + k * 37) + ";stroke:#222;stroke-width:" +
-           std::to_string(1 + k % 3) + "} ";
+      t += ".c" + std::to_string(k) + "{fill:#" + std::to_string(100000 + k * 37) +
+           ";stroke:#222;stroke-width:" + std::to_string(1 + k % 3) + "} ";
     }
     t += "g.layer > path{stroke-linejoin:round}</style><defs>";
     for (int k = 0; k < 5; ++k) {
-      t += "<linearGradient id=\"g" + std::to_string(k) + "\" x2=\"0\" y2=\"1\"><stop offset=\"0\" stop-color=\"#fff\"/>"
-           "<stop offset=\"1\" stop-color=\"#0" + std::to_string(k) + "8\"/></linearGradient>";
+      t += "<linearGradient id=\"g" + std::to_string(k) +
+           "\" x2=\"0\" y2=\"1\"><stop offset=\"0\" stop-color=\"#fff\"/>"
+           "<stop offset=\"1\" stop-color=\"#0" +
+           std::to_string(k) + "8\"/></linearGradient>";
     }
     for (int s = 0; s < 10; ++s) {
       t += "<path id=\"leaf" + std::to_string(s) + "\" d=\"M0 0";
@@ -61,8 +65,9 @@ const std::string& illustration() {
         t += "z\"/>";
       }
       for (int u = 0; u < 20; ++u) {
-        t += "<use xlink:href=\"#leaf" + std::to_string(u % 10) + "\" x=\"" + std::to_string(u * 40) + "\" y=\"" +
-             std::to_string(layer * 45) + "\" fill=\"url(#g" + std::to_string(u % 5) + ")\"/>";
+        t += "<use xlink:href=\"#leaf" + std::to_string(u % 10) + "\" x=\"" +
+             std::to_string(u * 40) + "\" y=\"" + std::to_string(layer * 45) + "\" fill=\"url(#g" +
+             std::to_string(u % 5) + ")\"/>";
       }
       t += "</g>";
     }
@@ -90,7 +95,8 @@ const std::string& near_verification_limits() {
 }
 
 void run_import(benchmark::State& state, const std::string& file, const SvgImportOptions& options) {
-  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(file.data()),
+                                            file.size());
   std::size_t shapes = 0, nodes = 0;
   double peak = 0.0;
   const double before = memory_mib("VmRSS:");

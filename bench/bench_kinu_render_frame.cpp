@@ -41,13 +41,16 @@ struct Shape {
 // Ellipses of four cubic segments, rotated, of varied sizes and half-transparent colours.
 std::vector<Shape> make_shapes() {
   std::mt19937 rng(1234);
-  std::uniform_real_distribution<double> x(0, frame_width), y(0, frame_height), r(8, 60), turn(0, 6.283);
+  std::uniform_real_distribution<double> x(0, frame_width), y(0, frame_height), r(8, 60),
+      turn(0, 6.283);
   std::uniform_int_distribution<int> byte(0, 255);
   std::vector<Shape> shapes;
   for (int i = 0; i < shape_count; ++i) {
     const double cx = x(rng), cy = y(rng), rx = r(rng), ry = r(rng), a = turn(rng);
     const double ca = std::cos(a), sa = std::sin(a);
-    const auto at = [&](double u, double v) { return core::Pt{cx + u * ca - v * sa, cy + u * sa + v * ca}; };
+    const auto at = [&](double u, double v) {
+      return core::Pt{cx + u * ca - v * sa, cy + u * sa + v * ca};
+    };
     const auto vec = [&](double u, double v) { return core::Pt{u * ca - v * sa, u * sa + v * ca}; };
     core::Contour c;
     c.closed = true;
@@ -91,8 +94,8 @@ core::EvalScene scene_of(const std::vector<Shape>& all) {
   return scene;
 }
 
-void render_once(render::RenderCache& cache, const core::Document& doc, const core::EvalScene& scene,
-                 render::Pixmap& target) {
+void render_once(render::RenderCache& cache, const core::Document& doc,
+                 const core::EvalScene& scene, render::Pixmap& target) {
   render::RenderOptions clear;
   clear.clear = core::Rgba8{255, 255, 255, 255};
   paint_background(cache, clear, target);
@@ -136,9 +139,11 @@ void draw_raw_frame(cairo_surface_t* surface) {
       for (std::size_t i = 1; i < poly.size(); ++i) cairo_line_to(cr, poly[i].x, poly[i].y);
       cairo_close_path(cr);
     }
-    cairo_set_source_rgba(cr, s.fill.r / 255.0, s.fill.g / 255.0, s.fill.b / 255.0, s.fill.a / 255.0);
+    cairo_set_source_rgba(cr, s.fill.r / 255.0, s.fill.g / 255.0, s.fill.b / 255.0,
+                          s.fill.a / 255.0);
     cairo_fill_preserve(cr);
-    cairo_set_source_rgba(cr, s.line.r / 255.0, s.line.g / 255.0, s.line.b / 255.0, s.line.a / 255.0);
+    cairo_set_source_rgba(cr, s.line.r / 255.0, s.line.g / 255.0, s.line.b / 255.0,
+                          s.line.a / 255.0);
     cairo_stroke(cr);
   }
   cairo_destroy(cr);
@@ -147,7 +152,8 @@ void draw_raw_frame(cairo_surface_t* surface) {
 }
 
 void BM_RasteriserFlattenedPaths(benchmark::State& state) {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, frame_width, frame_height);
+  cairo_surface_t* surface =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, frame_width, frame_height);
   for (auto _ : state) draw_raw_frame(surface);
   cairo_surface_destroy(surface);
 }
@@ -157,7 +163,8 @@ using Clock = std::chrono::steady_clock;
 // Seconds of one raw frame on this thread, the best of a few: the reference of `x_raw`.
 double raw_frame_seconds() {
   constexpr int frames = 5;
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, frame_width, frame_height);
+  cairo_surface_t* surface =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, frame_width, frame_height);
   double best = 1e9;
   for (int k = 0; k < frames; ++k) {
     const auto start = Clock::now();
@@ -170,7 +177,8 @@ double raw_frame_seconds() {
 
 // Seconds of one warm frame in one band on this thread, the best of a few: the reference of
 // `x_one_band`.
-double one_band_seconds(const core::Document& doc, const core::EvalScene& scene, const render::RenderCache& seed) {
+double one_band_seconds(const core::Document& doc, const core::EvalScene& scene,
+                        const render::RenderCache& seed) {
   constexpr int frames = 3;
   render::Pixmap target = *render::Pixmap::create(frame_width, frame_height);
   render::RenderCache cache = seed;
@@ -189,8 +197,9 @@ double one_band_seconds(const core::Document& doc, const core::EvalScene& scene,
 // threads. With `against_raw`, raw frames drawn just before and after give `x_raw`, how many times
 // faster than raw a frame is; otherwise one-band frames drawn just before give `x_one_band`.
 // `seed` is the cache the frames start from.
-void time_warm_frames(benchmark::State& state, const core::EvalScene& scene, bool against_raw = false,
-                      const core::Document& doc = {}, const render::RenderCache& seed = render::new_render_cache()) {
+void time_warm_frames(benchmark::State& state, const core::EvalScene& scene,
+                      bool against_raw = false, const core::Document& doc = {},
+                      const render::RenderCache& seed = render::new_render_cache()) {
   render::Pixmap target = *render::Pixmap::create(frame_width, frame_height);
   render::RenderCache cache = seed;
   cache.band_count = static_cast<std::uint32_t>(state.range(0));
@@ -203,9 +212,11 @@ void time_warm_frames(benchmark::State& state, const core::EvalScene& scene, boo
     render_once(cache, doc, scene, target);
     benchmark::DoNotOptimize(target.words());
   }
-  const double frame = std::chrono::duration<double>(Clock::now() - start).count() /
-                       static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
-  state.counters["faults/frame"] = benchmark::Counter(kinu::bench::minor_faults() - faults, benchmark::Counter::kAvgIterations);
+  const double frame =
+      std::chrono::duration<double>(Clock::now() - start).count() /
+      static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["faults/frame"] =
+      benchmark::Counter(kinu::bench::minor_faults() - faults, benchmark::Counter::kAvgIterations);
   if (against_raw) {
     state.counters["x_raw"] = std::min(raw_before, raw_frame_seconds()) / frame;
   } else {
@@ -213,7 +224,9 @@ void time_warm_frames(benchmark::State& state, const core::EvalScene& scene, boo
   }
 }
 
-void BM_RendererBands(benchmark::State& state) { time_warm_frames(state, scene_of(shapes()), true); }
+void BM_RendererBands(benchmark::State& state) {
+  time_warm_frames(state, scene_of(shapes()), true);
+}
 
 // The shapes in one instance at half opacity: drawn in a group layer over the whole frame.
 void BM_RendererGroupLayer(benchmark::State& state) {
@@ -230,7 +243,8 @@ void BM_RendererMaskLayer(benchmark::State& state) {
   mask.items.push_back(scene.items[0]);
   core::Contour c;
   c.closed = true;
-  const double cx = frame_width / 2.0, cy = frame_height / 2.0, rx = frame_width * 0.45, ry = frame_height * 0.45;
+  const double cx = frame_width / 2.0, cy = frame_height / 2.0, rx = frame_width * 0.45,
+               ry = frame_height * 0.45;
   c.nodes = {{0, {cx - rx, cy}, {0, ry * 1.33}, {0, -ry * 1.33}, 1.0f},
              {1, {cx + rx, cy}, {0, -ry * 1.33}, {0, ry * 1.33}, 1.0f}};
   core::VectorPath p;
@@ -291,7 +305,9 @@ core::EvalScene touching_cells() {
   return scene;
 }
 
-void BM_RendererTouchingFills(benchmark::State& state) { time_warm_frames(state, touching_cells()); }
+void BM_RendererTouchingFills(benchmark::State& state) {
+  time_warm_frames(state, touching_cells());
+}
 
 // The shapes with 40 photographs of 320 × 240 among them, turned and scaled, smoothed, some in a
 // blend mode of the rasteriser's and some in one of the renderer's own formulas (each then in a
@@ -315,13 +331,15 @@ void BM_RendererBitmaps(benchmark::State& state) {
   doc.assets[asset->id] = asset;
   render::RenderCache decoded = render::new_render_cache();
   decoded.bitmap_cache[asset->id] = render::BitmapEntry{
-      asset->sha256, std::make_shared<const render::Pixmap>(*render::Pixmap::from_rgba(w, h, rgba))};
+      asset->sha256,
+      std::make_shared<const render::Pixmap>(*render::Pixmap::from_rgba(w, h, rgba))};
 
   core::EvalScene scene = scene_of(shapes());
   std::mt19937 rng(99);
-  std::uniform_real_distribution<double> x(0, frame_width), y(0, frame_height), scale(0.5, 1.5), turn(0, 6.283);
-  const core::BlendMode modes[] = {core::BlendMode::Normal, core::BlendMode::Multiply, core::BlendMode::Screen,
-                                   core::BlendMode::Luminosity};
+  std::uniform_real_distribution<double> x(0, frame_width), y(0, frame_height), scale(0.5, 1.5),
+      turn(0, 6.283);
+  const core::BlendMode modes[] = {core::BlendMode::Normal, core::BlendMode::Multiply,
+                                   core::BlendMode::Screen, core::BlendMode::Luminosity};
   for (int k = 0; k < 40; ++k) {
     core::BitmapElement b;
     b.asset = asset->id;
@@ -329,7 +347,8 @@ void BM_RendererBitmaps(benchmark::State& state) {
     core::EvalItem it;
     it.element = std::make_shared<core::Element>(core::Element{b});
     const double s = scale(rng), a = turn(rng);
-    it.xform = core::Affine{s * std::cos(a), s * std::sin(a), -s * std::sin(a), s * std::cos(a), x(rng), y(rng)};
+    it.xform = core::Affine{s * std::cos(a), s * std::sin(a), -s * std::sin(a),
+                            s * std::cos(a), x(rng),          y(rng)};
     it.blend = modes[k % 4];
     it.pass = static_cast<std::uint32_t>(scene.items.size() + 1);
     scene.items.insert(scene.items.begin() + 25 * k, it);
@@ -339,12 +358,46 @@ void BM_RendererBitmaps(benchmark::State& state) {
 }
 
 BENCHMARK(BM_RasteriserFlattenedPaths)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RendererBands)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RendererTouchingFills)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RendererGroupLayer)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RendererMaskLayer)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RendererBitmaps)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RendererTopEdgeThinLines)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RendererBands)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_RendererTouchingFills)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_RendererGroupLayer)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_RendererMaskLayer)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_RendererBitmaps)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_RendererTopEdgeThinLines)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_RendererColdCache)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RendererWarmCache)->Unit(benchmark::kMillisecond);
 

@@ -15,7 +15,8 @@
 
 namespace kinu::app::bench {
 
-inline constexpr std::uint32_t frame_stride = 37;  // prime to the 240 frames: every frame comes in turn
+inline constexpr std::uint32_t frame_stride =
+    37;  // prime to the 240 frames: every frame comes in turn
 inline constexpr std::uint32_t reference_frames = 24;
 // The canvas of the default window (1600 × 960) in the Modern workspace, pixels.
 inline constexpr std::uint32_t default_canvas_width = 1130;
@@ -31,8 +32,9 @@ struct PlaybackScene {
   PlaybackScene(std::uint32_t content, std::uint32_t width, std::uint32_t height)
       : session(core::bench::tween_document(content), std::nullopt), size{width, height, 1.0f} {
     prefs.workspace = prefs::WorkspaceKind::Modern;
-    canvas::first_fit(session.view, session,
-                      ui::ScreenRect{{0, 0}, {static_cast<float>(width), static_cast<float>(height)}}, 0.0f);
+    canvas::first_fit(
+        session.view, session,
+        ui::ScreenRect{{0, 0}, {static_cast<float>(width), static_cast<float>(height)}}, 0.0f);
   }
 };
 
@@ -69,7 +71,8 @@ class LibraryRender {
 };
 
 // Seconds of the library's render of `frames` frames from `first` on, `frame_stride` apart.
-inline double library_frame_seconds(const PlaybackScene& p, std::uint32_t first, std::uint32_t frames) {
+inline double library_frame_seconds(const PlaybackScene& p, std::uint32_t first,
+                                    std::uint32_t frames) {
   using Clock = std::chrono::steady_clock;
   LibraryRender library(p);
   library.frame(first);
@@ -93,8 +96,10 @@ inline double library_playing_fps(const PlaybackScene& p) {
   std::uint64_t shown = 0;
   std::optional<std::uint64_t> last;
   for (;;) {
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
-    const std::uint64_t frame = static_cast<std::uint64_t>(ns) * fps.num / (std::uint64_t{fps.den} * 1'000'000'000u);
+    const auto ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
+    const std::uint64_t frame =
+        static_cast<std::uint64_t>(ns) * fps.num / (std::uint64_t{fps.den} * 1'000'000'000u);
     if (frame >= core::bench::tween_frames) break;
     // Faster than the document plays: a frame is shown once, and the next waited for.
     if (last && frame == *last) {

@@ -10,7 +10,8 @@
 
 namespace kinu::app::bench {
 
-inline core::Document shapes_document(std::size_t shapes, std::uint32_t stage_width, std::uint32_t stage_height) {
+inline core::Document shapes_document(std::size_t shapes, std::uint32_t stage_width,
+                                      std::uint32_t stage_height) {
   core::Document doc = core::Document::create("Stroke", stage_width, stage_height, 24, 1);
   core::Layer& layer = core::shared_layer_mut(doc.root.layers.front());
   core::Keyframe& key = core::shared_mut(layer.keys.mut().begin()->second);
@@ -25,7 +26,9 @@ inline core::Document shapes_document(std::size_t shapes, std::uint32_t stage_wi
     p.id = core::ElementId{doc.next_id++};
     core::Contour c;
     c.closed = true;
-    c.nodes = {{0, {cx, cy - r}, {}, {}, 1.0f}, {1, {cx + r, cy}, {}, {}, 1.0f}, {2, {cx, cy + r}, {}, {}, 1.0f},
+    c.nodes = {{0, {cx, cy - r}, {}, {}, 1.0f},
+               {1, {cx + r, cy}, {}, {}, 1.0f},
+               {2, {cx, cy + r}, {}, {}, 1.0f},
                {3, {cx - r, cy}, {}, {}, 1.0f}};
     p.contours.push_back(c);
     const auto byte = [&] { return static_cast<std::uint8_t>(next(256)); };

@@ -17,7 +17,8 @@ inline constexpr std::uint32_t tween_frames = 240;
 inline constexpr std::uint32_t tween_petals = 3;  // filled and outlined ellipses in the symbol
 
 // A filled, outlined ellipse of four cubic quarters about (cx, cy).
-inline SharedElement petal(std::uint64_t id, double cx, double cy, double rx, double ry, Rgba8 fill) {
+inline SharedElement petal(std::uint64_t id, double cx, double cy, double rx, double ry,
+                           Rgba8 fill) {
   constexpr double kappa = 0.5522847498;
   auto element = std::make_shared<Element>(Element{VectorPath{}});
   auto& p = std::get<VectorPath>(element->type);
@@ -45,19 +46,22 @@ inline Document tween_document(std::uint32_t content, std::uint32_t layers = twe
   auto symbol = std::make_shared<SymbolDef>();
   symbol->id = SymbolId{next++};
   symbol->name = "Flower";
-  auto inner = std::make_shared<Layer>(Layer::create(LayerId{next++}, "Petals", LayerKind::Normal, {0, 0, 0, 255}, 1));
+  auto inner = std::make_shared<Layer>(
+      Layer::create(LayerId{next++}, "Petals", LayerKind::Normal, {0, 0, 0, 255}, 1));
   for (std::uint32_t k = 0; k < tween_petals; ++k) {
     const double a = 6.283185307 * k / tween_petals;
     const auto shade = static_cast<std::uint8_t>(60 + 60 * k);
     inner->keys[0]->elements.push_back(
-        petal(next++, 24 * std::cos(a), 24 * std::sin(a), 22, 10, {shade, 120, static_cast<std::uint8_t>(255 - shade), 220}));
+        petal(next++, 24 * std::cos(a), 24 * std::sin(a), 22, 10,
+              {shade, 120, static_cast<std::uint8_t>(255 - shade), 220}));
   }
   symbol->timeline.layers.push_back(inner);
   doc.symbols[symbol->id] = symbol;
 
   for (std::uint32_t l = 0; l < layers; ++l) {
-    auto layer = std::make_shared<Layer>(
-        Layer::create(LayerId{next++}, "Layer " + std::to_string(l + 1), LayerKind::Normal, {0, 0, 0, 255}, frames));
+    auto layer =
+        std::make_shared<Layer>(Layer::create(LayerId{next++}, "Layer " + std::to_string(l + 1),
+                                              LayerKind::Normal, {0, 0, 0, 255}, frames));
     auto start = std::make_shared<Keyframe>();
     auto end = std::make_shared<Keyframe>();
     start->tween = Tween{};
@@ -65,7 +69,8 @@ inline Document tween_document(std::uint32_t content, std::uint32_t layers = twe
       // Spread over the stage by a low-discrepancy walk, each crossing to another place.
       const std::uint32_t n = l * content + i;
       const double x0 = std::fmod(n * 197.0, 1920.0), y0 = std::fmod(n * 113.0 + l * 7.0, 1080.0);
-      const double x1 = std::fmod(x0 + 700.0 + n * 31.0, 1920.0), y1 = std::fmod(y0 + 400.0 + n * 17.0, 1080.0);
+      const double x1 = std::fmod(x0 + 700.0 + n * 31.0, 1920.0),
+                   y1 = std::fmod(y0 + 400.0 + n * 17.0, 1080.0);
       SymbolInstance from;
       from.id = ElementId{next++};
       from.link = i + 1;

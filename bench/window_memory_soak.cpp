@@ -104,7 +104,8 @@ double slope(const std::vector<Sample>& samples) {
 bool write_inputs(const std::filesystem::path& dir, int cycles) {
   std::filesystem::create_directories(dir / "config");
   std::filesystem::create_directories(dir / "data");
-  if (!kinu::io::save_project(soak_document(), dir / "project.kinu", false, std::nullopt)) return false;
+  if (!kinu::io::save_project(soak_document(), dir / "project.kinu", false, std::nullopt))
+    return false;
   std::ofstream(dir / "script.json") << soak_script(cycles);
   return true;
 }
@@ -131,21 +132,24 @@ int main(int argc, char** argv) {
     }
   }
   if (!known || !(minutes > 0 && minutes <= 24 * 60) || !(settle >= 0 && settle < minutes)) {
-    std::fputs("usage: bench_window_memory_soak [--minutes N] [--settle M] [--studio PATH] [--write DIR]\n",
-               stderr);
+    std::fputs(
+        "usage: bench_window_memory_soak [--minutes N] [--settle M] [--studio PATH] [--write DIR]\n",
+        stderr);
     return 2;
   }
   const int cycles = static_cast<int>(minutes * cycles_per_minute) + 1;
-  const std::filesystem::path dir =
-      write_only.value_or(std::filesystem::temp_directory_path() / ("kinu-memory-soak-" + std::to_string(getpid())));
+  const std::filesystem::path dir = write_only.value_or(
+      std::filesystem::temp_directory_path() / ("kinu-memory-soak-" + std::to_string(getpid())));
   if (!write_inputs(dir, cycles)) {
     std::fputs("the soak's project could not be written\n", stderr);
     return 1;
   }
-  const std::string project = (dir / "project.kinu").string(), script = (dir / "script.json").string();
+  const std::string project = (dir / "project.kinu").string(),
+                    script = (dir / "script.json").string();
   if (write_only) {
-    std::printf("KINU_CONFIG_DIR=%s KINU_DATA_DIR=%s %s %s --gui-script %s\n", (dir / "config").c_str(),
-                (dir / "data").c_str(), studio.c_str(), project.c_str(), script.c_str());
+    std::printf("KINU_CONFIG_DIR=%s KINU_DATA_DIR=%s %s %s --gui-script %s\n",
+                (dir / "config").c_str(), (dir / "data").c_str(), studio.c_str(), project.c_str(),
+                script.c_str());
     return 0;
   }
 
@@ -156,7 +160,8 @@ int main(int argc, char** argv) {
   for (auto& e : env_text) envp.push_back(e.data());
   envp.push_back(nullptr);
   std::string program = studio, project_arg = project, flag = "--gui-script", script_arg = script;
-  char* child_argv[] = {program.data(), project_arg.data(), flag.data(), script_arg.data(), nullptr};
+  char* child_argv[] = {program.data(), project_arg.data(), flag.data(), script_arg.data(),
+                        nullptr};
   pid_t pid = 0;
   if (posix_spawn(&pid, child_argv[0], nullptr, nullptr, child_argv, envp.data()) != 0) {
     std::fputs("the studio did not start\n", stderr);
@@ -175,7 +180,8 @@ int main(int argc, char** argv) {
       ended_early = true;
       break;
     }
-    const double minute = std::chrono::duration<double, std::ratio<60>>(Clock::now() - start).count();
+    const double minute =
+        std::chrono::duration<double, std::ratio<60>>(Clock::now() - start).count();
     samples.push_back({minute, *rss});
     std::printf("%7.2f min  %8.2f MB\n", minute, *rss);
     std::fflush(stdout);
@@ -215,10 +221,12 @@ int main(int argc, char** argv) {
   const double mb_per_min = slope(settled);
   double load[1] = {0};
   getloadavg(load, 1);
-  std::printf("resident %.2f MB at minute %.2f, %.2f MB at minute %.2f; %zu cycles played\n", settled.front().mb,
-              settled.front().minute, settled.back().mb, settled.back().minute, enter_keys / 2);
-  std::printf("rss_slope_mb_per_min %.4f (after minute %.1f, %zu samples; goal under %.2f: %s), load_1m %.2f\n",
-              mb_per_min, settle, settled.size(), goal_mb_per_min, mb_per_min < goal_mb_per_min ? "met" : "not met",
-              load[0]);
+  std::printf("resident %.2f MB at minute %.2f, %.2f MB at minute %.2f; %zu cycles played\n",
+              settled.front().mb, settled.front().minute, settled.back().mb, settled.back().minute,
+              enter_keys / 2);
+  std::printf(
+      "rss_slope_mb_per_min %.4f (after minute %.1f, %zu samples; goal under %.2f: %s), load_1m %.2f\n",
+      mb_per_min, settle, settled.size(), goal_mb_per_min,
+      mb_per_min < goal_mb_per_min ? "met" : "not met", load[0]);
   return 0;
 }

@@ -29,7 +29,8 @@ bool under_fuzzer = false;
 }  // namespace
 
 // Each block's address, mixed, gives its place; the edge is the pair of the last two places.
-extern "C" __attribute__((no_sanitize_coverage, no_sanitize("address", "undefined"))) void __sanitizer_cov_trace_pc() {
+extern "C" __attribute__((no_sanitize_coverage, no_sanitize("address", "undefined"))) void
+__sanitizer_cov_trace_pc() {
   auto pc = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
   pc = (pc ^ (pc >> 13)) * 0x9E3779B1u;
   const std::uintptr_t here = (pc >> 8) & (map_size - 1);

@@ -1,5 +1,6 @@
-// The link between the harnesses and the fuzzer: edge coverage from g++'s -fsanitize-coverage=trace-pc
-// into the fuzzer's shared map, its fork server, and its persistent loop.
+// The link between the harnesses and the fuzzer: edge coverage from g++'s
+// -fsanitize-coverage=trace-pc into the fuzzer's shared map, its fork server, and its persistent
+// loop.
 #pragma once
 
 namespace kinu::fuzz {

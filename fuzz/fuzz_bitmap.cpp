@@ -6,7 +6,8 @@ namespace kinu::fuzz {
 
 void fuzz_one(std::span<const std::uint8_t> input) {
   auto pixmap = render::decode_bitmap(input);
-  if (pixmap && (pixmap->width() == 0 || pixmap->height() == 0)) finding("a decoded image has a side of zero");
+  if (pixmap && (pixmap->width() == 0 || pixmap->height() == 0))
+    finding("a decoded image has a side of zero");
 }
 
 }  // namespace kinu::fuzz

@@ -1,6 +1,6 @@
-// Commands from outside: one command's JSON text (parsed, then read_command) and command scripts, each
-// applied to a copy of the sample animation as Run Command applies them. Applying to a copy must
-// never reach the document it was copied from, whose records the copy shares.
+// Commands from outside: one command's JSON text (parsed, then read_command) and command scripts,
+// each applied to a copy of the sample animation as Run Command applies them. Applying to a copy
+// must never reach the document it was copied from, whose records the copy shares.
 #include <optional>
 
 #include "command_json.hpp"
@@ -15,8 +15,9 @@ namespace kinu::fuzz {
 namespace {
 
 struct Start {
-  core::Document doc;   // what every input starts from
-  core::Document twin;  // built again by the same commands: equal to `doc`, sharing none of its records
+  core::Document doc;  // what every input starts from
+  core::Document
+      twin;  // built again by the same commands: equal to `doc`, sharing none of its records
 };
 
 std::optional<Start> start;
@@ -31,7 +32,8 @@ void apply_all(const std::vector<core::Command>& commands) {
     const std::string before = i == 0 ? std::string() : doc.fingerprint();
     core::Document work = doc.clone();
     const bool applied = work.apply(commands[i]).has_value();
-    const bool reached = i == 0 ? !core::Document::eq_saved(doc, start->twin) : doc.fingerprint() != before;
+    const bool reached =
+        i == 0 ? !core::Document::eq_saved(doc, start->twin) : doc.fingerprint() != before;
     if (reached) finding("a command applied to a copy changed the original");
     if (!applied) return;
     doc = std::move(work);
@@ -45,7 +47,8 @@ void apply_all(const std::vector<core::Command>& commands) {
 
 void fuzz_prepare() {
   start = Start{sample_document().doc, sample_document().doc};
-  if (!core::Document::eq_saved(start->doc, start->twin)) finding("the sample is not the same on every call");
+  if (!core::Document::eq_saved(start->doc, start->twin))
+    finding("the sample is not the same on every call");
 }
 
 void fuzz_one(std::span<const std::uint8_t> input) {

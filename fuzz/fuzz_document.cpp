@@ -13,7 +13,8 @@ void fuzz_one(std::span<const std::uint8_t> input) {
   static_cast<void>(core::validate_document(*doc));
   std::string written;
   io::write_document_json(*doc, written);
-  if (!io::parse_document_json(written)) finding("a document that was read does not read again once written");
+  if (!io::parse_document_json(written))
+    finding("a document that was read does not read again once written");
 }
 
 }  // namespace kinu::fuzz

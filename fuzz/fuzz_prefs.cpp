@@ -11,7 +11,8 @@ void fuzz_one(std::span<const std::uint8_t> input) {
   const std::string written = app::prefs::prefs_pretty_text(*prefs);
   auto again = app::prefs::prefs_from_text(written);
   if (!again) finding("written preferences do not read back");
-  if (app::prefs::prefs_pretty_text(*again) != written) finding("written preferences read back as others");
+  if (app::prefs::prefs_pretty_text(*again) != written)
+    finding("written preferences read back as others");
 }
 
 }  // namespace kinu::fuzz

@@ -20,7 +20,8 @@ void fuzz_one(std::span<const std::uint8_t> input) {
   for (const core::LoadProblem& problem : core::validate_document(*doc)) {
     if (problem.blocking) return;  // such a file never opens
   }
-  const core::EvalScene scene = core::evaluate(*doc, core::TimelineRef::root(), 0, core::EvalOptions{});
+  const core::EvalScene scene =
+      core::evaluate(*doc, core::TimelineRef::root(), 0, core::EvalOptions{});
   render::RenderOptions options;
   const double side = std::max({1.0, double(doc->stage.width), double(doc->stage.height)});
   options.transform = core::Affine{picture_side_px / side, 0, 0, picture_side_px / side, 0, 0};

@@ -27,8 +27,9 @@ std::string_view extension_for(std::span<const std::uint8_t> b) {
 void fuzz_one(std::span<const std::uint8_t> input) {
   const std::string_view ext = extension_for(input);
   static_cast<void>(audio::decode_sound(input, ext, decode_memory_limit_bytes));
-  const audio::SoundSink ignore = [](std::uint32_t, std::uint16_t, std::span<const float>, std::uint64_t,
-                                     std::uint64_t) -> std::expected<void, audio::AudioError> { return {}; };
+  const audio::SoundSink ignore =
+      [](std::uint32_t, std::uint16_t, std::span<const float>, std::uint64_t,
+         std::uint64_t) -> std::expected<void, audio::AudioError> { return {}; };
   static_cast<void>(audio::probe_sound(input, ext, ignore));
 }
 

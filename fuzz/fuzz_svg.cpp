@@ -11,7 +11,8 @@ void fuzz_one(std::span<const std::uint8_t> input) {
   const auto text = io::check_svg_text(input, options.max_bytes);
   if (!text) return;
   if (auto imported = io::import_svg_on_reader_thread(*text, options)) {
-    if (imported->shapes.size() != imported->source_ids.size()) finding("an import's shapes and their ids differ in number");
+    if (imported->shapes.size() != imported->source_ids.size())
+      finding("an import's shapes and their ids differ in number");
   }
 }
 

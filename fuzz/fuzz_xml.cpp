@@ -19,10 +19,12 @@ void check_tree(const io::XmlDocument& doc) {
       finding("a node lies outside its parent's range");
     }
     // Only elements and the document have children.
-    if (node.end != i + 1 && node.kind != io::XmlNodeKind::Element) finding("a node that is no element has children");
+    if (node.end != i + 1 && node.kind != io::XmlNodeKind::Element)
+      finding("a node that is no element has children");
     if (node.kind == io::XmlNodeKind::Element) {
       static_cast<void>(doc.namespace_name(node.ns));
-      for (const io::XmlAttribute& attribute : doc.attributes(i)) static_cast<void>(doc.namespace_name(attribute.ns));
+      for (const io::XmlAttribute& attribute : doc.attributes(i))
+        static_cast<void>(doc.namespace_name(attribute.ns));
     }
   }
   const std::uint32_t root = doc.root_element();
@@ -40,7 +42,8 @@ void fuzz_one(std::span<const std::uint8_t> input) {
     check_tree(*doc);
     return;
   }
-  if (doc.error().pos.row == 0 || doc.error().pos.col == 0) finding("a refusal is placed before the text");
+  if (doc.error().pos.row == 0 || doc.error().pos.col == 0)
+    finding("a refusal is placed before the text");
   if (doc.error().description().empty()) finding("a refusal without a description");
 }
 

@@ -41,7 +41,8 @@ int written = 0;
 void put(const std::string& harness, const std::string& name, std::string_view bytes) {
   const fs::path dir = out_dir / harness;
   fs::create_directories(dir);
-  std::ofstream(dir / name, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(dir / name, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   ++written;
 }
 
@@ -54,8 +55,9 @@ std::vector<std::uint8_t> picture_rgba(int w, int h) {
   std::vector<std::uint8_t> rgba;
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
-      rgba.insert(rgba.end(), {std::uint8_t(x * 255 / w), std::uint8_t(y * 255 / h), std::uint8_t(x < w / 2 ? 30 : 220),
-                               std::uint8_t(y < h / 2 ? 255 : 128)});
+      rgba.insert(rgba.end(),
+                  {std::uint8_t(x * 255 / w), std::uint8_t(y * 255 / h),
+                   std::uint8_t(x < w / 2 ? 30 : 220), std::uint8_t(y < h / 2 ? 255 : 128)});
     }
   }
   return rgba;
@@ -80,7 +82,8 @@ Bytes jpeg_of(int w, int h, bool progressive) {
   const auto rgba = picture_rgba(w, h);
   std::vector<std::uint8_t> row(static_cast<std::size_t>(w) * 3);
   while (info.next_scanline < info.image_height) {
-    for (int x = 0; x < w; ++x) std::memcpy(&row[x * 3], &rgba[(info.next_scanline * w + x) * 4], 3);
+    for (int x = 0; x < w; ++x)
+      std::memcpy(&row[x * 3], &rgba[(info.next_scanline * w + x) * 4], 3);
     JSAMPROW p = row.data();
     jpeg_write_scanlines(&info, &p, 1);
   }
@@ -233,23 +236,29 @@ struct SoundBuffer {
 Bytes sound_of(int format, int channels = 1, std::size_t frames = 2205) {
   SoundBuffer buffer;
   SF_VIRTUAL_IO io{};
-  io.get_filelen = [](void* u) { return static_cast<sf_count_t>(static_cast<SoundBuffer*>(u)->bytes.size()); };
+  io.get_filelen = [](void* u) {
+    return static_cast<sf_count_t>(static_cast<SoundBuffer*>(u)->bytes.size());
+  };
   io.seek = [](sf_count_t offset, int whence, void* u) {
     auto* b = static_cast<SoundBuffer*>(u);
-    const sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? b->pos : sf_count_t(b->bytes.size());
+    const sf_count_t base = whence == SEEK_SET   ? 0
+                            : whence == SEEK_CUR ? b->pos
+                                                 : sf_count_t(b->bytes.size());
     b->pos = base + offset;
     return b->pos;
   };
   io.read = [](void* ptr, sf_count_t count, void* u) {
     auto* b = static_cast<SoundBuffer*>(u);
-    const sf_count_t n = std::max<sf_count_t>(0, std::min<sf_count_t>(count, sf_count_t(b->bytes.size()) - b->pos));
+    const sf_count_t n =
+        std::max<sf_count_t>(0, std::min<sf_count_t>(count, sf_count_t(b->bytes.size()) - b->pos));
     std::memcpy(ptr, b->bytes.data() + b->pos, static_cast<std::size_t>(n));
     b->pos += n;
     return n;
   };
   io.write = [](const void* ptr, sf_count_t count, void* u) {
     auto* b = static_cast<SoundBuffer*>(u);
-    if (b->bytes.size() < static_cast<std::size_t>(b->pos + count)) b->bytes.resize(static_cast<std::size_t>(b->pos + count));
+    if (b->bytes.size() < static_cast<std::size_t>(b->pos + count))
+      b->bytes.resize(static_cast<std::size_t>(b->pos + count));
     std::memcpy(b->bytes.data() + b->pos, ptr, static_cast<std::size_t>(count));
     b->pos += count;
     return count;
@@ -265,8 +274,10 @@ Bytes sound_of(int format, int channels = 1, std::size_t frames = 2205) {
   std::vector<float> samples(frames * static_cast<std::size_t>(channels));
   for (std::size_t f = 0; f < frames; ++f) {
     for (int c = 0; c < channels; ++c) {
-      const float phase = 0.02f * static_cast<float>(f) * (1 + static_cast<float>(f) / 500.0f) + 3.14159f * c;
-      samples[f * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] = 0.4f / (1 + c) * std::sin(phase);
+      const float phase =
+          0.02f * static_cast<float>(f) * (1 + static_cast<float>(f) / 500.0f) + 3.14159f * c;
+      samples[f * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] =
+          0.4f / (1 + c) * std::sin(phase);
     }
   }
   sf_write_float(file, samples.data(), static_cast<sf_count_t>(samples.size()));
@@ -281,11 +292,14 @@ Bytes cut_in_last_page(const Bytes& ogg) {
   constexpr std::size_t segments_at = 26;
   std::size_t last = std::string_view::npos;
   const std::string_view text(reinterpret_cast<const char*>(ogg.data()), ogg.size());
-  for (std::size_t at = text.find("OggS"); at != std::string_view::npos; at = text.find("OggS", at + 1)) last = at;
+  for (std::size_t at = text.find("OggS"); at != std::string_view::npos;
+       at = text.find("OggS", at + 1))
+    last = at;
   if (last == std::string_view::npos || ogg.size() - last <= header_bytes) return {};
   const std::size_t body_at = last + header_bytes + ogg[last + segments_at];
   if (body_at >= ogg.size()) return {};
-  return Bytes(ogg.begin(), ogg.begin() + static_cast<std::ptrdiff_t>(body_at + (ogg.size() - body_at) / 2));
+  return Bytes(ogg.begin(),
+               ogg.begin() + static_cast<std::ptrdiff_t>(body_at + (ogg.size() - body_at) / 2));
 }
 
 // A drawing with a little of everything the SVG reader handles: an internal entity, a style
@@ -308,7 +322,8 @@ constexpr std::string_view svg_icon = R"svg(<?xml version="1.0"?>
 
 // A style sheet with every kind of selector the SVG reader matches, one it does not, and
 // @namespace, over a tree with siblings, languages and another namespace.
-constexpr std::string_view svg_selectors = R"svg(<svg xmlns="http://www.w3.org/2000/svg" xmlns:k="urn:k" width="40" height="10" xml:lang="en">
+constexpr std::string_view svg_selectors =
+    R"svg(<svg xmlns="http://www.w3.org/2000/svg" xmlns:k="urn:k" width="40" height="10" xml:lang="en">
   <style>@namespace k url(urn:k); @namespace s "http://www.w3.org/2000/svg";
     [data-a] { fill: red } [data-a="x" i] { fill: blue } [class~=b], [lang|=fr] { fill: green }
     [data-a^=x] ~ rect, [data-a$=y] + rect, [data-a*=z] { stroke: black }
@@ -386,12 +401,15 @@ int main(int argc, char** argv) {
   put("command", "script-object.json", "{\"commands\": " + script + "}");
   put("json", "script.json", script);
 
-  const fs::path project = fs::temp_directory_path() / ("kinu-fuzz-seed-" + std::to_string(getpid()) + ".kinu");
+  const fs::path project =
+      fs::temp_directory_path() / ("kinu-fuzz-seed-" + std::to_string(getpid()) + ".kinu");
   if (auto saved = io::save_project(sample.doc, project, false, fuzz::sample_png())) {
     std::ifstream in(project, std::ios::binary);
-    put("archive", "sample.kinu", Bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+    put("archive", "sample.kinu",
+        Bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
   } else {
-    std::fprintf(stderr, "seeds: the sample project could not be saved: %s\n", saved.error().message.c_str());
+    std::fprintf(stderr, "seeds: the sample project could not be saved: %s\n",
+                 saved.error().message.c_str());
   }
   fs::remove(project);
 
@@ -403,13 +421,16 @@ int main(int argc, char** argv) {
   manifest.stage_width = sample.doc.stage.width;
   manifest.stage_height = sample.doc.stage.height;
   manifest.fps = sample.doc.stage.fps;
-  manifest.entries = {{"document.json", std::string(64, 'a'), document.size()}, {"thumbnail.png", std::string(64, '0'), 99}};
+  manifest.entries = {{"document.json", std::string(64, 'a'), document.size()},
+                      {"thumbnail.png", std::string(64, '0'), 99}};
   put("manifest", "manifest.json", io::write_manifest(manifest));
   put("json", "manifest.json", io::write_manifest(manifest));
   put("manifest", "recovery.json",
-      io::write_recovery_meta_json({"s-1a2b", 4242, "/home/someone/Sample.kinu", "Sample", 1'700'000'000, "0.12.0"}));
+      io::write_recovery_meta_json(
+          {"s-1a2b", 4242, "/home/someone/Sample.kinu", "Sample", 1'700'000'000, "0.12.0"}));
   put("manifest", "recovery-unsaved.json",
-      io::write_recovery_meta_json({"s-3c4d", 7, std::nullopt, "Untitled", 1'700'000'001, "0.12.0"}));
+      io::write_recovery_meta_json(
+          {"s-3c4d", 7, std::nullopt, "Untitled", 1'700'000'001, "0.12.0"}));
 
   const std::string prefs = app::prefs::prefs_pretty_text(app::prefs::Prefs{});
   put("prefs", "defaults.json", prefs);
@@ -451,7 +472,8 @@ int main(int argc, char** argv) {
   const Bytes stereo_ogg = sound_of(SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, long_tone_frames);
   put("sound", "stereo.ogg", stereo_ogg);
   put("sound", "stereo-cut.ogg", cut_in_last_page(stereo_ogg));
-  if (const Bytes mp3 = sound_of(SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III); !mp3.empty()) put("sound", "tone.mp3", mp3);
+  if (const Bytes mp3 = sound_of(SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III); !mp3.empty())
+    put("sound", "tone.mp3", mp3);
   put("sound", "tone-float.wav", sound_of(SF_FORMAT_WAV | SF_FORMAT_FLOAT));
   put("sound", "tone-adpcm.wav", sound_of(SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM));
 

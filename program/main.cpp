@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
   desc.restore_geometry = !automated && !parsed.options.display;
   desc.keep_geometry = !automated;
   if (parsed.options.display) {
-    if (auto size = app::initial_window_size(ui::enumerate_monitors(), *parsed.options.display, app::default_window_size)) {
+    if (auto size = app::initial_window_size(ui::enumerate_monitors(), *parsed.options.display,
+                                             app::default_window_size)) {
       desc.inner_width = static_cast<int>(size->width);
       desc.inner_height = static_cast<int>(size->height);
     }
@@ -44,11 +45,12 @@ int main(int argc, char** argv) {
 
   // The project that shows first is read, and its images decoded, while the window starts up.
   std::shared_ptr<app::EarlyProject> early = app::begin_early_open(parsed.options);
-  auto result = ui::run_native(desc, state_file,
-                               [options = std::move(parsed.options), early](ui::CreationContext& context)
-                                   -> std::expected<std::unique_ptr<ui::AppInterface>, ui::UiError> {
-                                 return std::make_unique<app::App>(context, options, early);
-                               });
+  auto result =
+      ui::run_native(desc, state_file,
+                     [options = std::move(parsed.options), early](ui::CreationContext& context)
+                         -> std::expected<std::unique_ptr<ui::AppInterface>, ui::UiError> {
+                       return std::make_unique<app::App>(context, options, early);
+                     });
   if (!result) {
     std::fprintf(stderr, "Error: %s\n", result.error().text.c_str());
     return 1;

@@ -71,13 +71,15 @@ std::vector<std::uint8_t> straight_rgba(cairo_surface_t* surface) {
   const int stride = cairo_image_surface_get_stride(surface);
   std::vector<std::uint8_t> out(static_cast<std::size_t>(side) * side * 4);
   for (int y = 0; y < side; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    const auto* row =
+        reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
     for (int x = 0; x < side; ++x) {
       const std::uint32_t p = row[x];
       const unsigned a = p >> 24;
       unsigned c[3] = {p >> 16 & 0xff, p >> 8 & 0xff, p & 0xff};
       std::uint8_t* o = out.data() + (static_cast<std::size_t>(y) * side + x) * 4;
-      for (int k = 0; k < 3; ++k) o[k] = a == 0 ? 0 : static_cast<std::uint8_t>(std::min(255u, (c[k] * 255 + a / 2) / a));
+      for (int k = 0; k < 3; ++k)
+        o[k] = a == 0 ? 0 : static_cast<std::uint8_t>(std::min(255u, (c[k] * 255 + a / 2) / a));
       o[3] = static_cast<std::uint8_t>(a);
     }
   }
@@ -98,10 +100,11 @@ bool write_png(const char* path, const std::vector<std::uint8_t>& rgba) {
   // A buffer larger than the compressed picture keeps the image data in one chunk.
   png_set_compression_buffer_size(png, 1 << 20);
   png_set_compression_level(png, 9);
-  png_set_IHDR(png, info, side, side, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, side, side, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  for (int y = 0; y < side; ++y) png_write_row(png, rgba.data() + static_cast<std::size_t>(y) * side * 4);
+  for (int y = 0; y < side; ++y)
+    png_write_row(png, rgba.data() + static_cast<std::size_t>(y) * side * 4);
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return std::fclose(file) == 0;

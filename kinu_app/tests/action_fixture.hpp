@@ -36,7 +36,9 @@ struct ActionFixture : ::testing::Test {
   doc::DocSession& doc() { return app.active_doc_mut(); }
   const core::Document& document() { return doc().history.document(); }
   const notices::Notice& last() { return app.settings().messages.back(); }
-  void use(core::Document d) { app.documents().docs.front() = doc::DocSession(std::move(d), std::nullopt); }
+  void use(core::Document d) {
+    app.documents().docs.front() = doc::DocSession(std::move(d), std::nullopt);
+  }
 
   // The action made one step with this label, and Undo takes the document back to `before`.
   void undo_to(const core::Document& before, const std::string& label) {

@@ -19,13 +19,17 @@ TEST(ActionLists, SelectedLayersKeepSelectionOrderAndSkipMissingIds) {
   const Document doc = fx::scene();  // Ink L1, Paint L2 (raster), Sound L3 (audio)
   const auto& timeline = doc.root.layers;
   const LayerId picked[] = {LayerId{3}, LayerId{99}, LayerId{1}, LayerId{2}};
-  EXPECT_EQ(ids_of(actions::selected_layers_collect(picked, timeline)), (std::vector<LayerId>{LayerId{3}, LayerId{1}, LayerId{2}}));
-  EXPECT_EQ(ids_of(actions::selected_frame_layers_collect(picked, timeline)), (std::vector<LayerId>{LayerId{1}, LayerId{2}}))
+  EXPECT_EQ(ids_of(actions::selected_layers_collect(picked, timeline)),
+            (std::vector<LayerId>{LayerId{3}, LayerId{1}, LayerId{2}}));
+  EXPECT_EQ(ids_of(actions::selected_frame_layers_collect(picked, timeline)),
+            (std::vector<LayerId>{LayerId{1}, LayerId{2}}))
       << "the sound layer has no frames";
   const LayerId gone[] = {LayerId{99}};
   EXPECT_TRUE(actions::selected_layers_collect(gone, timeline).empty());
-  EXPECT_EQ(actions::layer_ids_collect(timeline), (std::vector<LayerId>{LayerId{1}, LayerId{2}, LayerId{3}}));
-  EXPECT_EQ(actions::selected_layers_collect(picked, timeline).front(), timeline[2]) << "shared, not copied";
+  EXPECT_EQ(actions::layer_ids_collect(timeline),
+            (std::vector<LayerId>{LayerId{1}, LayerId{2}, LayerId{3}}));
+  EXPECT_EQ(actions::selected_layers_collect(picked, timeline).front(), timeline[2])
+      << "shared, not copied";
 }
 
 TEST(ActionLists, TweenStatesNeedAKeyOnEveryLayer) {
@@ -38,8 +42,10 @@ TEST(ActionLists, TweenStatesNeedAKeyOnEveryLayer) {
   auto plain = fx::layer(3, "Plain", LayerKind::Normal, 2);
   plain->keys[0] = fx::key({});
   EXPECT_EQ(actions::key_tween_states({classic, shape, plain}, 1),
-            (std::vector<actions::KeyTween>{actions::KeyTween::Classic, actions::KeyTween::Shape, actions::KeyTween::None}));
-  EXPECT_EQ(actions::key_tween_states({classic, shape, plain}, 5), std::nullopt) << "Plain ends at frame 2";
+            (std::vector<actions::KeyTween>{actions::KeyTween::Classic, actions::KeyTween::Shape,
+                                            actions::KeyTween::None}));
+  EXPECT_EQ(actions::key_tween_states({classic, shape, plain}, 5), std::nullopt)
+      << "Plain ends at frame 2";
   EXPECT_EQ(actions::key_tween_states({}, 5), std::vector<actions::KeyTween>{});
   EXPECT_EQ(static_cast<int>(actions::KeyTween::None), 2);
 }
@@ -68,7 +74,8 @@ TEST(ActionLists, ElementsOfTheKey) {
   EXPECT_EQ(targets[0], key[0]) << "drawing order, the key's own records";
   EXPECT_EQ(targets[2], key[3]);
   EXPECT_TRUE(actions::target_elements_collect(key, {}).empty());
-  EXPECT_EQ(actions::key_element_ids(key), (std::vector<ElementId>{ElementId{10}, ElementId{11}, ElementId{13}, ElementId{14}}));
+  EXPECT_EQ(actions::key_element_ids(key),
+            (std::vector<ElementId>{ElementId{10}, ElementId{11}, ElementId{13}, ElementId{14}}));
 
   std::vector<Element> copies = actions::copy_selected_elements(key, picked);
   ASSERT_EQ(copies.size(), 3u);
@@ -83,9 +90,11 @@ TEST(ActionLists, ElementsOfTheKey) {
 
 TEST(ActionLists, RemappedSelectionKeepsOrderAndLength) {
   const ElementId selected[] = {ElementId{3}, ElementId{1}, ElementId{3}};
-  EXPECT_EQ(actions::remap_selection_ids(selected, {}), (std::vector<ElementId>{ElementId{3}, ElementId{1}, ElementId{3}}));
+  EXPECT_EQ(actions::remap_selection_ids(selected, {}),
+            (std::vector<ElementId>{ElementId{3}, ElementId{1}, ElementId{3}}));
   const std::map<ElementId, ElementId> moved{{ElementId{3}, ElementId{30}}};
-  EXPECT_EQ(actions::remap_selection_ids(selected, moved), (std::vector<ElementId>{ElementId{30}, ElementId{1}, ElementId{30}}));
+  EXPECT_EQ(actions::remap_selection_ids(selected, moved),
+            (std::vector<ElementId>{ElementId{30}, ElementId{1}, ElementId{30}}));
 }
 
 TEST(ActionLists, AddCommandsApplyAsOneBatch) {
@@ -118,17 +127,22 @@ TEST(ActionLists, SessionsWithUnsavedChanges) {
   ASSERT_TRUE(sessions[1].apply_command(Command::DocumentRename{"Scene 2"}));
   sessions[2].history.set_saved_revision(std::nullopt);
   EXPECT_EQ(actions::dirty_session_indexes(sessions), (std::vector<std::size_t>{1, 2}));
-  EXPECT_EQ(actions::unsaved_document_names(sessions, false), (std::vector<std::string>{"Scene 2 \u2022", "Scene \u2022"}));
-  EXPECT_EQ(actions::unsaved_document_names(sessions, true), (std::vector<std::string>{"Scene 2", "Scene"}));
+  EXPECT_EQ(actions::unsaved_document_names(sessions, false),
+            (std::vector<std::string>{"Scene 2 \u2022", "Scene \u2022"}));
+  EXPECT_EQ(actions::unsaved_document_names(sessions, true),
+            (std::vector<std::string>{"Scene 2", "Scene"}));
   EXPECT_EQ(actions::exit_entries_collect(sessions),
-            (std::vector<std::string>{sessions[0].session_id, sessions[1].session_id, sessions[2].session_id}));
+            (std::vector<std::string>{sessions[0].session_id, sessions[1].session_id,
+                                      sessions[2].session_id}));
   EXPECT_TRUE(actions::dirty_session_indexes(std::span(sessions).first(1)).empty());
 }
 
 TEST(ActionLists, DroppedPathsAndSaveWarnings) {
   const std::filesystem::path dropped[] = {"/films/a.kinu", "", "/films/b.png"};
-  EXPECT_EQ(actions::dropped_file_paths(dropped), (std::vector<std::filesystem::path>{"/films/a.kinu", "/films/b.png"}));
-  EXPECT_EQ(actions::save_warning_collect(true, true), (std::vector<std::string>{"blend modes", "ruler guides"}));
+  EXPECT_EQ(actions::dropped_file_paths(dropped),
+            (std::vector<std::filesystem::path>{"/films/a.kinu", "/films/b.png"}));
+  EXPECT_EQ(actions::save_warning_collect(true, true),
+            (std::vector<std::string>{"blend modes", "ruler guides"}));
   EXPECT_EQ(actions::save_warning_collect(false, true), (std::vector<std::string>{"ruler guides"}));
   EXPECT_TRUE(actions::save_warning_collect(false, false).empty());
 }
@@ -145,12 +159,15 @@ TEST(ActionLists, CameraRepairListsTheFramesThatMove) {
 
   Document repaired = current;
   ASSERT_TRUE(repaired.apply(Command::CameraRepairViews{CameraRepairHow::HoldBefore}));
-  EXPECT_EQ(actions::camera_repair_collect(current, repaired, fallback, 6), (std::vector<std::uint32_t>{3, 4, 5}));
-  EXPECT_EQ(actions::camera_repair_collect(current, repaired, fallback, 4), (std::vector<std::uint32_t>{3}));
+  EXPECT_EQ(actions::camera_repair_collect(current, repaired, fallback, 6),
+            (std::vector<std::uint32_t>{3, 4, 5}));
+  EXPECT_EQ(actions::camera_repair_collect(current, repaired, fallback, 4),
+            (std::vector<std::uint32_t>{3}));
 }
 
 TEST(ActionLists, WarningsBecomeSentences) {
-  const std::vector<std::string> warnings{"  layer hidden ", "Done!", "Wait\u2026", "   ", "", "\u00dfig", "ok?\u00a0"};
+  const std::vector<std::string> warnings{"  layer hidden ", "Done!",    "Wait\u2026", "   ", "",
+                                          "\u00dfig",        "ok?\u00a0"};
   EXPECT_EQ(actions::warning_sentences_collect(warnings),
             (std::vector<std::string>{"Layer hidden.", "Done!", "Wait\u2026", "SSig.", "Ok?"}))
       << "upper case may be longer than the letter; no-break space is white space";
@@ -163,7 +180,9 @@ TEST(ActionLists, MessageWithWarningsTrimsCapitalisesEndsAndCounts) {
     std::vector<std::string> warnings;
     std::optional<std::string> message;
   } cases[] = {
-      {"spaces round one, and an empty one", {" missing font ", ""}, "T with a warning: Missing font."},
+      {"spaces round one, and an empty one",
+       {" missing font ", ""},
+       "T with a warning: Missing font."},
       {"two, one with its own mark", {"x", "y!"}, "T with 2 warnings: X. Y!"},
       {"an ellipsis and a question", {"done\u2026", "why?"}, "T with 2 warnings: Done\u2026 Why?"},
       {"only white space", {" ", "", "\t"}, std::nullopt},
@@ -177,11 +196,14 @@ TEST(ActionLists, MessageWithWarningsTrimsCapitalisesEndsAndCounts) {
 
 TEST(ActionLists, CommandScriptLines) {
   const std::vector<std::string> more{"applied 3 commands", "  "};
-  EXPECT_EQ(actions::command_script_lines_collect(std::string("first line\r\nsecond.\n\nthird"), more),
-            (std::vector<std::string>{"first line.", "second.", "third.", "applied 3 commands."}))
+  EXPECT_EQ(
+      actions::command_script_lines_collect(std::string("first line\r\nsecond.\n\nthird"), more),
+      (std::vector<std::string>{"first line.", "second.", "third.", "applied 3 commands."}))
       << "no upper-casing here";
-  EXPECT_EQ(actions::command_script_lines_collect(std::nullopt, more), (std::vector<std::string>{"applied 3 commands."}));
-  EXPECT_EQ(actions::command_script_lines_collect(std::string("a\rb"), {}), (std::vector<std::string>{"a\rb."}))
+  EXPECT_EQ(actions::command_script_lines_collect(std::nullopt, more),
+            (std::vector<std::string>{"applied 3 commands."}));
+  EXPECT_EQ(actions::command_script_lines_collect(std::string("a\rb"), {}),
+            (std::vector<std::string>{"a\rb."}))
       << "a carriage return counts only before a line feed";
 }
 

@@ -23,9 +23,13 @@ using namespace kinu::core;
 
 using testing::ids_of;
 
-const Keyframe& ink_key(const Document& doc, std::uint32_t frame) { return *doc.root.layers[0]->keys.at(frame); }
+const Keyframe& ink_key(const Document& doc, std::uint32_t frame) {
+  return *doc.root.layers[0]->keys.at(frame);
+}
 
-Pt first_node(const Element& e) { return std::get<VectorPath>(e.type).contours.front().nodes.front().p; }
+Pt first_node(const Element& e) {
+  return std::get<VectorPath>(e.type).contours.front().nodes.front().p;
+}
 
 // The scene of the model tests ("Ink" with paths E10 and E11 at frame 0 and E12 at 5), the
 // active layer Ink at frame 0.
@@ -41,7 +45,8 @@ TEST_F(EditActions, CopyKeepsTheDocumentAndPutsTheMarkerOnTheClipboard) {
   select({11, 10});
   app.run_action(actions::ActionId::StageCopy, &ctx);
   ASSERT_TRUE(app.documents().stage_clipboard);
-  EXPECT_EQ(ids_of(app.documents().stage_clipboard->elements), (std::vector<std::uint64_t>{10, 11}));  // element order
+  EXPECT_EQ(ids_of(app.documents().stage_clipboard->elements),
+            (std::vector<std::uint64_t>{10, 11}));  // element order
   EXPECT_EQ(app.documents().stage_clipboard->session_id, doc().session_id);
   const auto box = doc::active_selection_bounds(doc());
   ASSERT_TRUE(box);
@@ -78,8 +83,10 @@ TEST_F(EditActions, PasteInPlaceAddsCopiesUnderNewIdsAndSelectsThem) {
   const ElementList& now = ink_key(document(), 0).elements;
   ASSERT_EQ(ids_of(now), (std::vector<std::uint64_t>{10, 11, 100, 101}));
   // The copies lie exactly where the originals do.
-  EXPECT_EQ(std::get<VectorPath>(now[2]->type).contours, std::get<VectorPath>(now[0]->type).contours);
-  EXPECT_EQ(std::get<VectorPath>(now[3]->type).contours, std::get<VectorPath>(now[1]->type).contours);
+  EXPECT_EQ(std::get<VectorPath>(now[2]->type).contours,
+            std::get<VectorPath>(now[0]->type).contours);
+  EXPECT_EQ(std::get<VectorPath>(now[3]->type).contours,
+            std::get<VectorPath>(now[1]->type).contours);
   EXPECT_EQ(ids_of(doc().selection), (std::vector<std::uint64_t>{100, 101}));
   undo_to(before, "Paste in Place");
   // Pasting again gives the same result: the clipboard is left as it was.
@@ -127,7 +134,8 @@ TEST_F(EditActions, PasteInCenterMovesTheCopiesToTheCanvasCentre) {
 
 TEST_F(EditActions, PasteIntoAnotherDocumentRefusesSymbolsAndBitmaps) {
   Document with_instance = fixture::scene();
-  with_instance.root.layers[0]->keys[0] = fixture::key({fixture::path(10, 0), fixture::instance(13, 30)});
+  with_instance.root.layers[0]->keys[0] =
+      fixture::key({fixture::path(10, 0), fixture::instance(13, 30)});
   use(with_instance);
   app.documents().docs.emplace_back(fixture::scene(), std::nullopt);
   app.documents().active = 0;
@@ -144,7 +152,8 @@ TEST_F(EditActions, PasteIntoAnotherDocumentRefusesSymbolsAndBitmaps) {
   const std::size_t steps = doc().history.undo_steps().size();
   app.run_action(actions::ActionId::PasteInPlace, &ctx);
   EXPECT_EQ(last().level, notices::NoticeLevel::Warn);
-  EXPECT_EQ(last().text, "Symbols and bitmaps can only be pasted into the document they came from, for now.");
+  EXPECT_EQ(last().text,
+            "Symbols and bitmaps can only be pasted into the document they came from, for now.");
   EXPECT_EQ(doc().history.undo_steps().size(), steps);
 }
 
@@ -180,7 +189,8 @@ TEST_F(EditActions, DuplicateOnAHeldFrameWithAutoKeyframeSelectsTheNewCopies) {
 // A paint layer that also holds a shape, for the painted-pixel rules.
 Document painted_scene() {
   Document doc = fixture::scene();
-  doc.root.layers[1]->keys[0] = fixture::key({fixture::raster(20), fixture::path(21, 0), fixture::path(22, 30)});
+  doc.root.layers[1]->keys[0] =
+      fixture::key({fixture::raster(20), fixture::path(21, 0), fixture::path(22, 30)});
   return doc;
 }
 
@@ -190,21 +200,25 @@ TEST_F(EditActions, PaintedPixelsAreLeftOutOfCopiesAndCutWithTheRest) {
   select({20});
   app.run_action(actions::ActionId::StageCopy, &ctx);
   EXPECT_EQ(last().level, notices::NoticeLevel::Warn);
-  EXPECT_EQ(last().text, "Painted pixels cannot be copied yet. Copy the frame instead (Ctrl+Alt+C).");
+  EXPECT_EQ(last().text,
+            "Painted pixels cannot be copied yet. Copy the frame instead (Ctrl+Alt+C).");
   EXPECT_FALSE(app.documents().stage_clipboard);
   app.run_action(actions::ActionId::Duplicate, &ctx);
-  EXPECT_EQ(last().text, "Painted pixels cannot be copied yet. Copy the frame instead (Ctrl+Alt+C).");
+  EXPECT_EQ(last().text,
+            "Painted pixels cannot be copied yet. Copy the frame instead (Ctrl+Alt+C).");
 
   select({20, 21, 22});
   app.run_action(actions::ActionId::StageCopy, &ctx);
   EXPECT_EQ(last().text, "Copied 2 object(s) (painted pixels were left out)");
   ASSERT_TRUE(app.documents().stage_clipboard);
-  EXPECT_EQ(ids_of(app.documents().stage_clipboard->elements), (std::vector<std::uint64_t>{21, 22}));
+  EXPECT_EQ(ids_of(app.documents().stage_clipboard->elements),
+            (std::vector<std::uint64_t>{21, 22}));
 
   const Document before = document();
   app.run_action(actions::ActionId::StageCut, &ctx);
   EXPECT_EQ(last().text, "Cut 2 object(s) (painted pixels were left out)");
-  EXPECT_TRUE(document().root.layers[1]->keys.at(0)->elements.empty()) << "the painted element is cut too";
+  EXPECT_TRUE(document().root.layers[1]->keys.at(0)->elements.empty())
+      << "the painted element is cut too";
   undo_to(before, "Delete");
 }
 
@@ -227,16 +241,20 @@ TEST_F(EditActions, NothingDrawnOnTheFrameIsNothingToCopy) {
   use(empty_path);
   select({13});
   app.run_action(actions::ActionId::StageCopy, &ctx);
-  EXPECT_EQ(last().text, "The selected objects draw nothing on this frame, so there is nothing to copy.");
+  EXPECT_EQ(last().text,
+            "The selected objects draw nothing on this frame, so there is nothing to copy.");
   app.run_action(actions::ActionId::StageCut, &ctx);
-  EXPECT_EQ(last().text, "The selected objects draw nothing on this frame, so there is nothing to cut.");
+  EXPECT_EQ(last().text,
+            "The selected objects draw nothing on this frame, so there is nothing to cut.");
   EXPECT_FALSE(app.documents().stage_clipboard);
 }
 
 TEST_F(EditActions, DeleteTakesTheNodeWithSubselectionElseTheElements) {
   Document three = fixture::scene();
   auto path = fixture::path(10, 0);
-  std::get<VectorPath>(path->type).contours.front().nodes.push_back(PathNode{2, {20, 5}, {}, {}, 1.0f});
+  std::get<VectorPath>(path->type)
+      .contours.front()
+      .nodes.push_back(PathNode{2, {20, 5}, {}, {}, 1.0f});
   three.root.layers[0]->keys[0] = fixture::key({path, fixture::path(11, 50)});
   use(three);
   select({10});
@@ -244,7 +262,9 @@ TEST_F(EditActions, DeleteTakesTheNodeWithSubselectionElseTheElements) {
   app.views().tool_state.tool = tools::ToolKind::Subselection;
   app.run_action(actions::ActionId::Delete, &ctx);
   ASSERT_EQ(ids_of(ink_key(document(), 0).elements), (std::vector<std::uint64_t>{10, 11}));
-  EXPECT_EQ(std::get<VectorPath>(ink_key(document(), 0).elements[0]->type).contours.front().nodes.size(), 2u);
+  EXPECT_EQ(
+      std::get<VectorPath>(ink_key(document(), 0).elements[0]->type).contours.front().nodes.size(),
+      2u);
   EXPECT_FALSE(doc().node_selection);
   EXPECT_EQ(doc().history.undo_steps().back().label, "Delete Point");
 
@@ -363,7 +383,8 @@ TEST_F(EditActions, BrushSizesStepByOneThenByAFifth) {
     if (row.tool == tools::ToolKind::Eraser) size = &app.settings().prefs.eraser_size;
     if (row.layer == 2) size = &app.settings().prefs.raster_brush.size;
     *size = row.from;
-    app.run_action(row.up ? actions::ActionId::BrushSizeUp : actions::ActionId::BrushSizeDown, &ctx);
+    app.run_action(row.up ? actions::ActionId::BrushSizeUp : actions::ActionId::BrushSizeDown,
+                   &ctx);
     EXPECT_DOUBLE_EQ(*size, row.to);
     EXPECT_EQ(last().level, notices::NoticeLevel::Done);
     EXPECT_EQ(last().text, row.notice);

@@ -144,12 +144,15 @@ TEST_F(TimelineActions, NavigationAndItsNotices) {
       {"first", actions::ActionId::FirstFrame, 6, 0, nullptr},
       {"first at the first", actions::ActionId::FirstFrame, 0, 0, "Already at frame 1."},
       {"last", actions::ActionId::LastFrame, 2, 9, nullptr},
-      {"last at the last", actions::ActionId::LastFrame, 9, 9, "Already at the last frame (frame 10)."},
+      {"last at the last", actions::ActionId::LastFrame, 9, 9,
+       "Already at the last frame (frame 10)."},
       {"next keyframe", actions::ActionId::NextKeyframe, 1, 5, nullptr},
-      {"no keyframe after", actions::ActionId::NextKeyframe, 5, 5, "There is no keyframe after frame 6 on Ink."},
+      {"no keyframe after", actions::ActionId::NextKeyframe, 5, 5,
+       "There is no keyframe after frame 6 on Ink."},
       {"previous keyframe", actions::ActionId::PrevKeyframe, 7, 5, nullptr},
       {"previous keyframe from one", actions::ActionId::PrevKeyframe, 5, 0, nullptr},
-      {"no keyframe before", actions::ActionId::PrevKeyframe, 0, 0, "There is no keyframe before frame 1 on Ink."},
+      {"no keyframe before", actions::ActionId::PrevKeyframe, 0, 0,
+       "There is no keyframe before frame 1 on Ink."},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -177,7 +180,8 @@ TEST_F(TimelineActions, FrameStepsStopPlaybackAndMoveTheFrameSelection) {
   doc().selection = {ElementId{12}};
   app.run_action(actions::ActionId::PlayStop, &ctx);
   ASSERT_TRUE(app.media().playback);
-  EXPECT_EQ(app.media().playback->start_frame, 0u) << "from the last frame it starts again at the first";
+  EXPECT_EQ(app.media().playback->start_frame, 0u)
+      << "from the last frame it starts again at the first";
   EXPECT_EQ(doc().current_frame, 0u);
   EXPECT_TRUE(doc().selection.empty());
   app.run_action(actions::ActionId::PlayStop, &ctx);
@@ -236,10 +240,20 @@ TEST_F(TimelineActions, CopyCutAndPasteFrames) {
   const Element& on_c = *layer(2).keys.at(3)->elements.at(0);
   EXPECT_GE(on_b.id().value, 100u);
   EXPECT_GE(on_c.id().value, 100u);
-  EXPECT_TRUE(Element::eq([&] { Element e = on_b; e.set_id(ElementId{10}); return e; }(),
-                          *layer(0).keys.at(0)->elements.at(0)));
-  EXPECT_TRUE(Element::eq([&] { Element e = on_c; e.set_id(ElementId{11}); return e; }(),
-                          *before.root.layers[1]->keys.at(0)->elements.at(0)));
+  EXPECT_TRUE(Element::eq(
+      [&] {
+        Element e = on_b;
+        e.set_id(ElementId{10});
+        return e;
+      }(),
+      *layer(0).keys.at(0)->elements.at(0)));
+  EXPECT_TRUE(Element::eq(
+      [&] {
+        Element e = on_c;
+        e.set_id(ElementId{11});
+        return e;
+      }(),
+      *before.root.layers[1]->keys.at(0)->elements.at(0)));
 }
 
 TEST_F(TimelineActions, PasteFramesWaitsForAFrameCopy) {
@@ -260,19 +274,27 @@ TEST_F(TimelineActions, PasteFramesWaitsForAFrameCopy) {
   ASSERT_TRUE(layer(1).keys.contains(3));
   const Element& pasted = *layer(1).keys.at(3)->elements.at(0);
   EXPECT_GE(pasted.id().value, 100u);
-  EXPECT_TRUE(Element::eq([&] { Element e = pasted; e.set_id(ElementId{10}); return e; }(),
-                          *layer(0).keys.at(0)->elements.at(0)));
+  EXPECT_TRUE(Element::eq(
+      [&] {
+        Element e = pasted;
+        e.set_id(ElementId{10});
+        return e;
+      }(),
+      *layer(0).keys.at(0)->elements.at(0)));
   undo_to(before, "Paste Frames");
 }
 
 TEST_F(TimelineActions, FramePasteTargetsFromTheFirstTargetDown) {
   use(three_layers());
   doc().active_layer_id = LayerId{2};
-  EXPECT_EQ(doc::frame_paste_targets(doc(), 2).value(), (std::vector<LayerId>{LayerId{2}, LayerId{3}}));
+  EXPECT_EQ(doc::frame_paste_targets(doc(), 2).value(),
+            (std::vector<LayerId>{LayerId{2}, LayerId{3}}));
   EXPECT_EQ(doc::frame_paste_targets(doc(), 1).value(), (std::vector<LayerId>{LayerId{2}}));
-  EXPECT_EQ(doc::frame_paste_targets(doc(), 3).error(), "Paste needs 3 layers from the selected layer downward; only 2 exist.");
+  EXPECT_EQ(doc::frame_paste_targets(doc(), 3).error(),
+            "Paste needs 3 layers from the selected layer downward; only 2 exist.");
   doc().frame_selection = doc::FrameSelection{{LayerId{99}}, 0, 1};
-  EXPECT_TRUE(doc::frame_paste_targets(doc(), 3).value().empty()) << "a first target not in the timeline";
+  EXPECT_TRUE(doc::frame_paste_targets(doc(), 3).value().empty())
+      << "a first target not in the timeline";
 }
 
 TEST_F(TimelineActions, NewLayersGoAboveTheActiveOneAndAreSelected) {
@@ -308,7 +330,8 @@ TEST_F(TimelineActions, ClassicLayerNamesFollowTheNumberedOnes) {
   app.run_action(actions::ActionId::NewLayer, &ctx);
   EXPECT_EQ(layer(0).name, "Layer_2");
   EXPECT_EQ(doc::classic_new_layer_name(document().root.layers, LayerKind::Audio), std::nullopt);
-  EXPECT_EQ(doc::classic_new_layer_name(three_layers().root.layers, LayerKind::Normal), std::nullopt);
+  EXPECT_EQ(doc::classic_new_layer_name(three_layers().root.layers, LayerKind::Normal),
+            std::nullopt);
 }
 
 TEST(ClassicLayerNames, ANumberOfThirtyTwoBitsWithOnePlusCounts) {
@@ -331,7 +354,8 @@ TEST(ClassicLayerNames, ANumberOfThirtyTwoBitsWithOnePlusCounts) {
     SCOPED_TRACE(row.names.front());
     LayerList layers;
     for (std::size_t i = 0; i < row.names.size(); ++i) {
-      layers.push_back(std::make_shared<Layer>(Layer::create(LayerId{i + 1}, row.names[i], LayerKind::Normal, {}, 1)));
+      layers.push_back(std::make_shared<Layer>(
+          Layer::create(LayerId{i + 1}, row.names[i], LayerKind::Normal, {}, 1)));
     }
     EXPECT_EQ(doc::classic_new_layer_name(layers, LayerKind::Raster), row.proposed);
   }
@@ -370,9 +394,10 @@ TEST_F(TimelineActions, NewCameraLayerTwiceSelectsTheOneThereIs) {
   ASSERT_EQ(layer(0).kind, LayerKind::Camera);
   EXPECT_EQ(layer(0).id, LayerId{100});
   EXPECT_EQ(doc().active_layer_id, LayerId{100});
-  EXPECT_EQ(last().text,
-            "Camera added. Set its position, zoom and rotation in Properties; keyframes and classic tweens animate it. "
-            "View \u203a Camera Preview shows the result.");
+  EXPECT_EQ(
+      last().text,
+      "Camera added. Set its position, zoom and rotation in Properties; keyframes and classic tweens animate it. "
+      "View \u203a Camera Preview shows the result.");
   doc().active_layer_id = LayerId{1};
   app.run_action(actions::ActionId::NewCameraLayer, &ctx);
   EXPECT_EQ(document().root.layers.size(), 4u);
@@ -384,7 +409,8 @@ TEST_F(TimelineActions, NewCameraLayerTwiceSelectsTheOneThereIs) {
 TEST_F(TimelineActions, SymbolsAreEnteredFromTheSelectedInstanceAndLeft) {
   app.run_action(actions::ActionId::ToggleEditSymbols, &ctx);
   EXPECT_EQ(last().level, notices::NoticeLevel::Warn);
-  EXPECT_EQ(last().text, "Select a symbol instance to edit it (or double-click it, or use the Library).");
+  EXPECT_EQ(last().text,
+            "Select a symbol instance to edit it (or double-click it, or use the Library).");
 
   Document d = fixture::scene();
   d.root.layers[0]->keys[0] = fixture::key({fixture::path(10, 0), fixture::instance(13, 30)});
@@ -413,7 +439,8 @@ TEST_F(TimelineActions, AutoKeyframeLoopAndSelectAllFrames) {
   EXPECT_EQ(last().text, "Auto-Keyframe on: a change at a held frame first makes it a keyframe.");
   app.run_action(actions::ActionId::ToggleAutoKeyframe, &ctx);
   EXPECT_FALSE(app.settings().prefs.auto_keyframe);
-  EXPECT_EQ(last().text, "Auto-Keyframe off: a change at a held frame changes its keyframe (all its frames).");
+  EXPECT_EQ(last().text,
+            "Auto-Keyframe off: a change at a held frame changes its keyframe (all its frames).");
   EXPECT_TRUE(app.settings().prefs_dirty);
 
   app.run_action(actions::ActionId::ToggleLoop, &ctx);
@@ -422,7 +449,8 @@ TEST_F(TimelineActions, AutoKeyframeLoopAndSelectAllFrames) {
 
   app.run_action(actions::ActionId::SelectAllFrames, &ctx);
   ASSERT_TRUE(doc().frame_selection);
-  EXPECT_EQ(doc().frame_selection->layers, (std::vector<LayerId>{LayerId{1}, LayerId{2}, LayerId{3}}));
+  EXPECT_EQ(doc().frame_selection->layers,
+            (std::vector<LayerId>{LayerId{1}, LayerId{2}, LayerId{3}}));
   EXPECT_EQ(doc().frame_selection->start, 0u);
   EXPECT_EQ(doc().frame_selection->end, 10u);
 }

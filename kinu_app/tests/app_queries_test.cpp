@@ -53,11 +53,13 @@ TEST(AppQueries, OnlyASelectedStrokedPathCountsAsALine) {
 }
 
 core::SharedLayer layer(std::uint64_t id, const char* name, core::LayerKind kind) {
-  return std::make_shared<core::Layer>(core::Layer::create(core::LayerId{id}, name, kind, core::Rgba8{}, 1));
+  return std::make_shared<core::Layer>(
+      core::Layer::create(core::LayerId{id}, name, kind, core::Rgba8{}, 1));
 }
 
 TEST(AppQueries, TheFirstUnfitTargetRefusesThePaste) {
-  const core::LayerList layers{layer(1, "Ink", core::LayerKind::Normal), layer(2, "Sound", core::LayerKind::Audio),
+  const core::LayerList layers{layer(1, "Ink", core::LayerKind::Normal),
+                               layer(2, "Sound", core::LayerKind::Audio),
                                layer(3, "Group", core::LayerKind::Folder)};
   const std::vector<core::ClipLayer> copied(3);
   using core::LayerId;
@@ -69,8 +71,12 @@ TEST(AppQueries, TheFirstUnfitTargetRefusesThePaste) {
   const Row rows[] = {
       {"every layer fits", {LayerId{1}}, std::nullopt},
       {"a target not in the timeline is passed over", {LayerId{7}, LayerId{1}}, std::nullopt},
-      {"the audio layer comes first", {LayerId{1}, LayerId{2}, LayerId{3}}, "Cannot paste frames into audio layer 'Sound'."},
-      {"the pairs end with the shorter list", {LayerId{1}, LayerId{1}, LayerId{1}, LayerId{2}}, std::nullopt},
+      {"the audio layer comes first",
+       {LayerId{1}, LayerId{2}, LayerId{3}},
+       "Cannot paste frames into audio layer 'Sound'."},
+      {"the pairs end with the shorter list",
+       {LayerId{1}, LayerId{1}, LayerId{1}, LayerId{2}},
+       std::nullopt},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -81,7 +87,9 @@ TEST(AppQueries, TheFirstUnfitTargetRefusesThePaste) {
 TEST(AppQueries, CopiedElementsTakeConsecutiveIdsFromTheBase) {
   const core::ElementList elements{path(7, false, true), instance(3), path(12, true, false)};
   EXPECT_EQ(doc::element_id_remap(elements, 40),
-            (doc::ElementIdMap{{ElementId{7}, ElementId{40}}, {ElementId{3}, ElementId{41}}, {ElementId{12}, ElementId{42}}}));
+            (doc::ElementIdMap{{ElementId{7}, ElementId{40}},
+                               {ElementId{3}, ElementId{41}},
+                               {ElementId{12}, ElementId{42}}}));
   EXPECT_TRUE(doc::element_id_remap({}, 40).empty());
   const core::ElementList twice{path(5, false, true), path(5, true, false)};
   EXPECT_EQ(doc::element_id_remap(twice, 10), (doc::ElementIdMap{{ElementId{5}, ElementId{11}}}));
@@ -131,7 +139,8 @@ TEST(AppQueries, DocumentSettingsOpenOnTheStageWithTheRateAsStored) {
     core::Fps fps;
     const char* text;
   };
-  const Row rows[] = {{{24, 1}, "24"}, {{0, 1}, "0"}, {{30000, 1001}, "30000/1001"}, {{48, 2}, "48/2"}};
+  const Row rows[] = {
+      {{24, 1}, "24"}, {{0, 1}, "0"}, {{30000, 1001}, "30000/1001"}, {{48, 2}, "48/2"}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
     doc.stage.fps = row.fps;
@@ -152,7 +161,8 @@ TEST(AppQueries, NewDocumentOpensOnTheDefaultForm) {
   ASSERT_NE(created, nullptr);
   EXPECT_EQ(created->form.name, "Untitled");
   EXPECT_EQ(created->form.fps_text, "24");
-  EXPECT_EQ(doc::preset_categories[doc::clamped_category(created->form.category)], "Character Animation");
+  EXPECT_EQ(doc::preset_categories[doc::clamped_category(created->form.category)],
+            "Character Animation");
   EXPECT_EQ(created->form.width, 1920u);
   EXPECT_EQ(created->form.height, 1080u);
   EXPECT_EQ(created->form.background, (core::Rgba8{255, 255, 255, 255}));

@@ -40,7 +40,8 @@ namespace {
 using namespace std::chrono_literals;
 
 std::filesystem::path fresh_dir(const std::string& name) {
-  const auto dir = std::filesystem::temp_directory_path() / ("kinu-app-" + name + "-" + std::to_string(::getpid()));
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("kinu-app-" + name + "-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;
@@ -80,7 +81,8 @@ TEST_F(StartUp, TheFreshDefaultIsClassicWithUntitledDash1) {
   EXPECT_EQ(app.views().tool_state.tool, tools::ToolKind::Selection);
   EXPECT_EQ(app.settings().keymap, keymap::classic_default_keymap());
   EXPECT_TRUE(app.dialogs().home_visible);  // wanted, and show_home is on by default
-  EXPECT_EQ(app.media().audio_status, "Audio output unavailable: disabled by KINU_NO_AUDIO (playback runs silently)");
+  EXPECT_EQ(app.media().audio_status,
+            "Audio output unavailable: disabled by KINU_NO_AUDIO (playback runs silently)");
   EXPECT_EQ(app.documents().recovery_folder, dir / "data" / "recovery");
   EXPECT_TRUE(ctx.plugins().contains("pen_touches"));
   EXPECT_FALSE(app.dialogs().dialog.has_value());
@@ -95,10 +97,13 @@ TEST_F(StartUp, StoredPreferencesChooseTheWorkspaceToolAndZoom) {
     float zoom;
   };
   const Row rows[] = {
-      {"Modern", R"({"workspace": "modern", "workspace_settled": true, "ui_zoom": 7.0})", "Untitled 1", tools::ToolKind::Brush, 3.0f},
-      {"Classic with a remembered tool", R"({"workspace": "classic", "workspace_settled": true, "last_tool": "Pen", "ui_zoom": 0.2})",
+      {"Modern", R"({"workspace": "modern", "workspace_settled": true, "ui_zoom": 7.0})",
+       "Untitled 1", tools::ToolKind::Brush, 3.0f},
+      {"Classic with a remembered tool",
+       R"({"workspace": "classic", "workspace_settled": true, "last_tool": "Pen", "ui_zoom": 0.2})",
        "Untitled-1", tools::ToolKind::Pen, 0.5f},
-      {"Modern ignores the remembered tool", R"({"workspace": "modern", "workspace_settled": true, "last_tool": "Pen", "ui_zoom": 1.25})",
+      {"Modern ignores the remembered tool",
+       R"({"workspace": "modern", "workspace_settled": true, "last_tool": "Pen", "ui_zoom": 1.25})",
        "Untitled 1", tools::ToolKind::Brush, 1.25f},
   };
   for (const Row& row : rows) {
@@ -183,7 +188,8 @@ TEST_F(StartUp, AFirstStartBakesTheFacesOfItsFirstScreenBeforeTheFirstFrame) {
       App app(made, options);
       EXPECT_EQ(app.dialogs().home_visible, start_screen);
       for (int i = 0; i < 3; ++i) frames.frame(app, {}, {});
-      return Baked{frames.context().fonts().rebuilds(), frames.context().fonts().baked_faces_text()};
+      return Baked{frames.context().fonts().rebuilds(),
+                   frames.context().fonts().baked_faces_text()};
     };
     const Baked first = three_frames(true);
     const Baked other = three_frames(false);
@@ -215,7 +221,8 @@ TEST_F(StartUp, TheAudioOutputOpenedOnAWorkerShowsItsStatusInTheFrameAfterItEnds
     std::this_thread::sleep_for(1ms);
     run_frame();
   }
-  EXPECT_EQ(app.media().audio_status, "Audio output unavailable: no audio output device found (playback runs silently)");
+  EXPECT_EQ(app.media().audio_status,
+            "Audio output unavailable: no audio output device found (playback runs silently)");
   EXPECT_FALSE(app.media().audio_output.has_value());
 }
 
@@ -238,7 +245,8 @@ TEST_F(StartUp, PlaybackStartedWhileTheOutputOpensWaitsForIt) {
   app.start_playback();
   release.join();
   EXPECT_FALSE(app.media().audio_opening.valid());
-  EXPECT_EQ(app.media().audio_status, "Audio output unavailable: could not open audio stream: busy (playback runs silently)");
+  EXPECT_EQ(app.media().audio_status,
+            "Audio output unavailable: could not open audio stream: busy (playback runs silently)");
   EXPECT_TRUE(app.media().playback.has_value());
   EXPECT_FALSE(app.media().use_audio_clock);
 }
@@ -253,7 +261,8 @@ TEST_F(StartUp, AProjectThatDoesNotOpenIsReportedAndTheFirstDocumentMade) {
   EXPECT_FALSE(app.dialogs().home_visible);  // a named project wins over --start-screen
   ASSERT_FALSE(app.settings().messages.empty());
   EXPECT_EQ(app.settings().messages.front().level, notices::NoticeLevel::Error);
-  EXPECT_TRUE(app.settings().messages.front().text.starts_with("Could not open '" + (dir / "missing.kinu").string() + "': "))
+  EXPECT_TRUE(app.settings().messages.front().text.starts_with(
+      "Could not open '" + (dir / "missing.kinu").string() + "': "))
       << app.settings().messages.front().text;
 }
 
@@ -264,12 +273,15 @@ void save_bitmap_project(const std::filesystem::path& path) {
   for (std::uint32_t k = 0; k < 2; ++k) {
     const std::uint32_t w = 19 + k * 8, h = 13 + k * 5;
     std::vector<std::uint8_t> rgba(std::size_t{w} * h * 4);
-    for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<std::uint8_t>(i * 2654435761u >> (8 + k));
-    auto asset = io::import_image_asset(*io::encode_png(w, h, rgba, true), "noise " + std::to_string(k), "n.png");
+    for (std::size_t i = 0; i < rgba.size(); ++i)
+      rgba[i] = static_cast<std::uint8_t>(i * 2654435761u >> (8 + k));
+    auto asset = io::import_image_asset(*io::encode_png(w, h, rgba, true),
+                                        "noise " + std::to_string(k), "n.png");
     ASSERT_TRUE(asset);
     const core::AssetId id{doc.next_id};
     ASSERT_TRUE(doc.apply(core::Command::AssetAdd{std::move(*asset)}));
-    ASSERT_TRUE(doc.apply(core::Command::PlaceBitmap{core::TimelineRef::root(), layer, 0, id, {20.0 + 10 * k, 20}}));
+    ASSERT_TRUE(doc.apply(
+        core::Command::PlaceBitmap{core::TimelineRef::root(), layer, 0, id, {20.0 + 10 * k, 20}}));
   }
   ASSERT_TRUE(io::save_project(doc, path, false, std::nullopt));
 }
@@ -288,25 +300,28 @@ TEST_F(StartUp, AProjectReadEarlyOpensAsOneReadByTheStudio) {
     App early(early_creation, options, begin_early_open(options));
     ASSERT_EQ(early.documents().docs.size(), plain.documents().docs.size());
     for (std::size_t i = 0; i < plain.documents().docs.size(); ++i) {
-      EXPECT_TRUE(core::Document::eq_saved(early.documents().docs[i].history.document(), plain.documents().docs[i].history.document()));
+      EXPECT_TRUE(core::Document::eq_saved(early.documents().docs[i].history.document(),
+                                           plain.documents().docs[i].history.document()));
       EXPECT_EQ(early.documents().docs[i].file_path, plain.documents().docs[i].file_path);
     }
     ASSERT_EQ(early.settings().messages.size(), plain.settings().messages.size());
-    for (std::size_t i = 0; i < plain.settings().messages.size(); ++i) EXPECT_EQ(early.settings().messages[i].text, plain.settings().messages[i].text);
+    for (std::size_t i = 0; i < plain.settings().messages.size(); ++i)
+      EXPECT_EQ(early.settings().messages[i].text, plain.settings().messages[i].text);
     render::RenderOptions frame;
     frame.width = 64;
     frame.height = 48;
     const auto first_frame = [&](App& app) {
       const core::Document& doc = app.active_doc().history.document();
-      return render::render_to_pixmap(app.media().render_cache, doc, core::evaluate(doc, core::TimelineRef::root(), 0, {}),
-                                      frame);
+      return render::render_to_pixmap(app.media().render_cache, doc,
+                                      core::evaluate(doc, core::TimelineRef::root(), 0, {}), frame);
     };
     const auto want = first_frame(plain);
     const auto got = first_frame(early);
     ASSERT_TRUE(want && got);
     EXPECT_TRUE(*got == *want) << "the first frame's pixels differ";
     EXPECT_EQ(early.media().render_cache.notes, plain.media().render_cache.notes);
-    EXPECT_EQ(early.media().render_cache.bitmap_cache.size(), plain.media().render_cache.bitmap_cache.size());
+    EXPECT_EQ(early.media().render_cache.bitmap_cache.size(),
+              plain.media().render_cache.bitmap_cache.size());
   }
 }
 
@@ -315,22 +330,28 @@ TEST_F(StartUp, TheAutosaveIntervalIsTenSecondsAtLeastWhateverIsStored) {
     const char* autosave_secs;
     bool after_ten_seconds;  // a copy is started then
   };
-  for (const Row& row : {Row{"0", true}, Row{"10", true}, Row{"10000000000", false}, Row{"18446744073709551615", false}}) {
+  for (const Row& row : {Row{"0", true}, Row{"10", true}, Row{"10000000000", false},
+                         Row{"18446744073709551615", false}}) {
     SCOPED_TRACE(row.autosave_secs);
-    store(std::string(R"({"workspace_settled": true, "autosave_secs": )") + row.autosave_secs + "}");
+    store(std::string(R"({"workspace_settled": true, "autosave_secs": )") + row.autosave_secs +
+          "}");
     App app(creation, LaunchOptions{});
     ASSERT_TRUE(app.documents().recovery_folder.has_value());
     std::chrono::steady_clock::duration offset{};
     app.jobs().clock = [&] { return std::chrono::steady_clock::now() + offset; };
     ASSERT_TRUE(app.apply_ui_command(core::Command::DocumentRename{"Edited"}));
     const std::string id = app.active_doc().session_id;
-    for (const auto& [after, started] : {std::pair{9s, false}, std::pair{10s, row.after_ten_seconds}}) {
+    for (const auto& [after, started] :
+         {std::pair{9s, false}, std::pair{10s, row.after_ten_seconds}}) {
       offset = after;
       app.schedule_autosaves();
-      EXPECT_EQ(app.jobs().pending_autosaves.empty(), !started) << after.count() << " s after the edit";
+      EXPECT_EQ(app.jobs().pending_autosaves.empty(), !started)
+          << after.count() << " s after the edit";
       app.wait_for_autosaves(10s);
     }
-    EXPECT_EQ(std::filesystem::exists(io::recovery_paths(*app.documents().recovery_folder, id).project), row.after_ten_seconds);
+    EXPECT_EQ(
+        std::filesystem::exists(io::recovery_paths(*app.documents().recovery_folder, id).project),
+        row.after_ten_seconds);
     app.prepare_exit();
   }
 }
@@ -379,7 +400,8 @@ TEST_F(StartUp, HugeSingleNumbersLoseNoSettingOverTwoStarts) {
   EXPECT_EQ(p.ui_zoom, 3.0f);
   EXPECT_EQ(p.timeline_frame_width, defaults.timeline_frame_width);
   EXPECT_EQ(p.classic_frame_width, defaults.classic_frame_width);
-  for (const auto& [brush, fallback] : {std::pair{p.brush, defaults.brush}, std::pair{p.pencil, defaults.pencil}}) {
+  for (const auto& [brush, fallback] :
+       {std::pair{p.brush, defaults.brush}, std::pair{p.pencil, defaults.pencil}}) {
     EXPECT_EQ(brush.smoothing, fallback.smoothing);
     EXPECT_EQ(brush.min_width, fallback.min_width);
     EXPECT_EQ(brush.pressure_gamma, fallback.pressure_gamma);
@@ -418,7 +440,8 @@ TEST_F(StartUp, NamedPipesAreNeverOpenedForReading) {
     ASSERT_FALSE(app.settings().messages.empty());
     EXPECT_EQ(app.settings().messages.front().level, notices::NoticeLevel::Error);
     EXPECT_EQ(app.settings().messages.front().text,
-              "Could not open '" + (dir / "pipe.kinu").string() + "': File error: 'pipe.kinu' is a named pipe, not a file");
+              "Could not open '" + (dir / "pipe.kinu").string() +
+                  "': File error: 'pipe.kinu' is a named pipe, not a file");
     EXPECT_FALSE(pipe.opened_for_reading());
   }
 }
@@ -432,7 +455,8 @@ struct Shell : ::testing::Test {
 
   void SetUp() override {
     app.documents().docs.emplace_back(core::fixture::scene(), std::nullopt);
-    app.documents().docs.front().history.set_saved_revision(app.documents().docs.front().history.revision());
+    app.documents().docs.front().history.set_saved_revision(
+        app.documents().docs.front().history.revision());
   }
   doc::DocSession& session() { return app.active_doc_mut(); }
   // The events as one frame's input.
@@ -464,7 +488,8 @@ TEST_F(Shell, ShiftRightNudgesTheSelectionByTenAsOneCommand) {
   EXPECT_EQ(session().history.undo_steps().size(), steps + 1);
   keys({key(ui::Key::Right, false, true)});  // Ctrl+Right is bound to nothing: no move
   EXPECT_EQ(session().history.undo_steps().size(), steps + 1);
-  keys({key(ui::Key::Left, false, false, true), key(ui::Key::Left, false, false, true)});  // each repeat moves
+  keys({key(ui::Key::Left, false, false, true),
+        key(ui::Key::Left, false, false, true)});  // each repeat moves
   EXPECT_EQ(session().history.undo_steps().size(), steps + 3);
   keys({key(ui::Key::Escape)});
   EXPECT_TRUE(session().selection.empty());
@@ -479,7 +504,8 @@ TEST_F(Shell, KeysRunTheirActionsAndHeldKeysOnlyStepFrames) {
   app.views().tool_state.gesture = tools::gesture::Pan{};
   keys({key(ui::Key::H)});
   EXPECT_EQ(app.views().tool_state.tool, tools::ToolKind::Hand);
-  EXPECT_TRUE(tools::gesture_idle(app.views().tool_state.gesture));  // choosing a tool drops the gesture
+  EXPECT_TRUE(
+      tools::gesture_idle(app.views().tool_state.gesture));  // choosing a tool drops the gesture
 }
 
 TEST_F(Shell, TheStartScreenRunsOnlyNewOpenAndQuit) {
@@ -507,15 +533,17 @@ TEST_F(Shell, RunActionRefusesWithTheReasonAndClosesTheStartScreen) {
   EXPECT_TRUE(app.settings().prefs_dirty);
   app.run_action(actions::ActionId::ToggleCameraPreview);
   EXPECT_TRUE(app.views().camera_preview);
-  EXPECT_EQ(app.settings().messages.back().text,
-            "There is no camera layer yet (Insert \u203a New Camera Layer); the preview shows the stage as is.");
+  EXPECT_EQ(
+      app.settings().messages.back().text,
+      "There is no camera layer yet (Insert \u203a New Camera Layer); the preview shows the stage as is.");
 }
 
 TEST_F(Shell, EveryActionOfTheVocabularyHasItsHandler) {
   for (std::size_t i = 0; i < actions::action_count; ++i) {
     const actions::MenuCommand action(static_cast<actions::ActionId>(i));
     SCOPED_TRACE(actions::command_label(action));
-    EXPECT_NE(app.action_refusal_reason(action), std::optional<std::string>(actions::not_available_reason));
+    EXPECT_NE(app.action_refusal_reason(action),
+              std::optional<std::string>(actions::not_available_reason));
   }
 }
 
@@ -533,7 +561,8 @@ TEST_F(Shell, HomeStopsALoopingPlaybackCancelsTheGestureAndReadsTheRecentFilesAg
   EXPECT_TRUE(app.dialogs().home_visible);
   EXPECT_FALSE(app.media().playback.has_value());
   EXPECT_TRUE(tools::gesture_idle(app.views().tool_state.gesture));
-  EXPECT_FALSE(app.dialogs().home.loads.loaded_paths.has_value()) << "the next frame of the start screen loads them";
+  EXPECT_FALSE(app.dialogs().home.loads.loaded_paths.has_value())
+      << "the next frame of the start screen loads them";
   EXPECT_NE(app.dialogs().home.loads.details, shown_details) << "the details shown before are gone";
   // Behind the start screen nothing moves on.
   app.advance_playback(frame);
@@ -549,8 +578,10 @@ TEST_F(Shell, ThePlaybackClockReadForALaterTimeGivesTheFrameShownThen) {
     std::uint32_t frame;
     bool stops;
   };
-  for (const Row& row : {Row{"at the start", false, 0ms, 0, false}, Row{"2.4 frames on", false, 100ms, 2, false},
-                         Row{"past the end", false, 500ms, 9, true}, Row{"past the end of a loop", true, 500ms, 2, false}}) {
+  for (const Row& row :
+       {Row{"at the start", false, 0ms, 0, false}, Row{"2.4 frames on", false, 100ms, 2, false},
+        Row{"past the end", false, 500ms, 9, true},
+        Row{"past the end of a loop", true, 500ms, 2, false}}) {
     SCOPED_TRACE(row.name);
     app.settings().prefs.loop_playback = row.loop;
     app.start_playback();
@@ -582,7 +613,8 @@ TEST_F(Shell, TitleEveryThirtyFramesAndTheRepaintCadence) {
     std::uint64_t frame;
     bool set;
   };
-  for (const Row& row : {Row{1, true}, Row{2, false}, Row{30, false}, Row{31, true}, Row{61, true}}) {
+  for (const Row& row :
+       {Row{1, true}, Row{2, false}, Row{30, false}, Row{31, true}, Row{61, true}}) {
     SCOPED_TRACE(row.frame);
     ui::WindowFrame f;
     app.services().frame_count = row.frame;
@@ -594,7 +626,8 @@ TEST_F(Shell, TitleEveryThirtyFramesAndTheRepaintCadence) {
     }
   }
   EXPECT_EQ(app.idle_repaint_delay(), 5000ms);
-  app.jobs().job = jobs::spawn_job("Export Audio (WAV)", [](jobs::JobContext&) -> jobs::JobResult { return "written."; });
+  app.jobs().job = jobs::spawn_job("Export Audio (WAV)",
+                                   [](jobs::JobContext&) -> jobs::JobResult { return "written."; });
   EXPECT_EQ(app.idle_repaint_delay(), 100ms);
   for (int i = 0; i < 10000 && app.jobs().job; ++i) {
     app.poll_job();
@@ -619,8 +652,10 @@ TEST_F(Shell, TitleFollowsTheDocumentInTheFrameItChanges) {
   EXPECT_EQ(title_of_frame(3), "Scene* \u2014 Velmora Zizuvora");
   EXPECT_EQ(title_of_frame(4), std::nullopt);
   session().history.set_saved_revision(session().history.revision());
-  EXPECT_EQ(title_of_frame(5), "Scene \u2014 Velmora Zizuvora") << "saved: no longer shown as unsaved";
-  EXPECT_EQ(title_of_frame(31), "Scene \u2014 Velmora Zizuvora") << "and every 30th frame as before";
+  EXPECT_EQ(title_of_frame(5), "Scene \u2014 Velmora Zizuvora")
+      << "saved: no longer shown as unsaved";
+  EXPECT_EQ(title_of_frame(31), "Scene \u2014 Velmora Zizuvora")
+      << "and every 30th frame as before";
 }
 
 TEST_F(Shell, AutosavesOncePerIntervalAndOnlyAfterChanges) {
@@ -644,14 +679,16 @@ TEST_F(Shell, AutosavesOncePerIntervalAndOnlyAfterChanges) {
   }
   EXPECT_TRUE(app.jobs().pending_autosaves.empty());
   EXPECT_TRUE(app.settings().messages.empty());  // a success is silent
-  EXPECT_TRUE(std::filesystem::exists(dir / "recovery" / (io::sanitize_session_id(s.session_id) + ".kinu")));
+  EXPECT_TRUE(std::filesystem::exists(dir / "recovery" /
+                                      (io::sanitize_session_id(s.session_id) + ".kinu")));
   // Unchanged since that attempt: no second autosave however long it waits.
   s.last_autosave = std::chrono::steady_clock::now() - 60s;
   app.schedule_autosaves();
   EXPECT_TRUE(app.jobs().pending_autosaves.empty());
   // The orderly end removes the recovery copy of every open document.
   app.prepare_exit();
-  EXPECT_FALSE(std::filesystem::exists(dir / "recovery" / (io::sanitize_session_id(s.session_id) + ".kinu")));
+  EXPECT_FALSE(std::filesystem::exists(dir / "recovery" /
+                                       (io::sanitize_session_id(s.session_id) + ".kinu")));
   std::filesystem::remove_all(dir);
 }
 

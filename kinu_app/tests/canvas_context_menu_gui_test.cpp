@@ -1,7 +1,8 @@
 // The canvas's context click in the studio's own frames: the element under a secondary click
 // becomes the selection unless it is selected already, the stage's context menu opens with its
 // entries greyed and explained while they cannot run, the symbol entries follow what is selected
-// and edited, a click on an entry runs its action, and nothing is selected while a Pen path is drawn.
+// and edited, a click on an entry runs its action, and nothing is selected while a Pen path is
+// drawn.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,15 +30,16 @@ namespace {
 using testing::FrameScript;
 
 constexpr std::string_view convert_label = "Convert to Symbol\u2026";
-constexpr core::Pt on_first_path{5, 0};   // on the stroke of E10 in the fixture's Ink layer
+constexpr core::Pt on_first_path{5, 0};    // on the stroke of E10 in the fixture's Ink layer
 constexpr core::Pt empty_point{320, 300};  // nothing is drawn there
 
-using testing::secondary;
 using testing::centre_of;
+using testing::secondary;
 
 std::vector<core::ElementId> ink_order(const App& app) {
   std::vector<core::ElementId> ids;
-  const auto layer = core::find_layer(app.active_doc().history.document().root.layers, core::LayerId{1});
+  const auto layer =
+      core::find_layer(app.active_doc().history.document().root.layers, core::LayerId{1});
   for (const auto& e : (*layer)->keys.at(0)->elements) ids.push_back(e->id());
   return ids;
 }
@@ -61,14 +63,18 @@ struct CanvasContextMenuGui : testing::WindowTest {
     dot->name = "Dot";
     dot->timeline.layers.push_back(core::fixture::layer(51, "Layer 1"));
     doc.symbols.emplace(dot->id, dot);
-    doc.symbols.at(core::SymbolId{30})->timeline.layers.front()->keys.at(0)->elements.push_back(
-        core::fixture::instance(33, 50));
+    doc.symbols.at(core::SymbolId{30})
+        ->timeline.layers.front()
+        ->keys.at(0)
+        ->elements.push_back(core::fixture::instance(33, 50));
     app.add_document(doc);
     app.active_doc_mut().active_layer_id = core::LayerId{1};
   }
 
   // The screen point of a stage point in the view of the frame drawn last.
-  ui::Vec2 screen_of(core::Pt p) const { return doc::stage_to_screen(app.active_doc().view, doc::last_canvas_rect()->min, p); }
+  ui::Vec2 screen_of(core::Pt p) const {
+    return doc::stage_to_screen(app.active_doc().view, doc::last_canvas_rect()->min, p);
+  }
 
   // A primary click the frames after the right click ask for: at the point, from that frame on.
   struct LaterClick {
@@ -87,11 +93,13 @@ struct CanvasContextMenuGui : testing::WindowTest {
     std::optional<ui::Vec2> point;
     FrameScript script;
     script.input = [&](int frame, ui::RawInput& in) {
-      if (frame == 4) in.events.insert(in.events.end(), {testing::move_to(*point), secondary(*point, true)});
+      if (frame == 4)
+        in.events.insert(in.events.end(), {testing::move_to(*point), secondary(*point, true)});
       if (frame == 5) in.events.push_back(secondary(*point, false));
       if (later_click) testing::click_in_frames(frame, in, later_click->at, later_click->frame);
       if (hover && frame == hover->frame) in.events.push_back(testing::move_to(hover->at));
-      if (hover && frame > hover->frame && !later_click) in.events.push_back(testing::move_to(hover->at + ui::Vec2{frame % 2 ? 1.0f : -1.0f, 0}));
+      if (hover && frame > hover->frame && !later_click)
+        in.events.push_back(testing::move_to(hover->at + ui::Vec2{frame % 2 ? 1.0f : -1.0f, 0}));
     };
     script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& wf) {
       app.update(ctx, wf);
@@ -103,7 +111,9 @@ struct CanvasContextMenuGui : testing::WindowTest {
   }
 };
 
-const ui::AccessNode* node(ui::Context& ctx, std::string_view name) { return ctx.access().find(name); }
+const ui::AccessNode* node(ui::Context& ctx, std::string_view name) {
+  return ctx.access().find(name);
+}
 
 TEST_F(CanvasContextMenuGui, ARightClickSelectsAnUnselectedElementAloneAndKeepsAMultipleSelection) {
   using Ids = std::vector<core::ElementId>;
@@ -113,8 +123,13 @@ TEST_F(CanvasContextMenuGui, ARightClickSelectsAnUnselectedElementAloneAndKeepsA
     Ids before;
     Ids after;
   } rows[] = {
-      {"an element of another layer's selection", core::LayerId{2}, {core::ElementId{20}}, {core::ElementId{10}}},
-      {"one of a multiple selection", core::LayerId{1}, {core::ElementId{11}, core::ElementId{10}},
+      {"an element of another layer's selection",
+       core::LayerId{2},
+       {core::ElementId{20}},
+       {core::ElementId{10}}},
+      {"one of a multiple selection",
+       core::LayerId{1},
+       {core::ElementId{11}, core::ElementId{10}},
        {core::ElementId{11}, core::ElementId{10}}},
   };
   for (const auto& row : rows) {
@@ -132,13 +147,15 @@ TEST_F(CanvasContextMenuGui, ARightClickSelectsAnUnselectedElementAloneAndKeepsA
     EXPECT_EQ(app.active_doc().active_layer_id, core::LayerId{1});
     EXPECT_EQ(app.active_doc().selection, row.after);
     const bool kept = row.before == row.after;
-    EXPECT_EQ(app.active_doc().frame_selection.has_value(), kept) << "a new pick clears the frame selection";
+    EXPECT_EQ(app.active_doc().frame_selection.has_value(), kept)
+        << "a new pick clears the frame selection";
   }
 }
 
 TEST_F(CanvasContextMenuGui, WithNothingSelectedTheMenuHasNoSymbolEntriesAndExplainsWhatCannotRun) {
   struct Seen {
-    std::optional<ui::AccessNode> convert, edit_in_place, edit_symbol, back, cut, copy, paste, select_all, deselect;
+    std::optional<ui::AccessNode> convert, edit_in_place, edit_symbol, back, cut, copy, paste,
+        select_all, deselect;
   } seen;
   right_click_then("context empty", empty_point, [&](int, ui::Context& ctx) {
     const auto keep = [&](std::optional<ui::AccessNode>& slot, std::string_view name) {
@@ -156,7 +173,8 @@ TEST_F(CanvasContextMenuGui, WithNothingSelectedTheMenuHasNoSymbolEntriesAndExpl
     return !seen.select_all;
   });
   EXPECT_TRUE(app.active_doc().selection.empty());
-  ASSERT_TRUE(seen.convert && seen.cut && seen.copy && seen.paste && seen.select_all && seen.deselect);
+  ASSERT_TRUE(seen.convert && seen.cut && seen.copy && seen.paste && seen.select_all &&
+              seen.deselect);
   EXPECT_FALSE(seen.edit_in_place);
   EXPECT_FALSE(seen.edit_symbol);
   EXPECT_FALSE(seen.back);
@@ -187,7 +205,8 @@ TEST_F(CanvasContextMenuGui, TheMenuLiesOverTheBorderOfTheDockedPanels) {
   std::optional<ui::WindowImage> image;
   FrameScript script;
   script.input = [&](int frame, ui::RawInput& in) {
-    if (frame == 4) in.events.insert(in.events.end(), {testing::move_to(*point), secondary(*point, true)});
+    if (frame == 4)
+      in.events.insert(in.events.end(), {testing::move_to(*point), secondary(*point, true)});
     if (frame == 5) in.events.push_back(secondary(*point, false));
   };
   script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& wf) {
@@ -213,13 +232,15 @@ TEST_F(CanvasContextMenuGui, TheMenuLiesOverTheBorderOfTheDockedPanels) {
   for (const float x : {border - 1, border, border + 1}) {
     int rows = 0;
     int lined = 0;
-    for (float y = static_cast<float>(top->bounds.top) + 2; y < static_cast<float>(bottom->bounds.bottom) - 2; y += 1) {
+    for (float y = static_cast<float>(top->bounds.top) + 2;
+         y < static_cast<float>(bottom->bounds.bottom) - 2; y += 1) {
       ++rows;
       const int here = px.grey(x, y);
       if (std::abs(here - px.grey(x - 4, y)) > 6 && std::abs(here - px.grey(x + 4, y)) > 6) ++lined;
     }
     ASSERT_GT(rows, 20);
-    EXPECT_LT(lined, rows / 4) << "a line down the menu at x " << x << " in " << lined << " of " << rows << " rows";
+    EXPECT_LT(lined, rows / 4) << "a line down the menu at x " << x << " in " << lined << " of "
+                               << rows << " rows";
   }
 }
 
@@ -257,16 +278,17 @@ TEST_F(CanvasContextMenuGui, ASelectedInstanceAddsTheEditEntriesBeforeBackToTheP
       if (ctx.access().find(name) == nullptr) return true;
     }
     std::vector<std::pair<double, std::string>> rows;
-    for (const std::string_view name : {convert_label, std::string_view("Edit in Place"), std::string_view("Edit Symbol"),
-                                        std::string_view("Back to the Parent Timeline"), std::string_view("Cut")}) {
+    for (const std::string_view name :
+         {convert_label, std::string_view("Edit in Place"), std::string_view("Edit Symbol"),
+          std::string_view("Back to the Parent Timeline"), std::string_view("Cut")}) {
       rows.emplace_back(ctx.access().find(name)->bounds.top, std::string(name));
     }
     std::ranges::sort(rows);
     for (auto& [top, name] : rows) order.push_back(std::move(name));
     return false;
   });
-  EXPECT_EQ(order, (std::vector<std::string>{std::string(convert_label), "Edit in Place", "Edit Symbol",
-                                             "Back to the Parent Timeline", "Cut"}));
+  EXPECT_EQ(order, (std::vector<std::string>{std::string(convert_label), "Edit in Place",
+                                             "Edit Symbol", "Back to the Parent Timeline", "Cut"}));
 }
 
 TEST_F(CanvasContextMenuGui, AClickOnAnEntryRunsItsActionAndClosesTheMenu) {
@@ -281,21 +303,25 @@ TEST_F(CanvasContextMenuGui, AClickOnAnEntryRunsItsActionAndClosesTheMenu) {
     return !closed;
   });
   EXPECT_TRUE(closed);
-  EXPECT_EQ(app.active_doc().selection, (std::vector<core::ElementId>{core::ElementId{10}, core::ElementId{11}}));
+  EXPECT_EQ(app.active_doc().selection,
+            (std::vector<core::ElementId>{core::ElementId{10}, core::ElementId{11}}));
 }
 
 TEST_F(CanvasContextMenuGui, BringToFrontInTheArrangeSubmenuRunsOnTheClickedElement) {
-  ASSERT_EQ(ink_order(app), (std::vector<core::ElementId>{core::ElementId{10}, core::ElementId{11}}));
+  ASSERT_EQ(ink_order(app),
+            (std::vector<core::ElementId>{core::ElementId{10}, core::ElementId{11}}));
   std::optional<ui::AccessNode> front;
   right_click_then("context arrange", on_first_path, [&](int frame, ui::Context& ctx) {
     if (!hover) {
-      if (const ui::AccessNode* n = node(ctx, "Arrange")) hover_then_click(frame + 1, centre_of(*n));
+      if (const ui::AccessNode* n = node(ctx, "Arrange"))
+        hover_then_click(frame + 1, centre_of(*n));
       return true;
     }
     if (!later_click) {
       // A submenu settles in its place a frame after it appears.
       if (const ui::AccessNode* n = node(ctx, "Bring to Front")) {
-        if (front && front->bounds == n->bounds && !n->disabled) later_click = LaterClick{frame + 1, centre_of(*n)};
+        if (front && front->bounds == n->bounds && !n->disabled)
+          later_click = LaterClick{frame + 1, centre_of(*n)};
         front = *n;
       }
       return true;
@@ -305,14 +331,19 @@ TEST_F(CanvasContextMenuGui, BringToFrontInTheArrangeSubmenuRunsOnTheClickedElem
   ASSERT_TRUE(front);
   EXPECT_FALSE(front->disabled);
   EXPECT_EQ(app.active_doc().selection, (std::vector<core::ElementId>{core::ElementId{10}}));
-  EXPECT_EQ(ink_order(app), (std::vector<core::ElementId>{core::ElementId{11}, core::ElementId{10}}));
+  EXPECT_EQ(ink_order(app),
+            (std::vector<core::ElementId>{core::ElementId{11}, core::ElementId{10}}));
 }
 
 TEST_F(CanvasContextMenuGui, NothingIsSelectedAndNoMenuOpensWhileAPenPathIsDrawn) {
   // A path lasts only while the Pen is the tool; with another one it is finished at once.
   app.views().tool_state.tool = tools::ToolKind::Pen;
-  app.views().tool_state.pen_path = tools::PenPathDraft{core::TimelineRef::root(), app.active_doc().session_id, core::LayerId{1}, 0,
-                                         {core::PathNode{0, {200, 200}, {}, {}, 1.0f}}};
+  app.views().tool_state.pen_path =
+      tools::PenPathDraft{core::TimelineRef::root(),
+                          app.active_doc().session_id,
+                          core::LayerId{1},
+                          0,
+                          {core::PathNode{0, {200, 200}, {}, {}, 1.0f}}};
   bool menu_shown = false;
   right_click_then("context pen path", on_first_path, [&](int frame, ui::Context& ctx) {
     menu_shown = menu_shown || node(ctx, convert_label) != nullptr;

@@ -30,7 +30,8 @@ constexpr int give_up_after_frames = 600;
 // What the window saw, for the checks after it closed.
 struct Seen {
   std::optional<ui::CursorPixels> select, crosshair, back_in;
-  std::uint64_t before = 0, after_select = 0, after_crosshair = 0, kept_crosshair = 0, while_out = 0, after_return = 0;
+  std::uint64_t before = 0, after_select = 0, after_crosshair = 0, kept_crosshair = 0,
+                while_out = 0, after_return = 0;
   bool pointer_left = false, pointer_returned = false, finished = false;
   std::uint64_t made = 0;
 };
@@ -67,19 +68,20 @@ struct Driver : ui::AppInterface {
 // The straight pixels of both images agree: alpha exactly, colour wherever the pixel is opaque.
 ::testing::AssertionResult same_image(const ui::CursorPixels& shown, const CursorImage& made) {
   if (shown.width != made.width || shown.height != made.height) {
-    return ::testing::AssertionFailure() << "size " << shown.width << "x" << shown.height << " vs " << made.width << "x"
-                                         << made.height;
+    return ::testing::AssertionFailure() << "size " << shown.width << "x" << shown.height << " vs "
+                                         << made.width << "x" << made.height;
   }
   if (shown.hot_x != made.hot_x || shown.hot_y != made.hot_y) {
-    return ::testing::AssertionFailure() << "hot spot " << shown.hot_x << "," << shown.hot_y << " vs " << made.hot_x << ","
-                                         << made.hot_y;
+    return ::testing::AssertionFailure() << "hot spot " << shown.hot_x << "," << shown.hot_y
+                                         << " vs " << made.hot_x << "," << made.hot_y;
   }
   for (std::size_t i = 0; i < made.rgba.size(); i += 4) {
     const bool opaque = made.rgba[i + 3] == 255;
     for (std::size_t c = opaque ? 0 : 3; c < 4; ++c) {
       if (shown.rgba[i + c] != made.rgba[i + c]) {
-        return ::testing::AssertionFailure() << "pixel " << i / 4 << " channel " << c << ": " << int{shown.rgba[i + c]}
-                                             << " vs " << int{made.rgba[i + c]};
+        return ::testing::AssertionFailure()
+               << "pixel " << i / 4 << " channel " << c << ": " << int{shown.rgba[i + c]} << " vs "
+               << int{made.rgba[i + c]};
       }
     }
   }
@@ -151,17 +153,22 @@ void run_in_own_display(Seen& seen) {
   desc.min_width = 320;
   desc.min_height = 240;
   desc.activate = false;
-  const auto dir = std::filesystem::temp_directory_path() / ("kinu-cursor-hook-" + std::to_string(::getpid()));
-  auto result = ui::run_native(desc, dir / "window_state.ini",
-                               [&](ui::CreationContext& cc) -> std::expected<std::unique_ptr<ui::AppInterface>, ui::UiError> {
-                                 driver.window = cc.window;
-                                 struct Forward : ui::AppInterface {
-                                   Driver* d;
-                                   explicit Forward(Driver* driver) : d(driver) {}
-                                   void update(ui::Context& ctx, ui::WindowFrame& frame) override { d->update(ctx, frame); }
-                                 };
-                                 return std::make_unique<Forward>(&driver);
-                               });
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("kinu-cursor-hook-" + std::to_string(::getpid()));
+  auto result =
+      ui::run_native(desc, dir / "window_state.ini",
+                     [&](ui::CreationContext& cc)
+                         -> std::expected<std::unique_ptr<ui::AppInterface>, ui::UiError> {
+                       driver.window = cc.window;
+                       struct Forward : ui::AppInterface {
+                         Driver* d;
+                         explicit Forward(Driver* driver) : d(driver) {}
+                         void update(ui::Context& ctx, ui::WindowFrame& frame) override {
+                           d->update(ctx, frame);
+                         }
+                       };
+                       return std::make_unique<Forward>(&driver);
+                     });
   std::filesystem::remove_all(dir);
   ASSERT_TRUE(result.has_value()) << result.error().text;
 }
@@ -177,13 +184,16 @@ TEST(CursorHook, ACustomCursorIsReadBackAndHandedOverOnChangeAndReentry) {
   if (std::getenv(own_display_var) == nullptr) {
     if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    const auto log = std::filesystem::temp_directory_path() / ("kinu-cursor-hook-" + std::to_string(::getpid()) + ".log");
+    const auto log = std::filesystem::temp_directory_path() /
+                     ("kinu-cursor-hook-" + std::to_string(::getpid()) + ".log");
     // Libraries preloaded for this test program (the sanitizer runtime) are handed to the copy
     // of it only: the virtual display's own programs must start without them.
     const char* preload = std::getenv("LD_PRELOAD");
-    const std::string child_preload = preload != nullptr ? std::string("env LD_PRELOAD='") + preload + "' " : "";
-    const std::string command = std::string(own_display_var) + "=1 LD_PRELOAD= xvfb-run -a -s '-screen 0 1024x768x24' " +
-                                child_preload + "'" + self + "' --gtest_filter=CursorHook.* >'" + log.string() + "' 2>&1";
+    const std::string child_preload =
+        preload != nullptr ? std::string("env LD_PRELOAD='") + preload + "' " : "";
+    const std::string command =
+        std::string(own_display_var) + "=1 LD_PRELOAD= xvfb-run -a -s '-screen 0 1024x768x24' " +
+        child_preload + "'" + self + "' --gtest_filter=CursorHook.* >'" + log.string() + "' 2>&1";
     const int rc = std::system(command.c_str());
     std::ifstream in(log);
     std::stringstream text;

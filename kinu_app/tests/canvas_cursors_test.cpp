@@ -39,62 +39,127 @@ TEST(ToolCursors, EachToolDragAndHoverGivesItsCursor) {
   };
   const std::vector<Row> rows{
       {"selection idle", tool_input(tools::ToolKind::Selection), "Select"},
-      {"selection over an object", with(tools::ToolKind::Selection, [](auto& i) { i.hover = {H::Object}; }), "SelectMove"},
+      {"selection over an object",
+       with(tools::ToolKind::Selection, [](auto& i) { i.hover = {H::Object}; }), "SelectMove"},
       {"subselection", tool_input(tools::ToolKind::Subselection), "Subselect"},
-      {"subselection over a path part", with(tools::ToolKind::Subselection, [](auto& i) { i.hover = {H::PathPart}; }),
+      {"subselection over a path part",
+       with(tools::ToolKind::Subselection, [](auto& i) { i.hover = {H::PathPart}; }),
        "SubselectPath"},
       {"free transform idle", tool_input(tools::ToolKind::FreeTransform), "Select"},
-      {"free transform over an object", with(tools::ToolKind::FreeTransform, [](auto& i) { i.hover = {H::Object}; }),
-       "SelectMove"},
+      {"free transform over an object",
+       with(tools::ToolKind::FreeTransform, [](auto& i) { i.hover = {H::Object}; }), "SelectMove"},
       {"free transform over a corner",
-       with(tools::ToolKind::FreeTransform, [](auto& i) { i.hover = {H::Handle, HandleKind::Scale, 2}; }), "Scale(2)"},
+       with(tools::ToolKind::FreeTransform,
+            [](auto& i) {
+              i.hover = {H::Handle, HandleKind::Scale, 2};
+            }),
+       "Scale(2)"},
       {"free transform over an edge",
-       with(tools::ToolKind::FreeTransform, [](auto& i) { i.hover = {H::Handle, HandleKind::Skew, 0}; }), "Skew(0)"},
+       with(tools::ToolKind::FreeTransform,
+            [](auto& i) {
+              i.hover = {H::Handle, HandleKind::Skew, 0};
+            }),
+       "Skew(0)"},
       {"free transform by a corner's ring",
-       with(tools::ToolKind::FreeTransform, [](auto& i) { i.hover = {H::Handle, HandleKind::Rotate}; }), "Rotate"},
+       with(tools::ToolKind::FreeTransform,
+            [](auto& i) {
+              i.hover = {H::Handle, HandleKind::Rotate};
+            }),
+       "Rotate"},
       {"free transform over the pivot",
-       with(tools::ToolKind::FreeTransform, [](auto& i) { i.hover = {H::Handle, HandleKind::Pivot}; }), "TransformPoint"},
-      {"brush of 24 pixels", with(tools::ToolKind::Brush, [](auto& i) { i.ring_px = 24; }), "Ring { px: 24, eraser: false }"},
-      {"brush of 128 pixels", with(tools::ToolKind::Brush, [](auto& i) { i.ring_px = 128; }), "Ring { px: 128, eraser: false }"},
-      {"brush of 129 pixels", with(tools::ToolKind::Brush, [](auto& i) { i.ring_px = 129; }), "BigRing { eraser: false }"},
+       with(tools::ToolKind::FreeTransform,
+            [](auto& i) {
+              i.hover = {H::Handle, HandleKind::Pivot};
+            }),
+       "TransformPoint"},
+      {"brush of 24 pixels", with(tools::ToolKind::Brush, [](auto& i) { i.ring_px = 24; }),
+       "Ring { px: 24, eraser: false }"},
+      {"brush of 128 pixels", with(tools::ToolKind::Brush, [](auto& i) { i.ring_px = 128; }),
+       "Ring { px: 128, eraser: false }"},
+      {"brush of 129 pixels", with(tools::ToolKind::Brush, [](auto& i) { i.ring_px = 129; }),
+       "BigRing { eraser: false }"},
       {"brush rounding to 0", tool_input(tools::ToolKind::Brush), "Ring { px: 1, eraser: false }"},
-      {"pencil", with(tools::ToolKind::Pencil, [](auto& i) { i.ring_px = 3; }), "Ring { px: 3, eraser: false }"},
-      {"eraser", with(tools::ToolKind::Eraser, [](auto& i) { i.ring_px = 12; }), "Ring { px: 12, eraser: true }"},
-      {"big eraser", with(tools::ToolKind::Eraser, [](auto& i) { i.ring_px = 300; }), "BigRing { eraser: true }"},
+      {"pencil", with(tools::ToolKind::Pencil, [](auto& i) { i.ring_px = 3; }),
+       "Ring { px: 3, eraser: false }"},
+      {"eraser", with(tools::ToolKind::Eraser, [](auto& i) { i.ring_px = 12; }),
+       "Ring { px: 12, eraser: true }"},
+      {"big eraser", with(tools::ToolKind::Eraser, [](auto& i) { i.ring_px = 300; }),
+       "BigRing { eraser: true }"},
       {"pen starting a path", tool_input(tools::ToolKind::Pen), "PenStart"},
-      {"pen with a path here", with(tools::ToolKind::Pen, [](auto& i) { i.pen_path_here = true; }), "Pen"},
+      {"pen with a path here", with(tools::ToolKind::Pen, [](auto& i) { i.pen_path_here = true; }),
+       "Pen"},
       {"line", tool_input(tools::ToolKind::Line), "Crosshair"},
       {"rectangle", tool_input(tools::ToolKind::Rectangle), "Crosshair"},
       {"oval", tool_input(tools::ToolKind::Oval), "Crosshair"},
       {"polygon", tool_input(tools::ToolKind::Polygon), "Crosshair"},
       {"bucket", tool_input(tools::ToolKind::PaintBucket), "Bucket"},
       {"eyedropper", tool_input(tools::ToolKind::Eyedropper), "Dropper"},
-      {"eyedropper over something to pick", with(tools::ToolKind::Eyedropper, [](auto& i) { i.hover = {H::Pickable}; }),
-       "DropperOver"},
+      {"eyedropper over something to pick",
+       with(tools::ToolKind::Eyedropper, [](auto& i) { i.hover = {H::Pickable}; }), "DropperOver"},
       {"hand", tool_input(tools::ToolKind::Hand), "Hand"},
       {"zoom", tool_input(tools::ToolKind::Zoom), "ZoomIn"},
       {"zoom with Alt", with(tools::ToolKind::Zoom, [](auto& i) { i.alt = true; }), "ZoomOut"},
-      {"over a horizontal guide", with(tools::ToolKind::Selection, [](auto& i) { i.hover = {H::Guide, HandleKind::Move, 4}; }),
+      {"over a horizontal guide",
+       with(tools::ToolKind::Selection,
+            [](auto& i) {
+              i.hover = {H::Guide, HandleKind::Move, 4};
+            }),
        "Scale(4)"},
-      {"waiting for a motion-path pick", with(tools::ToolKind::Brush, [](auto& i) { i.motion_pick = true; }), "Crosshair"},
-      {"panning", with(tools::ToolKind::Brush, [](auto& i) { i.drag = {D::Panning}; }), "HandClosed"},
-      {"moving objects", with(tools::ToolKind::Selection, [](auto& i) { i.drag = {D::MovingObjects}; }), "SelectMove"},
-      {"marquee", with(tools::ToolKind::Selection, [](auto& i) { i.drag = {D::Marquee}; }), "Select"},
-      {"node edit", with(tools::ToolKind::Subselection, [](auto& i) { i.drag = {D::NodeEdit}; }), "SubselectPath"},
-      {"dragging a horizontal guide", with(tools::ToolKind::Selection, [](auto& i) { i.drag = {D::GuideDrag, HandleKind::Move, 4}; }),
+      {"waiting for a motion-path pick",
+       with(tools::ToolKind::Brush, [](auto& i) { i.motion_pick = true; }), "Crosshair"},
+      {"panning", with(tools::ToolKind::Brush, [](auto& i) { i.drag = {D::Panning}; }),
+       "HandClosed"},
+      {"moving objects",
+       with(tools::ToolKind::Selection, [](auto& i) { i.drag = {D::MovingObjects}; }),
+       "SelectMove"},
+      {"marquee", with(tools::ToolKind::Selection, [](auto& i) { i.drag = {D::Marquee}; }),
+       "Select"},
+      {"node edit", with(tools::ToolKind::Subselection, [](auto& i) { i.drag = {D::NodeEdit}; }),
+       "SubselectPath"},
+      {"dragging a horizontal guide",
+       with(tools::ToolKind::Selection,
+            [](auto& i) {
+              i.drag = {D::GuideDrag, HandleKind::Move, 4};
+            }),
        "Scale(4)"},
-      {"dragging a vertical guide", with(tools::ToolKind::Selection, [](auto& i) { i.drag = {D::GuideDrag, HandleKind::Move, 0}; }),
+      {"dragging a vertical guide",
+       with(tools::ToolKind::Selection,
+            [](auto& i) {
+              i.drag = {D::GuideDrag, HandleKind::Move, 0};
+            }),
        "Scale(0)"},
       {"dragging a scale handle",
-       with(tools::ToolKind::FreeTransform, [](auto& i) { i.drag = {D::Handle, HandleKind::Scale, 6}; }), "Scale(6)"},
-      {"dragging the move body", with(tools::ToolKind::FreeTransform, [](auto& i) { i.drag = {D::Handle, HandleKind::Move}; }),
+       with(tools::ToolKind::FreeTransform,
+            [](auto& i) {
+              i.drag = {D::Handle, HandleKind::Scale, 6};
+            }),
+       "Scale(6)"},
+      {"dragging the move body",
+       with(tools::ToolKind::FreeTransform,
+            [](auto& i) {
+              i.drag = {D::Handle, HandleKind::Move};
+            }),
        "SelectMove"},
-      {"dragging the pivot", with(tools::ToolKind::FreeTransform, [](auto& i) { i.drag = {D::Handle, HandleKind::Pivot}; }),
+      {"dragging the pivot",
+       with(tools::ToolKind::FreeTransform,
+            [](auto& i) {
+              i.drag = {D::Handle, HandleKind::Pivot};
+            }),
        "TransformPoint"},
       {"drawing keeps the ring over an object",
-       with(tools::ToolKind::Brush, [](auto& i) { i.drag = {D::Drawing}; i.ring_px = 20; i.hover = {H::Object}; }),
+       with(tools::ToolKind::Brush,
+            [](auto& i) {
+              i.drag = {D::Drawing};
+              i.ring_px = 20;
+              i.hover = {H::Object};
+            }),
        "Ring { px: 20, eraser: false }"},
-      {"a motion pick does not change a drag", with(tools::ToolKind::Brush, [](auto& i) { i.drag = {D::Panning}; i.motion_pick = true; }),
+      {"a motion pick does not change a drag",
+       with(tools::ToolKind::Brush,
+            [](auto& i) {
+              i.drag = {D::Panning};
+              i.motion_pick = true;
+            }),
        "HandClosed"},
   };
   for (const Row& row : rows) {
@@ -104,28 +169,34 @@ TEST(ToolCursors, EachToolDragAndHoverGivesItsCursor) {
 }
 
 TEST(ToolCursors, ThePackedFormRoundTripsAndIgnoresFieldsAKindHasNot) {
-  const std::vector<ToolCursor> cursors{ToolCursor::of(CursorKind::Select), ToolCursor::scale(5), ToolCursor::skew(3),
-                                        ToolCursor::ring(128, true), ToolCursor::ring(1, false), ToolCursor::big_ring(true),
-                                        ToolCursor::of(CursorKind::ZoomOut)};
+  const std::vector<ToolCursor> cursors{
+      ToolCursor::of(CursorKind::Select), ToolCursor::scale(5),       ToolCursor::skew(3),
+      ToolCursor::ring(128, true),        ToolCursor::ring(1, false), ToolCursor::big_ring(true),
+      ToolCursor::of(CursorKind::ZoomOut)};
   for (const ToolCursor& c : cursors) {
     SCOPED_TRACE(cursor_text(c));
     EXPECT_EQ(unpack_cursor(pack_cursor(c)), c);
   }
   EXPECT_EQ(pack_cursor(ToolCursor::ring(24, true)).packed, 15u | 1u << 8 | 24u << 16);
   EXPECT_EQ(pack_cursor(ToolCursor::scale(4)).packed, 8u | 4u << 8);
-  // A Select with junk in the upper bits is a plain Select; code 255 and codes past the last kind are none.
-  EXPECT_EQ(unpack_cursor(widgets::PointerRequest{4u | 0xabcd0100u}), ToolCursor::of(CursorKind::Select));
+  // A Select with junk in the upper bits is a plain Select; code 255 and codes past the last kind
+  // are none.
+  EXPECT_EQ(unpack_cursor(widgets::PointerRequest{4u | 0xabcd0100u}),
+            ToolCursor::of(CursorKind::Select));
   EXPECT_EQ(unpack_cursor(widgets::PointerRequest{255}), std::nullopt);
   EXPECT_EQ(unpack_cursor(widgets::PointerRequest{24}), std::nullopt);
   // The panels' own requests use the same codes.
-  EXPECT_EQ(unpack_cursor(widgets::PointerRequest::of(widgets::PointerKind::Dropper)), ToolCursor::of(CursorKind::Dropper));
-  EXPECT_EQ(unpack_cursor(widgets::PointerRequest::of(widgets::PointerKind::Scrub)), ToolCursor::of(CursorKind::Scrub));
+  EXPECT_EQ(unpack_cursor(widgets::PointerRequest::of(widgets::PointerKind::Dropper)),
+            ToolCursor::of(CursorKind::Dropper));
+  EXPECT_EQ(unpack_cursor(widgets::PointerRequest::of(widgets::PointerKind::Scrub)),
+            ToolCursor::of(CursorKind::Scrub));
 }
 
 TEST(ToolCursors, StandardCursorsStandInByOctant) {
   const std::vector<std::pair<std::uint8_t, ui::CursorIcon>> octants{
-      {0, ui::CursorIcon::ResizeHorizontal}, {1, ui::CursorIcon::ResizeNwSe}, {2, ui::CursorIcon::ResizeNwSe},
-      {3, ui::CursorIcon::ResizeVertical},   {4, ui::CursorIcon::ResizeVertical}, {5, ui::CursorIcon::ResizeNeSw},
+      {0, ui::CursorIcon::ResizeHorizontal}, {1, ui::CursorIcon::ResizeNwSe},
+      {2, ui::CursorIcon::ResizeNwSe},       {3, ui::CursorIcon::ResizeVertical},
+      {4, ui::CursorIcon::ResizeVertical},   {5, ui::CursorIcon::ResizeNeSw},
       {6, ui::CursorIcon::ResizeNeSw},       {7, ui::CursorIcon::ResizeHorizontal}};
   for (const auto& [octant, icon] : octants) {
     SCOPED_TRACE(octant);
@@ -161,14 +232,18 @@ TEST(ToolCursors, HandleOctantsFollowTheFramesAxesWhateverItsShape) {
       {"square", {0, 0, 100, 100}, {}, {2, 2, 6, 6, 0, 0, 4, 4, 4, 0}},
       {"400 x 200", {0, 0, 400, 200}, {}, {2, 2, 6, 6, 0, 0, 4, 4, 4, 0}},
       {"200 x 400", {0, 0, 200, 400}, {}, {2, 2, 6, 6, 0, 0, 4, 4, 4, 0}},
-      {"400 x 200 turned 30 degrees", {0, 0, 400, 200}, {c30, s30, -s30, c30, 300, 50}, {3, 3, 7, 7, 1, 1, 5, 5, 5, 1}},
+      {"400 x 200 turned 30 degrees",
+       {0, 0, 400, 200},
+       {c30, s30, -s30, c30, 300, 50},
+       {3, 3, 7, 7, 1, 1, 5, 5, 5, 1}},
       {"skewed 45 degrees", {0, 0, 400, 200}, {1, 0, 1, 1, 0, 0}, {1, 1, 5, 5, 0, 0, 2, 2, 2, 0}},
   };
   const std::array<tools::TransformHandle, 10> handles{
-      tools::TransformHandle{Scale{1, 1}}, tools::TransformHandle{Scale{-1, -1}}, tools::TransformHandle{Scale{1, -1}},
-      tools::TransformHandle{Scale{-1, 1}}, tools::TransformHandle{Scale{1, 0}},   tools::TransformHandle{Scale{-1, 0}},
-      tools::TransformHandle{Scale{0, 1}},  tools::TransformHandle{Scale{0, -1}},  tools::TransformHandle{Skew{1, 0}},
-      tools::TransformHandle{Skew{0, 1}},
+      tools::TransformHandle{Scale{1, 1}},  tools::TransformHandle{Scale{-1, -1}},
+      tools::TransformHandle{Scale{1, -1}}, tools::TransformHandle{Scale{-1, 1}},
+      tools::TransformHandle{Scale{1, 0}},  tools::TransformHandle{Scale{-1, 0}},
+      tools::TransformHandle{Scale{0, 1}},  tools::TransformHandle{Scale{0, -1}},
+      tools::TransformHandle{Skew{1, 0}},   tools::TransformHandle{Skew{0, 1}},
   };
   doc::DocView view;
   view.zoom = 2.0;
@@ -176,14 +251,20 @@ TEST(ToolCursors, HandleOctantsFollowTheFramesAxesWhateverItsShape) {
     SCOPED_TRACE(row.name);
     for (std::size_t i = 0; i < handles.size(); ++i) {
       SCOPED_TRACE(i);
-      const auto [kind, octant] = handle_octant(handles[i], tools::SelectionFrame{row.local, row.to_stage}, view, {10, 20});
+      const auto [kind, octant] =
+          handle_octant(handles[i], tools::SelectionFrame{row.local, row.to_stage}, view, {10, 20});
       EXPECT_EQ(kind, i < 8 ? HandleKind::Scale : HandleKind::Skew);
       EXPECT_EQ(octant, row.octants[i]);
     }
   }
   const tools::SelectionFrame square{{0, 0, 100, 100}, {}};
-  EXPECT_EQ(handle_octant(tools::TransformHandle{tools::TransformHandle::Rotate{}}, square, view, {}).first, HandleKind::Rotate);
-  EXPECT_EQ(handle_octant(tools::TransformHandle{tools::TransformHandle::Move{}}, square, view, {}).first, HandleKind::Move);
+  EXPECT_EQ(
+      handle_octant(tools::TransformHandle{tools::TransformHandle::Rotate{}}, square, view, {})
+          .first,
+      HandleKind::Rotate);
+  EXPECT_EQ(
+      handle_octant(tools::TransformHandle{tools::TransformHandle::Move{}}, square, view, {}).first,
+      HandleKind::Move);
 }
 
 TEST(ToolCursors, ASlowHoverTestStandsForFourTimesItsDuration) {
@@ -226,9 +307,10 @@ TEST(CursorShapes, ImageSidesAndHotSpots) {
       {ToolCursor::of(CursorKind::Crosshair), 1.0f, 33, 16, 16},
       {ToolCursor::of(CursorKind::Crosshair), 2.0f, 65, 32, 32},
       {ToolCursor::big_ring(true), 1.0f, 33, 16, 16},
-      {ToolCursor::ring(10, false), 1.0f, 31, 15, 15},    // arms outside: gap 7, reach 12
-      {ToolCursor::ring(40, false), 1.0f, 47, 23, 23},    // arms inside: the ring decides
-      {ToolCursor::ring(128, true), 1.0f, 135, 67, 67},   // the eraser badge reaches no farther than the ring
+      {ToolCursor::ring(10, false), 1.0f, 31, 15, 15},  // arms outside: gap 7, reach 12
+      {ToolCursor::ring(40, false), 1.0f, 47, 23, 23},  // arms inside: the ring decides
+      {ToolCursor::ring(128, true), 1.0f, 135, 67,
+       67},  // the eraser badge reaches no farther than the ring
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(cursor_text(row.cursor) + " at " + std::to_string(row.scale));
@@ -277,7 +359,8 @@ TEST(CursorShapes, ARingHasItsArmsOutsideWhenSmallAndInsideWhenLarge) {
   EXPECT_EQ(pixel_class(*small, 15 + 12, 15), 'b');
   EXPECT_EQ(pixel_class(*small, 15 + 13, 15), 'w');
   EXPECT_EQ(pixel_class(*small, 15, 15), 'b');
-  // Ring of 40: gap 2, reach 6; the ring itself at radius 20 from (23.5, 23.5) is black in the middle.
+  // Ring of 40: gap 2, reach 6; the ring itself at radius 20 from (23.5, 23.5) is black in the
+  // middle.
   const auto large = tool_cursor_pixmap(ToolCursor::ring(40, false), 1.0f);
   ASSERT_TRUE(large);
   EXPECT_EQ(pixel_class(*large, 23 + 3, 23), 'b');
@@ -330,11 +413,13 @@ TEST(CursorShapes, ShapesAreBlackWithAWhiteOutlineOrTheOtherWayRound) {
 TEST(CursorShapes, EveryKindButTheArrowHasAnImageWithItsHotSpotInside) {
   // With KINU_CURSOR_SHOT_DIR set, a sheet of every kind at scale 2 on grey is written there.
   constexpr std::uint32_t cell = 72;
-  ui::WindowImage sheet{cell * 8, cell * 3, std::vector<std::uint8_t>(std::size_t{cell} * 8 * cell * 3 * 4, 160)};
+  ui::WindowImage sheet{cell * 8, cell * 3,
+                        std::vector<std::uint8_t>(std::size_t{cell} * 8 * cell * 3 * 4, 160)};
   for (std::uint8_t code = 1; code < cursor_kind_count; ++code) {
-    const ToolCursor c = unpack_cursor(widgets::PointerRequest{code | (code == 8 || code == 10 ? 2u << 8 : 0u) |
-                                                               (code == 15 ? 1u << 8 | 24u << 16 : 0u)})
-                             .value();
+    const ToolCursor c =
+        unpack_cursor(widgets::PointerRequest{code | (code == 8 || code == 10 ? 2u << 8 : 0u) |
+                                              (code == 15 ? 1u << 8 | 24u << 16 : 0u)})
+            .value();
     SCOPED_TRACE(cursor_text(c));
     const auto image = tool_cursor_pixmap(c, 2.0f);
     ASSERT_TRUE(image);
@@ -348,7 +433,8 @@ TEST(CursorShapes, EveryKindButTheArrowHasAnImageWithItsHotSpotInside) {
       for (std::uint32_t x = 0; x < std::min(image->width, cell); ++x) {
         const std::uint8_t* p = &image->rgba[(std::size_t{y} * image->width + x) * 4];
         std::uint8_t* q = &sheet.rgba[(std::size_t{oy + y} * sheet.width + ox + x) * 4];
-        for (int k = 0; k < 3; ++k) q[k] = static_cast<std::uint8_t>((p[k] * p[3] + q[k] * (255 - p[3])) / 255);
+        for (int k = 0; k < 3; ++k)
+          q[k] = static_cast<std::uint8_t>((p[k] * p[3] + q[k] * (255 - p[3])) / 255);
         q[3] = 255;
       }
     }

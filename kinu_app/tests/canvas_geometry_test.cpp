@@ -27,11 +27,13 @@ TEST(CanvasGeometry, UnionOfTransformedBoxes) {
   // A box turned by 90° about the origin and one moved far right.
   const core::Affine quarter{0, 1, -1, 0, 0, 0};
   const core::Affine moved{1, 0, 0, 1, 100, 5};
-  const Rect got = tools::union_of_transformed_boxes({{{0, 0, 10, 2}, quarter}, {{0, 0, 1, 1}, moved}}, start);
+  const Rect got =
+      tools::union_of_transformed_boxes({{{0, 0, 10, 2}, quarter}, {{0, 0, 1, 1}, moved}}, start);
   EXPECT_EQ(got, (Rect{-2, 0, 101, 10}));
 
   // A NaN never replaces a number, on either side.
-  const Rect from_nan = tools::union_of_transformed_boxes({{{1, 2, 3, 4}, {}}}, Rect{nan, nan, nan, nan});
+  const Rect from_nan =
+      tools::union_of_transformed_boxes({{{1, 2, 3, 4}, {}}}, Rect{nan, nan, nan, nan});
   EXPECT_EQ(from_nan, (Rect{1, 2, 3, 4}));
   const Rect with_nan = tools::union_of_transformed_boxes({{{nan, 0, 5, 5}, {}}}, start);
   EXPECT_EQ(with_nan, (Rect{0, 0, 5, 5}));
@@ -48,7 +50,9 @@ TEST(CanvasGeometry, RectCrossingPoint) {
       {"crossing diagonal", {{{-10, -10}, {20, 20}, {20, -10}}}, Pt{5, 5}},
       {"horizontal on the max-y side", {{{-5, 10}, {5, 10}, {-5, 30}}}, Pt{2.5, 10}},
       {"same edge 1e-13 beyond", {{{-5, 10 + 1e-13}, {5, 10 + 1e-13}, {-5, 30}}}, std::nullopt},
-      {"only the closing edge crosses", {{{20, 5}, {30, 5}, {30, 20}, {-10, 20}, {-10, 5}}}, Pt{5, 5}},
+      {"only the closing edge crosses",
+       {{{20, 5}, {30, 5}, {30, 20}, {-10, 20}, {-10, 5}}},
+       Pt{5, 5}},
       {"one point inside", {{{3, 4}}}, Pt{3, 4}},
       {"one point outside", {{{30, 4}}}, std::nullopt},
       {"all outside", {{{20, 20}, {30, 20}, {30, 30}}}, std::nullopt},
@@ -67,9 +71,11 @@ TEST(CanvasGeometry, RectCrossingPoint) {
 }
 
 TEST(CanvasGeometry, CreatedAndChangedElementIds) {
-  const std::vector<core::AnyId> created{core::AnyId::of(core::LayerId{4}), core::AnyId::of(core::ElementId{9}),
-                                         core::AnyId::of(core::SymbolId{2}), core::AnyId::of(core::ElementId{3})};
-  EXPECT_EQ(tools::created_element_ids(created), (std::vector<core::ElementId>{core::ElementId{9}, core::ElementId{3}}));
+  const std::vector<core::AnyId> created{
+      core::AnyId::of(core::LayerId{4}), core::AnyId::of(core::ElementId{9}),
+      core::AnyId::of(core::SymbolId{2}), core::AnyId::of(core::ElementId{3})};
+  EXPECT_EQ(tools::created_element_ids(created),
+            (std::vector<core::ElementId>{core::ElementId{9}, core::ElementId{3}}));
   EXPECT_TRUE(tools::created_element_ids({}).empty());
 
   const auto kept = core::fixture::path(1, 0);
@@ -78,22 +84,26 @@ TEST(CanvasGeometry, CreatedAndChangedElementIds) {
   const auto added = core::fixture::path(3, 0);
   const auto cut = core::fixture::path(4, 0);
   const core::ElementList after{kept, replaced_after, added, cut};
-  const tools::ElementIndex before{{core::ElementId{1}, kept}, {core::ElementId{2}, replaced_before}};
+  const tools::ElementIndex before{{core::ElementId{1}, kept},
+                                   {core::ElementId{2}, replaced_before}};
   EXPECT_EQ(tools::changed_element_ids(after, {core::ElementId{4}}, before),
             (std::vector<core::ElementId>{core::ElementId{2}, core::ElementId{3}}));
-  EXPECT_EQ(tools::changed_element_ids(after, {core::ElementId{4}}, {}),
-            (std::vector<core::ElementId>{core::ElementId{1}, core::ElementId{2}, core::ElementId{3}}));
+  EXPECT_EQ(
+      tools::changed_element_ids(after, {core::ElementId{4}}, {}),
+      (std::vector<core::ElementId>{core::ElementId{1}, core::ElementId{2}, core::ElementId{3}}));
 }
 
 TEST(CanvasGeometry, ContoursToPolylines) {
   core::Contour empty;
   core::Contour single{{core::PathNode{0, {1, 2}, {}, {}, 1.0f}}, false};
-  core::Contour open{{core::PathNode{0, {0, 0}, {}, {}, 1.0f}, core::PathNode{1, {10, 0}, {}, {}, 1.0f}}, false};
+  core::Contour open{
+      {core::PathNode{0, {0, 0}, {}, {}, 1.0f}, core::PathNode{1, {10, 0}, {}, {}, 1.0f}}, false};
   core::Contour closed = open;
   closed.closed = true;
   closed.nodes.push_back(core::PathNode{2, {10, 10}, {}, {}, 1.0f});
-  core::Contour curved{{core::PathNode{0, {0, 0}, {}, {0, 10}, 1.0f}, core::PathNode{1, {10, 0}, {0, 10}, {}, 1.0f}},
-                       false};
+  core::Contour curved{
+      {core::PathNode{0, {0, 0}, {}, {0, 10}, 1.0f}, core::PathNode{1, {10, 0}, {0, 10}, {}, 1.0f}},
+      false};
 
   const auto lines = tools::contours_to_polylines({empty, single, open, closed, curved}, 0.25);
   ASSERT_EQ(lines.size(), 4u);
@@ -116,12 +126,14 @@ TEST(CanvasGeometry, SceneHitAt) {
   core::Document doc = core::Document::create("Hit", 100, 100, 24, 1);
   core::VectorPath square;
   square.id = core::ElementId{10};
-  square.contours.push_back({{core::PathNode{0, {10, 10}, {}, {}, 1.0f}, core::PathNode{1, {20, 10}, {}, {}, 1.0f},
-                              core::PathNode{2, {20, 20}, {}, {}, 1.0f}, core::PathNode{3, {10, 20}, {}, {}, 1.0f}},
-                             true});
+  square.contours.push_back(
+      {{core::PathNode{0, {10, 10}, {}, {}, 1.0f}, core::PathNode{1, {20, 10}, {}, {}, 1.0f},
+        core::PathNode{2, {20, 20}, {}, {}, 1.0f}, core::PathNode{3, {10, 20}, {}, {}, 1.0f}},
+       true});
   square.fill = core::Paint{core::Paint::Solid{{0, 0, 0, 255}}};
   auto& layer = core::shared_layer_mut(doc.root.layers[0]);
-  core::shared_keyframe_mut(layer.keys.mut().at(0)).elements.push_back(std::make_shared<core::Element>(core::Element{square}));
+  core::shared_keyframe_mut(layer.keys.mut().at(0))
+      .elements.push_back(std::make_shared<core::Element>(core::Element{square}));
   const core::EvalScene scene = core::evaluate(doc, core::TimelineRef::root(), 0, {});
   EXPECT_TRUE(tools::scene_hit_at(doc, scene, {15, 15}, 0.0));
   EXPECT_FALSE(tools::scene_hit_at(doc, scene, {30, 15}, 0.0));
@@ -163,7 +175,8 @@ TEST(CanvasGeometry, NearestBoxHandle) {
   ASSERT_TRUE(tie);
   EXPECT_EQ(std::pair(tie->dx, tie->dy), std::pair(-1.0, -1.0));
   // The element's matrix places the box.
-  const auto moved = tools::nearest_box_handle(box, {1, 0, 0, 1, 50, 0}, view, origin, {200, 50}, false);
+  const auto moved =
+      tools::nearest_box_handle(box, {1, 0, 0, 1, 50, 0}, view, origin, {200, 50}, false);
   ASSERT_TRUE(moved);
   EXPECT_EQ(std::pair(moved->dx, moved->dy), std::pair(-1.0, -1.0));
 }
@@ -173,22 +186,29 @@ TEST(CanvasGeometry, PathNodesAndScreenPoints) {
   view.pan = {10, 10};
   const ui::Vec2 origin{0, 0};
   core::VectorPath path;
-  path.contours.push_back({{core::PathNode{0, {0, 0}, {}, {}, 1.0f}, core::PathNode{1, {50, 0}, {-20, 0}, {}, 1.0f}}, false});
+  path.contours.push_back(
+      {{core::PathNode{0, {0, 0}, {}, {}, 1.0f}, core::PathNode{1, {50, 0}, {-20, 0}, {}, 1.0f}},
+       false});
   const core::ElementId id{5};
   EXPECT_TRUE(tools::path_node_near_pointer(path, id, view, origin, {16, 10}, std::nullopt));
   EXPECT_FALSE(tools::path_node_near_pointer(path, id, view, origin, {16.5f, 10}, std::nullopt));
   // The in-handle point (30, 0) counts only for the selected node.
   EXPECT_FALSE(tools::path_node_near_pointer(path, id, view, origin, {40, 10}, std::nullopt));
-  EXPECT_TRUE(tools::path_node_near_pointer(path, id, view, origin, {40, 10}, tools::SelectedNode{id, 1}));
-  EXPECT_FALSE(tools::path_node_near_pointer(path, id, view, origin, {40, 10}, tools::SelectedNode{core::ElementId{6}, 1}));
+  EXPECT_TRUE(
+      tools::path_node_near_pointer(path, id, view, origin, {40, 10}, tools::SelectedNode{id, 1}));
+  EXPECT_FALSE(tools::path_node_near_pointer(path, id, view, origin, {40, 10},
+                                             tools::SelectedNode{core::ElementId{6}, 1}));
   // Zero handles are never tested, even on the selected node: node 0 sits at (10, 10) on screen.
-  EXPECT_FALSE(tools::path_node_near_pointer(path, id, view, origin, {30, 10}, tools::SelectedNode{id, 0}));
+  EXPECT_FALSE(
+      tools::path_node_near_pointer(path, id, view, origin, {30, 10}, tools::SelectedNode{id, 0}));
 
   const std::vector<core::Pt> points{{0, 0}, {1, 2}};
-  EXPECT_EQ(tools::stage_points_to_screen(points, view, origin), (std::vector<ui::Vec2>{{10, 10}, {11, 12}}));
+  EXPECT_EQ(tools::stage_points_to_screen(points, view, origin),
+            (std::vector<ui::Vec2>{{10, 10}, {11, 12}}));
 
   core::MotionPath motion;
-  motion.contour.nodes = {core::PathNode{0, {0, 0}, {}, {}, 1.0f}, core::PathNode{1, {96, 0}, {}, {}, 1.0f}};
+  motion.contour.nodes = {core::PathNode{0, {0, 0}, {}, {}, 1.0f},
+                          core::PathNode{1, {96, 0}, {}, {}, 1.0f}};
   const auto screen = tools::motion_path_screen_points(motion, view, origin);
   ASSERT_TRUE(screen);
   ASSERT_EQ(screen->size(), 97u);
@@ -199,8 +219,8 @@ TEST(CanvasGeometry, PathNodesAndScreenPoints) {
   EXPECT_FALSE(tools::motion_path_screen_points(motion, view, origin));
 
   // The screen quad back on the stage, then through a matrix.
-  const auto quad = tools::screen_quad_to_local({ui::Vec2{10, 10}, {20, 10}, {20, 30}, {10, 30}}, view, origin,
-                                         core::Affine{1, 0, 0, 1, 0, -5});
+  const auto quad = tools::screen_quad_to_local({ui::Vec2{10, 10}, {20, 10}, {20, 30}, {10, 30}},
+                                                view, origin, core::Affine{1, 0, 0, 1, 0, -5});
   EXPECT_EQ(quad[0], (core::Pt{0, -5}));
   EXPECT_EQ(quad[2], (core::Pt{10, 15}));
 }
@@ -212,10 +232,13 @@ TEST(CanvasGeometry, ShapeDragStart) {
   sessions[1].view.zoom = 2.0;
   sessions[1].view.pan = {0, 0};
   EXPECT_EQ(tools::shape_drag_start(std::nullopt, {3, 4}, sessions, 1, {0, 0}), (core::Pt{3, 4}));
-  EXPECT_EQ(tools::shape_drag_start(ui::Vec2{20, 10}, {3, 4}, sessions, 1, {0, 0}), (core::Pt{10, 5}));
+  EXPECT_EQ(tools::shape_drag_start(ui::Vec2{20, 10}, {3, 4}, sessions, 1, {0, 0}),
+            (core::Pt{10, 5}));
   // An index past the end means the last session.
-  EXPECT_EQ(tools::shape_drag_start(ui::Vec2{20, 10}, {3, 4}, sessions, 9, {0, 0}), (core::Pt{10, 5}));
-  EXPECT_EQ(tools::shape_drag_start(ui::Vec2{60, 50}, {3, 4}, sessions, 0, {0, 0}), (core::Pt{20, 10}));
+  EXPECT_EQ(tools::shape_drag_start(ui::Vec2{20, 10}, {3, 4}, sessions, 9, {0, 0}),
+            (core::Pt{10, 5}));
+  EXPECT_EQ(tools::shape_drag_start(ui::Vec2{60, 50}, {3, 4}, sessions, 0, {0, 0}),
+            (core::Pt{20, 10}));
 }
 
 }  // namespace

@@ -39,7 +39,9 @@ TEST_F(CanvasGesturesGui, AStrokeDrawnWithTheMouseIsSelectedAndDraggedOnTheStage
   std::size_t steps_after_stroke = 0;
   std::vector<core::ElementId> selected_after_marquee;
   std::string label_after_drag;
-  const auto screen = [&](core::Pt p) { return doc::stage_to_screen(app.active_doc().view, doc::last_canvas_rect()->min, p); };
+  const auto screen = [&](core::Pt p) {
+    return doc::stage_to_screen(app.active_doc().view, doc::last_canvas_rect()->min, p);
+  };
   FrameScript script;
   script.input = [&](int frame, ui::RawInput& in) {
     if (!a) return;
@@ -77,7 +79,8 @@ TEST_F(CanvasGesturesGui, AStrokeDrawnWithTheMouseIsSelectedAndDraggedOnTheStage
       if (const auto box = doc::active_selection_bounds(s)) {
         const double x = (box->x0 + box->x1) / 2;
         for (double y = box->y0; y <= box->y1; y += 0.5) {
-          if (core::element_at_point(s.history.document(), s.edit_context, s.current_frame, x, y, 0.5)) {
+          if (core::element_at_point(s.history.document(), s.edit_context, s.current_frame, x, y,
+                                     0.5)) {
             grab = screen({x, y});
             to = screen({x, y + 200});
             break;

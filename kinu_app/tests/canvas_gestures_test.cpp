@@ -32,7 +32,8 @@ constexpr core::Rgba8 red{200, 30, 30, 255};
 // A 200 × 200 stage whose layer holds the square 10 from (20, 20) to (60, 60).
 core::Document square_document() {
   core::Document doc = core::Document::create("Squares", 200, 200, 24, 1);
-  core::shared_layer_mut(doc.root.layers[0]).keys[0] = fixture::key_of({fixture::square(10, 20, 20, 40, red)});
+  core::shared_layer_mut(doc.root.layers[0]).keys[0] =
+      fixture::key_of({fixture::square(10, 20, 20, 40, red)});
   doc.next_id = 100;
   return doc;
 }
@@ -47,7 +48,8 @@ prefs::Prefs test_prefs() {
 
 // The square document and the test preferences under the canvas's pointer handler.
 struct Rig : testing::CanvasRig {
-  explicit Rig(prefs::Prefs prefs = test_prefs()) : CanvasRig(square_document(), std::move(prefs)) {}
+  explicit Rig(prefs::Prefs prefs = test_prefs())
+      : CanvasRig(square_document(), std::move(prefs)) {}
 };
 
 const core::VectorPath& path_of(const core::Document& doc, std::uint64_t id) {
@@ -56,7 +58,9 @@ const core::VectorPath& path_of(const core::Document& doc, std::uint64_t id) {
   return std::get<core::VectorPath>(e->type);
 }
 
-core::Rect bounds_of(const core::Document& doc, std::uint64_t id) { return *core::bounds(path_of(doc, id)); }
+core::Rect bounds_of(const core::Document& doc, std::uint64_t id) {
+  return *core::bounds(path_of(doc, id));
+}
 
 void expect_rect(const core::Rect& r, const core::Rect& want, double eps = 1e-6) {
   EXPECT_NEAR(r.x0, want.x0, eps);
@@ -77,7 +81,9 @@ TEST(CanvasGestures, APenStrokeWithPressureIsOneBrushStrokeStepThroughItsSamples
   pointers::pen_queue_push(pen(120, 110, 5.02, phase::move, 0.9f));
   pointers::pen_queue_push(pen(130, 112, 5.03, phase::move, 0.7f));
   pointers::pen_queue_push(pen(130.001, 112, 5.04, phase::lift, 0.0f));
-  r.with_scope([](canvas::CanvasScope& c) { canvas::pen_input(c, ui::ScreenRect{{0, 0}, {200, 200}}); });
+  r.with_scope([](canvas::CanvasScope& c) {
+    canvas::pen_input(c, ui::ScreenRect{{0, 0}, {200, 200}});
+  });
 
   ASSERT_EQ(r.steps().size(), 1u);
   EXPECT_EQ(r.steps().back().label, "Brush Stroke");
@@ -108,9 +114,9 @@ TEST(CanvasGestures, APenStrokeWithPressureIsOneBrushStrokeStepThroughItsSamples
 TEST(CanvasGestures, ThePensEraserEndErasesPaintAndKeepsTheTool) {
   Rig r;
   core::Document doc = core::Document::create("Paint", 200, 200, 24, 1);
-  doc.root.layers.insert(doc.root.layers.begin(),
-                         std::make_shared<core::Layer>(core::Layer::create(core::LayerId{doc.next_id++}, "Paint",
-                                                                           core::LayerKind::Raster, red, 1)));
+  doc.root.layers.insert(doc.root.layers.begin(), std::make_shared<core::Layer>(core::Layer::create(
+                                                      core::LayerId{doc.next_id++}, "Paint",
+                                                      core::LayerKind::Raster, red, 1)));
   r.app.documents().docs[0] = doc::DocSession(doc, std::nullopt);
   r.doc().active_layer_id = r.document().root.layers[0]->id;
   r.app.views().tool_state.tool = tools::ToolKind::Brush;
@@ -118,7 +124,9 @@ TEST(CanvasGestures, ThePensEraserEndErasesPaintAndKeepsTheTool) {
   pointers::RawPenSample down = pen(50, 50, 1.0, pointers::pen_phase::down, 0.5f);
   down.eraser = true;
   pointers::pen_queue_push(down);
-  r.with_scope([](canvas::CanvasScope& c) { canvas::pen_input(c, ui::ScreenRect{{0, 0}, {200, 200}}); });
+  r.with_scope([](canvas::CanvasScope& c) {
+    canvas::pen_input(c, ui::ScreenRect{{0, 0}, {200, 200}});
+  });
   const auto* stroke = std::get_if<tools::gesture::Stroke>(&r.app.views().tool_state.gesture);
   ASSERT_NE(stroke, nullptr);
   const auto* raster = std::get_if<tools::stroke_brush::Raster>(&stroke->brush);
@@ -211,11 +219,13 @@ TEST(CanvasGestures, ARotationTurnsAboutTheMovedPivotAndKeepsItsFrame) {
   expect_rect(bounds_of(r.document(), 10), {-20, 20, 20, 60});
   ASSERT_TRUE(r.state.kept_frame);
   EXPECT_NEAR(r.state.kept_frame->box.to_stage.b, 1.0, 1e-9) << "the frame stays turned";
-  const auto frame = gestures::selection_frame(gestures::selection_query(r.doc()), r.state.kept_frame);
+  const auto frame =
+      gestures::selection_frame(gestures::selection_query(r.doc()), r.state.kept_frame);
   ASSERT_TRUE(frame);
   EXPECT_NEAR(frame->to_stage.a, 0.0, 1e-9);
   // The stored pivot went along with the transform and still marks the corner.
-  const auto pivot = gestures::selection_transform_point(gestures::selection_query(r.doc()), r.state.kept_frame, r.state.stored_pivot);
+  const auto pivot = gestures::selection_transform_point(gestures::selection_query(r.doc()),
+                                                         r.state.kept_frame, r.state.stored_pivot);
   ASSERT_TRUE(pivot);
   EXPECT_NEAR(pivot->x, 20, 1e-9);
   EXPECT_NEAR(pivot->y, 20, 1e-9);
@@ -239,12 +249,13 @@ core::Document symbol_document() {
   auto symbol = std::make_shared<core::SymbolDef>();
   symbol->id = core::SymbolId{50};
   symbol->name = "Box";
-  auto inner = std::make_shared<core::Layer>(core::Layer::create(core::LayerId{51}, "Layer 1", core::LayerKind::Normal, red, 1));
+  auto inner = std::make_shared<core::Layer>(
+      core::Layer::create(core::LayerId{51}, "Layer 1", core::LayerKind::Normal, red, 1));
   inner->keys[0] = fixture::key_of({fixture::square(52, 0, 0, 20, red)});
   symbol->timeline.layers.push_back(inner);
   doc.symbols.emplace(symbol->id, symbol);
-  core::shared_layer_mut(doc.root.layers[0]).keys[0] =
-      fixture::key_of({fixture::square(10, 20, 20, 40, red), fixture::instance_at(11, symbol->id, 120, 120)});
+  core::shared_layer_mut(doc.root.layers[0]).keys[0] = fixture::key_of(
+      {fixture::square(10, 20, 20, 40, red), fixture::instance_at(11, symbol->id, 120, 120)});
   return doc;
 }
 
@@ -271,7 +282,8 @@ TEST(CanvasGestures, SeparateClicksOnAnInstanceOnlySelectIt) {
   r.app.views().tool_state.tool = tools::ToolKind::Selection;
   r.click({130, 130});
   r.click({130, 130});
-  EXPECT_TRUE(r.doc().edit_context.is_root()) << "a second click after the double-click time is a click";
+  EXPECT_TRUE(r.doc().edit_context.is_root())
+      << "a second click after the double-click time is a click";
   EXPECT_EQ(r.doc().selection, std::vector<core::ElementId>{core::ElementId{11}});
 }
 
@@ -279,7 +291,8 @@ TEST(CanvasGestures, ADoubleClickOnAPathEdgeAddsAPointInOneStep) {
   Rig r;
   r.app.views().tool_state.tool = tools::ToolKind::Subselection;
   r.click({40, 20.5});
-  EXPECT_EQ(r.doc().selection, std::vector<core::ElementId>{core::ElementId{10}}) << "the first click picks the shape";
+  EXPECT_EQ(r.doc().selection, std::vector<core::ElementId>{core::ElementId{10}})
+      << "the first click picks the shape";
   r.double_click({40, 20.5});
   ASSERT_EQ(r.steps().size(), 1u);
   EXPECT_EQ(r.steps().back().label, "Add Point");
@@ -297,13 +310,15 @@ TEST(CanvasGestures, ADoubleClickOnTheTransformationPointResetsIt) {
     ASSERT_TRUE(r.state.stored_pivot);
     r.double_click({20, 20});
     EXPECT_FALSE(r.state.stored_pivot);
-    EXPECT_TRUE(tools::gesture_idle(r.app.views().tool_state.gesture)) << "the double-click ends the press";
+    EXPECT_TRUE(tools::gesture_idle(r.app.views().tool_state.gesture))
+        << "the double-click ends the press";
     EXPECT_TRUE(r.steps().empty());
   }
   {
     SCOPED_TRACE("an instance's pivot");
     core::Document doc = symbol_document();
-    core::Keyframe& key = core::shared_keyframe_mut(core::shared_layer_mut(doc.root.layers[0]).keys[0]);
+    core::Keyframe& key =
+        core::shared_keyframe_mut(core::shared_layer_mut(doc.root.layers[0]).keys[0]);
     std::get<core::SymbolInstance>(core::shared_element_mut(key.elements[1]).type).pivot = {10, 10};
     testing::CanvasRig r(doc, test_prefs());
     r.doc().active_layer_id = r.document().root.layers[0]->id;
@@ -327,7 +342,8 @@ TEST(CanvasGestures, AGuideDraggedOnTheStageMovesAndOffItIsRemoved) {
   r.drag({102, 150}, {131, 150});
   ASSERT_EQ(r.steps().size(), 1u);
   EXPECT_EQ(r.steps().back().label, "Guides");
-  EXPECT_EQ(r.document().stage.guides, (std::vector<core::Guide>{{core::GuideAxis::Vertical, 131}}));
+  EXPECT_EQ(r.document().stage.guides,
+            (std::vector<core::Guide>{{core::GuideAxis::Vertical, 131}}));
   r.press({131, 150});
   r.move({180, 150});
   r.move({250, 150});
@@ -348,12 +364,14 @@ TEST(CanvasGestures, AMotionPathPickTakesTheNextPressWhateverTheTool) {
   };
   const std::vector<Row> rows = {
       {"empty stage", {35, 28}, "Nothing was picked there, so no motion path was set."},
-      {"the tweened instance", {10, 10},
+      {"the tweened instance",
+       {10, 10},
        "Pick a line or shape on another layer (for example a guide layer), not the tweened layer itself."},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    r.app.views().tool_state.motion_path_pick = tools::MotionPathPick{core::TimelineRef::root(), tweened, 0};
+    r.app.views().tool_state.motion_path_pick =
+        tools::MotionPathPick{core::TimelineRef::root(), tweened, 0};
     r.press(row.at);
     r.release(row.at);
     EXPECT_EQ(r.app.settings().messages.back().text, row.text);
@@ -368,7 +386,8 @@ TEST(CanvasGestures, EscapeCancelsADragWithoutAStep) {
   r.app.views().tool_state.tool = tools::ToolKind::Selection;
   r.press({40, 40});
   r.move({70, 70});
-  ASSERT_TRUE(std::holds_alternative<tools::gesture::ObjectPress>(r.app.views().tool_state.gesture));
+  ASSERT_TRUE(
+      std::holds_alternative<tools::gesture::ObjectPress>(r.app.views().tool_state.gesture));
   r.key(ui::Key::Escape);
   EXPECT_TRUE(tools::gesture_idle(r.app.views().tool_state.gesture));
   r.release({70, 70});
@@ -383,8 +402,10 @@ TEST(CanvasGestures, AStrokeWhoseTabChangedIsNotAdded) {
   r.move({120, 110});
   r.app.add_document(square_document());
   r.release({120, 110});
-  EXPECT_EQ(r.app.settings().messages.back().text, "The stroke was not added: the document tab changed while drawing.");
-  for (const doc::DocSession& s : r.app.documents().docs) EXPECT_TRUE(s.history.undo_steps().empty());
+  EXPECT_EQ(r.app.settings().messages.back().text,
+            "The stroke was not added: the document tab changed while drawing.");
+  for (const doc::DocSession& s : r.app.documents().docs)
+    EXPECT_TRUE(s.history.undo_steps().empty());
 }
 
 TEST(CanvasGestures, AMoveWhoseTabChangedChangesNeitherDocument) {
@@ -395,7 +416,8 @@ TEST(CanvasGestures, AMoveWhoseTabChangedChangesNeitherDocument) {
   r.app.add_document(square_document());
   r.app.active_doc_mut().selection = {core::ElementId{10}};
   r.release({70, 70});
-  for (const doc::DocSession& s : r.app.documents().docs) EXPECT_TRUE(s.history.undo_steps().empty());
+  for (const doc::DocSession& s : r.app.documents().docs)
+    EXPECT_TRUE(s.history.undo_steps().empty());
   EXPECT_TRUE(tools::gesture_idle(r.app.views().tool_state.gesture));
 }
 
@@ -405,7 +427,8 @@ TEST(CanvasGestures, TheWholeObjectEraserDeletesInTheDocumentItStartedIn) {
   Rig r(prefs);
   r.app.views().tool_state.tool = tools::ToolKind::Eraser;
   r.press({40, 40});
-  ASSERT_TRUE(std::holds_alternative<tools::gesture::EraseObjects>(r.app.views().tool_state.gesture));
+  ASSERT_TRUE(
+      std::holds_alternative<tools::gesture::EraseObjects>(r.app.views().tool_state.gesture));
   // Another document with an element of the same id becomes active before the release.
   r.app.add_document(square_document());
   r.release({40, 40});
@@ -450,7 +473,8 @@ TEST(CanvasGestures, AMousePressRightAfterPenInputDrawsNothing) {
   EXPECT_TRUE(canvas::within_pen_lockout(now - std::chrono::milliseconds(399), now));
   EXPECT_FALSE(canvas::within_pen_lockout(now - std::chrono::milliseconds(400), now));
   EXPECT_FALSE(canvas::within_pen_lockout(std::nullopt, now));
-  EXPECT_TRUE(canvas::within_pen_lockout(now + std::chrono::seconds(1), now)) << "a future instant counts as 0";
+  EXPECT_TRUE(canvas::within_pen_lockout(now + std::chrono::seconds(1), now))
+      << "a future instant counts as 0";
 }
 
 TEST(SelectionFrame, TheHandleUnderThePointer) {
@@ -486,16 +510,20 @@ TEST(SelectionFrame, AThinFrameOffersOnlyItsSideHandles) {
   view.pan = {0, 0};
   const auto hit = gestures::box_edge_hit(thin, view, {0, 0}, {10, 100});
   ASSERT_TRUE(hit);
-  EXPECT_EQ(tools::transform_handle_text(*hit), "Scale { ax: 0.0, ay: 1.0 }") << "the bottom middle, 5 points away";
+  EXPECT_EQ(tools::transform_handle_text(*hit), "Scale { ax: 0.0, ay: 1.0 }")
+      << "the bottom middle, 5 points away";
 }
 
 TEST(SelectionFrame, ABoxSnapsByTheEdgeNearestAGuide) {
-  const std::vector<core::Guide> guides{{core::GuideAxis::Vertical, 52}, {core::GuideAxis::Vertical, 3}};
+  const std::vector<core::Guide> guides{{core::GuideAxis::Vertical, 52},
+                                        {core::GuideAxis::Vertical, 3}};
   // The middle (50) lies 2 from x = 52, the left edge (0) 3 from x = 3: the middle wins.
   const Pt d = gestures::snap_box_to_guides({0, 0, 100, 100}, {0, 0}, guides, 1.0);
   EXPECT_EQ(d, (Pt{2, 0}));
-  EXPECT_EQ(gestures::snap_box_to_guides({0, 0, 100, 100}, {0, 0}, guides, 0.1), (Pt{2, 0})) << "reach grows as the view shrinks";
-  EXPECT_EQ(gestures::snap_box_to_guides({0, 0, 100, 100}, {20, 0}, guides, 1.0), (Pt{20, 0})) << "nothing within 6 points";
+  EXPECT_EQ(gestures::snap_box_to_guides({0, 0, 100, 100}, {0, 0}, guides, 0.1), (Pt{2, 0}))
+      << "reach grows as the view shrinks";
+  EXPECT_EQ(gestures::snap_box_to_guides({0, 0, 100, 100}, {20, 0}, guides, 1.0), (Pt{20, 0}))
+      << "nothing within 6 points";
 }
 
 }  // namespace

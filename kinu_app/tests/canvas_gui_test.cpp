@@ -43,7 +43,9 @@ struct CanvasGui : testing::WindowTest {
   static void open(App& app) { app.add_document(app.first_untitled_document()); }
 };
 
-const ui::AccessNode* find_node(ui::Context& ctx, std::string_view name) { return ctx.access().find(name); }
+const ui::AccessNode* find_node(ui::Context& ctx, std::string_view name) {
+  return ctx.access().find(name);
+}
 using testing::centre_of;
 
 TEST_F(CanvasGui, TheClassicCanvasShowsItsRulersRailsAndZoomControl) {
@@ -108,19 +110,23 @@ TEST_F(CanvasGui, ModernHasNoRailsAndTooSmallRulersSayWhy) {
     feature::Outbox out;
     const feature::FeatureContext fc = app.feature_context(ctx, out);
     testing::begin_test_panel(ctx, "small canvas", {{0, 0}, {400, 400}});
-    canvas::canvas_show(fc, app.views().canvas_states["small"], app.views().tool_state, false, {{10, 10}, {82, 300}});
+    canvas::canvas_show(fc, app.views().canvas_states["small"], app.views().tool_state, false,
+                        {{10, 10}, {82, 300}});
     testing::end_test_panel(ctx);
     apply_effects(app, ctx, out.take());
-    if (const ui::AccessNode* n = find_node(ctx, "Rulers hidden: the stage area is too small for them")) notice = *n;
+    if (const ui::AccessNode* n =
+            find_node(ctx, "Rulers hidden: the stage area is too small for them"))
+      notice = *n;
     ruler = ruler || find_node(ctx, "Horizontal ruler") != nullptr;
     return frame < 3;
   };
   run("small canvas", small);
   ASSERT_TRUE(notice);
   EXPECT_FALSE(ruler);
-  EXPECT_EQ(notice->description,
-            "View \u203a Rulers is on, but the rulers need a stage area wider and taller than 72 points. Make the window "
-            "(or the stage area between the panels) larger to show them.");
+  EXPECT_EQ(
+      notice->description,
+      "View \u203a Rulers is on, but the rulers need a stage area wider and taller than 72 points. Make the window "
+      "(or the stage area between the panels) larger to show them.");
 }
 
 TEST_F(CanvasGui, ADocumentIsFirstFittedOnceTheStageAreaIsWiderThan50Points) {
@@ -134,7 +140,8 @@ TEST_F(CanvasGui, ADocumentIsFirstFittedOnceTheStageAreaIsWiderThan50Points) {
     const feature::FeatureContext fc = app.feature_context(ctx, out);
     const float width = frame < 3 ? 40.0f : 60.0f;
     testing::begin_test_panel(ctx, "narrow canvas", {{0, 0}, {400, 400}});
-    canvas::canvas_show(fc, app.views().canvas_states["narrow"], app.views().tool_state, false, {{0, 0}, {width, 300}});
+    canvas::canvas_show(fc, app.views().canvas_states["narrow"], app.views().tool_state, false,
+                        {{0, 0}, {width, 300}});
     testing::end_test_panel(ctx);
     apply_effects(app, ctx, out.take());
     if (frame == 2) {
@@ -159,11 +166,13 @@ TEST_F(CanvasGui, ViewActionsMoveTheStageAboutTheCentreOfTheStageArea) {
     ui::ScreenRect area;
   };
   std::vector<Seen> seen;
-  const actions::MenuCommand steps[] = {actions::ActionId::ZoomIn, actions::ActionId::ZoomOut, actions::ActionId::Zoom100, actions::ActionId::ZoomFit};
+  const actions::MenuCommand steps[] = {actions::ActionId::ZoomIn, actions::ActionId::ZoomOut,
+                                        actions::ActionId::Zoom100, actions::ActionId::ZoomFit};
   FrameScript script;
   script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& wf) {
     // Frame 3 is fitted; each later frame runs one action before it draws.
-    if (frame >= 4 && frame < 4 + static_cast<int>(std::size(steps))) app.run_action(steps[frame - 4], &ctx);
+    if (frame >= 4 && frame < 4 + static_cast<int>(std::size(steps)))
+      app.run_action(steps[frame - 4], &ctx);
     app.update(ctx, wf);
     if (frame >= 3) seen.push_back({app.active_doc().view, doc::last_canvas_rect().value()});
     return frame < 3 + static_cast<int>(std::size(steps));
@@ -203,7 +212,8 @@ TEST_F(CanvasGui, AZoomPresetChosenFromTheControlSetsTheZoom) {
   };
   script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& wf) {
     app.update(ctx, wf);
-    if (const ui::AccessNode* n = find_node(ctx, "Zoom presets"); n && !control) control = centre_of(*n);
+    if (const ui::AccessNode* n = find_node(ctx, "Zoom presets"); n && !control)
+      control = centre_of(*n);
     if (const ui::AccessNode* n = find_node(ctx, "200%"); n && !preset) preset = centre_of(*n);
     return frame < 11;
   };
@@ -215,14 +225,17 @@ TEST_F(CanvasGui, AZoomPresetChosenFromTheControlSetsTheZoom) {
 TEST_F(CanvasGui, TurningTheRulersOnKeepsTheStageWhereItWas) {
   App app(prefs_for(prefs::WorkspaceKind::Modern, false));
   open(app);
-  app.documents().docs.emplace_back(core::fixture::scene(), std::nullopt);  // a second document, not shown
+  app.documents().docs.emplace_back(core::fixture::scene(),
+                                    std::nullopt);  // a second document, not shown
   std::optional<ui::Vec2> origin_before, origin_after;
   ui::Vec2 pan_before, other_before;
   FrameScript script;
   script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& wf) {
     if (frame == 4) app.settings().prefs.stage_view.modern.rulers = true;
     app.update(ctx, wf);
-    const auto at = [&] { return doc::stage_to_screen(app.active_doc().view, doc::last_canvas_rect()->min, {0, 0}); };
+    const auto at = [&] {
+      return doc::stage_to_screen(app.active_doc().view, doc::last_canvas_rect()->min, {0, 0});
+    };
     if (frame == 3) {
       origin_before = at();
       pan_before = app.active_doc().view.pan;
@@ -235,7 +248,8 @@ TEST_F(CanvasGui, TurningTheRulersOnKeepsTheStageWhereItWas) {
   run("rulers on", script);
   ASSERT_TRUE(origin_before && origin_after);
   EXPECT_EQ(app.active_doc().view.pan, (pan_before - ui::Vec2{18, 18}));
-  EXPECT_EQ(app.documents().docs[1].view.pan, (other_before - ui::Vec2{18, 18})) << "every open document";
+  EXPECT_EQ(app.documents().docs[1].view.pan, (other_before - ui::Vec2{18, 18}))
+      << "every open document";
   EXPECT_EQ(*origin_after, *origin_before);
 }
 
@@ -250,8 +264,10 @@ TEST_F(CanvasGui, TheHeldFrameHintNamesTheKeyframe) {
   FrameScript script;
   script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& wf) {
     app.update(ctx, wf);
-    if (const ui::AccessNode* n = find_node(ctx, "Frame 3 holds keyframe 1: a change here changes frames 1\u20135. F6 makes a "
-                                            "keyframe here (or turn on Auto-Key).")) {
+    if (const ui::AccessNode* n =
+            find_node(ctx,
+                      "Frame 3 holds keyframe 1: a change here changes frames 1\u20135. F6 makes a "
+                      "keyframe here (or turn on Auto-Key).")) {
       hint = *n;
     }
     return frame < 3;
@@ -268,7 +284,8 @@ TEST_F(CanvasGui, EscapeCancelsAMotionPathPickAndKeepsTheSelection) {
   App app(prefs_for(prefs::WorkspaceKind::Modern, false));
   app.add_document(core::fixture::scene());
   app.active_doc_mut().selection = {core::ElementId{10}};
-  app.views().tool_state.motion_path_pick = tools::MotionPathPick{core::TimelineRef::root(), core::LayerId{1}, 0};
+  app.views().tool_state.motion_path_pick =
+      tools::MotionPathPick{core::TimelineRef::root(), core::LayerId{1}, 0};
   bool picking_at_3 = false;
   FrameScript script;
   script.input = [&](int frame, ui::RawInput& in) {
@@ -312,7 +329,8 @@ TEST_F(CanvasGui, PenSamplesAreMappedThroughTheViewIntoTheStroke) {
       pointers::pen_queue_push(raw(600, 400, 20.1, pointers::pen_phase::move, 0.6f));
       pointers::pen_queue_push(raw(640.5, 420.25, 20.2, pointers::pen_phase::move, std::nullopt));
     }
-    if (frame == 6) pointers::pen_queue_push(raw(650, 430, 20.4, pointers::pen_phase::cancel, std::nullopt));
+    if (frame == 6)
+      pointers::pen_queue_push(raw(650, 430, 20.4, pointers::pen_phase::cancel, std::nullopt));
     app.update(ctx, wf);
     if (frame == 4) seen = std::get<tools::gesture::Stroke>(app.views().tool_state.gesture);
     if (frame == 6) after_cancel = app.views().tool_state.gesture;
@@ -334,7 +352,8 @@ TEST_F(CanvasGui, PenSamplesAreMappedThroughTheViewIntoTheStroke) {
   EXPECT_TRUE(tools::gesture_idle(after_cancel));
   ASSERT_FALSE(app.settings().messages.empty());
   EXPECT_EQ(app.settings().messages.back().level, notices::NoticeLevel::Warn);
-  EXPECT_EQ(app.settings().messages.back().text, "Stroke cancelled by the system (pen capture lost); nothing was drawn.");
+  EXPECT_EQ(app.settings().messages.back().text,
+            "Stroke cancelled by the system (pen capture lost); nothing was drawn.");
   EXPECT_TRUE(app.active_doc().history.undo_steps().empty());
 }
 
@@ -343,23 +362,29 @@ TEST_F(CanvasGui, TheStageTextureGuidesAndRulersArePaintedWhereTheViewPutsThem) 
   prefs.dark_theme = true;
   App app(prefs);
   core::Document doc = core::Document::create("Guides", 640, 480, 24, 1);
-  doc.stage.guides = {core::Guide{core::GuideAxis::Horizontal, 100}, core::Guide{core::GuideAxis::Vertical, 200}};
+  doc.stage.guides = {core::Guide{core::GuideAxis::Horizontal, 100},
+                      core::Guide{core::GuideAxis::Vertical, 200}};
   app.add_document(doc);
-  app.active_doc_mut().view_fitted = true;  // zoom 1, the stage origin 40 points into the stage area
+  app.active_doc_mut().view_fitted =
+      true;  // zoom 1, the stage origin 40 points into the stage area
   canvas::CanvasState state;
   std::string error;
-  const auto image = testing::screenshot_window("canvas pixels", 4, [&](int frame, ui::Context& ctx) {
-    if (frame == 1) {
-      const std::vector<std::uint8_t> red{200, 0, 0, 255, 200, 0, 0, 255, 200, 0, 0, 255, 200, 0, 0, 255};
-      state.stage_texture = ctx.textures().load("canvas", 2, 2, red, {});
-    }
-    feature::Outbox out;
-    const feature::FeatureContext fc = app.feature_context(ctx, out);
-    testing::begin_test_panel(ctx, "canvas pixels", {{0, 0}, {800, 600}});
-    canvas::canvas_show(fc, state, app.views().tool_state, false, {{0, 0}, {800, 600}});
-    testing::end_test_panel(ctx);
-    apply_effects(app, ctx, out.take());
-  }, &error);
+  const auto image = testing::screenshot_window(
+      "canvas pixels", 4,
+      [&](int frame, ui::Context& ctx) {
+        if (frame == 1) {
+          const std::vector<std::uint8_t> red{200, 0, 0, 255, 200, 0, 0, 255,
+                                              200, 0, 0, 255, 200, 0, 0, 255};
+          state.stage_texture = ctx.textures().load("canvas", 2, 2, red, {});
+        }
+        feature::Outbox out;
+        const feature::FeatureContext fc = app.feature_context(ctx, out);
+        testing::begin_test_panel(ctx, "canvas pixels", {{0, 0}, {800, 600}});
+        canvas::canvas_show(fc, state, app.views().tool_state, false, {{0, 0}, {800, 600}});
+        testing::end_test_panel(ctx);
+        apply_effects(app, ctx, out.take());
+      },
+      &error);
   ASSERT_TRUE(image.has_value()) << error;
   const testing::Pixels px{*image};
   // The stage area (18, 18)–(800, 600) holds the stage texture.
@@ -370,7 +395,8 @@ TEST_F(CanvasGui, TheStageTextureGuidesAndRulersArePaintedWhereTheViewPutsThem) 
   const auto guide_near = [&](float x, float y, bool across) {
     int best = 0;
     for (int d = -2; d <= 1; ++d) {
-      const auto c = across ? px.at(x, y + static_cast<float>(d)) : px.at(x + static_cast<float>(d), y);
+      const auto c =
+          across ? px.at(x, y + static_cast<float>(d)) : px.at(x + static_cast<float>(d), y);
       if (c[0] < 60 && c[2] > best) best = c[2];
     }
     return best;
@@ -391,7 +417,8 @@ TEST_F(CanvasGui, AStageKeptPastItsWindowIsDrawnAgainInTheNext) {
   core::Document doc = core::Document::create("Again", 640, 480, 24, 1);
   doc.stage.background = core::Rgba8{0x33, 0x66, 0x99, 255};
   app.add_document(doc);
-  app.active_doc_mut().view_fitted = true;  // zoom 1, the stage origin 40 points into the stage area
+  app.active_doc_mut().view_fitted =
+      true;  // zoom 1, the stage origin 40 points into the stage area
   canvas::CanvasState state;
   const auto draw = [&](int, ui::Context& ctx) {
     feature::Outbox out;
@@ -407,14 +434,16 @@ TEST_F(CanvasGui, AStageKeptPastItsWindowIsDrawnAgainInTheNext) {
     std::string error;
     const auto image = testing::screenshot_window(window, 4, draw, &error);
     ASSERT_TRUE(image.has_value()) << error;
-    EXPECT_EQ(testing::Pixels{*image}.at(300, 300), (std::array<int, 3>{0x33, 0x66, 0x99})) << "the stage's background";
+    EXPECT_EQ(testing::Pixels{*image}.at(300, 300), (std::array<int, 3>{0x33, 0x66, 0x99}))
+        << "the stage's background";
   }
 }
 
 // A double click on an instance, at a zoom other than 100 %, enters its symbol where it stands,
 // in both workspaces; a double click on empty stage inside leaves it, and the view never moves.
 TEST_F(CanvasGui, ADoubleClickOnAnInstanceEditsItInPlaceAndTheViewStays) {
-  for (const prefs::WorkspaceKind ws : {prefs::WorkspaceKind::Modern, prefs::WorkspaceKind::Classic}) {
+  for (const prefs::WorkspaceKind ws :
+       {prefs::WorkspaceKind::Modern, prefs::WorkspaceKind::Classic}) {
     SCOPED_TRACE(ws == prefs::WorkspaceKind::Modern ? "Modern" : "Classic");
     App app(prefs_for(ws, false));
     app.add_document(testing::panels_document());
@@ -476,7 +505,8 @@ TEST_F(CanvasGui, ADoubleClickOnAnInstanceEditsItInPlaceAndTheViewStays) {
     ASSERT_TRUE(inside->chain);
     doc::DocView in_place = inside->view;
     in_place.affine = inside->chain->to_stage;
-    const ui::Vec2 shown = doc::stage_to_screen(in_place, doc::last_canvas_rect()->min, local_middle);
+    const ui::Vec2 shown =
+        doc::stage_to_screen(in_place, doc::last_canvas_rect()->min, local_middle);
     EXPECT_NEAR(shown.x, on_box->x, 1e-3);
     EXPECT_NEAR(shown.y, on_box->y, 1e-3);
 

@@ -23,14 +23,18 @@ namespace {
 // The tweened instance turned by 30° about its transformation point at (60, 60), with two guides
 // through that point and its corner handle; a layer of every kind.
 core::Document overlay_document() {
-  core::Document doc =
-      fixture::tweened_box_document({550, 400, {250, 250, 235, 255}, 80, {40, 120, 210, 255}, {60, 60}, {360, 240}, 8, 10});
-  doc.stage.guides = {core::Guide{core::GuideAxis::Horizontal, 300}, core::Guide{core::GuideAxis::Vertical, 480},
-                      core::Guide{core::GuideAxis::Horizontal, 60}, core::Guide{core::GuideAxis::Vertical, 60}};
-  core::Keyframe& first = core::shared_keyframe_mut(core::shared_layer_mut(doc.root.layers[0]).keys[0]);
+  core::Document doc = fixture::tweened_box_document(
+      {550, 400, {250, 250, 235, 255}, 80, {40, 120, 210, 255}, {60, 60}, {360, 240}, 8, 10});
+  doc.stage.guides = {
+      core::Guide{core::GuideAxis::Horizontal, 300}, core::Guide{core::GuideAxis::Vertical, 480},
+      core::Guide{core::GuideAxis::Horizontal, 60}, core::Guide{core::GuideAxis::Vertical, 60}};
+  core::Keyframe& first =
+      core::shared_keyframe_mut(core::shared_layer_mut(doc.root.layers[0]).keys[0]);
   std::get<core::SymbolInstance>(core::shared_element_mut(first.elements[0]).type).xform.rot = 30;
-  const auto layer = [&](std::uint64_t id, const char* name, core::LayerKind kind, core::LayerRole role) {
-    auto l = std::make_shared<core::Layer>(core::Layer::create(core::LayerId{id}, name, kind, {255, 140, 26, 255}, 10));
+  const auto layer = [&](std::uint64_t id, const char* name, core::LayerKind kind,
+                         core::LayerRole role) {
+    auto l = std::make_shared<core::Layer>(
+        core::Layer::create(core::LayerId{id}, name, kind, {255, 140, 26, 255}, 10));
     l->role = role;
     return l;
   };
@@ -53,14 +57,16 @@ struct Shot {
   std::vector<std::uint8_t> rgba;
   std::size_t count(std::uint8_t r, std::uint8_t g, std::uint8_t b) const {
     std::size_t n = 0;
-    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) n += rgba[i] == r && rgba[i + 1] == g && rgba[i + 2] == b ? 1 : 0;
+    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4)
+      n += rgba[i] == r && rgba[i + 1] == g && rgba[i + 2] == b ? 1 : 0;
     return n;
   }
 };
 
 // Runs the studio on the project in the workspace and returns its screenshot after the Free
 // Transform tool selected the instance.
-std::optional<Shot> run_studio(const std::filesystem::path& dir, prefs::WorkspaceKind workspace, const std::string& name) {
+std::optional<Shot> run_studio(const std::filesystem::path& dir, prefs::WorkspaceKind workspace,
+                               const std::string& name) {
   const auto config = dir / (name + "-config");
   std::filesystem::create_directories(config);
   setenv("KINU_CONFIG_DIR", config.c_str(), 1);
@@ -77,12 +83,15 @@ std::optional<Shot> run_studio(const std::filesystem::path& dir, prefs::Workspac
   const auto project = dir / "overlays.kinu";
   const auto png = dir / (name + ".png");
   const auto script = dir / (name + ".json");
-  std::ofstream(script) << "[{\"do\": \"wait\", \"frames\": 10}, {\"do\": \"key\", \"key\": \"Q\"},"
-                           " {\"do\": \"click_doc\", \"at\": [100, 100]}, {\"do\": \"wait\", \"frames\": 5},"
-                           " {\"do\": \"screenshot\", \"path\": \"" + png.string() + "\"}, {\"do\": \"exit\"}]";
-  const std::string command = std::string("ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\" '") + KINU_PROGRAM_PATH + "' '" +
-                              project.string() + "' --gui-script '" + script.string() + "' 2>'" +
-                              (dir / (name + "-stderr.txt")).string() + "'";
+  std::ofstream(script)
+      << "[{\"do\": \"wait\", \"frames\": 10}, {\"do\": \"key\", \"key\": \"Q\"},"
+         " {\"do\": \"click_doc\", \"at\": [100, 100]}, {\"do\": \"wait\", \"frames\": 5},"
+         " {\"do\": \"screenshot\", \"path\": \"" +
+             png.string() + "\"}, {\"do\": \"exit\"}]";
+  const std::string command = std::string("ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\" '") +
+                              KINU_PROGRAM_PATH + "' '" + project.string() + "' --gui-script '" +
+                              script.string() + "' 2>'" + (dir / (name + "-stderr.txt")).string() +
+                              "'";
   if (std::system(command.c_str()) != 0) return std::nullopt;
   std::ifstream in(png, std::ios::binary);
   const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
@@ -97,10 +106,12 @@ std::optional<Shot> run_studio(const std::filesystem::path& dir, prefs::Workspac
 
 TEST(CanvasOverlaysWindow, TheSelectionFrameAndCameraFrameShowInBothWorkspaces) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-  const auto dir = std::filesystem::temp_directory_path() / ("kinu-overlay-shot-" + std::to_string(::getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("kinu-overlay-shot-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   ASSERT_TRUE(io::save_project(overlay_document(), dir / "overlays.kinu", false, std::nullopt));
-  for (const auto& [workspace, name] : {std::pair{prefs::WorkspaceKind::Classic, "classic"}, std::pair{prefs::WorkspaceKind::Modern, "modern"}}) {
+  for (const auto& [workspace, name] : {std::pair{prefs::WorkspaceKind::Classic, "classic"},
+                                        std::pair{prefs::WorkspaceKind::Modern, "modern"}}) {
     SCOPED_TRACE(name);
     const auto shot = run_studio(dir, workspace, name);
     ASSERT_TRUE(shot);

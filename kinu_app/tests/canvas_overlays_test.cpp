@@ -21,8 +21,12 @@ constexpr double to_rad = std::numbers::pi / 180.0;
 tools::gesture::Transform rotate_drag(double frame_deg, double turn_deg) {
   tools::gesture::Transform t;
   t.handle.kind = tools::TransformHandle::Rotate{};
-  t.frame.to_stage = core::Affine{std::cos(frame_deg * to_rad), std::sin(frame_deg * to_rad),
-                                  -std::sin(frame_deg * to_rad), std::cos(frame_deg * to_rad), 0, 0};
+  t.frame.to_stage = core::Affine{std::cos(frame_deg * to_rad),
+                                  std::sin(frame_deg * to_rad),
+                                  -std::sin(frame_deg * to_rad),
+                                  std::cos(frame_deg * to_rad),
+                                  0,
+                                  0};
   t.pivot = {0, 0};
   t.start = {100, 0};
   t.current = {100 * std::cos(turn_deg * to_rad), 100 * std::sin(turn_deg * to_rad)};
@@ -65,9 +69,12 @@ TEST(CanvasOverlays, TheRotationReadoutWrapsRoundsAndSnaps) {
   }
 }
 
-const overlay::Segment& segment_at(const OverlayList& list, std::size_t i) { return std::get<overlay::Segment>(list.at(i)); }
+const overlay::Segment& segment_at(const OverlayList& list, std::size_t i) {
+  return std::get<overlay::Segment>(list.at(i));
+}
 
-void expect_segment(const OverlayList& list, std::size_t i, ui::Vec2 a, ui::Vec2 b, float width, ui::Color colour) {
+void expect_segment(const OverlayList& list, std::size_t i, ui::Vec2 a, ui::Vec2 b, float width,
+                    ui::Color colour) {
   SCOPED_TRACE("shape " + std::to_string(i));
   ASSERT_LT(i, list.size());
   ASSERT_TRUE(std::holds_alternative<overlay::Segment>(list[i]));
@@ -157,7 +164,8 @@ struct Scene {
   explicit Scene(core::Document doc) : session(std::move(doc), std::nullopt) {}
   // Both lists in drawing order, without the tools' previews between them.
   OverlayList overlays() {
-    const OverlayInput in{session, tools, prefs, classic, view, {{0, 0}, {800, 600}}, 1.0f, notes, kept, stored, nullptr};
+    const OverlayInput in{session, tools, prefs, classic, view,   {{0, 0}, {800, 600}},
+                          1.0f,    notes, kept,  stored,  nullptr};
     OverlayList list = canvas_overlays(in);
     for (OverlayShape& shape : canvas_overlays_over_previews(in)) list.push_back(std::move(shape));
     return list;
@@ -166,8 +174,8 @@ struct Scene {
 
 core::Document camera_document(core::CameraState camera) {
   core::Document doc = core::Document::create("Cam", 400, 300, 24, 1);
-  auto layer = std::make_shared<core::Layer>(
-      core::Layer::create(core::LayerId{8}, "Camera", core::LayerKind::Camera, {255, 140, 26, 255}, 1));
+  auto layer = std::make_shared<core::Layer>(core::Layer::create(
+      core::LayerId{8}, "Camera", core::LayerKind::Camera, {255, 140, 26, 255}, 1));
   auto key = fixture::key_of({});
   key->camera = camera;
   layer->keys[0] = key;
@@ -215,7 +223,8 @@ TEST(CanvasOverlays, TheMotionPathIsDashedInTheLayersColourAndOnlyWithATween) {
   auto key = fixture::key_of({fixture::square(5, 0, 0, 10, {1, 2, 3, 255})});
   key->tween = core::Tween{};
   auto path = std::make_shared<core::MotionPath>();
-  path->contour.nodes = {core::PathNode{0, {0, 0}, {}, {}, 1.0f}, core::PathNode{1, {96, 0}, {}, {}, 1.0f}};
+  path->contour.nodes = {core::PathNode{0, {0, 0}, {}, {}, 1.0f},
+                         core::PathNode{1, {96, 0}, {}, {}, 1.0f}};
   key->motion = path;
   layer.keys[0] = key;
   layer.length = 4;
@@ -250,7 +259,8 @@ TEST(CanvasOverlays, OnlyTheFirstRenderNoteShows) {
 TEST(CanvasOverlays, GapMarkersShowOnlyOnTheirDocumentContextAndRevision) {
   Scene scene(core::Document::create("Gaps", 400, 300, 24, 1));
   const std::uint64_t revision = scene.session.history.revision();
-  scene.tools.gap_markers = tools::GapMarkers{scene.session.session_id, scene.session.edit_context, revision, {{50, 60}}};
+  scene.tools.gap_markers =
+      tools::GapMarkers{scene.session.session_id, scene.session.edit_context, revision, {{50, 60}}};
   const OverlayList list = scene.overlays();
   ASSERT_EQ(list.size(), 2u);
   const auto& red = std::get<overlay::Ring>(list[0]);
@@ -268,8 +278,10 @@ TEST(CanvasOverlays, GapMarkersShowOnlyOnTheirDocumentContextAndRevision) {
     tools::GapMarkers markers;
   } hidden[] = {
       {"another document", {"other", scene.session.edit_context, revision, {{50, 60}}}},
-      {"another revision", {scene.session.session_id, scene.session.edit_context, revision + 1, {{50, 60}}}},
-      {"another symbol", {scene.session.session_id, core::TimelineRef::of(core::SymbolId{7}), revision, {{50, 60}}}},
+      {"another revision",
+       {scene.session.session_id, scene.session.edit_context, revision + 1, {{50, 60}}}},
+      {"another symbol",
+       {scene.session.session_id, core::TimelineRef::of(core::SymbolId{7}), revision, {{50, 60}}}},
   };
   for (const auto& row : hidden) {
     SCOPED_TRACE(row.what);
@@ -280,7 +292,8 @@ TEST(CanvasOverlays, GapMarkersShowOnlyOnTheirDocumentContextAndRevision) {
 
 // An instance of a 60-unit square symbol at (40, 40), selected on the active layer.
 Scene instance_scene(tools::ToolKind tool, bool classic) {
-  Scene scene(fixture::tweened_box_document({400, 300, {255, 255, 255, 255}, 60, {200, 30, 30, 255}, {40, 40}, {300, 200}, 8, 10}));
+  Scene scene(fixture::tweened_box_document(
+      {400, 300, {255, 255, 255, 255}, 60, {200, 30, 30, 255}, {40, 40}, {300, 200}, 8, 10}));
   scene.session.active_layer_id = scene.session.history.document().root.layers[0]->id;
   scene.session.selection = {core::ElementId{10}};
   scene.tools.tool = tool;
@@ -305,8 +318,8 @@ void expect_handles(const OverlayList& list, std::size_t first, const std::array
   }
 }
 
-constexpr std::array<ui::Vec2, 8> box_handles_40_100{ui::Vec2{40, 40}, {100, 40}, {100, 100}, {40, 100},
-                                                      {70, 40},          {100, 70}, {70, 100},  {40, 70}};
+constexpr std::array<ui::Vec2, 8> box_handles_40_100{
+    ui::Vec2{40, 40}, {100, 40}, {100, 100}, {40, 100}, {70, 40}, {100, 70}, {70, 100}, {40, 70}};
 
 TEST(SelectionOverlays, ModernFreeTransformShowsTheBoxFrameHandlesAndPivot) {
   Scene scene = instance_scene(tools::ToolKind::FreeTransform, false);
@@ -379,8 +392,10 @@ TEST(SelectionOverlays, OnlyPathsWithBothOrNeitherPaintGetABox) {
     bool fill, stroke;
     std::size_t boxes;
   };
-  const std::vector<Row> rows{{"fill only", true, false, 0}, {"stroke only", false, true, 0},
-                              {"fill and stroke", true, true, 1}, {"neither", false, false, 1}};
+  const std::vector<Row> rows{{"fill only", true, false, 0},
+                              {"stroke only", false, true, 0},
+                              {"fill and stroke", true, true, 1},
+                              {"neither", false, false, 1}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     core::Document doc = core::Document::create("Paths", 400, 300, 24, 1);
@@ -419,8 +434,9 @@ TEST(SelectionOverlays, TheDotPatternFillsTheShapeOnRowsFourPointsApartAndIsCach
   Scene scene = dotted_scene(false);
   std::optional<SelectionDots> cache;
   const auto overlays = [&] {
-    const OverlayInput in{scene.session, scene.tools, scene.prefs, scene.classic, scene.view, {{0, 0}, {800, 600}},
-                          1.0f, scene.notes, scene.kept, scene.stored, &cache};
+    const OverlayInput in{scene.session, scene.tools,          scene.prefs, scene.classic,
+                          scene.view,    {{0, 0}, {800, 600}}, 1.0f,        scene.notes,
+                          scene.kept,    scene.stored,         &cache};
     return canvas_overlays(in);
   };
   const OverlayList list = overlays();
@@ -494,7 +510,8 @@ TEST(SelectionPattern, StrokesFillsTinyShapesAndLimits) {
   const auto line = [](std::vector<core::Pt> pts, bool fill, bool stroke) {
     core::VectorPath p;
     core::Contour c;
-    for (std::size_t i = 0; i < pts.size(); ++i) c.nodes.push_back(core::PathNode{static_cast<std::uint32_t>(i), pts[i], {}, {}, 1.0f});
+    for (std::size_t i = 0; i < pts.size(); ++i)
+      c.nodes.push_back(core::PathNode{static_cast<std::uint32_t>(i), pts[i], {}, {}, 1.0f});
     c.closed = fill;
     p.contours.push_back(c);
     if (fill) p.fill = core::Paint{core::Paint::Solid{{1, 2, 3, 255}}};
@@ -512,7 +529,8 @@ TEST(SelectionPattern, StrokesFillsTinyShapesAndLimits) {
     EXPECT_NEAR(along[i].y, 50, 1e-9);
   }
   // Only the part in the view widened by half the stroke width takes dots.
-  EXPECT_EQ(gestures::selection_pattern_points(one, 10, core::Rect{12, 0, 100, 100}, false).size(), 1u);
+  EXPECT_EQ(gestures::selection_pattern_points(one, 10, core::Rect{12, 0, 100, 100}, false).size(),
+            1u);
   // A fill smaller than the step still gets one dot on its outline.
   const core::VectorPath tiny = line({{41, 41}, {43, 41}, {43, 43}, {41, 43}}, true, false);
   const core::VectorPath* small[] = {&tiny};
@@ -524,7 +542,8 @@ TEST(SelectionPattern, StrokesFillsTinyShapesAndLimits) {
   EXPECT_TRUE(gestures::selection_pattern_points(one, NAN, view, false).empty());
   const core::VectorPath huge = line({{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}}, true, false);
   const core::VectorPath* big[] = {&huge};
-  EXPECT_EQ(gestures::selection_pattern_points(big, 1, core::Rect{0, 0, 1000, 1000}, false).size(), gestures::selection_pattern_max);
+  EXPECT_EQ(gestures::selection_pattern_points(big, 1, core::Rect{0, 0, 1000, 1000}, false).size(),
+            gestures::selection_pattern_max);
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ constexpr std::uint32_t height = 44;
 
 std::shared_ptr<core::Layer> layer(std::uint64_t id, core::ElementList elements) {
   auto l = std::make_shared<core::Layer>(
-      core::Layer::create(core::LayerId{id}, "Layer " + std::to_string(id), core::LayerKind::Normal, {0, 0, 255, 255}, 1));
+      core::Layer::create(core::LayerId{id}, "Layer " + std::to_string(id), core::LayerKind::Normal,
+                          {0, 0, 255, 255}, 1));
   l->keys[0] = key_of(std::move(elements));
   return l;
 }
@@ -41,14 +42,16 @@ core::Document layered_document() {
   auto mask = layer(4, {square(40, 8, 6, 30, {0, 0, 0, 255})});
   mask->role = core::LayerRole::Mask;
   mask->locked = true;  // no tint over it
-  auto masked = layer(5, {square(50, 4, 4, 20, {230, 120, 20, 255}), square(51, 20, 14, 16, {20, 20, 200, 200})});
+  auto masked = layer(
+      5, {square(50, 4, 4, 20, {230, 120, 20, 255}), square(51, 20, 14, 16, {20, 20, 200, 200})});
   masked->parent = core::LayerId{4};
   doc.root.layers = {layer(2, {square(20, 44, 4, 12, {120, 20, 160, 255})}),
                      layer(3, {square(30, 2, 2, 8, {250, 200, 0, 255})}),
                      mask,
                      masked,
                      layer(6, {instance}),
-                     layer(1, {square(10, 0, 20, 18, {200, 30, 30, 255}), square(11, 36, 26, 20, {30, 30, 200, 128})})};
+                     layer(1, {square(10, 0, 20, 18, {200, 30, 30, 255}),
+                               square(11, 36, 26, 20, {30, 30, 200, 128})})};
   doc.next_id = 100;
   return doc;
 }
@@ -57,8 +60,8 @@ core::Command stroke_of(core::LayerId layer, std::size_t samples) {
   core::PenSamples pen;
   for (std::size_t k = 0; k < samples; ++k) {
     const double t = static_cast<double>(k);
-    pen.push_back({4 + 4.0 * t, 8 + 2.5 * t + (k % 2 == 0 ? 0.0 : 3.0), 0.4f + 0.05f * static_cast<float>(k % 7), 0.0f,
-                   0.0f, 8.0 * t});
+    pen.push_back({4 + 4.0 * t, 8 + 2.5 * t + (k % 2 == 0 ? 0.0 : 3.0),
+                   0.4f + 0.05f * static_cast<float>(k % 7), 0.0f, 0.0f, 8.0 * t});
   }
   core::BrushSettings brush;
   brush.size = 3.0;
@@ -95,7 +98,8 @@ TEST(StagePreview, StrokeSamplesMatchFullRendersAndDrawOnlyAboveTheKeptItems) {
       SCOPED_TRACE(::testing::Message() << samples << " samples");
       const core::Command stroke = stroke_of(core::LayerId{c.layer}, samples);
       render::RenderCache full_cache = cache;
-      const auto full = render_stage({session, prefs, false}, full_cache, stroke, width, height, 1.0f);
+      const auto full =
+          render_stage({session, prefs, false}, full_cache, stroke, width, height, 1.0f);
       StageRenderInputs in{session, prefs, false};
       in.kept_scene = &kept;
       const auto partial = render_stage(in, cache, stroke, width, height, 1.0f);

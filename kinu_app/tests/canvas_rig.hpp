@@ -120,7 +120,9 @@ struct CanvasRig : ui::AppInterface {
 
  private:
   std::optional<ui::Vec2> pointer;
-  static ui::Vec2 screen(core::Pt p) { return ui::Vec2{static_cast<float>(p.x), static_cast<float>(p.y)}; }
+  static ui::Vec2 screen(core::Pt p) {
+    return ui::Vec2{static_cast<float>(p.x), static_cast<float>(p.y)};
+  }
   ui::Event moved_to(core::Pt at) {
     pointer = screen(at);
     return ui::PointerMovedEvent{*pointer};

@@ -27,14 +27,18 @@ constexpr core::Rgba8 modern_pasteboard{0x3a, 0x3a, 0x3e, 255};
 // Stage 400 × 300 on a pale yellow; a red 60-unit square tweened from (40, 40) on frame 0 to
 // (300, 200) on frame 8.
 core::Document tween_document() {
-  return fixture::tweened_box_document({400, 300, paper, 60, {200, 30, 30, 255}, {40, 40}, {300, 200}, 8, 10});
+  return fixture::tweened_box_document(
+      {400, 300, paper, 60, {200, 30, 30, 255}, {40, 40}, {300, 200}, 8, 10});
 }
 
-bool same(const std::uint8_t* p, core::Rgba8 c) { return p[0] == c.r && p[1] == c.g && p[2] == c.b; }
+bool same(const std::uint8_t* p, core::Rgba8 c) {
+  return p[0] == c.r && p[1] == c.g && p[2] == c.b;
+}
 
 TEST(CanvasScreenshot, StagePixelsEqualADirectRender) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-  const auto dir = std::filesystem::temp_directory_path() / ("kinu-stage-shot-" + std::to_string(::getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("kinu-stage-shot-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir / "config");
   setenv("KINU_CONFIG_DIR", (dir / "config").c_str(), 1);
   setenv("KINU_DATA_DIR", (dir / "data").c_str(), 1);
@@ -57,18 +61,21 @@ TEST(CanvasScreenshot, StagePixelsEqualADirectRender) {
   const auto script = dir / "shot.json";
   {
     std::ofstream steps(script);
-    steps << R"([{"do": "hover_px", "at": [4, 4]}, {"do": "wait", "frames": 8}, {"do": "screenshot", "path": ")"
-          << png.string() << R"("}, {"do": "exit"}])";
+    steps
+        << R"([{"do": "hover_px", "at": [4, 4]}, {"do": "wait", "frames": 8}, {"do": "screenshot", "path": ")"
+        << png.string() << R"("}, {"do": "exit"}])";
   }
-  const std::string command = std::string("ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\" '") + KINU_PROGRAM_PATH +
-                              "' '" + project.string() + "' --gui-script '" + script.string() + "' 2>'" +
-                              (dir / "stderr.txt").string() + "'";
+  const std::string command = std::string("ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\" '") +
+                              KINU_PROGRAM_PATH + "' '" + project.string() + "' --gui-script '" +
+                              script.string() + "' 2>'" + (dir / "stderr.txt").string() + "'";
   ASSERT_EQ(std::system(command.c_str()), 0);
   std::ifstream in(png, std::ios::binary);
   const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
   const auto shot = io::decode_png(bytes, 65535);
   ASSERT_TRUE(shot) << shot.error().message;
-  const auto at = [&](std::uint32_t x, std::uint32_t y) { return &shot->rgba[(std::size_t{y} * shot->width + x) * 4]; };
+  const auto at = [&](std::uint32_t x, std::uint32_t y) {
+    return &shot->rgba[(std::size_t{y} * shot->width + x) * 4];
+  };
 
   // The stage area is the box of pasteboard-coloured pixels: nothing else has that colour.
   std::uint32_t x0 = shot->width, y0 = shot->height, x1 = 0, y1 = 0;
@@ -82,7 +89,8 @@ TEST(CanvasScreenshot, StagePixelsEqualADirectRender) {
     }
   }
   ASSERT_LT(x0, x1);
-  const ui::ScreenRect area{{static_cast<float>(x0), static_cast<float>(y0)}, {static_cast<float>(x1), static_cast<float>(y1)}};
+  const ui::ScreenRect area{{static_cast<float>(x0), static_cast<float>(y0)},
+                            {static_cast<float>(x1), static_cast<float>(y1)}};
   // The rulers take the 18 points above and left of the stage area.
   EXPECT_FALSE(same(at(x0 - 9, y0 + 40), modern_pasteboard));
 
@@ -109,12 +117,15 @@ TEST(CanvasScreenshot, StagePixelsEqualADirectRender) {
     for (const std::uint32_t d : {2u, 1u}) {
       const float a = static_cast<float>(1.0 - 0.6 * (d - 1) / 2.0) * prefs.onion.opacity;
       render::RenderOverride tint;
-      tint.color = core::ColorFx{{0.15f, 0.15f, 0.15f, a}, {c.r * 0.85f / 255, c.g * 0.85f / 255, c.b * 0.85f / 255, 0}};
+      tint.color = core::ColorFx{{0.15f, 0.15f, 0.15f, a},
+                                 {c.r * 0.85f / 255, c.g * 0.85f / 255, c.b * 0.85f / 255, 0}};
       core::EvalOptions only;
       only.only_layers = std::vector<core::LayerId>{core::LayerId{1}};
-      render::render_frame(cache, doc, core::evaluate(doc, core::TimelineRef::root(), d, only), t, *want, tint);
+      render::render_frame(cache, doc, core::evaluate(doc, core::TimelineRef::root(), d, only), t,
+                           *want, tint);
     }
-    render::render_frame(cache, doc, core::evaluate(doc, core::TimelineRef::root(), 0, {}), t, *want, {});
+    render::render_frame(cache, doc, core::evaluate(doc, core::TimelineRef::root(), 0, {}), t,
+                         *want, {});
     return std::move(*want);
   };
   struct Match {
@@ -126,7 +137,8 @@ TEST(CanvasScreenshot, StagePixelsEqualADirectRender) {
   // The picture lies on the pixel grid at the stage area's corner rounded, which the box above
   // may miss by the pixel that the ruler's edge covers; its inside is compared.
   constexpr std::uint32_t edge = 2;
-  const auto compare = [&](const render::Pixmap& want, const core::Affine& t, std::uint32_t ox, std::uint32_t oy) {
+  const auto compare = [&](const render::Pixmap& want, const core::Affine& t, std::uint32_t ox,
+                           std::uint32_t oy) {
     Match m{0, 0, t, ox, oy};
     for (std::uint32_t y = edge; y + edge < want.height(); ++y) {
       for (std::uint32_t x = edge; x + edge < want.width(); ++x) {
@@ -152,7 +164,8 @@ TEST(CanvasScreenshot, StagePixelsEqualADirectRender) {
       for (const std::uint32_t ox : {x0 - 1, x0}) {
         for (const std::uint32_t oy : {y0 - 1, y0}) {
           const Match m = compare(want, t, ox, oy);
-          if (m.worst < best.worst || (m.worst == best.worst && m.differing < best.differing)) best = m;
+          if (m.worst < best.worst || (m.worst == best.worst && m.differing < best.differing))
+            best = m;
         }
       }
     }
@@ -166,10 +179,12 @@ TEST(CanvasScreenshot, StagePixelsEqualADirectRender) {
   EXPECT_LE(worst, 2) << differing << " pixels differ";
   // The tweened square on frame 0 and its onion frame 1 (at (72.5, 60) on the stage) are there.
   const core::Pt square = t.apply({70, 70});
-  EXPECT_TRUE(same(at(x0 + static_cast<std::uint32_t>(square.x), y0 + static_cast<std::uint32_t>(square.y)),
-                   {200, 30, 30, 255}));
+  EXPECT_TRUE(
+      same(at(x0 + static_cast<std::uint32_t>(square.x), y0 + static_cast<std::uint32_t>(square.y)),
+           {200, 30, 30, 255}));
   const core::Pt onion = t.apply({72.5 + 58, 60 + 58});
-  const std::uint8_t* tinted = at(x0 + static_cast<std::uint32_t>(onion.x), y0 + static_cast<std::uint32_t>(onion.y));
+  const std::uint8_t* tinted =
+      at(x0 + static_cast<std::uint32_t>(onion.x), y0 + static_cast<std::uint32_t>(onion.y));
   EXPECT_FALSE(same(tinted, paper));
   EXPECT_FALSE(same(tinted, {200, 30, 30, 255}));
   std::filesystem::remove_all(dir);

@@ -23,7 +23,8 @@ TEST(SipHash, PublishedVectors) {
     std::size_t length;
     std::uint64_t digest;
   };
-  for (const Case c : {Case{0, 0x726fdb47dd0e0e31ULL}, Case{1, 0x74f839c593dc67fdULL}, Case{15, 0xa129ca6149be45e5ULL}}) {
+  for (const Case c : {Case{0, 0x726fdb47dd0e0e31ULL}, Case{1, 0x74f839c593dc67fdULL},
+                       Case{15, 0xa129ca6149be45e5ULL}}) {
     SCOPED_TRACE(c.length);
     SipHasher h(2, 4, k0, k1);
     h.write(counting_bytes(c.length));

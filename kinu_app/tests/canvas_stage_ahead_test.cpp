@@ -45,7 +45,8 @@ class SetClock {
   }
 
  private:
-  std::shared_ptr<std::atomic<std::int64_t>> frame_ = std::make_shared<std::atomic<std::int64_t>>(-1);
+  std::shared_ptr<std::atomic<std::int64_t>> frame_ =
+      std::make_shared<std::atomic<std::int64_t>>(-1);
 };
 
 // The canvas of a playing session beside a render ahead, whose clock shows the frame `guess` sets.
@@ -162,8 +163,10 @@ TEST(StageAhead, ARenderAheadOfAnyOtherPictureIsDroppedAndTheOneRenderedHereShow
       {"the pixel width", [](AheadRig& r) { r.size.width = 61; }, true},
       {"the pixel scale", [](AheadRig& r) { r.size.scale = 2.0f; }, true},
       {"the light theme", [](AheadRig& r) { r.prefs.dark_theme = false; }, true},
-      {"the workspace", [](AheadRig& r) { r.prefs.workspace = prefs::WorkspaceKind::Classic; }, true},
-      {"the clip to the stage", [](AheadRig& r) { r.prefs.stage_view.modern.clip_to_stage = true; }, true},
+      {"the workspace", [](AheadRig& r) { r.prefs.workspace = prefs::WorkspaceKind::Classic; },
+       true},
+      {"the clip to the stage", [](AheadRig& r) { r.prefs.stage_view.modern.clip_to_stage = true; },
+       true},
       {"another session", [](AheadRig& r) { r.session.session_id = "another"; }, true},
       {"a shape drag's preview",
        [](AheadRig& r) {
@@ -190,7 +193,8 @@ TEST(StageAhead, ARenderAheadOfAnyOtherPictureIsDroppedAndTheOneRenderedHereShow
     ASSERT_EQ(rig.ahead.planned().has_value(), c.restarts);
     rig.ahead.wait_until_idle();
     if (c.restarts) {
-      EXPECT_EQ(rig.pending_frames(), std::vector<std::uint32_t>{next}) << "the stale picture is given back unseen";
+      EXPECT_EQ(rig.pending_frames(), std::vector<std::uint32_t>{next})
+          << "the stale picture is given back unseen";
     } else {
       EXPECT_TRUE(rig.pending_frames().empty());
     }
@@ -204,13 +208,16 @@ TEST(StageAhead, TheNextRendersStartAsTheLastEndUpToTheDepthAhead) {
   rig.session.current_frame = 0;
   // 24 frames a second from now: each render is of a later frame than the last.
   const Clock::time_point zero = Clock::now();
-  const feature::PlaybackFrameAt running = [zero](Clock::time_point t) -> std::optional<std::uint32_t> {
-    return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(t - zero).count() * 24 / 1000 % 6);
+  const feature::PlaybackFrameAt running =
+      [zero](Clock::time_point t) -> std::optional<std::uint32_t> {
+    return static_cast<std::uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(t - zero).count() * 24 / 1000 % 6);
   };
   ASSERT_EQ(ahead_depth(rig.size), 3u);
   EXPECT_EQ(ahead_depth({2880, 1800, 1.0f}), 2u) << "21 MB a picture";
   EXPECT_EQ(ahead_depth({3840, 2160, 1.0f}), 1u) << "a 4K picture at a time";
-  EXPECT_EQ(rig.ahead.renders_at_once(), std::min<std::size_t>(ahead_renders_at_once, render::usable_cores()));
+  EXPECT_EQ(rig.ahead.renders_at_once(),
+            std::min<std::size_t>(ahead_renders_at_once, render::usable_cores()));
   const std::size_t most = 3;
   const auto check_pending = [&](const AheadPendingList& pending) {
     ASSERT_EQ(pending.size(), most) << "each render started as one ended";
@@ -224,7 +231,10 @@ TEST(StageAhead, TheNextRendersStartAsTheLastEndUpToTheDepthAhead) {
       }
     }
   };
-  rig.ahead.start({stage_ahead_job(rig.sources(), rig.ahead, rig.cache, rig.size, {0, zero}), running, {24, 1}, most});
+  rig.ahead.start({stage_ahead_job(rig.sources(), rig.ahead, rig.cache, rig.size, {0, zero}),
+                   running,
+                   {24, 1},
+                   most});
   rig.ahead.wait_until_idle();
   const AheadPendingList first = rig.ahead.pending();
   check_pending(first);
@@ -251,8 +261,10 @@ TEST(StageAhead, TheFrameRenderedNextIsTheClocksAfterTheLeadNeverOneBeforeTheLas
   // 24 frames a second from `zero`, ten frames, looping or not.
   const Clock::time_point zero{};
   const auto clock_of = [&](bool loop) {
-    return feature::PlaybackFrameAt([zero, loop](Clock::time_point t) -> std::optional<std::uint32_t> {
-      const auto frame = std::chrono::duration_cast<std::chrono::nanoseconds>(t - zero).count() * 24 / 1'000'000'000;
+    return feature::PlaybackFrameAt([zero,
+                                     loop](Clock::time_point t) -> std::optional<std::uint32_t> {
+      const auto frame = std::chrono::duration_cast<std::chrono::nanoseconds>(t - zero).count() *
+                         24 / 1'000'000'000;
       if (frame < 10) return static_cast<std::uint32_t>(frame);
       return loop ? static_cast<std::uint32_t>(frame % 10) : 9u;
     });
@@ -277,7 +289,8 @@ TEST(StageAhead, TheFrameRenderedNextIsTheClocksAfterTheLeadNeverOneBeforeTheLas
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto guess = frame_to_render_ahead(clock_of(c.loop), zero + c.now, c.lead, {c.last, zero + c.last_at}, fps);
+    const auto guess = frame_to_render_ahead(clock_of(c.loop), zero + c.now, c.lead,
+                                             {c.last, zero + c.last_at}, fps);
     ASSERT_EQ(guess.has_value(), c.frame.has_value());
     if (!guess) continue;
     EXPECT_EQ(guess->frame, *c.frame);
@@ -307,11 +320,23 @@ TEST(StageAhead, PlaybackHoldsUntilTheClockComesToAFrameAheadThenShowsTheLastDon
       {"the frame ahead, rendering", {{four, false}}, 4, 100ms, {Kind::show, 4, {}}},
       {"the clock's frame ahead a moment early", {{four, true}}, 4, 99ms, {Kind::show, 4, {}}},
       {"a frame past it: the frame ahead, late", {{four, false}}, 5, 140ms, {Kind::show, 4, {}}},
-      {"the first done, the next due but rendering", {{four, true}, {five, false}}, 5, 150ms, {Kind::show, 4, {}}},
+      {"the first done, the next due but rendering",
+       {{four, true}, {five, false}},
+       5,
+       150ms,
+       {Kind::show, 4, {}}},
       {"both done and due: the later", {{four, true}, {five, true}}, 5, 150ms, {Kind::show, 5, {}}},
       {"both done, the first due", {{four, true}, {five, true}}, 4, 120ms, {Kind::show, 4, {}}},
-      {"the first due rendering, the next done early", {{four, false}, {five, true}}, 4, 100ms, {Kind::show, 4, {}}},
-      {"both due, the first rendering, the next done", {{four, false}, {five, true}}, 5, 150ms, {Kind::show, 5, {}}},
+      {"the first due rendering, the next done early",
+       {{four, false}, {five, true}},
+       4,
+       100ms,
+       {Kind::show, 4, {}}},
+      {"both due, the first rendering, the next done",
+       {{four, false}, {five, true}},
+       5,
+       150ms,
+       {Kind::show, 5, {}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -320,13 +345,14 @@ TEST(StageAhead, PlaybackHoldsUntilTheClockComesToAFrameAheadThenShowsTheLastDon
 
   AheadRig rig;
   rig.session.current_frame = 1;
-  rig.ahead.start({stage_ahead_job(rig.sources(), rig.ahead, rig.cache, rig.size, {1, t0}), [](Clock::time_point) {
-                     return std::optional<std::uint32_t>(4);
-                   },
-                   {24, 1}, 1});
+  rig.ahead.start({stage_ahead_job(rig.sources(), rig.ahead, rig.cache, rig.size, {1, t0}),
+                   [](Clock::time_point) { return std::optional<std::uint32_t>(4); },
+                   {24, 1},
+                   1});
   EXPECT_EQ(ahead_choice(rig.ahead, rig.session, 4, t0 + 100ms).kind, Kind::show);
   doc::DocSession other{fixture::tweened_box_document({}), std::nullopt};
-  EXPECT_EQ(ahead_choice(rig.ahead, other, 5, t0 + 140ms), AheadChoice{}) << "another session's renders ahead";
+  EXPECT_EQ(ahead_choice(rig.ahead, other, 5, t0 + 140ms), AheadChoice{})
+      << "another session's renders ahead";
   rig.ahead.drop();
   EXPECT_EQ(ahead_choice(rig.ahead, rig.session, 5, t0 + 140ms), AheadChoice{}) << "dropped";
 }
@@ -338,7 +364,8 @@ core::Document banded_document() {
   auto& inner = core::shared_layer_mut(symbol.timeline.layers[0]);
   core::ElementList squares;
   for (std::uint64_t k = 0; k < 40; ++k) {
-    squares.push_back(fixture::square(200 + k, static_cast<double>(k % 8) * 20, static_cast<double>(k / 8) * 30, 12,
+    squares.push_back(fixture::square(200 + k, static_cast<double>(k % 8) * 20,
+                                      static_cast<double>(k / 8) * 30, 12,
                                       {static_cast<std::uint8_t>(k * 6), 90, 160, 255}));
   }
   inner.keys[0] = fixture::key_of(std::move(squares));
@@ -370,9 +397,14 @@ TEST(StageAhead, ItsBandsAndTheFrameLoopsGoToOnePoolOfWorkers) {
   const StagePixelSize size{200, 200, 1.0f};
   const std::size_t before = band_threads();
 
-  const StageSources playing{app.active_doc(), app.active_index(), app.settings().prefs, app.views().tool_state, true};
-  app.media().stage_ahead->start({stage_ahead_job(playing, *app.media().stage_ahead, app.media().render_cache, size, {0, Clock::now()}),
-                          [](Clock::time_point) { return std::optional<std::uint32_t>(2); }, {24, 1}, 1});
+  const StageSources playing{app.active_doc(), app.active_index(), app.settings().prefs,
+                             app.views().tool_state, true};
+  app.media().stage_ahead->start(
+      {stage_ahead_job(playing, *app.media().stage_ahead, app.media().render_cache, size,
+                       {0, Clock::now()}),
+       [](Clock::time_point) { return std::optional<std::uint32_t>(2); },
+       {24, 1},
+       1});
   app.media().stage_ahead->wait_until_idle();
   const auto ahead = app.media().stage_ahead->take(2);
   ASSERT_TRUE(ahead && ahead->picture);
@@ -381,8 +413,10 @@ TEST(StageAhead, ItsBandsAndTheFrameLoopsGoToOnePoolOfWorkers) {
 
   CanvasState state;
   session.current_frame = 2;
-  const StageSources stopped{app.active_doc(), app.active_index(), app.settings().prefs, app.views().tool_state, false};
-  auto here = refresh_stage_picture(stopped, app.media().render_cache, state, size, app.media().stage_ahead.get(), nullptr);
+  const StageSources stopped{app.active_doc(), app.active_index(), app.settings().prefs,
+                             app.views().tool_state, false};
+  auto here = refresh_stage_picture(stopped, app.media().render_cache, state, size,
+                                    app.media().stage_ahead.get(), nullptr);
   ASSERT_TRUE(here);
   EXPECT_FALSE(here->from_ahead);
   EXPECT_EQ(band_threads(), with_ahead) << "the frame loop's bands went to the same workers";
@@ -421,9 +455,13 @@ TEST(StageAhead, StoppingTheApplicationsPlaybackLeavesNothingRunning) {
   ASSERT_TRUE(app.media().playback && app.media().stage_ahead);
   // The canvas's first frame of the run starts the next ones ahead.
   CanvasState state;
-  const StageSources in{app.active_doc(), app.active_index(), app.settings().prefs, app.views().tool_state, true};
-  const feature::PlaybackFrameAt clock = [](Clock::time_point) { return std::optional<std::uint32_t>(1); };
-  auto up = refresh_stage_picture(in, app.media().render_cache, state, {60, 40, 1.0f}, app.media().stage_ahead.get(), clock);
+  const StageSources in{app.active_doc(), app.active_index(), app.settings().prefs,
+                        app.views().tool_state, true};
+  const feature::PlaybackFrameAt clock = [](Clock::time_point) {
+    return std::optional<std::uint32_t>(1);
+  };
+  auto up = refresh_stage_picture(in, app.media().render_cache, state, {60, 40, 1.0f},
+                                  app.media().stage_ahead.get(), clock);
   ASSERT_TRUE(up);
   ASSERT_TRUE(app.media().stage_ahead->planned());
   app.stop_playback();

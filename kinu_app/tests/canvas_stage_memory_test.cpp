@@ -69,7 +69,8 @@ TEST(StageMemory, GivenUpWhenADocumentCloses) {
   App app;
   app.add_document(fixture::tweened_box_document({}));
   app.add_document(fixture::tweened_box_document({}));
-  auto picture = render_stage({app.active_doc(), app.settings().prefs, false}, app.media().render_cache, std::nullopt, 40, 30, 1.0f);
+  auto picture = render_stage({app.active_doc(), app.settings().prefs, false},
+                              app.media().render_cache, std::nullopt, 40, 30, 1.0f);
   ASSERT_TRUE(picture);
   app.media().render_cache.frame_memory.keep(std::move(picture->pixmap));
   ASSERT_GT(app.media().render_cache.frame_memory.kept_bytes(), 0u);

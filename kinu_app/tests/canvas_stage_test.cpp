@@ -34,7 +34,8 @@ core::Document frames_document() {
   auto& layer = core::shared_layer_mut(doc.root.layers[0]);
   layer.length = 4;
   layer.keys.clear();
-  for (std::uint32_t f = 0; f < 4; ++f) layer.keys[f] = key_of({square(10 + f, 2.0 + 8.0 * f, 3, 4, ink_red)});
+  for (std::uint32_t f = 0; f < 4; ++f)
+    layer.keys[f] = key_of({square(10 + f, 2.0 + 8.0 * f, 3, 4, ink_red)});
   doc.next_id = 100;
   return doc;
 }
@@ -49,13 +50,15 @@ void set_view(doc::DocSession& s, double zoom, float pan_x, float pan_y, double 
 render::RenderOverride onion_tint(core::Rgba8 colour, double m, double a) {
   const auto mf = static_cast<float>(m);
   render::RenderOverride o;
-  o.color = core::ColorFx{{1 - mf, 1 - mf, 1 - mf, static_cast<float>(a)},
-                          {colour.r * mf / 255.0f, colour.g * mf / 255.0f, colour.b * mf / 255.0f, 0.0f}};
+  o.color =
+      core::ColorFx{{1 - mf, 1 - mf, 1 - mf, static_cast<float>(a)},
+                    {colour.r * mf / 255.0f, colour.g * mf / 255.0f, colour.b * mf / 255.0f, 0.0f}};
   return o;
 }
 
-render::Pixmap background_of(render::RenderCache& cache, const core::Document& doc, const core::Affine& view,
-                             std::uint32_t w, std::uint32_t h, core::Rgba8 pasteboard) {
+render::Pixmap background_of(render::RenderCache& cache, const core::Document& doc,
+                             const core::Affine& view, std::uint32_t w, std::uint32_t h,
+                             core::Rgba8 pasteboard) {
   auto pixmap = render::Pixmap::create(w, h);
   render::RenderOptions o;
   o.transform = view;
@@ -78,7 +81,8 @@ void expect_pixels_near(const render::Pixmap& got, const render::Pixmap& want, i
     for (std::uint32_t x = 0; x < got.width(); ++x) {
       const core::Rgba8 a = got.pixel(x, y);
       const core::Rgba8 b = want.pixel(x, y);
-      worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b), std::abs(a.a - b.a)});
+      worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b),
+                        std::abs(a.a - b.a)});
     }
   }
   EXPECT_LE(worst, tolerance);
@@ -94,7 +98,12 @@ TEST(StagePixelSize, Rule) {
   const std::vector<Case> cases = {
       {"plain", 800, 600, 1, 4096, {800, 600, 1.0f}},
       {"two pixels a point", 800, 600, 2, 4096, {1600, 1200, 2.0f}},
-      {"limited by the texture side", 3000, 2000, 2, 4096, {4096, 2731, static_cast<float>(4096.0 / 6000.0 * 2.0)}},
+      {"limited by the texture side",
+       3000,
+       2000,
+       2,
+       4096,
+       {4096, 2731, static_cast<float>(4096.0 / 6000.0 * 2.0)}},
       {"empty area", 0, 0, 1, 4096, {1, 1, 1.0f}},
       {"rounding", 10.4f, 10.6f, 1, 4096, {10, 11, 1.0f}},
       {"max side 0 taken as 1", 10, 5, 1, 0, {1, 1, 0.1f}},
@@ -109,7 +118,8 @@ TEST(StagePixelSize, Rule) {
 }
 
 TEST(StageRender, TweenWithOnionSkinEqualsDirectRenders) {
-  for (const prefs::WorkspaceKind workspace : {prefs::WorkspaceKind::Modern, prefs::WorkspaceKind::Classic}) {
+  for (const prefs::WorkspaceKind workspace :
+       {prefs::WorkspaceKind::Modern, prefs::WorkspaceKind::Classic}) {
     SCOPED_TRACE(workspace == prefs::WorkspaceKind::Modern ? "modern" : "classic");
     doc::DocSession session(tween_document(), std::nullopt);
     session.current_frame = 2;
@@ -131,18 +141,20 @@ TEST(StageRender, TweenWithOnionSkinEqualsDirectRenders) {
     const core::Rgba8 pasteboard = pasteboard_colour(prefs);
     render::RenderCache direct = render::new_render_cache();
     render::Pixmap want = background_of(direct, doc, view, 120, 90, pasteboard);
-    if (workspace == prefs::WorkspaceKind::Classic) paint_classic_stage_frame(direct, doc, view, want, pasteboard);
+    if (workspace == prefs::WorkspaceKind::Classic)
+      paint_classic_stage_frame(direct, doc, view, want, pasteboard);
     const prefs::OnionLook look = onion_look(prefs);
     const double m = workspace == prefs::WorkspaceKind::Modern ? 0.85 : 0.5;
     const auto onion_frame = [&](std::uint32_t frame, core::Rgba8 colour) {
       core::EvalOptions only;
       only.only_layers = std::vector<core::LayerId>{core::LayerId{1}};
-      render::render_frame(direct, doc, core::evaluate(doc, core::TimelineRef::root(), frame, only), view, want,
-                           onion_tint(colour, m, look.colours.opacity));
+      render::render_frame(direct, doc, core::evaluate(doc, core::TimelineRef::root(), frame, only),
+                           view, want, onion_tint(colour, m, look.colours.opacity));
     };
     onion_frame(1, look.colours.before_color);
     if (workspace == prefs::WorkspaceKind::Modern) onion_frame(3, look.colours.after_color);
-    render::render_frame(direct, doc, core::evaluate(doc, core::TimelineRef::root(), 2, {}), view, want, {});
+    render::render_frame(direct, doc, core::evaluate(doc, core::TimelineRef::root(), 2, {}), view,
+                         want, {});
     if (workspace == prefs::WorkspaceKind::Classic) onion_frame(3, look.colours.after_color);
     expect_pixels_near(picture->pixmap, want, 1);
 
@@ -150,7 +162,9 @@ TEST(StageRender, TweenWithOnionSkinEqualsDirectRenders) {
     // onion frame lies over it.
     if (workspace == prefs::WorkspaceKind::Classic) continue;
     const Pt centre = view.apply({20.0, 15.0});
-    EXPECT_EQ(picture->pixmap.pixel(static_cast<std::uint32_t>(centre.x), static_cast<std::uint32_t>(centre.y)), ink_red);
+    EXPECT_EQ(picture->pixmap.pixel(static_cast<std::uint32_t>(centre.x),
+                                    static_cast<std::uint32_t>(centre.y)),
+              ink_red);
   }
 }
 
@@ -171,11 +185,12 @@ TEST(StageRender, OnionFramesOffTheStartMoveTowardTheCurrentFrame) {
   render::Pixmap want = background_of(cache, doc, {}, 40, 10, pasteboard_colour(prefs));
   core::EvalOptions only;
   only.only_layers = std::vector<core::LayerId>{core::LayerId{1}};
-  render::render_frame(cache, doc, core::evaluate(doc, core::TimelineRef::root(), 0, only), {}, want,
-                       onion_tint(prefs.onion.before_color, 0.85, prefs.onion.opacity));
-  render::render_frame(cache, doc, core::evaluate(doc, core::TimelineRef::root(), 1, {}), {}, want, {});
+  render::render_frame(cache, doc, core::evaluate(doc, core::TimelineRef::root(), 0, only), {},
+                       want, onion_tint(prefs.onion.before_color, 0.85, prefs.onion.opacity));
+  render::render_frame(cache, doc, core::evaluate(doc, core::TimelineRef::root(), 1, {}), {}, want,
+                       {});
   expect_pixels_near(picture->pixmap, want, 0);
-  EXPECT_NE(picture->pixmap.pixel(4, 5), white);  // frame 0's square, tinted
+  EXPECT_NE(picture->pixmap.pixel(4, 5), white);   // frame 0's square, tinted
   EXPECT_EQ(picture->pixmap.pixel(28, 5), white);  // frame 3's place stays empty
 
   // The largest count reaches no further and draws the same nearest frame at once.
@@ -204,9 +219,10 @@ TEST(StageRender, ClassicFrameRingsOnAnUprightView) {
     std::uint32_t x, y;
     core::Rgba8 colour;
   };
-  for (const Probe p : {Probe{4, 4, ink}, Probe{15, 15, ink}, Probe{4, 10, ink}, Probe{10, 15, ink},
-                        Probe{3, 3, shade}, Probe{16, 16, shade}, Probe{16, 8, shade}, Probe{2, 2, pasteboard},
-                        Probe{5, 5, white}, Probe{14, 14, white}, Probe{17, 10, pasteboard}}) {
+  for (const Probe p :
+       {Probe{4, 4, ink}, Probe{15, 15, ink}, Probe{4, 10, ink}, Probe{10, 15, ink},
+        Probe{3, 3, shade}, Probe{16, 16, shade}, Probe{16, 8, shade}, Probe{2, 2, pasteboard},
+        Probe{5, 5, white}, Probe{14, 14, white}, Probe{17, 10, pasteboard}}) {
     SCOPED_TRACE(::testing::Message() << p.x << "," << p.y);
     EXPECT_EQ(pixmap.pixel(p.x, p.y), p.colour);
   }
@@ -219,11 +235,12 @@ TEST(StageRender, ClassicFrameRingsOnAnUprightView) {
   const render::Pixmap bare = background_of(cache, doc, turned, 20, 20, pasteboard);
   int changed = 0;
   for (std::uint32_t y = 0; y < 20; ++y) {
-    for (std::uint32_t x = 0; x < 20; ++x) changed += rotated.pixel(x, y) != bare.pixel(x, y) ? 1 : 0;
+    for (std::uint32_t x = 0; x < 20; ++x)
+      changed += rotated.pixel(x, y) != bare.pixel(x, y) ? 1 : 0;
   }
   EXPECT_GT(changed, 20);
-  EXPECT_LT(rotated.pixel(8, 2).r, 120);                      // at the stage's mapped origin
-  EXPECT_EQ(rotated.pixel(8, 9), bare.pixel(8, 9));           // well inside the stage
+  EXPECT_LT(rotated.pixel(8, 2).r, 120);             // at the stage's mapped origin
+  EXPECT_EQ(rotated.pixel(8, 9), bare.pixel(8, 9));  // well inside the stage
 }
 
 TEST(StageRender, MaskOutsideStageCoversOnlyThePasteboard) {
@@ -233,8 +250,10 @@ TEST(StageRender, MaskOutsideStageCoversOnlyThePasteboard) {
   pixmap->fill(ink_red);
   const core::Rgba8 pasteboard{0xc8, 0xc8, 0xcc, 255};
   mask_outside_stage(cache, doc, {1, 0, 0, 1, 5, 5}, *pixmap, pasteboard);
-  for (const auto& [x, y] : {std::pair{0u, 0u}, {19u, 19u}, {2u, 10u}, {10u, 17u}}) EXPECT_EQ(pixmap->pixel(x, y), pasteboard);
-  for (const auto& [x, y] : {std::pair{5u, 5u}, {14u, 14u}, {10u, 10u}}) EXPECT_EQ(pixmap->pixel(x, y), ink_red);
+  for (const auto& [x, y] : {std::pair{0u, 0u}, {19u, 19u}, {2u, 10u}, {10u, 17u}})
+    EXPECT_EQ(pixmap->pixel(x, y), pasteboard);
+  for (const auto& [x, y] : {std::pair{5u, 5u}, {14u, 14u}, {10u, 10u}})
+    EXPECT_EQ(pixmap->pixel(x, y), ink_red);
 }
 
 TEST(StageRender, ClipToStageAndPasteboardColours) {
@@ -244,16 +263,19 @@ TEST(StageRender, ClipToStageAndPasteboardColours) {
   prefs.dark_theme = true;
   render::RenderCache cache = render::new_render_cache();
   // The square of frame 0 pushed out past the stage's left edge by the preview of a move.
-  const core::Command move = core::Command::ElementTransform{
-      core::TimelineRef::root(), core::LayerId{1}, 0, {core::ElementId{10}}, core::Affine{1, 0, 0, 1, -4, 0}};
+  const core::Command move = core::Command::ElementTransform{core::TimelineRef::root(),
+                                                             core::LayerId{1},
+                                                             0,
+                                                             {core::ElementId{10}},
+                                                             core::Affine{1, 0, 0, 1, -4, 0}};
   const auto unclipped = render_stage({session, prefs, false}, cache, move, 50, 20, 1.0f);
   prefs.stage_view.modern.clip_to_stage = true;
   const auto clipped = render_stage({session, prefs, false}, cache, move, 50, 20, 1.0f);
   ASSERT_TRUE(unclipped && clipped);
   const core::Rgba8 modern_dark{0x3a, 0x3a, 0x3e, 255};
-  EXPECT_EQ(unclipped->pixmap.pixel(4, 10), ink_red);   // stage x −1
+  EXPECT_EQ(unclipped->pixmap.pixel(4, 10), ink_red);  // stage x −1
   EXPECT_EQ(clipped->pixmap.pixel(4, 10), modern_dark);
-  EXPECT_EQ(clipped->pixmap.pixel(6, 10), ink_red);     // stage x 1, inside
+  EXPECT_EQ(clipped->pixmap.pixel(6, 10), ink_red);  // stage x 1, inside
   EXPECT_EQ(pasteboard_colour(prefs), modern_dark);
   prefs.workspace = prefs::WorkspaceKind::Classic;
   EXPECT_EQ(pasteboard_colour(prefs), (core::Rgba8{0x25, 0x25, 0x25, 255}));
@@ -269,8 +291,8 @@ TEST(StageRender, PreviewIsDrawnFromAScratchCopy) {
   const std::uint64_t revision = session.history.revision();
   render::RenderCache cache = render::new_render_cache();
 
-  const core::Command add = core::Command::ElementAdd{core::TimelineRef::root(), core::LayerId{1}, 0,
-                                                      *square(0, 30, 2, 6, {20, 20, 220, 255})};
+  const core::Command add = core::Command::ElementAdd{core::TimelineRef::root(), core::LayerId{1},
+                                                      0, *square(0, 30, 2, 6, {20, 20, 220, 255})};
   const auto previewed = render_stage({session, prefs, false}, cache, add, 40, 10, 1.0f);
   ASSERT_TRUE(previewed);
   EXPECT_EQ(previewed->pixmap.pixel(33, 5), (core::Rgba8{20, 20, 220, 255}));
@@ -278,8 +300,8 @@ TEST(StageRender, PreviewIsDrawnFromAScratchCopy) {
   EXPECT_EQ(session.history.revision(), revision);
 
   // A refused preview (no such layer) draws the plain document, without a word.
-  const core::Command refused = core::Command::ElementAdd{core::TimelineRef::root(), core::LayerId{77}, 0,
-                                                          *square(0, 30, 2, 6, {20, 20, 220, 255})};
+  const core::Command refused = core::Command::ElementAdd{
+      core::TimelineRef::root(), core::LayerId{77}, 0, *square(0, 30, 2, 6, {20, 20, 220, 255})};
   const auto plain = render_stage({session, prefs, false}, cache, std::nullopt, 40, 10, 1.0f);
   const auto dropped = render_stage({session, prefs, false}, cache, refused, 40, 10, 1.0f);
   ASSERT_TRUE(plain && dropped);
@@ -330,10 +352,15 @@ TEST(StageImageKey, EachInputRendersOnceAndAnUnchangedFrameNothing) {
     std::function<void(RefreshRig&)> change;
   };
   const std::vector<Case> cases = {
-      {"revision", [](RefreshRig& r) { ASSERT_TRUE(r.session.apply_command(core::Command::DocumentRename{"Other"})); }},
+      {"revision",
+       [](RefreshRig& r) {
+         ASSERT_TRUE(r.session.apply_command(core::Command::DocumentRename{"Other"}));
+       }},
       {"frame", [](RefreshRig& r) { r.session.current_frame = 3; }},
-      {"edit context", [](RefreshRig& r) { r.session.edit_context = core::TimelineRef::of(core::SymbolId{50}); }},
-      {"back to the main timeline", [](RefreshRig& r) { r.session.edit_context = core::TimelineRef::root(); }},
+      {"edit context",
+       [](RefreshRig& r) { r.session.edit_context = core::TimelineRef::of(core::SymbolId{50}); }},
+      {"back to the main timeline",
+       [](RefreshRig& r) { r.session.edit_context = core::TimelineRef::root(); }},
       {"zoom", [](RefreshRig& r) { r.session.view.zoom = 2.0; }},
       {"pan x", [](RefreshRig& r) { r.session.view.pan.x += 1.0f; }},
       {"pan y", [](RefreshRig& r) { r.session.view.pan.y -= 0.5f; }},
@@ -348,27 +375,47 @@ TEST(StageImageKey, EachInputRendersOnceAndAnUnchangedFrameNothing) {
       {"onion outline", [](RefreshRig& r) { r.prefs.onion.outline = true; }},
       {"onion colour", [](RefreshRig& r) { r.prefs.onion.before_color.g = 1; }},
       {"playback starts with onion on", [](RefreshRig& r) { r.playing = true; }},
-      {"workspace's onion colours", [](RefreshRig& r) { r.prefs.workspace = prefs::WorkspaceKind::Classic; }},
+      {"workspace's onion colours",
+       [](RefreshRig& r) { r.prefs.workspace = prefs::WorkspaceKind::Classic; }},
       {"clip to stage", [](RefreshRig& r) { r.prefs.stage_view.classic.clip_to_stage = true; }},
       {"dark theme", [](RefreshRig& r) { r.prefs.dark_theme = false; }},
-      {"a stroke starts", [](RefreshRig& r) {
+      {"a stroke starts",
+       [](RefreshRig& r) {
          tools::gesture::Stroke s;
          s.layer = core::LayerId{1};
          r.tools.gesture = s;
        }},
-      {"a stroke sample", [](RefreshRig& r) {
+      {"a stroke sample",
+       [](RefreshRig& r) {
          std::get<tools::gesture::Stroke>(r.tools.gesture).samples.push_back({3, 4, 1, 0, 0, 0});
        }},
-      {"a shape drag", [](RefreshRig& r) { r.tools.gesture = tools::gesture::ShapeDrag{{1, 1}, {9, 9}, false}; }},
-      {"the shape drag moves", [](RefreshRig& r) { std::get<tools::gesture::ShapeDrag>(r.tools.gesture).current.x = 10; }},
-      {"Shift on the shape drag", [](RefreshRig& r) { std::get<tools::gesture::ShapeDrag>(r.tools.gesture).constrain = true; }},
-      {"a pen path", [](RefreshRig& r) {
-         r.tools.gesture = tools::gesture::Idle{};
-         r.tools.pen_path = tools::PenPathDraft{core::TimelineRef::root(), r.session.session_id, core::LayerId{1}, 3,
-                                         {core::PathNode{0, {1, 1}, {}, {}, 1.0f}}};
+      {"a shape drag",
+       [](RefreshRig& r) {
+         r.tools.gesture = tools::gesture::ShapeDrag{{1, 1}, {9, 9}, false};
        }},
-      {"a pen node", [](RefreshRig& r) { r.tools.pen_path->nodes.push_back(core::PathNode{1, {20, 5}, {}, {}, 1.0f}); }},
-      {"a pen handle", [](RefreshRig& r) { r.tools.pen_path->nodes[1].ho = {3, 0}; }},
+      {"the shape drag moves",
+       [](RefreshRig& r) { std::get<tools::gesture::ShapeDrag>(r.tools.gesture).current.x = 10; }},
+      {"Shift on the shape drag",
+       [](RefreshRig& r) {
+         std::get<tools::gesture::ShapeDrag>(r.tools.gesture).constrain = true;
+       }},
+      {"a pen path",
+       [](RefreshRig& r) {
+         r.tools.gesture = tools::gesture::Idle{};
+         r.tools.pen_path = tools::PenPathDraft{core::TimelineRef::root(),
+                                                r.session.session_id,
+                                                core::LayerId{1},
+                                                3,
+                                                {core::PathNode{0, {1, 1}, {}, {}, 1.0f}}};
+       }},
+      {"a pen node",
+       [](RefreshRig& r) {
+         r.tools.pen_path->nodes.push_back(core::PathNode{1, {20, 5}, {}, {}, 1.0f});
+       }},
+      {"a pen handle",
+       [](RefreshRig& r) {
+         r.tools.pen_path->nodes[1].ho = {3, 0};
+       }},
       {"the shape stroke width", [](RefreshRig& r) { r.prefs.shape_stroke_width = 5.0; }},
       {"the fill colour", [](RefreshRig& r) { r.prefs.fill_color.b = 7; }},
   };
@@ -459,9 +506,13 @@ TEST(StageImagePreview, PenPathPreviewOnlyWhereThePathBelongs) {
   RefreshRig rig;
   rig.session.current_frame = 2;
   const auto draft = [&] {
-    return tools::PenPathDraft{core::TimelineRef::root(), rig.session.session_id, core::LayerId{1}, 2,
-                        {core::PathNode{0, {1, 1}, {}, {}, 1.0f}, core::PathNode{1, {20, 5}, {}, {}, 1.0f},
-                         core::PathNode{2, {5, 20}, {}, {}, 1.0f}}};
+    return tools::PenPathDraft{
+        core::TimelineRef::root(),
+        rig.session.session_id,
+        core::LayerId{1},
+        2,
+        {core::PathNode{0, {1, 1}, {}, {}, 1.0f}, core::PathNode{1, {20, 5}, {}, {}, 1.0f},
+         core::PathNode{2, {5, 20}, {}, {}, 1.0f}}};
   };
   rig.tools.pen_path = draft();
   const auto command = pen_path_preview_command(rig.sources());
@@ -476,25 +527,34 @@ TEST(StageImagePreview, PenPathPreviewOnlyWhereThePathBelongs) {
   rig.tools.gesture = tools::gesture::PenPath{2, true};
   const auto closing = pen_path_preview_command(rig.sources());
   ASSERT_TRUE(closing);
-  EXPECT_TRUE(std::get<core::VectorPath>(std::get<core::Command::ElementAdd>(closing->kind).element.type).contours[0].closed);
+  EXPECT_TRUE(
+      std::get<core::VectorPath>(std::get<core::Command::ElementAdd>(closing->kind).element.type)
+          .contours[0]
+          .closed);
 
   struct Case {
     const char* name;
     std::function<void(tools::PenPathDraft&, doc::DocSession&)> change;
   };
   for (const Case& c : std::vector<Case>{
-           {"another session", [](tools::PenPathDraft& d, doc::DocSession&) { d.session = "other"; }},
-           {"another frame", [](tools::PenPathDraft& d, doc::DocSession&) { d.frame = 3; }},
-           {"another layer", [](tools::PenPathDraft& d, doc::DocSession&) { d.layer = core::LayerId{9}; }},
-           {"another timeline", [](tools::PenPathDraft& d, doc::DocSession&) { d.tl = core::TimelineRef::of(core::SymbolId{50}); }},
-           {"no active layer", [](tools::PenPathDraft&, doc::DocSession& s) { s.active_layer_id.reset(); }},
-           {"one node", [](tools::PenPathDraft& d, doc::DocSession&) { d.nodes.resize(1); }},
+           {"another session",
+            [](tools::PenPathDraft&d, doc::DocSession&) { d.session = "other"; }},
+           {"another frame", [](tools::PenPathDraft&d, doc::DocSession&) { d.frame = 3; }},
+           {"another layer",
+            [](tools::PenPathDraft&d, doc::DocSession&) { d.layer = core::LayerId{9}; }},
+           {"another timeline",
+            [](tools::PenPathDraft&d, doc::DocSession&) {
+              d.tl = core::TimelineRef::of(core::SymbolId{50});
+            }},
+           {"no active layer",
+            [](tools::PenPathDraft&, doc::DocSession&s) { s.active_layer_id.reset(); }},
+           {"one node", [](tools::PenPathDraft&d, doc::DocSession&) { d.nodes.resize(1); }},
        }) {
     SCOPED_TRACE(c.name);
     RefreshRig other;
     other.session.current_frame = 2;
-    other.tools.pen_path = tools::PenPathDraft{core::TimelineRef::root(), other.session.session_id, core::LayerId{1}, 2,
-                                        draft().nodes};
+    other.tools.pen_path = tools::PenPathDraft{core::TimelineRef::root(), other.session.session_id,
+                                               core::LayerId{1}, 2, draft().nodes};
     c.change(*other.tools.pen_path, other.session);
     EXPECT_FALSE(pen_path_preview_command(other.sources()));
   }
@@ -522,12 +582,14 @@ TEST(StageRender, SymbolEditsDimTheEnclosingLevelOrClearToTheBackground) {
   ASSERT_TRUE(alone);
   EXPECT_EQ(alone->pixmap.pixel(1, 1), white);
   EXPECT_EQ(alone->pixmap.pixel(31, 21), white);  // the main timeline is not shown
-  EXPECT_EQ(alone->pixmap.pixel(8, 4), ink_red);      // the symbol's square at its origin, moved by the pan
+  EXPECT_EQ(alone->pixmap.pixel(8, 4),
+            ink_red);  // the symbol's square at its origin, moved by the pan
 
   // In place through instance 10 at (5, 5): the main timeline dimmed to 0.35 behind the symbol,
   // without the instance being edited, and the pasteboard around the stage.
-  session.edit_path = {doc::EditPathEntry{core::TimelineRef::root(), core::LayerId{1}, true, core::LayerId{1},
-                                     core::ElementId{10}, doc::DocView{}, 0}};
+  session.edit_path = {doc::EditPathEntry{core::TimelineRef::root(), core::LayerId{1}, true,
+                                          core::LayerId{1}, core::ElementId{10}, doc::DocView{},
+                                          0}};
   session.view.affine = core::Affine{1, 0, 0, 1, 5, 5};
   const auto in_place = render_stage({session, prefs, false}, cache, std::nullopt, 48, 30, 1.0f);
   ASSERT_TRUE(in_place);

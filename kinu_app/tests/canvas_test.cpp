@@ -42,9 +42,10 @@ TEST(CanvasLayout, RulersNeedMoreThan72PointsAndClassicHasRails) {
   const CanvasLayout l = canvas_layout({{10, 20}, {810, 620}}, true, false);
   EXPECT_EQ(l.ruler_top, (ui::ScreenRect{{28, 20}, {810, 38}}));
   EXPECT_EQ(l.ruler_left, (ui::ScreenRect{{10, 38}, {28, 620}}));
-  EXPECT_EQ(rulers_need_room_hover(),
-            "View \u203a Rulers is on, but the rulers need a stage area wider and taller than 72 points. Make the window "
-            "(or the stage area between the panels) larger to show them.");
+  EXPECT_EQ(
+      rulers_need_room_hover(),
+      "View \u203a Rulers is on, but the rulers need a stage area wider and taller than 72 points. Make the window "
+      "(or the stage area between the panels) larger to show them.");
 }
 
 TEST(CanvasLayout, RulerStepsFollowTheZoom) {
@@ -52,7 +53,8 @@ TEST(CanvasLayout, RulerStepsFollowTheZoom) {
     double zoom, step;
     int minor;
   };
-  const Row rows[] = {{1, 100, 10}, {0.02, 5000, 5}, {64, 1, 10}, {0.5, 200, 4}, {3, 20, 4}, {1e-12, 1e9, 10}};
+  const Row rows[] = {{1, 100, 10},  {0.02, 5000, 5}, {64, 1, 10},
+                      {0.5, 200, 4}, {3, 20, 4},      {1e-12, 1e9, 10}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.zoom);
     const RulerStep s = ruler_step(row.zoom);
@@ -94,7 +96,8 @@ TEST(CanvasLayout, OnlyAnUnturnedUnmirroredViewIsAxisAligned) {
   v.rotation = 0;
   v.affine.a = -1;  // mirrored content
   EXPECT_FALSE(axis_aligned(doc::full_view_matrix(v, {18, 18})));
-  v.affine = core::Affine{std::cos(0.5), std::sin(0.5), -std::sin(0.5), std::cos(0.5), 0, 0};  // a turned camera
+  v.affine = core::Affine{
+      std::cos(0.5), std::sin(0.5), -std::sin(0.5), std::cos(0.5), 0, 0};  // a turned camera
   EXPECT_FALSE(axis_aligned(doc::full_view_matrix(v, {18, 18})));
 }
 
@@ -152,9 +155,10 @@ TEST(CanvasLayout, TheHeldFrameHintNamesTheFramesFromOne) {
   auto key = std::make_shared<core::Keyframe>(*last.keys.at(9));
   key->tween = core::Tween{};
   last.keys[9] = key;
-  EXPECT_EQ(held_frame_hint_text(&last, 12, false, false),
-            "Frame 13 holds keyframe 10: a change here changes frames 10\u201320. F6 makes a keyframe here (or turn on "
-            "Auto-Key).");
+  EXPECT_EQ(
+      held_frame_hint_text(&last, 12, false, false),
+      "Frame 13 holds keyframe 10: a change here changes frames 10\u201320. F6 makes a keyframe here (or turn on "
+      "Auto-Key).");
   core::Layer audio = layer;
   audio.kind = core::LayerKind::Audio;
   EXPECT_EQ(held_frame_hint_text(&audio, 4, false, false), std::nullopt);
@@ -179,12 +183,14 @@ TEST(CanvasView, ASymbolIsFittedWithItsOriginInViewAndNeverEnlarged) {
     double x;  // where the symbol's one path starts, right of its origin
     bool at_own_size;
   };
-  const Row rows[] = {{"a small symbol stays at zoom 1", 200, true}, {"a wide one is fitted", 5000, false}};
+  const Row rows[] = {{"a small symbol stays at zoom 1", 200, true},
+                      {"a wide one is fitted", 5000, false}};
   const ui::ScreenRect area{{0, 0}, {1000, 800}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     core::Document doc = core::fixture::scene();
-    doc.symbols.at(core::SymbolId{30})->timeline.layers[0]->keys[0] = core::fixture::key({core::fixture::path(33, row.x)});
+    doc.symbols.at(core::SymbolId{30})->timeline.layers[0]->keys[0] =
+        core::fixture::key({core::fixture::path(33, row.x)});
     doc::DocSession s(doc, std::nullopt);
     s.edit_context = core::TimelineRef::of(core::SymbolId{30});
     doc::DocView v;
@@ -215,7 +221,8 @@ TEST(PenSamples, WindowPointsAndStrokeSamples) {
   raw.x = 300;
   raw.y = 150;
   EXPECT_EQ(pen_window_point(raw, 2), (ui::Vec2{150, 75}));
-  EXPECT_EQ(pen_window_point(raw, 0), (ui::Vec2{30000, 15000})) << "pixels per point count as at least 0.01";
+  EXPECT_EQ(pen_window_point(raw, 0), (ui::Vec2{30000, 15000}))
+      << "pixels per point count as at least 0.01";
 
   tools::gesture::Stroke stroke;
   stroke.pen_t0 = 10;
@@ -253,8 +260,10 @@ TEST(PenSamples, CaptureLossNoticesByGesture) {
     tools::Gesture g;
     std::optional<std::string_view> text;
   };
-  const std::string_view drawn = "Stroke cancelled by the system (pen capture lost); nothing was drawn.";
-  const std::string_view erased = "Eraser stroke cancelled by the system (pen capture lost); nothing was erased.";
+  const std::string_view drawn =
+      "Stroke cancelled by the system (pen capture lost); nothing was drawn.";
+  const std::string_view erased =
+      "Eraser stroke cancelled by the system (pen capture lost); nothing was erased.";
   const std::string_view drag = "Drag cancelled by the system (pen capture lost); nothing changed.";
   const Row rows[] = {
       {"a pen stroke", pen_stroke, drawn},
@@ -263,8 +272,7 @@ TEST(PenSamples, CaptureLossNoticesByGesture) {
       {"a pen erasing whole objects", pen_objects, erased},
       {"a mouse stroke", tools::gesture::Stroke{}, drag},
       {"a marquee", tools::gesture::Marquee{}, drag},
-      {"a pen path handle",
-       tools::gesture::PenPath{},
+      {"a pen path handle", tools::gesture::PenPath{},
        "Pen point cut short by the system (pen capture lost). The point stays: Backspace removes it."},
       {"nothing", tools::gesture::Idle{}, std::nullopt},
   };

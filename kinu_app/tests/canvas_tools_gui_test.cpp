@@ -50,7 +50,9 @@ TEST_F(CanvasToolsGui, EachPreviewShowsWhileItsGestureIsHeld) {
   doc.next_id = 100;
   app.add_document(doc);
   app.views().tool_state.tool = tools::ToolKind::Selection;
-  const auto screen = [&](core::Pt p) { return doc::stage_to_screen(app.active_doc().view, doc::last_canvas_rect()->min, p); };
+  const auto screen = [&](core::Pt p) {
+    return doc::stage_to_screen(app.active_doc().view, doc::last_canvas_rect()->min, p);
+  };
   std::optional<ui::Vec2> m0, m1, e0, e1, p0, p1, p2, hover, ring;
   std::optional<ui::WindowImage> marquee, eraser, pen, brush;
   std::optional<tools::PenPathDraft> drawn;
@@ -138,7 +140,8 @@ TEST_F(CanvasToolsGui, EachPreviewShowsWhileItsGestureIsHeld) {
   EXPECT_FALSE(app.views().tool_state.pen_path);
   // The brush ring under the resting pointer: dark and light rings around it.
   const testing::Pixels br{*brush};
-  const float r = static_cast<float>(app.settings().prefs.brush.size * app.active_doc().view.zoom * 0.5);
+  const float r =
+      static_cast<float>(app.settings().prefs.brush.size * app.active_doc().view.zoom * 0.5);
   EXPECT_LT(br.darkest_near(ring->x + std::max(r, 1.0f), ring->y), 200);
 }
 
@@ -147,14 +150,19 @@ TEST_F(CanvasToolsGui, ThePenPathButtonsOfTheToolOptionsCloseThePath) {
   app.add_document(app.first_untitled_document());
   app.views().tool_state.tool = tools::ToolKind::Pen;
   const doc::DocSession& s = app.active_doc();
-  app.views().tool_state.pen_path = tools::PenPathDraft{s.edit_context, s.session_id, *s.active_layer_id, s.current_frame,
-                                         {{0, {100, 100}, {}, {}, 1.0f}, {1, {400, 100}, {}, {}, 1.0f}}};
+  app.views().tool_state.pen_path =
+      tools::PenPathDraft{s.edit_context,
+                          s.session_id,
+                          *s.active_layer_id,
+                          s.current_frame,
+                          {{0, {100, 100}, {}, {}, 1.0f}, {1, {400, 100}, {}, {}, 1.0f}}};
   std::optional<ui::Vec2> close_at;
   bool path_line = false;
   FrameScript script;
   script.input = [&](int frame, ui::RawInput& in) {
     if (!close_at) return;
-    if (frame == 20) in.events.insert(in.events.end(), {move_to(*close_at), primary(*close_at, true)});
+    if (frame == 20)
+      in.events.insert(in.events.end(), {move_to(*close_at), primary(*close_at, true)});
     if (frame == 21) in.events.push_back(primary(*close_at, false));
   };
   script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& wf) {

@@ -46,7 +46,8 @@ core::VectorPath stroked(std::vector<Pt> points, bool closed) {
   core::VectorPath p;
   core::Contour c;
   c.closed = closed;
-  for (std::size_t i = 0; i < points.size(); ++i) c.nodes.push_back({static_cast<std::uint32_t>(i), points[i], {}, {}, 1.0f});
+  for (std::size_t i = 0; i < points.size(); ++i)
+    c.nodes.push_back({static_cast<std::uint32_t>(i), points[i], {}, {}, 1.0f});
   p.contours.push_back(std::move(c));
   p.stroke = tools::shape_stroke_style({0, 0, 0, 255}, 2.0);
   return p;
@@ -71,7 +72,9 @@ prefs::Prefs tools_prefs() {
 struct ToolsRig : testing::CanvasRig {
   explicit ToolsRig(core::Document doc = document_with({}), prefs::Prefs prefs = tools_prefs())
       : CanvasRig(std::move(doc), std::move(prefs)) {}
-  const core::ElementList& elements() { return document().root.layers[0]->keyframe_at(0)->key->elements; }
+  const core::ElementList& elements() {
+    return document().root.layers[0]->keyframe_at(0)->key->elements;
+  }
   // Press, moves, and the command the gesture stands for just before the release.
   std::optional<core::Command> drag_to_release(Pt from, Pt to, ui::Modifiers keys) {
     press(from, keys);
@@ -79,7 +82,8 @@ struct ToolsRig : testing::CanvasRig {
       const double t = i / 4.0;
       move({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t}, keys);
     }
-    auto command = gestures::gesture_to_command(gestures::GestureCommandInput{app.views().tool_state, app.settings().prefs, &doc(), 0});
+    auto command = gestures::gesture_to_command(
+        gestures::GestureCommandInput{app.views().tool_state, app.settings().prefs, &doc(), 0});
     release(to, keys);
     return command;
   }
@@ -133,20 +137,76 @@ TEST(CanvasTools, EachShapeToolsDragWithAndWithoutShift) {
   };
   using K = core::ShapeKind;
   const Row rows[] = {
-      {"rectangle", tools::ToolKind::Rectangle, false, {10, 10}, {4, 30}, {}, {K::Rectangle{{4, 10, 10, 30}}}},
-      {"square with Shift", tools::ToolKind::Rectangle, false, {10, 10}, {4, 30}, shift_held, {K::Rectangle{{-10, 10, 10, 30}}}},
-      {"oval", tools::ToolKind::Oval, false, {20, 20}, {60, 40}, {}, {K::Ellipse{{20, 20, 60, 40}}}},
-      {"circle with Shift", tools::ToolKind::Oval, false, {20, 20}, {60, 40}, shift_held, {K::Ellipse{{20, 20, 60, 60}}}},
+      {"rectangle",
+       tools::ToolKind::Rectangle,
+       false,
+       {10, 10},
+       {4, 30},
+       {},
+       {K::Rectangle{{4, 10, 10, 30}}}},
+      {"square with Shift",
+       tools::ToolKind::Rectangle,
+       false,
+       {10, 10},
+       {4, 30},
+       shift_held,
+       {K::Rectangle{{-10, 10, 10, 30}}}},
+      {"oval",
+       tools::ToolKind::Oval,
+       false,
+       {20, 20},
+       {60, 40},
+       {},
+       {K::Ellipse{{20, 20, 60, 40}}}},
+      {"circle with Shift",
+       tools::ToolKind::Oval,
+       false,
+       {20, 20},
+       {60, 40},
+       shift_held,
+       {K::Ellipse{{20, 20, 60, 60}}}},
       {"line", tools::ToolKind::Line, false, {50, 50}, {90, 70}, {}, {K::Line{{50, 50}, {90, 70}}}},
-      {"line at 27° with Shift", tools::ToolKind::Line, false, {50, 50}, {90, 70}, shift_held,
+      {"line at 27° with Shift",
+       tools::ToolKind::Line,
+       false,
+       {50, 50},
+       {90, 70},
+       shift_held,
        {K::Line{{50, 50}, {50 + r45, 50 + r45}}}},
-      {"line at 14° with Shift", tools::ToolKind::Line, false, {50, 50}, {90, 60}, shift_held,
+      {"line at 14° with Shift",
+       tools::ToolKind::Line,
+       false,
+       {50, 50},
+       {90, 60},
+       shift_held,
        {K::Line{{50, 50}, {50 + std::hypot(40.0, 10.0), 50}}}},
-      {"polygon dragged up", tools::ToolKind::Polygon, false, {100, 100}, {100, 80}, {}, {K::Polygon{{100, 100}, 20, 5, 0, {}}}},
-      {"polygon ignores Shift", tools::ToolKind::Polygon, false, {100, 100}, {120, 100}, shift_held,
+      {"polygon dragged up",
+       tools::ToolKind::Polygon,
+       false,
+       {100, 100},
+       {100, 80},
+       {},
+       {K::Polygon{{100, 100}, 20, 5, 0, {}}}},
+      {"polygon ignores Shift",
+       tools::ToolKind::Polygon,
+       false,
+       {100, 100},
+       {120, 100},
+       shift_held,
        {K::Polygon{{100, 100}, 20, 5, 90, {}}}},
-      {"star", tools::ToolKind::Polygon, true, {100, 100}, {100, 80}, {}, {K::Polygon{{100, 100}, 20, 5, 0, 0.5}}},
-      {"star with Shift", tools::ToolKind::Polygon, true, {100, 100}, {80, 100}, shift_held,
+      {"star",
+       tools::ToolKind::Polygon,
+       true,
+       {100, 100},
+       {100, 80},
+       {},
+       {K::Polygon{{100, 100}, 20, 5, 0, 0.5}}},
+      {"star with Shift",
+       tools::ToolKind::Polygon,
+       true,
+       {100, 100},
+       {80, 100},
+       shift_held,
        {K::Polygon{{100, 100}, 20, 5, 270, 0.5}}},
   };
   for (const Row& row : rows) {
@@ -187,8 +247,10 @@ TEST(CanvasTools, AShapeStartsAndEndsOnGuidesWithinReach) {
   r.app.views().tool_state.tool = tools::ToolKind::Rectangle;
   const auto command = r.drag_to_release({16, 10}, {80, 54}, {});
   ASSERT_TRUE(command);
-  expect_same_rect(std::get<core::ShapeKind::Rectangle>(std::get<core::Command::DrawShape>(command->kind).shape.shape).rect,
-              {20, 10, 80, 50});
+  expect_same_rect(std::get<core::ShapeKind::Rectangle>(
+                       std::get<core::Command::DrawShape>(command->kind).shape.shape)
+                       .rect,
+                   {20, 10, 80, 50});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -319,12 +381,16 @@ TEST(CanvasTools, APenClickNearTheLastNodeAddsNothing) {
   EXPECT_EQ(r.app.views().tool_state.pen_path->nodes.size(), 1u);
   r.click({29, 20});
   EXPECT_EQ(r.app.views().tool_state.pen_path->nodes.size(), 2u);
-  // A click without a press of its own on the last node: first its out-handle goes, then the notice.
+  // A click without a press of its own on the last node: first its out-handle goes, then the
+  // notice.
   r.app.views().tool_state.pen_path->nodes.back().ho = {5, 0};
   const gestures::PenPress on_last{{14.5, 10}, false, false, false};
-  EXPECT_TRUE(gestures::pen_add_node(r.app.views().tool_state, r.doc(), on_last, 2.0, r.app.settings().prefs).notices.empty());
+  EXPECT_TRUE(gestures::pen_add_node(r.app.views().tool_state, r.doc(), on_last, 2.0,
+                                     r.app.settings().prefs)
+                  .notices.empty());
   EXPECT_EQ(r.app.views().tool_state.pen_path->nodes.back().ho, (Pt{0, 0}));
-  const gestures::PenOutcome again = gestures::pen_add_node(r.app.views().tool_state, r.doc(), on_last, 2.0, r.app.settings().prefs);
+  const gestures::PenOutcome again = gestures::pen_add_node(r.app.views().tool_state, r.doc(),
+                                                            on_last, 2.0, r.app.settings().prefs);
   ASSERT_EQ(again.notices.size(), 1u);
   EXPECT_EQ(again.notices[0].text, gestures::pen_point_there_text);
   EXPECT_EQ(r.app.views().tool_state.pen_path->nodes.size(), 2u);
@@ -335,7 +401,8 @@ TEST(CanvasTools, APenClickNearTheLastNodeAddsNothing) {
 
 // An outline from (50, 10) round to (56, 10): a gap of 6 between its ends, 4 between the strokes.
 core::Document open_frame() {
-  return document_with({element_of(stroked({{50, 10}, {10, 10}, {10, 90}, {110, 90}, {110, 10}, {56, 10}}, false), 5)});
+  return document_with({element_of(
+      stroked({{50, 10}, {10, 10}, {10, 90}, {110, 90}, {110, 10}, {56, 10}}, false), 5)});
 }
 
 TEST(CanvasTools, TheBucketFillsAShapeWithASmallGap) {
@@ -364,9 +431,10 @@ TEST(CanvasTools, ALeakingFillIsRefusedWithItsGapsMarkedUntilTheNextFill) {
   r.app.notice(notices::NoticeLevel::Error, "Move: something else went wrong");
   r.click({60, 50});
   EXPECT_TRUE(r.steps().empty());
-  EXPECT_EQ(r.notices().back(),
-            "Paint Bucket: The lines around this spot are not closed: the fill would leak out through the gap; marked "
-            "in red. Close the gap, or set Gap size to at least 3 px.");
+  EXPECT_EQ(
+      r.notices().back(),
+      "Paint Bucket: The lines around this spot are not closed: the fill would leak out through the gap; marked "
+      "in red. Close the gap, or set Gap size to at least 3 px.");
   const auto& markers = r.app.views().tool_state.gap_markers;
   ASSERT_TRUE(markers);
   EXPECT_EQ(markers->session, r.doc().session_id);
@@ -401,7 +469,8 @@ TEST(CanvasTools, AFailedFillThatIsNoLeakLeavesNoMarkers) {
 TEST(CanvasTools, TheEyedropperPicksAPathsStrokeAndFill) {
   core::VectorPath square = stroked({{20, 20}, {80, 20}, {80, 80}, {20, 80}}, true);
   square.stroke = tools::shape_stroke_style(tool_red, 3.0);
-  square.fill = core::Paint{core::Paint::Linear{{0, 0}, {10, 0}, {core::GradientStop{0.0f, blue}, core::GradientStop{1.0f, tool_red}}}};
+  square.fill = core::Paint{core::Paint::Linear{
+      {0, 0}, {10, 0}, {core::GradientStop{0.0f, blue}, core::GradientStop{1.0f, tool_red}}}};
   ToolsRig r(document_with({element_of(square, 5)}));
   r.app.views().tool_state.tool = tools::ToolKind::Eyedropper;
   r.click({50, 50});
@@ -417,7 +486,8 @@ TEST(CanvasTools, TheEyedropperReadsAPaintPixelOpaqueAndFallsThroughTransparentO
   core::VectorPath under = stroked({{20, 20}, {80, 20}, {80, 80}, {20, 80}}, true);
   under.fill = core::Paint{core::Paint::Solid{tool_red}};
   core::Document doc = document_with({element_of(under, 5)});
-  auto paint = std::make_shared<core::Layer>(core::Layer::create(core::LayerId{60}, "Paint", core::LayerKind::Raster, tool_red, 1));
+  auto paint = std::make_shared<core::Layer>(
+      core::Layer::create(core::LayerId{60}, "Paint", core::LayerKind::Raster, tool_red, 1));
   core::Raw raw{core::ElementId{61}, {}};
   auto tile = std::make_shared<core::Tile>();
   tile->fill(0);
@@ -468,8 +538,8 @@ TEST(CanvasTools, TheEyedropperOnABitmapGivesItsNotice) {
 
 TEST(CanvasTools, PointsSnapToTheNearestGuideWithinReach) {
   using core::GuideAxis;
-  const std::vector<core::Guide> guides{{GuideAxis::Vertical, 100}, {GuideAxis::Vertical, 104},
-                                        {GuideAxis::Horizontal, 50}};
+  const std::vector<core::Guide> guides{
+      {GuideAxis::Vertical, 100}, {GuideAxis::Vertical, 104}, {GuideAxis::Horizontal, 50}};
   struct Row {
     const char* name;
     Pt at;
@@ -492,7 +562,8 @@ TEST(CanvasTools, PointsSnapToTheNearestGuideWithinReach) {
 
 TEST(CanvasTools, AGuidePulledFromARulerShowsHiddenGuidesAndLandsOnAWholeUnit) {
   ToolsRig r;
-  r.rulers = std::pair<ui::ScreenRect, ui::ScreenRect>{{{0, 300}, {200, 318}}, {{300, 0}, {318, 200}}};
+  r.rulers =
+      std::pair<ui::ScreenRect, ui::ScreenRect>{{{0, 300}, {200, 318}}, {{300, 0}, {318, 200}}};
   r.app.settings().prefs.stage_view.modern.show_guides = false;
   // Out of the vertical ruler: the guide starts where the drag is recognised.
   r.press({310, 40});
@@ -513,7 +584,8 @@ TEST(CanvasTools, AGuidePulledFromARulerShowsHiddenGuidesAndLandsOnAWholeUnit) {
 
 TEST(CanvasTools, ARulerPressPullsAGuideAtItsDragOrAtAReleaseOnTheStage) {
   // The horizontal ruler under the stage area, the vertical one to its right.
-  const std::pair<ui::ScreenRect, ui::ScreenRect> rulers{{{0, 300}, {200, 318}}, {{300, 0}, {318, 200}}};
+  const std::pair<ui::ScreenRect, ui::ScreenRect> rulers{{{0, 300}, {200, 318}},
+                                                         {{300, 0}, {318, 200}}};
   struct Row {
     const char* name;
     Pt press, release;
@@ -522,8 +594,18 @@ TEST(CanvasTools, ARulerPressPullsAGuideAtItsDragOrAtAReleaseOnTheStage) {
     std::vector<core::Guide> guides;
   };
   const std::vector<Row> rows{
-      {"released on the stage without a drag", {50, 310}, {60, 120.4}, false, false, {{core::GuideAxis::Horizontal, 120}}},
-      {"dragged out of the vertical ruler", {310, 50}, {71, 90}, true, false, {{core::GuideAxis::Vertical, 71}}},
+      {"released on the stage without a drag",
+       {50, 310},
+       {60, 120.4},
+       false,
+       false,
+       {{core::GuideAxis::Horizontal, 120}}},
+      {"dragged out of the vertical ruler",
+       {310, 50},
+       {71, 90},
+       true,
+       false,
+       {{core::GuideAxis::Vertical, 71}}},
       {"released on the ruler itself", {50, 310}, {80, 312}, false, false, {}},
       {"with a popup open at the press", {50, 310}, {60, 120}, false, true, {}},
   };
@@ -562,8 +644,9 @@ TEST(CanvasTools, TheBrushRingIsLeftOutOnlyWhileTheCustomCursorShownIsTheRing) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const canvas::PreviewInputs in{r.doc(),       r.app.views().tool_state, r.app.settings().prefs,     r.view, r.area, true, ui::Vec2{50, 50},
-                                   ui::Modifiers{}, row.custom_shown, row.asked};
+    const canvas::PreviewInputs in{
+        r.doc(), r.app.views().tool_state, r.app.settings().prefs, r.view,           r.area,
+        true,    ui::Vec2{50, 50},         ui::Modifiers{},        row.custom_shown, row.asked};
     const std::optional<double> size = canvas::brush_ring_size(in);
     EXPECT_EQ(size.has_value(), row.ring);
     if (size) {
@@ -607,7 +690,8 @@ TEST(CanvasTools, ThePenPreviewsRubberBandAndHint) {
   path.nodes = {{0, {0, 0}, {}, {}, 1.0f}, {1, {100, 0}, {}, {}, 1.0f}};
   // Shift at 40° from the last node: the band ends on the 45° line at the pointer's distance.
   const double a = 140.0 * std::numbers::pi / 180.0;
-  const auto band = canvas::pen_rubber_band(path, {100 + 50 * std::cos(a), 50 * std::sin(a)}, true, 1.0);
+  const auto band =
+      canvas::pen_rubber_band(path, {100 + 50 * std::cos(a), 50 * std::sin(a)}, true, 1.0);
   ASSERT_TRUE(band);
   EXPECT_FALSE(band->closing);
   const double k = 50 * std::numbers::sqrt2 / 2.0;
@@ -620,8 +704,10 @@ TEST(CanvasTools, ThePenPreviewsRubberBandAndHint) {
   // One node: never closing.
   path.nodes.pop_back();
   EXPECT_FALSE(canvas::pen_rubber_band(path, {3, 0}, false, 1.0)->closing);
-  EXPECT_EQ(canvas::pen_hint_text(1), "Pen: 1 point · click to add the next point (drag for a curve) · Esc cancels");
-  EXPECT_TRUE(canvas::pen_hint_text(3).starts_with("Pen: 3 points · click the first point to close"));
+  EXPECT_EQ(canvas::pen_hint_text(1),
+            "Pen: 1 point · click to add the next point (drag for a curve) · Esc cancels");
+  EXPECT_TRUE(
+      canvas::pen_hint_text(3).starts_with("Pen: 3 points · click the first point to close"));
 }
 
 }  // namespace

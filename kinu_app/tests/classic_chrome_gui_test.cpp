@@ -59,46 +59,62 @@ struct Rest {
 
 // The pointer moves onto the widget and rests there; the next step reads what shows.
 testing::Step rest_on(std::string what, Finder find) {
-  return {"a rest on " + what, [find](ui::Context& ctx, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
+  return {"a rest on " + what,
+          [find](ui::Context& ctx, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
             const ui::AccessNode* n = find(ctx);
             if (n == nullptr) return std::nullopt;
-            return testing::StepPlan{}.then({testing::move_to(testing::centre_of(*n))}).idle(rest_frames).after(1);
+            return testing::StepPlan{}
+                .then({testing::move_to(testing::centre_of(*n))})
+                .idle(rest_frames)
+                .after(1);
           }};
 }
 testing::Step read_rest(Finder find, Rest& into) {
-  return testing::check_step([find, &into](ui::Context& ctx) {
-    const ui::AccessNode* n = find(ctx);
-    if (n != nullptr) into.widget = *n;
-    into.tooltip = n != nullptr && ctx.interaction().tooltip_for == n->id.imgui_id();
-    into.tooltip_rect = ctx.areas().rect(tooltip_layer);
-    into.screen = ctx.screen_rect();
-  }, 1);
+  return testing::check_step(
+      [find, &into](ui::Context& ctx) {
+        const ui::AccessNode* n = find(ctx);
+        if (n != nullptr) into.widget = *n;
+        into.tooltip = n != nullptr && ctx.interaction().tooltip_for == n->id.imgui_id();
+        into.tooltip_rect = ctx.areas().rect(tooltip_layer);
+        into.screen = ctx.screen_rect();
+      },
+      1);
 }
 testing::Step right_click(std::string what, Finder find) {
-  return {"a right-click on " + what, [find](ui::Context& ctx, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
+  return {"a right-click on " + what,
+          [find](ui::Context& ctx, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
             const ui::AccessNode* n = find(ctx);
             if (n == nullptr) return std::nullopt;
             const ui::Vec2 at = testing::centre_of(*n);
-            return testing::StepPlan{}.then({testing::move_to(at), testing::secondary(at, true)})
+            return testing::StepPlan{}
+                .then({testing::move_to(at), testing::secondary(at, true)})
                 .then({testing::secondary(at, false)})
                 .after(3);
           }};
 }
 testing::Step click(std::string what, Finder find) {
-  return {"a click on " + what, [find](ui::Context& ctx, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
+  return {"a click on " + what,
+          [find](ui::Context& ctx, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
             const ui::AccessNode* n = find(ctx);
             if (n == nullptr) return std::nullopt;
             return testing::StepPlan{}.click(testing::centre_of(*n)).after(3);
           }};
 }
 testing::Step press(ui::Key k) {
-  return {"a key", [k](ui::Context&, ui::WindowFrame&) { return std::optional(testing::StepPlan{}.key(k).after(3)); }};
+  return {"a key", [k](ui::Context&, ui::WindowFrame&) {
+            return std::optional(testing::StepPlan{}.key(k).after(3));
+          }};
 }
-testing::Step check(std::function<void(ui::Context&)> f) { return testing::check_step(std::move(f), 1); }
-testing::Step shot(std::string name) { return testing::shot_step("KINU_CHROME_SHOTS", std::move(name), 2); }
+testing::Step check(std::function<void(ui::Context&)> f) {
+  return testing::check_step(std::move(f), 1);
+}
+testing::Step shot(std::string name) {
+  return testing::shot_step("KINU_CHROME_SHOTS", std::move(name), 2);
+}
 
 bool inside(const ui::ScreenRect& outer, const ui::ScreenRect& r) {
-  return r.min.x >= outer.min.x && r.min.y >= outer.min.y && r.max.x <= outer.max.x && r.max.y <= outer.max.y;
+  return r.min.x >= outer.min.x && r.min.y >= outer.min.y && r.max.x <= outer.max.x &&
+         r.max.y <= outer.max.y;
 }
 
 // The rest showed the widget's tooltip with that hover text, wholly inside the window.
@@ -108,8 +124,8 @@ void expect_hover_text(const Rest& rest, const std::string& text) {
   EXPECT_EQ(rest.widget->description, text);
   ASSERT_TRUE(rest.tooltip_rect.has_value());
   EXPECT_TRUE(inside(rest.screen, *rest.tooltip_rect))
-      << "tooltip " << rest.tooltip_rect->min.x << "," << rest.tooltip_rect->min.y << " to " << rest.tooltip_rect->max.x
-      << "," << rest.tooltip_rect->max.y;
+      << "tooltip " << rest.tooltip_rect->min.x << "," << rest.tooltip_rect->min.y << " to "
+      << rest.tooltip_rect->max.x << "," << rest.tooltip_rect->max.y;
 }
 
 struct ClassicChromeGui : testing::WindowTest {
@@ -150,7 +166,8 @@ TEST_F(ClassicChromeGui, EveryWidgetOnAFlyoutsTabStripTakesThePointer) {
   const auto find_flyout = check([&](ui::Context& ctx) {
     if (const ui::AccessNode* n = ctx.access().node(ui::make_id("classic_flyout_menu"))) {
       const auto right = static_cast<float>(n->bounds.right);
-      flyout = ui::ScreenRect{{right - 210, static_cast<float>(n->bounds.top)}, {right, static_cast<float>(n->bounds.bottom)}};
+      flyout = ui::ScreenRect{{right - 210, static_cast<float>(n->bounds.top)},
+                              {right, static_cast<float>(n->bounds.bottom)}};
     }
   });
   const Finder menu_button = named("\u2630", ui::Role::Button, in_rect(flyout));
@@ -158,15 +175,16 @@ TEST_F(ClassicChromeGui, EveryWidgetOnAFlyoutsTabStripTakesThePointer) {
   const Finder tab = named("Align", ui::Role::Button, in_rect(flyout));
   Rest menu, collapse;
   bool panel_menu = false;
-  ASSERT_TRUE(play("flyout strip",
-                   {click("the Align strip button", named("Align", ui::Role::Button)), find_flyout,
-                    rest_on("the flyout's panel menu button", menu_button), read_rest(menu_button, menu),
-                    rest_on("the flyout's collapse button", collapse_button), read_rest(collapse_button, collapse),
-                    shot("flyout_collapse_hovered"), right_click("the flyout's tab", tab), shot("flyout_tab_menu"),
-                    check([&](ui::Context& ctx) {
-                      panel_menu = ctx.access().find("Close Align", ui::Role::Button) != nullptr;
-                    }),
-                    press(ui::Key::Escape)}));
+  ASSERT_TRUE(play(
+      "flyout strip",
+      {click("the Align strip button", named("Align", ui::Role::Button)), find_flyout,
+       rest_on("the flyout's panel menu button", menu_button), read_rest(menu_button, menu),
+       rest_on("the flyout's collapse button", collapse_button),
+       read_rest(collapse_button, collapse), shot("flyout_collapse_hovered"),
+       right_click("the flyout's tab", tab), shot("flyout_tab_menu"), check([&](ui::Context& ctx) {
+         panel_menu = ctx.access().find("Close Align", ui::Role::Button) != nullptr;
+       }),
+       press(ui::Key::Escape)}));
   ASSERT_TRUE(flyout.has_value()) << "the flyout opened";
   expect_hover_text(menu, "Panel menu: dock, float or close this panel");
   expect_hover_text(collapse, "Collapse to Icons");
@@ -185,22 +203,26 @@ TEST_F(ClassicChromeGui, AFlyoutTabsMenuIsPaintedOverTheFlyout) {
       flyout = ui::ScreenRect{{right - 210, top}, {right, top + 230}};
     }
   });
-  const char* rows[] = {"Dock Left", "Dock Right", "Dock Top", "Dock Bottom", "Float in Window", "Close Align"};
+  const char* rows[] = {"Dock Left",   "Dock Right",      "Dock Top",
+                        "Dock Bottom", "Float in Window", "Close Align"};
   std::vector<ui::Vec2> margin;  // a point of each row's left margin, left of its text
   std::optional<ui::WindowImage> before, after;
-  ASSERT_TRUE(play("flyout tab menu",
-                   {click("the Align strip button", named("Align", ui::Role::Button)), find_flyout,
-                    testing::picture_step("the flyout", [&](ui::WindowImage img) { before = std::move(img); }, 2),
-                    right_click("the flyout's tab", named("Align", ui::Role::Button, in_rect(flyout))),
-                    check([&](ui::Context& ctx) {
-                      for (const char* row : rows) {
-                        if (const ui::AccessNode* n = ctx.access().find(row, ui::Role::Button)) {
-                          margin.push_back({static_cast<float>(n->bounds.left) + 10, testing::centre_of(*n).y});
-                        }
-                      }
-                    }),
-                    testing::picture_step("the menu", [&](ui::WindowImage img) { after = std::move(img); }, 2),
-                    shot("flyout_tab_menu_over_flyout"), press(ui::Key::Escape)}));
+  ASSERT_TRUE(play(
+      "flyout tab menu",
+      {click("the Align strip button", named("Align", ui::Role::Button)), find_flyout,
+       testing::picture_step(
+           "the flyout", [&](ui::WindowImage img) { before = std::move(img); }, 2),
+       right_click("the flyout's tab", named("Align", ui::Role::Button, in_rect(flyout))),
+       check([&](ui::Context& ctx) {
+         for (const char* row : rows) {
+           if (const ui::AccessNode* n = ctx.access().find(row, ui::Role::Button)) {
+             margin.push_back({static_cast<float>(n->bounds.left) + 10, testing::centre_of(*n).y});
+           }
+         }
+       }),
+       testing::picture_step(
+           "the menu", [&](ui::WindowImage img) { after = std::move(img); }, 2),
+       shot("flyout_tab_menu_over_flyout"), press(ui::Key::Escape)}));
   ASSERT_TRUE(flyout.has_value());
   ASSERT_TRUE(before.has_value() && after.has_value());
   ASSERT_EQ(margin.size(), std::size(rows)) << "the menu shows every row";
@@ -223,7 +245,8 @@ TEST_F(ClassicChromeGui, DockedTabsTheirMenuButtonAndTheDocumentTabsTakeThePoint
   Rest dock_menu, tab, cross, plus, new_symbol;
   bool panel_menu = false;
   // The right-hand dock's menu button: the last one drawn right of the middle of the window.
-  const Finder dock_menu_button = named("\u2630", ui::Role::Button, [](ui::Vec2 p) { return p.x > 800; });
+  const Finder dock_menu_button =
+      named("\u2630", ui::Role::Button, [](ui::Vec2 p) { return p.x > 800; });
   // The first document's tab, named by its title; the cross is the "×" within it.
   const Finder first_tab = [](ui::Context& ctx) -> const ui::AccessNode* {
     const ui::AccessNode* n = named("Panels", ui::Role::Button)(ctx);
@@ -237,18 +260,21 @@ TEST_F(ClassicChromeGui, DockedTabsTheirMenuButtonAndTheDocumentTabsTakeThePoint
     });
   };
   const Finder new_tab = named("+", ui::Role::Button);
-  ASSERT_TRUE(play("docked strips",
-                   {rest_on("a docked panel menu button", dock_menu_button), read_rest(dock_menu_button, dock_menu),
-                    rest_on("a document tab", first_tab), read_rest(first_tab, tab),
-                    rest_on("its close cross", first_cross), read_rest(first_cross, cross), shot("document_cross_hovered"),
-                    rest_on("the new document button", new_tab), read_rest(new_tab, plus),
-                    right_click("the Properties tab", named("Properties", ui::Role::Button)), shot("docked_tab_menu"),
-                    check([&](ui::Context& ctx) {
-                      panel_menu = ctx.access().find("Close Properties", ui::Role::Button) != nullptr;
-                    }),
-                    press(ui::Key::Escape), click("the Library tab", named("Library", ui::Role::Button)),
-                    rest_on("the library's New Symbol button", named("New Symbol", ui::Role::Button)),
-                    read_rest(named("New Symbol", ui::Role::Button), new_symbol), shot("library_toolbar_tooltip")}));
+  ASSERT_TRUE(
+      play("docked strips",
+           {rest_on("a docked panel menu button", dock_menu_button),
+            read_rest(dock_menu_button, dock_menu), rest_on("a document tab", first_tab),
+            read_rest(first_tab, tab), rest_on("its close cross", first_cross),
+            read_rest(first_cross, cross), shot("document_cross_hovered"),
+            rest_on("the new document button", new_tab), read_rest(new_tab, plus),
+            right_click("the Properties tab", named("Properties", ui::Role::Button)),
+            shot("docked_tab_menu"), check([&](ui::Context& ctx) {
+              panel_menu = ctx.access().find("Close Properties", ui::Role::Button) != nullptr;
+            }),
+            press(ui::Key::Escape), click("the Library tab", named("Library", ui::Role::Button)),
+            rest_on("the library's New Symbol button", named("New Symbol", ui::Role::Button)),
+            read_rest(named("New Symbol", ui::Role::Button), new_symbol),
+            shot("library_toolbar_tooltip")}));
   expect_hover_text(dock_menu, "Panel menu: dock, float or close this panel");
   ASSERT_TRUE(tab.widget.has_value() && tab.widget->name.has_value());
   expect_hover_text(tab, *tab.widget->name);
@@ -261,20 +287,21 @@ TEST_F(ClassicChromeGui, DockedTabsTheirMenuButtonAndTheDocumentTabsTakeThePoint
   EXPECT_EQ(app.documents().docs.size(), 2u) << "resting on the cross and the plus changed nothing";
 }
 
-
 // Widgets at the window's edges and corners, each with a long hover text, in the plain and the
 // Classic tooltip: every tooltip shown lies wholly inside the window.
 struct TooltipEdgesGui : testing::WindowTest {};
 
 TEST_F(TooltipEdgesGui, ATooltipAtEachEdgeOfTheWindowLiesInsideIt) {
   constexpr ui::Vec2 side{48, 24};
-  const std::string text = "A hover text long enough to run past the edge of the window it is shown in";
+  const std::string text =
+      "A hover text long enough to run past the edge of the window it is shown in";
   for (const bool classic : {false, true}) {
     SCOPED_TRACE(classic ? "Classic" : "plain");
     std::vector<std::string> names;
     std::vector<testing::Step> steps;
     std::vector<Rest> rests(8);
-    const char* where[] = {"top left", "top", "top right", "right", "bottom right", "bottom", "bottom left", "left"};
+    const char* where[] = {"top left",     "top",    "top right",   "right",
+                           "bottom right", "bottom", "bottom left", "left"};
     for (std::size_t i = 0; i < 8; ++i) {
       names.push_back(where[i]);
       steps.push_back(rest_on(where[i], named(where[i])));
@@ -287,11 +314,12 @@ TEST_F(TooltipEdgesGui, ATooltipAtEachEdgeOfTheWindowLiesInsideIt) {
       widgets::set_classic_chrome_on(ctx, classic);
       const ui::ScreenRect screen = ctx.screen_rect();
       const float w = screen.width() - side.x, h = screen.height() - side.y;
-      const ui::Vec2 at[] = {{0, 0}, {w / 2, 0}, {w, 0}, {w, h / 2}, {w, h}, {w / 2, h}, {0, h}, {0, h / 2}};
+      const ui::Vec2 at[] = {{0, 0}, {w / 2, 0}, {w, 0}, {w, h / 2},
+                             {w, h}, {w / 2, h}, {0, h}, {0, h / 2}};
       testing::begin_test_panel(ctx, "edges", screen);
       for (std::size_t i = 0; i < 8; ++i) {
-        const ui::Response r = ui::interact(ctx, ui::ScreenRect::from_min_size(at[i], side), ui::make_id("edge", i),
-                                            ui::Sense::clicks());
+        const ui::Response r = ui::interact(ctx, ui::ScreenRect::from_min_size(at[i], side),
+                                            ui::make_id("edge", i), ui::Sense::clicks());
         widgets::widget_info_button_text(ctx, r, names[i]);
         widgets::hover_text(ctx, r, text);
       }

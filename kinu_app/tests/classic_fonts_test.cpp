@@ -29,11 +29,13 @@ std::vector<std::uint8_t> read_file(const fs::path& path) {
 
 void write_file(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 std::uint32_t be32(const std::vector<std::uint8_t>& b, std::size_t at) {
-  return std::uint32_t{b[at]} << 24 | std::uint32_t{b[at + 1]} << 16 | std::uint32_t{b[at + 2]} << 8 | b[at + 3];
+  return std::uint32_t{b[at]} << 24 | std::uint32_t{b[at + 1]} << 16 |
+         std::uint32_t{b[at + 2]} << 8 | b[at + 3];
 }
 std::uint16_t be16(const std::vector<std::uint8_t>& b, std::size_t at) {
   return static_cast<std::uint16_t>(b[at] << 8 | b[at + 1]);
@@ -46,7 +48,9 @@ std::vector<std::uint8_t> font_without_g() {
   const std::size_t tables = be16(font, 4);
   for (std::size_t t = 0; t < tables; ++t) {
     const std::size_t rec = 12 + 16 * t;
-    if (std::string(font.begin() + static_cast<std::ptrdiff_t>(rec), font.begin() + static_cast<std::ptrdiff_t>(rec + 4)) != "cmap") continue;
+    if (std::string(font.begin() + static_cast<std::ptrdiff_t>(rec),
+                    font.begin() + static_cast<std::ptrdiff_t>(rec + 4)) != "cmap")
+      continue;
     const std::size_t cmap = be32(font, rec + 8);
     for (std::size_t s = 0; s < be16(font, cmap + 2); ++s) {
       const std::size_t sub = cmap + be32(font, cmap + 4 + 8 * s + 4);
@@ -86,7 +90,8 @@ struct ClassicFonts : ::testing::Test {
 };
 
 const std::vector<std::string>& default_proportional() {
-  static const std::vector<std::string> list = ui::default_font_definitions().families.at(ui::FontFamily::proportional());
+  static const std::vector<std::string> list =
+      ui::default_font_definitions().families.at(ui::FontFamily::proportional());
   return list;
 }
 
@@ -116,7 +121,8 @@ TEST_F(ClassicFonts, BothFilesInstallTheSetInBothStyles) {
 
   const ui::FontDefinitions& defs = ctx.fonts().definitions();
   std::vector<std::string> proportional{"Segoe UI"};
-  proportional.insert(proportional.end(), default_proportional().begin(), default_proportional().end());
+  proportional.insert(proportional.end(), default_proportional().begin(),
+                      default_proportional().end());
   EXPECT_EQ(defs.families.at(ui::FontFamily::proportional()), proportional);
   std::vector<std::string> title{"Segoe UI Semibold", "Segoe UI"};
   title.insert(title.end(), default_proportional().begin(), default_proportional().end());
@@ -171,7 +177,8 @@ TEST_F(ClassicFonts, ModernRestoresTheDefaultsAndClassicReadsTheFilesAgain) {
   apply_classic_fonts(ctx, false);
   fs::remove(dir / "seguisb.ttf");
   apply_classic_fonts(ctx, true);
-  EXPECT_FALSE(widgets::is_classic_fonts_on(ctx)) << "the files are read on every switch into the set";
+  EXPECT_FALSE(widgets::is_classic_fonts_on(ctx))
+      << "the files are read on every switch into the set";
 }
 
 TEST_F(ClassicFonts, UnusableFilesLeaveTheToolkitsFonts) {
@@ -184,7 +191,8 @@ TEST_F(ClassicFonts, UnusableFilesLeaveTheToolkitsFonts) {
       {"no regular file", false, true, false},
       {"a symbol font without g under the regular name", false, true, true},
   };
-  ASSERT_EQ(ui::check_font_bytes(font_without_g()).error().text, "the font has no glyphs for A, g and 0");
+  ASSERT_EQ(ui::check_font_bytes(font_without_g()).error().text,
+            "the font has no glyphs for A, g and 0");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(dir);

@@ -54,7 +54,8 @@ void in_panel(ui::Context& ctx, bool dark, const std::function<void()>& body) {
 std::optional<ui::Vec2> centre_of(ui::Context& ctx, std::string_view name) {
   const ui::AccessNode* n = ctx.access().find(name);
   if (!n) return std::nullopt;
-  return ui::Vec2{static_cast<float>((n->bounds.left + n->bounds.right) / 2), static_cast<float>((n->bounds.top + n->bounds.bottom) / 2)};
+  return ui::Vec2{static_cast<float>((n->bounds.left + n->bounds.right) / 2),
+                  static_cast<float>((n->bounds.top + n->bounds.bottom) / 2)};
 }
 
 // Steps of injected input, by frame: a click at a named widget (press, then release in the
@@ -77,7 +78,9 @@ struct Driver {
       const ui::Vec2 at = s.kind == Step::ClickNamed ? centres[s.text] : s.at;
       switch (s.kind) {
         case Step::ClickNamed:
-        case Step::ClickAt: in.events.insert(in.events.end(), {testing::move_to(at), testing::primary(at, true)}); break;
+        case Step::ClickAt:
+          in.events.insert(in.events.end(), {testing::move_to(at), testing::primary(at, true)});
+          break;
         case Step::Type: in.events.push_back(testing::typed(s.text)); break;
         case Step::Press: in.events.push_back(testing::key(s.key, true)); break;
       }
@@ -122,7 +125,8 @@ TEST_F(ClassicKitGui, TypedNumbersApplyOnceWhenTypingEndsAndNeverOnEscape) {
     script.input = [&](int frame, ui::RawInput& in) { d.input(frame, in); };
     script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
       in_panel(ctx, dark, [&] {
-        ui::DragValue field = widgets::drag_value_styled_suffix(value, 1, widgets::field_text_format(ctx, " %"));
+        ui::DragValue field =
+            widgets::drag_value_styled_suffix(value, 1, widgets::field_text_format(ctx, " %"));
         field.range(0, 100);
         field.id = ui::make_id("opacity_field");
         const ui::Response r = classic_drag_value(ctx, std::move(field), true, 53);
@@ -135,7 +139,8 @@ TEST_F(ClassicKitGui, TypedNumbersApplyOnceWhenTypingEndsAndNeverOnEscape) {
     };
     run("classic_number_field", script);
     EXPECT_EQ(seen[14], 20) << "Escape gave the typed text back";
-    for (int f = 8; f <= 14; ++f) EXPECT_FALSE(changes.contains(f)) << "no change reported in frame " << f;
+    for (int f = 8; f <= 14; ++f)
+      EXPECT_FALSE(changes.contains(f)) << "no change reported in frame " << f;
     EXPECT_EQ(seen[26], 50);
     int fifty = 0;
     for (const auto& [f, v] : changes) fifty += f >= 16 && f < 28 ? 1 : 0;
@@ -162,8 +167,8 @@ TEST_F(ClassicKitGui, LabelledNumberRowEndsItsFieldTheMarginBeforeTheRowsEnd) {
         left = widgets::cursor_screen_pos().x;
         top = widgets::cursor_screen_pos().y;
         right = left + widgets::available_size().x;
-        const ui::Response r =
-            classic_labelled_number_row(ctx, row.label, row.margin, widgets::drag_value_suffixed(value, 0.1, ""), true);
+        const ui::Response r = classic_labelled_number_row(
+            ctx, row.label, row.margin, widgets::drag_value_suffixed(value, 0.1, ""), true);
         field_id = r.id;
         next_top = widgets::cursor_screen_pos().y;
         spacing = ctx.style().spacing.item_spacing.y;
@@ -229,16 +234,17 @@ TEST_F(ClassicKitGui, TextFieldTakesTheFocusAndSelectsItsTextWhenItAppears) {
   std::string name = "Symbol 1";
   std::map<int, std::string> texts;
   Driver d;
-  d.add(6, {Step::Type, "Ball"});    // replaces the selected text
-  d.add(8, {Step::Type, " red"});    // appended: no second selection while it stays shown
-  d.add(20, {Step::Type, "Hoop"});   // shown again after frames away: selected again
+  d.add(6, {Step::Type, "Ball"});   // replaces the selected text
+  d.add(8, {Step::Type, " red"});   // appended: no second selection while it stays shown
+  d.add(20, {Step::Type, "Hoop"});  // shown again after frames away: selected again
   FrameScript script;
   script.input = [&](int frame, ui::RawInput& in) { d.input(frame, in); };
   script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
     const bool shown = frame < 12 || frame > 14;
     in_panel(ctx, false, [&] {
       if (shown) {
-        const ui::Response r = text_field_frame(ctx, name, 200, 30, ui::make_id("symbol_name"), true);
+        const ui::Response r =
+            text_field_frame(ctx, name, 200, 30, ui::make_id("symbol_name"), true);
         widgets::set_accessible_label(ctx, r, "Name");
       }
     });
@@ -266,7 +272,8 @@ TEST_F(ClassicKitGui, ColourRowOpacityStoresTheRoundedAlpha) {
   script.input = [&](int frame, ui::RawInput& in) { d.input(frame, in); };
   script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
     in_panel(ctx, true, [&] {
-      if (widgets::begin_child(ui::make_id("rows"), {300, 24})) classic_color_row(ctx, "Tint", colour, std::nullopt, {});
+      if (widgets::begin_child(ui::make_id("rows"), {300, 24}))
+        classic_color_row(ctx, "Tint", colour, std::nullopt, {});
       widgets::end_child();
     });
     if (frame == 3) {
@@ -289,7 +296,8 @@ TEST_F(ClassicKitGui, TheKitsTextSizesFollowTheFontSetOfTheWorkspace) {
   testing::EnvVar root("SystemRoot", nullptr);
   // Each workspace is applied in the first frame of its four; the fonts it installs are
   // baked from the next, so the last frame of each is measured.
-  const prefs::WorkspaceKind phases[] = {prefs::WorkspaceKind::Classic, prefs::WorkspaceKind::Modern, prefs::WorkspaceKind::Classic};
+  const prefs::WorkspaceKind phases[] = {
+      prefs::WorkspaceKind::Classic, prefs::WorkspaceKind::Modern, prefs::WorkspaceKind::Classic};
   constexpr int phase_frames = 4;
   // What the kit laid out against what its texts measure at the expected sizes.
   struct Seen {
@@ -313,8 +321,10 @@ TEST_F(ClassicKitGui, TheKitsTextSizesFollowTheFontSetOfTheWorkspace) {
       app::apply_visuals(ctx, prefs);
     }
     const bool classic = widgets::is_classic_fonts_on(ctx);
-    auto width = [&](std::string_view text, float classic_size, float plain_size, bool title_family) {
-      const ui::FontFamily family = classic && title_family ? ui::FontFamily::named("Title") : ui::FontFamily::proportional();
+    auto width = [&](std::string_view text, float classic_size, float plain_size,
+                     bool title_family) {
+      const ui::FontFamily family =
+          classic && title_family ? ui::FontFamily::named("Title") : ui::FontFamily::proportional();
       return ui::text_width(ctx, text, ui::FontId{classic ? classic_size : plain_size, family});
     };
     Seen s;
@@ -324,8 +334,9 @@ TEST_F(ClassicKitGui, TheKitsTextSizesFollowTheFontSetOfTheWorkspace) {
     s.caption = title_caption_width(ctx, "Properties");
     s.caption_text = width("Properties", 12.972973f, 13, true);
     s.heading = section_heading(ctx, "Panel chrome").rect.width();
-    s.heading_text = classic ? width("Panel chrome", 12.5f, 0, true)
-                             : ui::text_width(ctx, "Panel chrome", ctx.style().text_style(ui::TextStyle::Body));
+    s.heading_text =
+        classic ? width("Panel chrome", 12.5f, 0, true)
+                : ui::text_width(ctx, "Panel chrome", ctx.style().text_style(ui::TextStyle::Body));
     s.dialog_heading = classic_dialog_heading(ctx, "Export Image").rect.width();
     s.dialog_heading_text = width("Export Image", 11.459459f, 11, true);
     s.menu_title = classic_menu_title(ctx, "Untitled-1", true, false).rect.width();
@@ -335,8 +346,10 @@ TEST_F(ClassicKitGui, TheKitsTextSizesFollowTheFontSetOfTheWorkspace) {
     classic_document_tab(ctx, strip, x, 1, "walk_cycle", "", true);
     s.document_tab = x - strip.min.x;
     s.document_tab_text = width("walk_cycle", 12.486486f, 11, true);
-    s.title_12 = ui::text_width(ctx, "Panel chrome", ui::FontId{12, ui::FontFamily::named("Title")});
-    s.proportional_12 = ui::text_width(ctx, "Panel chrome", ui::FontId{12, ui::FontFamily::proportional()});
+    s.title_12 =
+        ui::text_width(ctx, "Panel chrome", ui::FontId{12, ui::FontFamily::named("Title")});
+    s.proportional_12 =
+        ui::text_width(ctx, "Panel chrome", ui::FontId{12, ui::FontFamily::proportional()});
     s.menu_font = widgets::classic_text_font(ctx);
     testing::end_test_panel(ctx);
     seen[frame] = s;
@@ -347,7 +360,8 @@ TEST_F(ClassicKitGui, TheKitsTextSizesFollowTheFontSetOfTheWorkspace) {
   constexpr float layout_slack = 0.01f;
   for (std::size_t phase = 0; phase < std::size(phases); ++phase) {
     const bool classic = phases[phase] == prefs::WorkspaceKind::Classic;
-    SCOPED_TRACE(std::string(classic ? "Classic" : "Modern") + " in phase " + std::to_string(phase));
+    SCOPED_TRACE(std::string(classic ? "Classic" : "Modern") + " in phase " +
+                 std::to_string(phase));
     ASSERT_TRUE(seen.contains(phase_frames * static_cast<int>(phase + 1)));
     const Seen& s = seen[phase_frames * static_cast<int>(phase + 1)];
     EXPECT_EQ(s.fonts_on, classic);
@@ -364,7 +378,8 @@ TEST_F(ClassicKitGui, TheKitsTextSizesFollowTheFontSetOfTheWorkspace) {
       EXPECT_FLOAT_EQ(s.menu_font->size, 13.953488f);
       EXPECT_EQ(s.menu_font->family, ui::FontFamily::proportional());
     } else {
-      EXPECT_FLOAT_EQ(s.title_12, s.proportional_12) << "Title falls back to the proportional family";
+      EXPECT_FLOAT_EQ(s.title_12, s.proportional_12)
+          << "Title falls back to the proportional family";
       EXPECT_FALSE(s.menu_font.has_value()) << "menus and tooltips keep the style's size";
     }
   }

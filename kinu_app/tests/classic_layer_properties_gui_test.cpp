@@ -37,14 +37,16 @@ LayerPropsState drawing_layer() {
 
 // A click on the named widget once it shows; the next step `wait` frames after the release.
 testing::Step click_on(std::string name, int wait) {
-  return testing::click_step(name, [name](ui::Context& ctx) { return ctx.access().find(name); }, wait);
+  return testing::click_step(
+      name, [name](ui::Context& ctx) { return ctx.access().find(name); }, wait);
 }
 
 void show(ui::Context& ctx, LayerPropsState& state, bool& open, const ColourPopup& popup) {
   ctx.set_dark_theme(true);
   apply_classic_style(ctx, true);
-  classic_layer_properties_window(ctx, ClassicWindowSettings{ui::make_id("props_test"), &open}, "Layer Properties", 340, 280,
-                                  [&](float spacing_y) { layer_properties_content(ctx, state, spacing_y, popup); });
+  classic_layer_properties_window(
+      ctx, ClassicWindowSettings{ui::make_id("props_test"), &open}, "Layer Properties", 340, 280,
+      [&](float spacing_y) { layer_properties_content(ctx, state, spacing_y, popup); });
 }
 
 TEST_F(ClassicLayerPropsGui, MaskTicksLockAPickedColourIsOpaqueAndOkIsReported) {
@@ -71,11 +73,13 @@ TEST_F(ClassicLayerPropsGui, MaskTicksLockAPickedColourIsOpaqueAndOkIsReported) 
   };
   // Clicks six frames apart from frame 6; Lock is read two frames after a click's release.
   script.steps = {
-      testing::check_step([&](ui::Context& ctx) {
-        close = node(ctx, "Close");
-        ok = node(ctx, "OK");
-        name = node(ctx, "Name");
-      }, 1),
+      testing::check_step(
+          [&](ui::Context& ctx) {
+            close = node(ctx, "Close");
+            ok = node(ctx, "OK");
+            name = node(ctx, "Name");
+          },
+          1),
       click_on("Mask", 2),
       testing::check_step([&](ui::Context&) { locked_after_mask = state.locked; }, 2),
       click_on("Guide", 2),
@@ -177,7 +181,8 @@ TEST_F(ClassicLayerPropsGui, OnionRowsKeepTheirLimitsAndTheClassicOpacity) {
     apply_classic_style(ctx, true);
     testing::begin_test_panel(ctx, "onion_rows_panel", ui::ScreenRect{{0, 0}, {500, 300}});
     widgets::set_cursor_screen_pos({40, 40});
-    r.changed[frame] = onion_grid_body(ctx, ui::make_id("classic_onion_grid"), r.onion, r.classic_onion, r.classic);
+    r.changed[frame] = onion_grid_body(ctx, ui::make_id("classic_onion_grid"), r.onion,
+                                       r.classic_onion, r.classic);
     testing::end_test_panel(ctx);
     for (const char* name : {"Frames before", "Opacity"}) {
       if (auto n = node(ctx, name)) r.seen[name] = *n;
@@ -187,18 +192,20 @@ TEST_F(ClassicLayerPropsGui, OnionRowsKeepTheirLimitsAndTheClassicOpacity) {
   // From frame 5: hover "Frames before" in frame 6; in 8-12 drag it 300 points right; in 16
   // press at the slider's right end.
   script.first = 5;
-  script.steps = {{"the drags", [&](ui::Context&, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
-                     if (!r.seen.contains("Frames before") || !r.seen.contains("Opacity")) return std::nullopt;
-                     const ui::Vec2 b = testing::centre_of(r.seen.at("Frames before"));
-                     const ui::AccessNode& o = r.seen.at("Opacity");
-                     const ui::Vec2 end{static_cast<float>(o.bounds.right) - 1, testing::centre_of(o).y};
-                     testing::StepPlan plan;
-                     plan.then({testing::move_to(b)}).idle(1).then({testing::primary(b, true)});
-                     for (int k = 1; k <= 3; ++k) plan.then({testing::move_to({b.x + 100.0f * k, b.y})});
-                     plan.then({testing::primary({b.x + 300, b.y}, false)}).idle(3);
-                     plan.then({testing::move_to(end), testing::primary(end, true)}).then({testing::primary(end, false)});
-                     return plan.after(1);
-                   }}};
+  script.steps = {
+      {"the drags", [&](ui::Context&, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
+         if (!r.seen.contains("Frames before") || !r.seen.contains("Opacity")) return std::nullopt;
+         const ui::Vec2 b = testing::centre_of(r.seen.at("Frames before"));
+         const ui::AccessNode& o = r.seen.at("Opacity");
+         const ui::Vec2 end{static_cast<float>(o.bounds.right) - 1, testing::centre_of(o).y};
+         testing::StepPlan plan;
+         plan.then({testing::move_to(b)}).idle(1).then({testing::primary(b, true)});
+         for (int k = 1; k <= 3; ++k) plan.then({testing::move_to({b.x + 100.0f * k, b.y})});
+         plan.then({testing::primary({b.x + 300, b.y}, false)}).idle(3);
+         plan.then({testing::move_to(end), testing::primary(end, true)})
+             .then({testing::primary(end, false)});
+         return plan.after(1);
+       }}};
   script.tail = 4;
   EXPECT_TRUE(run_steps("classic_onion_rows", script).all(script));
   ASSERT_TRUE(r.classic_onion) << "the Classic colours are made on first showing";

@@ -28,8 +28,8 @@ using Kind = LibraryItemKind;
 LibraryItem symbol_item(std::uint64_t id) { return {Kind::Symbol, id}; }
 LibraryItem asset_item(std::uint64_t id) { return {Kind::Asset, id}; }
 
-LibraryEntry entry(LibraryItem item, std::string name, std::string folder, std::string type = "Graphic",
-                   std::uint64_t uses = 0) {
+LibraryEntry entry(LibraryItem item, std::string name, std::string folder,
+                   std::string type = "Graphic", std::uint64_t uses = 0) {
   LibraryEntry e;
   e.item = item;
   e.name = std::move(name);
@@ -39,7 +39,8 @@ LibraryEntry entry(LibraryItem item, std::string name, std::string folder, std::
   return e;
 }
 
-core::SharedSymbol add_symbol(core::Document& doc, std::uint64_t id, std::string name, std::string folder = {},
+core::SharedSymbol add_symbol(core::Document& doc, std::uint64_t id, std::string name,
+                              std::string folder = {},
                               core::SymbolKind kind = core::SymbolKind::Graphic) {
   return testing::add_library_symbol(doc, id, std::move(name), std::move(folder), kind);
 }
@@ -61,7 +62,8 @@ std::string rows_text(const std::vector<LibraryRow>& rows) {
   for (const LibraryRow& row : rows) {
     if (!text.empty()) text += " | ";
     if (const auto* f = std::get_if<FolderRow>(&row)) {
-      text += std::string(2 * f->depth, ' ') + "[" + f->label + " " + std::to_string(f->count) + (f->open ? "" : " closed") + "]";
+      text += std::string(2 * f->depth, ' ') + "[" + f->label + " " + std::to_string(f->count) +
+              (f->open ? "" : " closed") + "]";
     } else {
       const auto& i = std::get<ItemRow>(row);
       text += std::string(2 * i.depth, ' ') + i.entry.name;
@@ -74,7 +76,8 @@ TEST(ClassicLibrary, FolderPathsAreNormalised) {
   const struct {
     const char* folder;
     const char* path;
-  } rows[] = {{"a / /b/", "a/b"}, {"/", ""}, {"  Props  ", "Props"}, {"a//b//c", "a/b/c"}, {"", ""}};
+  } rows[] = {
+      {"a / /b/", "a/b"}, {"/", ""}, {"  Props  ", "Props"}, {"a//b//c", "a/b/c"}, {"", ""}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.folder);
     EXPECT_EQ(normalise_folder_path(row.folder), row.path);
@@ -96,7 +99,8 @@ TEST(ClassicLibrary, UseCountsCountEachPlacementWithoutFollowingNesting) {
   ink->keys[0]->elements.push_back(fx::instance(75, 61));
   // The sound A41 under two clips.
   add_sound(doc, 41, "beep");
-  doc.root.layers[2]->clips.push_back(core::AudioClip{core::ClipId{5}, core::AssetId{41}, 48000, 0, 48000, 0.0f, 0, 0, false});
+  doc.root.layers[2]->clips.push_back(
+      core::AudioClip{core::ClipId{5}, core::AssetId{41}, 48000, 0, 48000, 0.0f, 0, 0, false});
 
   const UseCounts counts = library_use_counts(doc);
   EXPECT_EQ(counts.at(symbol_item(60)), 4u);
@@ -107,9 +111,10 @@ TEST(ClassicLibrary, UseCountsCountEachPlacementWithoutFollowingNesting) {
 
   const std::vector<LibraryEntry> entries = library_entries(doc, counts);
   std::vector<std::string> names;
-  for (const auto& e : entries) names.push_back(e.name + "/" + e.type_label + "/" + std::to_string(e.use_count));
-  EXPECT_EQ(names, (std::vector<std::string>{"Ball/Graphic/0", "Star/Graphic/4", "Holder/Graphic/2", "picture/Bitmap/1",
-                                             "beep/Sound/2"}));
+  for (const auto& e : entries)
+    names.push_back(e.name + "/" + e.type_label + "/" + std::to_string(e.use_count));
+  EXPECT_EQ(names, (std::vector<std::string>{"Ball/Graphic/0", "Star/Graphic/4", "Holder/Graphic/2",
+                                             "picture/Bitmap/1", "beep/Sound/2"}));
   EXPECT_FALSE(entries[3].missing);
   EXPECT_TRUE(entries[4].missing) << "the sound carries no file content";
   EXPECT_EQ(entries[4].icon, icons::SmallIcon::SoundItem);
@@ -128,20 +133,28 @@ TEST(ClassicLibrary, EntriesTakeKindsAndNormalisedFolders) {
 
 TEST(ClassicLibrary, RowsFollowFoldersSearchAndClosedFolders) {
   const std::vector<LibraryEntry> entries = {
-      entry(symbol_item(1), "Wheel", "a/b"), entry(symbol_item(2), "Axle", "a/b"), entry(symbol_item(3), "Top", ""),
-      entry(symbol_item(4), "Seat", "ab"),   entry(symbol_item(5), "Door", "a/c")};
+      entry(symbol_item(1), "Wheel", "a/b"), entry(symbol_item(2), "Axle", "a/b"),
+      entry(symbol_item(3), "Top", ""), entry(symbol_item(4), "Seat", "ab"),
+      entry(symbol_item(5), "Door", "a/c")};
   const struct {
     const char* name;
     std::set<std::string> closed;
     const char* search;
     const char* rows;
   } rows[] = {
-      {"a folder made only by a/b, ab apart", {}, "",
+      {"a folder made only by a/b, ab apart",
+       {},
+       "",
        "[a 3] |   [b 2] |     Axle |     Wheel |   [c 1] |     Door | [ab 1] |   Seat | Top"},
-      {"a closed folder hides what is inside", {"a/b"}, "",
+      {"a closed folder hides what is inside",
+       {"a/b"},
+       "",
        "[a 3] |   [b 2 closed] |   [c 1] |     Door | [ab 1] |   Seat | Top"},
       {"a closed parent hides its subfolders", {"a"}, "", "[a 3 closed] | [ab 1] |   Seat | Top"},
-      {"a search opens every folder and drops those without matches", {"a", "a/b"}, "wh", "[a 1] |   [b 1] |     Wheel"},
+      {"a search opens every folder and drops those without matches",
+       {"a", "a/b"},
+       "wh",
+       "[a 1] |   [b 1] |     Wheel"},
       {"a search matching a folder lists its items", {}, "/c", "[a 1] |   [c 1] |     Door"},
       {"no match", {}, "zzz", ""},
   };
@@ -152,16 +165,19 @@ TEST(ClassicLibrary, RowsFollowFoldersSearchAndClosedFolders) {
     const auto built = classic_library_build_rows(entries, sort, row.search);
     EXPECT_EQ(rows_text(built), row.rows);
   }
-  EXPECT_EQ(library_rows_empty_text(entries, classic_library_build_rows(entries, {}, "zzz")), no_match_text);
+  EXPECT_EQ(library_rows_empty_text(entries, classic_library_build_rows(entries, {}, "zzz")),
+            no_match_text);
   EXPECT_EQ(library_rows_empty_text({}, {}), empty_library_text) << "even while a search is typed";
-  EXPECT_EQ(library_rows_empty_text(entries, classic_library_build_rows(entries, {}, "")), std::nullopt);
+  EXPECT_EQ(library_rows_empty_text(entries, classic_library_build_rows(entries, {}, "")),
+            std::nullopt);
 }
 
 TEST(ClassicLibrary, SortingReversesFoldersOnlyByName) {
-  const std::vector<LibraryEntry> entries = {
-      entry(symbol_item(1), "beta", "", "Sound", 3), entry(symbol_item(2), "Alpha", "", "Graphic", 0),
-      entry(symbol_item(3), "alpha", "", "Bitmap", 7), entry(symbol_item(4), "in B", "B", "Graphic", 1),
-      entry(symbol_item(5), "in b", "b", "Graphic", 1)};
+  const std::vector<LibraryEntry> entries = {entry(symbol_item(1), "beta", "", "Sound", 3),
+                                             entry(symbol_item(2), "Alpha", "", "Graphic", 0),
+                                             entry(symbol_item(3), "alpha", "", "Bitmap", 7),
+                                             entry(symbol_item(4), "in B", "B", "Graphic", 1),
+                                             entry(symbol_item(5), "in b", "b", "Graphic", 1)};
   const struct {
     LibraryColumn column;
     bool descending;
@@ -186,7 +202,8 @@ TEST(ClassicLibrary, SortingReversesFoldersOnlyByName) {
 }
 
 struct Keys : ::testing::Test {
-  std::vector<LibraryEntry> entries = {entry(symbol_item(1), "A", ""), entry(asset_item(2), "B", "", "Bitmap"),
+  std::vector<LibraryEntry> entries = {entry(symbol_item(1), "A", ""),
+                                       entry(asset_item(2), "B", "", "Bitmap"),
                                        entry(symbol_item(3), "C", "")};
   std::vector<LibraryRow> rows = classic_library_build_rows(entries, {}, "");
   std::optional<std::string> message = "old";
@@ -209,9 +226,11 @@ TEST_F(Keys, NextAndPreviousClampAtTheEndsAndScrollToTheNewItem) {
   out = press({next}, symbol_item(3));
   EXPECT_EQ(out.selection, symbol_item(3));
   EXPECT_EQ(message, "kept") << "the selection stayed";
-  EXPECT_EQ(press({previous}, std::nullopt).selection, symbol_item(3)) << "nothing selected: the last";
+  EXPECT_EQ(press({previous}, std::nullopt).selection, symbol_item(3))
+      << "nothing selected: the last";
   EXPECT_EQ(press({next}, std::nullopt).selection, symbol_item(1)) << "nothing selected: the first";
-  EXPECT_EQ(press({{widgets::LibraryKeyCode::Previous, true}}, symbol_item(1)).selection, symbol_item(1));
+  EXPECT_EQ(press({{widgets::LibraryKeyCode::Previous, true}}, symbol_item(1)).selection,
+            symbol_item(1));
   EXPECT_TRUE(requests.empty());
 }
 
@@ -226,8 +245,10 @@ TEST_F(Keys, NextDoesNothingWhenEveryItemIsInAClosedFolder) {
 }
 
 TEST_F(Keys, DeleteAndEnterActOnPressesNotRepeats) {
-  press({{widgets::LibraryKeyCode::Delete, false}, {widgets::LibraryKeyCode::Delete, true},
-         {widgets::LibraryKeyCode::Confirm, false}, {widgets::LibraryKeyCode::Confirm, true},
+  press({{widgets::LibraryKeyCode::Delete, false},
+         {widgets::LibraryKeyCode::Delete, true},
+         {widgets::LibraryKeyCode::Confirm, false},
+         {widgets::LibraryKeyCode::Confirm, true},
          {widgets::LibraryKeyCode::Swallow, false}},
         asset_item(2));
   ASSERT_EQ(requests.size(), 2u);
@@ -237,7 +258,8 @@ TEST_F(Keys, DeleteAndEnterActOnPressesNotRepeats) {
   press({{widgets::LibraryKeyCode::Confirm, false}}, symbol_item(1));
   EXPECT_EQ(std::get<request::Action>(requests.at(0)).action, "edit") << "Enter on a symbol";
   requests.clear();
-  press({{widgets::LibraryKeyCode::Delete, false}, {widgets::LibraryKeyCode::Confirm, false}}, std::nullopt);
+  press({{widgets::LibraryKeyCode::Delete, false}, {widgets::LibraryKeyCode::Confirm, false}},
+        std::nullopt);
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(std::get<request::Message>(requests[0]).text, "Select a library item first.");
   EXPECT_EQ(std::get<request::Message>(requests[1]).text, "Select a library item first.");
@@ -256,7 +278,8 @@ TEST(ClassicLibrary, NewFolderAndDeleteTexts) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     std::vector<LibraryEntry> entries;
-    for (const auto& f : row.folders) entries.push_back(entry(symbol_item(entries.size() + 1), "x", f));
+    for (const auto& f : row.folders)
+      entries.push_back(entry(symbol_item(entries.size() + 1), "x", f));
     EXPECT_EQ(free_folder_name(entries), row.proposed);
   }
   EXPECT_EQ(delete_in_use_text(entry(symbol_item(1), "Ball", "", "Graphic", 3)),
@@ -367,10 +390,12 @@ TEST_F(Requests, ADropPlacesAnInstanceAtTheStagePointUnderThePointer) {
   // Once applied, the placed instance becomes the selection.
   ASSERT_TRUE(applied.on_applied);
   feature::Outbox more;
-  applied.on_applied(session, core::ApplyOutcome{{core::AnyId::of(core::ElementId{100})}, std::nullopt, {}}, more);
+  applied.on_applied(
+      session, core::ApplyOutcome{{core::AnyId::of(core::ElementId{100})}, std::nullopt, {}}, more);
   const auto selected = more.take();
   ASSERT_EQ(selected.size(), 1u);
-  EXPECT_EQ(std::get<feature::effect::Select>(selected[0]).ids, std::vector<core::ElementId>{core::ElementId{100}});
+  EXPECT_EQ(std::get<feature::effect::Select>(selected[0]).ids,
+            std::vector<core::ElementId>{core::ElementId{100}});
 }
 
 TEST_F(Requests, ADropWithoutAnActiveLayerOrOfARefusedPlacementSaysWhy) {
@@ -383,7 +408,8 @@ TEST_F(Requests, ADropWithoutAnActiveLayerOrOfARefusedPlacementSaysWhy) {
   run({request::DropOnStage{symbol_item(30), {300, 250}, {{100, 50}, {900, 650}}}});
   ASSERT_TRUE(state.message.has_value());
   core::Document trial = session.history.document();
-  const core::Command place = core::Command::PlaceInstance{{}, core::LayerId{99}, 0, core::SymbolId{30}, {95, 90}};
+  const core::Command place =
+      core::Command::PlaceInstance{{}, core::LayerId{99}, 0, core::SymbolId{30}, {95, 90}};
   const auto refused = trial.apply(place);
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(*state.message, place.label() + ": " + refused.error().display());
@@ -401,12 +427,14 @@ struct Hook : ::testing::Test {
     ctx.areas().finish_pass();
   }
   void store_area(std::uint64_t pass, bool accepts) {
-    widgets::classic_library_area_state(ctx, ClassicLibraryState{},
-                                        widgets::LibraryListArea{library, pass, {{0, 0}, {200, 300}}, accepts});
+    widgets::classic_library_area_state(
+        ctx, ClassicLibraryState{},
+        widgets::LibraryListArea{library, pass, {{0, 0}, {200, 300}}, accepts});
   }
   ui::RawInput input() {
     ui::RawInput in;
-    in.events = {ui::PointerMovedEvent{{50, 50}}, ui::KeyEvent{ui::Key::Down, std::nullopt, true, false, {}},
+    in.events = {ui::PointerMovedEvent{{50, 50}},
+                 ui::KeyEvent{ui::Key::Down, std::nullopt, true, false, {}},
                  ui::KeyEvent{ui::Key::A, std::nullopt, true, false, {}}};
     return in;
   }
@@ -424,7 +452,8 @@ TEST_F(Hook, TakesTheKeysOverTheListDrawnInTheFrameBefore) {
 }
 
 TEST_F(Hook, TakesNothingFromAStaleOrClosedList) {
-  for (const auto& [pass, accepts] : {std::pair{ctx.pass() - 1, true}, std::pair{ctx.pass(), false}}) {
+  for (const auto& [pass, accepts] :
+       {std::pair{ctx.pass() - 1, true}, std::pair{ctx.pass(), false}}) {
     store_area(pass, accepts);
     ui::RawInput in = input();
     classic_library_keys_hook(ctx, in);
@@ -457,12 +486,15 @@ TEST(ClassicLibraryPreview, SymbolsFitWithinTheCapAndCentre) {
 }
 
 TEST(ClassicLibraryPreview, BitmapsNeverExceedOneImagePixelPerPoint) {
-  const BitmapPlacement at1 = bitmap_preview_placement(16, 16, preview_pixel_size({300, 132}, 1), 1);
+  const BitmapPlacement at1 =
+      bitmap_preview_placement(16, 16, preview_pixel_size({300, 132}, 1), 1);
   EXPECT_DOUBLE_EQ(at1.scale, 1);
   EXPECT_DOUBLE_EQ(at1.x, (300 - 16) / 2.0);
-  const BitmapPlacement at2 = bitmap_preview_placement(16, 16, preview_pixel_size({300, 132}, 2), 2);
+  const BitmapPlacement at2 =
+      bitmap_preview_placement(16, 16, preview_pixel_size({300, 132}, 2), 2);
   EXPECT_DOUBLE_EQ(at2.scale * 16, 32);
-  const BitmapPlacement big = bitmap_preview_placement(1000, 500, preview_pixel_size({200, 100}, 1), 1);
+  const BitmapPlacement big =
+      bitmap_preview_placement(1000, 500, preview_pixel_size({200, 100}, 1), 1);
   EXPECT_NEAR(big.scale, (100 - 3.2) / 500, 1e-6);
 }
 
@@ -480,7 +512,8 @@ TEST(ClassicLibraryPreview, WaveformColumnsAndCaption) {
   std::vector<float> silence(300, 0.0f);
   const WaveformSource silent{&silence, nullptr, 100, 48000, 3};
   EXPECT_EQ(waveform_caption(silent), "48.0 kHz 3 channels 0.00 s");
-  EXPECT_EQ(waveform_columns(silent, 4)[2], (std::pair{0.0f, 0.0f})) << "a silent column is a dot on the middle line";
+  EXPECT_EQ(waveform_columns(silent, 4)[2], (std::pair{0.0f, 0.0f}))
+      << "a silent column is a dot on the middle line";
 
   const std::vector<audio::Peak> peaks = {{-0.5f, 0.25f}, {-0.125f, 1.0f}, {std::nanf(""), 0.0f}};
   const WaveformSource streamed{nullptr, &peaks, 1440, 0, 1};

@@ -40,13 +40,15 @@ struct Action {
 };
 
 testing::Step act(const Action& a) {
-  return {"a click on '" + a.name + "'", [a](ui::Context& ctx, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
+  return {"a click on '" + a.name + "'",
+          [a](ui::Context& ctx, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
             const ui::AccessNode* n = ctx.access().find(a.name, a.role);
             if (n == nullptr) return std::nullopt;
             const ui::Vec2 at = testing::centre_of(*n);
             testing::StepPlan plan;
             if (a.secondary) {
-              plan.then({testing::move_to(at), testing::secondary(at, true)}).then({testing::secondary(at, false)});
+              plan.then({testing::move_to(at), testing::secondary(at, true)})
+                  .then({testing::secondary(at, false)});
             } else {
               plan.click(at);
             }
@@ -67,13 +69,15 @@ struct ClassicPopupsGui : testing::WindowTest {
   // The actions in order, then `look` at the tree and the picture of the window, saved as
   // {shot}.png into KINU_POPUP_SHOTS when that is set; false when a widget never showed.
   bool play(const std::string& shot, const std::vector<Action>& actions,
-            const std::function<void(ui::Context&)>& look, std::optional<ui::WindowImage>& picture) {
+            const std::function<void(ui::Context&)>& look,
+            std::optional<ui::WindowImage>& picture) {
     // A new window's context holds no look yet: the theme and the Classic chrome apply again.
     app.services().applied_visuals.reset();
     testing::StepScript script;
     for (const Action& a : actions) script.steps.push_back(act(a));
     script.steps.push_back(testing::check_step(look, 1));
-    script.steps.push_back(testing::picture_step(shot, [&picture](ui::WindowImage image) { picture = std::move(image); }, 1));
+    script.steps.push_back(testing::picture_step(
+        shot, [&picture](ui::WindowImage image) { picture = std::move(image); }, 1));
     script.draw = [this](int, ui::Context& ctx, ui::WindowFrame& wf) {
       app.update(ctx, wf);
       return true;
@@ -93,14 +97,17 @@ int text_contrast(const testing::Pixels& px, const ui::AccessNode& row) {
   const float cy = static_cast<float>((row.bounds.top + row.bounds.bottom) / 2);
   const int fill = px.grey(static_cast<float>(row.bounds.right) - 3, cy);
   int most = 0;
-  for (float x = static_cast<float>(row.bounds.left) + 18; x < static_cast<float>(row.bounds.left) + 150; x += 1) {
-    for (float y = cy - 5; y <= cy + 5; y += 1) most = std::max(most, std::abs(px.grey(x, y) - fill));
+  for (float x = static_cast<float>(row.bounds.left) + 18;
+       x < static_cast<float>(row.bounds.left) + 150; x += 1) {
+    for (float y = cy - 5; y <= cy + 5; y += 1)
+      most = std::max(most, std::abs(px.grey(x, y) - fill));
   }
   return most;
 }
 
 TEST_F(ClassicPopupsGui, EveryPopupsRowsReadAgainstItsFillInBothThemes) {
-  const std::string rectangle = panels_classic::tool_label_with_shortcuts(app.settings().keymap, tools::ToolKind::Rectangle);
+  const std::string rectangle =
+      panels_classic::tool_label_with_shortcuts(app.settings().keymap, tools::ToolKind::Rectangle);
   const struct {
     const char* name;
     tools::ToolKind tool;
@@ -108,12 +115,36 @@ TEST_F(ClassicPopupsGui, EveryPopupsRowsReadAgainstItsFillInBothThemes) {
     std::vector<Action> actions;
     const char* row;  // a row that is not the current choice
   } rows[] = {
-      {"eraser_mode", tools::ToolKind::Eraser, {}, {{"Tool"}, {"Eraser mode", ui::Role::ComboBox}}, "Erase fills"},
-      {"gap_size", tools::ToolKind::PaintBucket, {}, {{"Tool"}, {"Gap size", ui::Role::ComboBox}}, "Close small gaps (6 px)"},
-      {"tools_gap_size", tools::ToolKind::PaintBucket, {}, {{"Gap Size", ui::Role::ComboBox}}, "Close small gaps (6 px)"},
-      {"tool_flyout", tools::ToolKind::Rectangle, {}, {{rectangle, ui::Role::Button, true}}, "Oval Tool"},
-      {"ease_list", tools::ToolKind::Selection, {}, {{"Frame"}, {"Ease", ui::Role::ComboBox}}, "Quad In"},
-      {"blend_list", tools::ToolKind::Selection, {core::ElementId{13}}, {{"Object"}, {"Blending", ui::Role::ComboBox}}, "Multiply"},
+      {"eraser_mode",
+       tools::ToolKind::Eraser,
+       {},
+       {{"Tool"}, {"Eraser mode", ui::Role::ComboBox}},
+       "Erase fills"},
+      {"gap_size",
+       tools::ToolKind::PaintBucket,
+       {},
+       {{"Tool"}, {"Gap size", ui::Role::ComboBox}},
+       "Close small gaps (6 px)"},
+      {"tools_gap_size",
+       tools::ToolKind::PaintBucket,
+       {},
+       {{"Gap Size", ui::Role::ComboBox}},
+       "Close small gaps (6 px)"},
+      {"tool_flyout",
+       tools::ToolKind::Rectangle,
+       {},
+       {{rectangle, ui::Role::Button, true}},
+       "Oval Tool"},
+      {"ease_list",
+       tools::ToolKind::Selection,
+       {},
+       {{"Frame"}, {"Ease", ui::Role::ComboBox}},
+       "Quad In"},
+      {"blend_list",
+       tools::ToolKind::Selection,
+       {core::ElementId{13}},
+       {{"Object"}, {"Blending", ui::Role::ComboBox}},
+       "Multiply"},
   };
   for (const bool dark : {true, false}) {
     for (const auto& row : rows) {
@@ -124,10 +155,14 @@ TEST_F(ClassicPopupsGui, EveryPopupsRowsReadAgainstItsFillInBothThemes) {
       app.active_doc_mut().selection = row.selection;
       std::optional<ui::AccessNode> other, current;
       std::optional<ui::WindowImage> picture;
-      ASSERT_TRUE(play(name, row.actions, [&](ui::Context& ctx) {
-        if (const ui::AccessNode* n = ctx.access().find(row.row)) other = *n;
-        if (const ui::AccessNode* n = ctx.access().find("Rectangle Tool", ui::Role::Button)) current = *n;
-      }, picture));
+      ASSERT_TRUE(play(
+          name, row.actions,
+          [&](ui::Context& ctx) {
+            if (const ui::AccessNode* n = ctx.access().find(row.row)) other = *n;
+            if (const ui::AccessNode* n = ctx.access().find("Rectangle Tool", ui::Role::Button))
+              current = *n;
+          },
+          picture));
       ASSERT_TRUE(other.has_value()) << "the popup shows its rows";
       ASSERT_TRUE(picture.has_value());
       const testing::Pixels px{*picture};
@@ -147,7 +182,8 @@ TEST_F(ClassicPopupsGui, EveryPopupsRowsReadAgainstItsFillInBothThemes) {
       }
       EXPECT_GT(bluest, 100) << "a blue check mark left of the icon";
       EXPECT_EQ(px.grey(static_cast<float>(current->bounds.right) - 3, cy),
-                px.grey(static_cast<float>(other->bounds.right) - 3, static_cast<float>((other->bounds.top + other->bounds.bottom) / 2)))
+                px.grey(static_cast<float>(other->bounds.right) - 3,
+                        static_cast<float>((other->bounds.top + other->bounds.bottom) / 2)))
           << "the current tool's row is not filled";
     }
   }
@@ -160,7 +196,10 @@ TEST_F(ClassicPopupsGui, EverySliderRowOfTheToolTabIsTheClassicRow) {
     std::uint64_t layer;
     std::vector<std::string> sliders;
   } rows[] = {
-      {"tool_brush", tools::ToolKind::Brush, 1, {"Size", "Smoothing", "Min width", "Pressure curve", "Taper start", "Taper end"}},
+      {"tool_brush",
+       tools::ToolKind::Brush,
+       1,
+       {"Size", "Smoothing", "Min width", "Pressure curve", "Taper start", "Taper end"}},
       {"tool_brush_paint", tools::ToolKind::Brush, 2, {"Size", "Hardness", "Flow", "Opacity"}},
       {"tool_pencil", tools::ToolKind::Pencil, 1, {"Width", "Smoothing"}},
       {"tool_eraser", tools::ToolKind::Eraser, 1, {"Size"}},
@@ -173,12 +212,15 @@ TEST_F(ClassicPopupsGui, EverySliderRowOfTheToolTabIsTheClassicRow) {
     app.active_doc_mut().active_layer_id = core::LayerId{row.layer};
     std::vector<std::string> classic, plain;
     std::optional<ui::WindowImage> picture;
-    ASSERT_TRUE(play(row.name, {{"Tool"}}, [&](ui::Context& ctx) {
-      for (const std::string& s : row.sliders) {
-        if (ctx.access().find(s + " slider", ui::Role::Slider) != nullptr) classic.push_back(s);
-        if (ctx.access().find(s, ui::Role::Slider) != nullptr) plain.push_back(s);
-      }
-    }, picture));
+    ASSERT_TRUE(play(
+        row.name, {{"Tool"}},
+        [&](ui::Context& ctx) {
+          for (const std::string& s : row.sliders) {
+            if (ctx.access().find(s + " slider", ui::Role::Slider) != nullptr) classic.push_back(s);
+            if (ctx.access().find(s, ui::Role::Slider) != nullptr) plain.push_back(s);
+          }
+        },
+        picture));
     EXPECT_EQ(classic, row.sliders) << "each setting is a Classic slider row";
     EXPECT_TRUE(plain.empty()) << "and none the toolkit's slider";
   }
@@ -203,12 +245,16 @@ TEST_F(ClassicPopupsGui, PicturesOfTheObjectFrameAndDocTabs) {
     app.active_doc_mut().selection = row.selection;
     std::optional<ui::AccessNode> shown;
     std::optional<ui::WindowImage> picture;
-    ASSERT_TRUE(play(row.name, {{row.tab}}, [&](ui::Context& ctx) {
-      if (const ui::AccessNode* n = ctx.access().find(row.expected)) shown = *n;
-    }, picture));
+    ASSERT_TRUE(play(
+        row.name, {{row.tab}},
+        [&](ui::Context& ctx) {
+          if (const ui::AccessNode* n = ctx.access().find(row.expected)) shown = *n;
+        },
+        picture));
     ASSERT_TRUE(shown.has_value());
     if (std::string_view(row.tab) == "Doc") {
-      EXPECT_NEAR(shown->bounds.bottom - shown->bounds.top, 24, 0.5) << "Document Settings… is 24 points high";
+      EXPECT_NEAR(shown->bounds.bottom - shown->bounds.top, 24, 0.5)
+          << "Document Settings… is 24 points high";
     }
   }
 }

@@ -42,19 +42,23 @@ TEST(ColourEdit, AFillReachesTheFilledClosedShapesOrEveryClosedOne) {
     std::optional<Rgba8> colour;
     std::vector<ElementId> ids;
   } rows[] = {
-      {"one filled, one not", context({shape(10, true, true, true), shape(11, true, false, true)}), red, e10},
-      {"neither filled", context({shape(10, true, false, true), shape(11, true, false, true)}), red, both},
-      {"no colour removes every closed fill", context({shape(10, true, true, true), shape(11, true, false, true)}),
-       std::nullopt, both},
+      {"one filled, one not", context({shape(10, true, true, true), shape(11, true, false, true)}),
+       red, e10},
+      {"neither filled", context({shape(10, true, false, true), shape(11, true, false, true)}), red,
+       both},
+      {"no colour removes every closed fill",
+       context({shape(10, true, true, true), shape(11, true, false, true)}), std::nullopt, both},
       {"open paths only", context({shape(10, false, false, true)}), red, {}},
       {"nothing selected", context({}), red, {}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    const auto c = colour::colour_edit_command({colour::ColourEditTarget::Fill, row.colour}, row.at, 2.0);
+    const auto c =
+        colour::colour_edit_command({colour::ColourEditTarget::Fill, row.colour}, row.at, 2.0);
     EXPECT_EQ(fill_ids(c), row.ids);
     if (c) {
-      EXPECT_EQ(std::get<Command::ElementSetFill>(c->kind).fill.has_value(), row.colour.has_value());
+      EXPECT_EQ(std::get<Command::ElementSetFill>(c->kind).fill.has_value(),
+                row.colour.has_value());
     }
   }
 }
@@ -63,7 +67,9 @@ TEST(ColourEdit, AStrokeRecoloursTheStrokedShapesOrStrokesEveryOne) {
   const Rgba8 blue{0, 0, 255, 255};
   const auto one = colour::colour_edit_command(
       {colour::ColourEditTarget::Stroke, blue},
-      context({shape(10, false, false, false), shape(11, false, false, true), shape(12, false, false, false)}), 3.0);
+      context({shape(10, false, false, false), shape(11, false, false, true),
+               shape(12, false, false, false)}),
+      3.0);
   ASSERT_TRUE(one.has_value());
   const auto& batch = std::get<Command::Batch>(one->kind);
   EXPECT_EQ(batch.label, "Stroke");
@@ -73,8 +79,9 @@ TEST(ColourEdit, AStrokeRecoloursTheStrokedShapesOrStrokesEveryOne) {
   EXPECT_EQ(kept.stroke->width, 1.0) << "the old stroke's settings stay";
   EXPECT_EQ(kept.stroke->paint, (Paint{Paint::Solid{blue}}));
 
-  const auto all = colour::colour_edit_command({colour::ColourEditTarget::Stroke, blue},
-                                       context({shape(10, false, false, false), shape(12, false, false, false)}), 3.0);
+  const auto all = colour::colour_edit_command(
+      {colour::ColourEditTarget::Stroke, blue},
+      context({shape(10, false, false, false), shape(12, false, false, false)}), 3.0);
   const auto& made = std::get<Command::Batch>(all->kind).commands;
   ASSERT_EQ(made.size(), 2u);
   const auto& fresh = std::get<Command::ElementSetStroke>(made[1].kind);
@@ -89,7 +96,8 @@ TEST(ColourEdit, AGradientStrokeBecomesSolidWithItsSettings) {
   p.stroke->paint.kind = Paint::Linear{{0, 0}, {1, 1}, {GradientStop{0, {9, 9, 9, 255}}}};
   p.stroke->width = 6;
   p.stroke->taper_end = 0.25f;
-  const auto c = colour::stroke_recolour_command(ElementId{10}, p, Rgba8{1, 2, 3, 255}, true, context({}), 2.0);
+  const auto c = colour::stroke_recolour_command(ElementId{10}, p, Rgba8{1, 2, 3, 255}, true,
+                                                 context({}), 2.0);
   ASSERT_TRUE(c.has_value());
   const auto& s = std::get<Command::ElementSetStroke>(c->kind);
   EXPECT_EQ(s.stroke->paint, (Paint{Paint::Solid{{1, 2, 3, 255}}}));

@@ -45,8 +45,9 @@ core::Document square_scene() {
   doc.root.layers.clear();
   core::SharedElement square = core::fixture::path(10, 100);
   core::VectorPath& p = core::fixture::as_path(*square);
-  p.contours.front().nodes = {core::PathNode{0, {100, 100}, {}, {}, 1.0f}, core::PathNode{1, {200, 100}, {}, {}, 1.0f},
-                              core::PathNode{2, {200, 200}, {}, {}, 1.0f}, core::PathNode{3, {100, 200}, {}, {}, 1.0f}};
+  p.contours.front().nodes = {
+      core::PathNode{0, {100, 100}, {}, {}, 1.0f}, core::PathNode{1, {200, 100}, {}, {}, 1.0f},
+      core::PathNode{2, {200, 200}, {}, {}, 1.0f}, core::PathNode{3, {100, 200}, {}, {}, 1.0f}};
   p.contours.front().closed = true;
   p.fill = core::Paint{core::Paint::Solid{{0, 0, 255, 255}}};
   auto layer = core::fixture::layer(1, "Ink");
@@ -72,21 +73,26 @@ struct ColourGui : testing::WindowTest {
   }
 
   const core::VectorPath& square() {
-    const core::Layer& layer = *doc::layer_by_id(app.active_doc().current_timeline(), core::LayerId{1});
+    const core::Layer& layer =
+        *doc::layer_by_id(app.active_doc().current_timeline(), core::LayerId{1});
     return core::fixture::as_path(*layer.keyframe_at(0)->key->elements.front());
   }
 
-  static const ui::AccessNode* find(ui::Context& ctx, const std::string& name, std::optional<ui::Role> role) {
+  static const ui::AccessNode* find(ui::Context& ctx, const std::string& name,
+                                    std::optional<ui::Role> role) {
     return role ? ctx.access().find(name, *role) : ctx.access().find(name);
   }
   // Waits for the widget and clicks it.
   void click(std::string name, std::optional<ui::Role> role = std::nullopt) {
-    steps.push_back(testing::click_step(name, [name, role](ui::Context& ctx) { return find(ctx, name, role); }, 3));
+    steps.push_back(testing::click_step(
+        name, [name, role](ui::Context& ctx) { return find(ctx, name, role); }, 3));
   }
-  // Waits for the widget, moves over it, presses in the next frame and releases `hold` frames later.
+  // Waits for the widget, moves over it, presses in the next frame and releases `hold` frames
+  // later.
   void hold(std::string name, ui::Role role, int frames) {
     steps.push_back({"a hold on '" + name + "'",
-                     [name, role, frames](ui::Context& ctx, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
+                     [name, role, frames](ui::Context& ctx,
+                                          ui::WindowFrame&) -> std::optional<testing::StepPlan> {
                        const ui::AccessNode* n = find(ctx, name, role);
                        if (n == nullptr) return std::nullopt;
                        const ui::Vec2 at = centre_of(*n);
@@ -99,7 +105,9 @@ struct ColourGui : testing::WindowTest {
                      }});
   }
   void press(ui::Key k) {
-    steps.push_back({"a key", [k](ui::Context&, ui::WindowFrame&) { return std::optional(testing::StepPlan{}.key(k).after(3)); }});
+    steps.push_back({"a key", [k](ui::Context&, ui::WindowFrame&) {
+                       return std::optional(testing::StepPlan{}.key(k).after(3));
+                     }});
   }
   // Replaces the text of the open popup's hex field with `hex` and commits it.
   void type_hex(std::string hex) {
@@ -108,14 +116,20 @@ struct ColourGui : testing::WindowTest {
                        testing::StepPlan plan;
                        plan.key(ui::Key::End);
                        for (int i = 0; i < 8; ++i) plan.key(ui::Key::Backspace);
-                       return std::optional(plan.then({testing::typed(hex)}).key(ui::Key::Enter).after(3));
+                       return std::optional(
+                           plan.then({testing::typed(hex)}).key(ui::Key::Enter).after(3));
                      }});
   }
-  void check(std::function<void(ui::Context&)> f) { steps.push_back(testing::check_step(std::move(f), 1)); }
+  void check(std::function<void(ui::Context&)> f) {
+    steps.push_back(testing::check_step(std::move(f), 1));
+  }
   void screenshot(std::string file) {
-    steps.push_back(testing::picture_step(file, [path = shots / file](ui::WindowImage image) {
-      EXPECT_TRUE(testing::write_png_file(path, image));
-    }, 2));
+    steps.push_back(testing::picture_step(
+        file,
+        [path = shots / file](ui::WindowImage image) {
+          EXPECT_TRUE(testing::write_png_file(path, image));
+        },
+        2));
   }
 
   void play(const char* name) {
@@ -144,12 +158,16 @@ TEST_F(ColourGui, AHexColourFromTheFillRowsPopupFillsTheShapeAndBecomesASwatch) 
   check([&](ui::Context&) {
     fill = square().fill;
     steps_after_hex = app.active_doc().history.undo_steps().size();
-    prefs_unchanged = app.settings().prefs.fill_color == prefs_before.fill_color && app.settings().prefs.own_swatches.empty();
+    prefs_unchanged = app.settings().prefs.fill_color == prefs_before.fill_color &&
+                      app.settings().prefs.own_swatches.empty();
   });
   // The picker shown, for the screenshot.
   click("Color Picker", ui::Role::CheckBox);
   bool picker_drawn = false;
-  check([&](ui::Context& ctx) { picker_drawn = ctx.access().find("Color field") != nullptr && ctx.access().find("Hue") != nullptr; });
+  check([&](ui::Context& ctx) {
+    picker_drawn =
+        ctx.access().find("Color field") != nullptr && ctx.access().find("Hue") != nullptr;
+  });
   screenshot("colour_popup.png");
   // Escape closes the popup and leaves the selection alone.
   press(ui::Key::Escape);
@@ -179,7 +197,8 @@ TEST_F(ColourGui, AHexColourFromTheFillRowsPopupFillsTheShapeAndBecomesASwatch) 
   EXPECT_TRUE(prefs_unchanged) << "a targeted shape takes the colour, not the tool colours";
   EXPECT_TRUE(picker_drawn);
   EXPECT_TRUE(closed);
-  EXPECT_EQ(selection, std::vector<core::ElementId>{core::ElementId{10}}) << "Escape went to the popup";
+  EXPECT_EQ(selection, std::vector<core::ElementId>{core::ElementId{10}})
+      << "Escape went to the popup";
   EXPECT_EQ(own, (std::vector<core::Rgba8>{{0x33, 0xcc, 0x66, 255}}));
   EXPECT_TRUE(mixer_shown);
   EXPECT_TRUE(std::filesystem::exists(shots / "colour_popup.png"));
@@ -187,7 +206,8 @@ TEST_F(ColourGui, AHexColourFromTheFillRowsPopupFillsTheShapeAndBecomesASwatch) 
 
 TEST_F(ColourGui, TheRectangleGroupsFlyoutOpensAfterAHoldAndItsReleaseChoosesNothing) {
   app.views().tool_state.tool = tools::ToolKind::Selection;
-  const std::string rectangle = panels_classic::tool_label_with_shortcuts(app.settings().keymap, tools::ToolKind::Rectangle);
+  const std::string rectangle =
+      panels_classic::tool_label_with_shortcuts(app.settings().keymap, tools::ToolKind::Rectangle);
   // Held for 31 frames at the harness's sixtieth of a second apart: 0.5 s.
   hold(rectangle, ui::Role::Button, 32);
   bool flyout = false;
@@ -200,10 +220,12 @@ TEST_F(ColourGui, TheRectangleGroupsFlyoutOpensAfterAHoldAndItsReleaseChoosesNot
   click("Oval Tool", ui::Role::Button);
   std::optional<panels_classic::ToolGroupMemory> memory;
   check([&](ui::Context& ctx) {
-    memory = ctx.memory().get<panels_classic::ToolGroupMemory>(ui::make_id(widgets::key::classic_tools_panel));
+    memory = ctx.memory().get<panels_classic::ToolGroupMemory>(
+        ui::make_id(widgets::key::classic_tools_panel));
   });
   // A short click on the other hand chooses the group's shown tool.
-  const std::string selection = panels_classic::tool_label_with_shortcuts(app.settings().keymap, tools::ToolKind::Selection);
+  const std::string selection =
+      panels_classic::tool_label_with_shortcuts(app.settings().keymap, tools::ToolKind::Selection);
   click(selection, ui::Role::Button);
   tools::ToolKind after_click = tools::ToolKind::Hand;
   check([&](ui::Context&) { after_click = app.views().tool_state.tool; });
@@ -211,7 +233,8 @@ TEST_F(ColourGui, TheRectangleGroupsFlyoutOpensAfterAHoldAndItsReleaseChoosesNot
 
   play("tool flyout hold");
   EXPECT_TRUE(flyout) << "the hold opened the flyout";
-  EXPECT_EQ(after_hold, tools::ToolKind::Selection) << "the release that ended the hold chose nothing";
+  EXPECT_EQ(after_hold, tools::ToolKind::Selection)
+      << "the release that ended the hold chose nothing";
   ASSERT_TRUE(memory.has_value());
   EXPECT_EQ(memory->slots[4], static_cast<std::uint8_t>(tools::ToolKind::Oval));
   EXPECT_FALSE(memory->latched) << "cleared on release";
@@ -235,12 +258,16 @@ struct ColourPopupWindow : testing::WindowTest {
     colour_ui::colour_popup_frame(ctx, false, {});
     testing::begin_test_panel(ctx, "colour_buttons", ctx.screen_rect());
     ui::Painter::current(ctx).rect_filled(red_area, {}, ui::Color::from_rgb(220, 0, 0));
-    const ui::Response a = ui::interact(ctx, first_button, ui::make_id("first_button"), ui::Sense::clicks());
-    if (colour_ui::colour_shield(ctx, a, colour_ui::place::BelowButton{}, colour_ui::ColourBinding{first, nullptr, "", true})) {
+    const ui::Response a =
+        ui::interact(ctx, first_button, ui::make_id("first_button"), ui::Sense::clicks());
+    if (colour_ui::colour_shield(ctx, a, colour_ui::place::BelowButton{},
+                                 colour_ui::ColourBinding{first, nullptr, "", true})) {
       log.emplace_back(frame, "first changed");
     }
-    const ui::Response b = ui::interact(ctx, second_button, ui::make_id("second_button"), ui::Sense::clicks());
-    if (colour_ui::colour_shield(ctx, b, colour_ui::place::BelowButton{}, colour_ui::ColourBinding{second, nullptr, "", true})) {
+    const ui::Response b =
+        ui::interact(ctx, second_button, ui::make_id("second_button"), ui::Sense::clicks());
+    if (colour_ui::colour_shield(ctx, b, colour_ui::place::BelowButton{},
+                                 colour_ui::ColourBinding{second, nullptr, "", true})) {
       log.emplace_back(frame, "second changed");
     }
     testing::end_test_panel(ctx);
@@ -251,7 +278,8 @@ struct ColourPopupWindow : testing::WindowTest {
 TEST_F(ColourPopupWindow, ASecondButtonOnlyClosesThePopupAndTheEyedropperTakesTheWindowsColour) {
   doc::reset_last_canvas_rect();
   std::optional<ui::Vec2> dropper;
-  bool opened = false, first_owned = false, closed_by_second = true, owned_again = false, closed_by_pick = false;
+  bool opened = false, first_owned = false, closed_by_second = true, owned_again = false,
+       closed_by_pick = false;
   const auto click_at = [](ui::Vec2 at, int wait) {
     return testing::Step{"a click", [at, wait](ui::Context&, ui::WindowFrame&) {
                            return std::optional(testing::StepPlan{}.click(at).after(wait));
@@ -260,25 +288,35 @@ TEST_F(ColourPopupWindow, ASecondButtonOnlyClosesThePopupAndTheEyedropperTakesTh
   testing::StepScript script;
   script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
     draw(ctx, frame);
-    if (const ui::AccessNode* n = ctx.access().find("Eyedropper", ui::Role::CheckBox); n && !dropper) dropper = centre_of(*n);
+    if (const ui::AccessNode* n = ctx.access().find("Eyedropper", ui::Role::CheckBox);
+        n && !dropper)
+      dropper = centre_of(*n);
     return true;
   };
   script.steps = {
       click_at(first_button.center(), 2),
-      testing::check_step([&](ui::Context& ctx) {
-        opened = colour_ui::colour_popup_is_open(ctx);
-        first_owned = colour_ui::colour_popup_owned_by(ctx, ui::make_id("first_button"));
-      }, 3),
+      testing::check_step(
+          [&](ui::Context& ctx) {
+            opened = colour_ui::colour_popup_is_open(ctx);
+            first_owned = colour_ui::colour_popup_owned_by(ctx, ui::make_id("first_button"));
+          },
+          3),
       click_at(second_button.center(), 2),  // lands on the shield
-      testing::check_step([&](ui::Context& ctx) { closed_by_second = !colour_ui::colour_popup_is_open(ctx); }, 4),
+      testing::check_step(
+          [&](ui::Context& ctx) { closed_by_second = !colour_ui::colour_popup_is_open(ctx); }, 4),
       click_at(first_button.center(), 4),
-      testing::check_step([&](ui::Context& ctx) {
-        owned_again = colour_ui::colour_popup_owned_by(ctx, ui::make_id("first_button"));
-      }, 4),
+      testing::check_step(
+          [&](ui::Context& ctx) {
+            owned_again = colour_ui::colour_popup_owned_by(ctx, ui::make_id("first_button"));
+          },
+          4),
       // The armed eyedropper takes its colour from a picture of the window, a few frames later.
-      testing::click_step("Eyedropper", [](ui::Context& ctx) { return ctx.access().find("Eyedropper", ui::Role::CheckBox); }, 8),
+      testing::click_step(
+          "Eyedropper",
+          [](ui::Context& ctx) { return ctx.access().find("Eyedropper", ui::Role::CheckBox); }, 8),
       click_at(red_area.center(), 17),
-      testing::check_step([&](ui::Context& ctx) { closed_by_pick = !colour_ui::colour_popup_is_open(ctx); }, 1),
+      testing::check_step(
+          [&](ui::Context& ctx) { closed_by_pick = !colour_ui::colour_popup_is_open(ctx); }, 1),
   };
   EXPECT_TRUE(run_steps("colour popup window", script).all(script));
   EXPECT_TRUE(opened) << "the first button's click opened its popup";

@@ -24,7 +24,8 @@ TEST(ColourPanel, SwatchesReplaceAllFourBytesAndThePickerKeepsAlpha) {
   EXPECT_EQ(colour, (core::Rgba8{10, 20, 30, 255}));
 
   set = false;
-  EXPECT_TRUE(apply_swatch_colour(target, {10, 20, 30, 255})) << "turning the set flag on is a change";
+  EXPECT_TRUE(apply_swatch_colour(target, {10, 20, 30, 255}))
+      << "turning the set flag on is a change";
   EXPECT_TRUE(set);
 
   widgets::PickerState picker;

@@ -98,8 +98,12 @@ TEST(HexColourField, AcceptedAndRefusedTexts) {
     const char* text;
     std::optional<colour::Rgb8> colour;
   } rows[] = {
-      {" #a1B2c3 ", colour::Rgb8{0xa1, 0xb2, 0xc3}}, {"abc", colour::Rgb8{0xaa, 0xbb, 0xcc}}, {"#123", colour::Rgb8{0x11, 0x22, 0x33}},
-      {"#abcd", std::nullopt},             {"#a1b2c3ff", std::nullopt},     {"ggg", std::nullopt},
+      {" #a1B2c3 ", colour::Rgb8{0xa1, 0xb2, 0xc3}},
+      {"abc", colour::Rgb8{0xaa, 0xbb, 0xcc}},
+      {"#123", colour::Rgb8{0x11, 0x22, 0x33}},
+      {"#abcd", std::nullopt},
+      {"#a1b2c3ff", std::nullopt},
+      {"ggg", std::nullopt},
       {"#", std::nullopt},
   };
   for (const auto& row : rows) {
@@ -119,7 +123,8 @@ TEST(ColourToolsRow, HexTextSetsTheBytesKeepsAlphaAndTurnsTheColourOn) {
 
   bool enabled = false;
   colour_ui::ColourBinding nullable{colour, &enabled, "Fill", true};
-  EXPECT_TRUE(colour_ui::apply_hex_text(nullable, "112233")) << "equal bytes, but the colour comes back";
+  EXPECT_TRUE(colour_ui::apply_hex_text(nullable, "112233"))
+      << "equal bytes, but the colour comes back";
   EXPECT_TRUE(enabled);
   EXPECT_FALSE(colour_ui::apply_hex_text(nullable, "112233"));
   enabled = false;
@@ -150,8 +155,10 @@ TEST(ColourPopup, PlacedBelowItsButtonAboveNearTheBottomAndInsideTheWindow) {
   EXPECT_EQ(at({{100, 100}, {140, 120}}, below), (ui::Vec2{100, 123}));
   EXPECT_EQ(at({{100, 800}, {140, 820}}, below), (ui::Vec2{100, 800 - 3 - 300})) << "no room below";
   EXPECT_EQ(at({{1500, 100}, {1540, 120}}, below).x, 1600 - 358.4f) << "never past the right edge";
-  EXPECT_EQ(at({}, colour_ui::place::At{{60, 500}}), (ui::Vec2{60, 200})) << "its bottom-left corner at the point";
-  EXPECT_EQ(at({}, colour_ui::place::At{{-20, 100}}), (ui::Vec2{0, 0})) << "never past the top-left corner";
+  EXPECT_EQ(at({}, colour_ui::place::At{{60, 500}}), (ui::Vec2{60, 200}))
+      << "its bottom-left corner at the point";
+  EXPECT_EQ(at({}, colour_ui::place::At{{-20, 100}}), (ui::Vec2{0, 0}))
+      << "never past the top-left corner";
 }
 
 TEST(ColourPopup, OpensWithTheHueSaturationAndValueOfTheColour) {
@@ -167,8 +174,10 @@ TEST(ColourPopup, OpensWithTheHueSaturationAndValueOfTheColour) {
 
 TEST(ScreenPick, CanvasPixelsGiveTheirStraightColourOpaque) {
   EXPECT_EQ(colour_ui::canvas_pixel_colour({10, 20, 30, 255}), (Rgba8{10, 20, 30, 255}));
-  EXPECT_EQ(colour_ui::canvas_pixel_colour({64, 32, 0, 128}), (Rgba8{128, 64, 0, 255})) << "translucent: straight";
-  EXPECT_EQ(colour_ui::canvas_pixel_colour({0, 0, 0, 0}), (Rgba8{0, 0, 0, 255})) << "transparent: black";
+  EXPECT_EQ(colour_ui::canvas_pixel_colour({64, 32, 0, 128}), (Rgba8{128, 64, 0, 255}))
+      << "translucent: straight";
+  EXPECT_EQ(colour_ui::canvas_pixel_colour({0, 0, 0, 0}), (Rgba8{0, 0, 0, 255}))
+      << "transparent: black";
   EXPECT_EQ(colour_ui::window_pixel_colour({64, 32, 0, 128}), (Rgba8{128, 64, 0, 255}));
   EXPECT_EQ(colour_ui::window_pixel_colour({9, 8, 7, 0}), (Rgba8{9, 8, 7, 255}));
 }
@@ -181,17 +190,22 @@ TEST(ScreenPick, TheWindowPictureIsReadInPhysicalPixels) {
   const std::size_t at = (15 * 20 + 15) * 4;
   image.rgba[at] = 200;
   image.rgba[at + 3] = 255;
-  EXPECT_EQ(colour_ui::window_colour_at(image, 10, 10, 1.5f), (Rgba8{200, 0, 0, 255})) << "point (10, 10) at 1.5";
+  EXPECT_EQ(colour_ui::window_colour_at(image, 10, 10, 1.5f), (Rgba8{200, 0, 0, 255}))
+      << "point (10, 10) at 1.5";
   EXPECT_EQ(colour_ui::window_colour_at(image, 14, 1, 1.5f), std::nullopt) << "outside the picture";
-  EXPECT_EQ(colour_ui::window_colour_at(image, -3, -3, 1.0f), (Rgba8{0, 0, 0, 255})) << "a negative point reads 0";
+  EXPECT_EQ(colour_ui::window_colour_at(image, -3, -3, 1.0f), (Rgba8{0, 0, 0, 255}))
+      << "a negative point reads 0";
 }
 
 TEST(ScreenPick, TheCanvasPixelUnderAPoint) {
   const ui::ScreenRect canvas{{100, 50}, {300.4f, 150}};
-  EXPECT_EQ(colour_ui::canvas_pick_pixel(canvas, {110.7f, 60}, 1.0f), (colour_ui::CanvasPickPixel{200, 100, 10, 10}));
-  EXPECT_EQ(colour_ui::canvas_pick_pixel(canvas, {110, 60}, 2.0f), (colour_ui::CanvasPickPixel{401, 200, 20, 20}));
+  EXPECT_EQ(colour_ui::canvas_pick_pixel(canvas, {110.7f, 60}, 1.0f),
+            (colour_ui::CanvasPickPixel{200, 100, 10, 10}));
+  EXPECT_EQ(colour_ui::canvas_pick_pixel(canvas, {110, 60}, 2.0f),
+            (colour_ui::CanvasPickPixel{401, 200, 20, 20}));
   EXPECT_EQ(colour_ui::canvas_pick_pixel(canvas, {99, 60}, 1.0f), std::nullopt);
-  EXPECT_EQ(colour_ui::canvas_pick_pixel(canvas, {300.4f, 60}, 1.0f), std::nullopt) << "past the last pixel";
+  EXPECT_EQ(colour_ui::canvas_pick_pixel(canvas, {300.4f, 60}, 1.0f), std::nullopt)
+      << "past the last pixel";
 }
 
 // --- Swatches
@@ -206,7 +220,8 @@ TEST(Swatches, TheDefaultPalette) {
   EXPECT_EQ(colour::default_swatch(21, 0), std::nullopt);
   std::size_t colours = 0;
   for (std::size_t c = 0; c < colour::swatch_columns; ++c) {
-    for (std::size_t r = 0; r < colour::default_swatch_rows; ++r) colours += colour::default_swatch(c, r).has_value();
+    for (std::size_t r = 0; r < colour::default_swatch_rows; ++r)
+      colours += colour::default_swatch(c, r).has_value();
   }
   EXPECT_EQ(colours, 228u);
   EXPECT_EQ(colour::swatch_rows(0), 12u);
@@ -216,14 +231,20 @@ TEST(Swatches, TheDefaultPalette) {
 
 TEST(Swatches, CellsUnderThePointer) {
   const float cell = 12;
-  EXPECT_EQ(colour::swatch_at(1 * cell + 1, 11 * cell + 1, cell, 0), colour::SwatchPick(colour::swatch_pick::Colour{{255, 255, 255, 255}}));
-  EXPECT_EQ(colour::swatch_at(0 * cell + 1, 1, cell, 0), colour::SwatchPick{}) << "column 0 is empty";
-  EXPECT_EQ(colour::swatch_at(2 * cell + 1, 1, cell, 0), colour::SwatchPick{}) << "column 2 is empty";
+  EXPECT_EQ(colour::swatch_at(1 * cell + 1, 11 * cell + 1, cell, 0),
+            colour::SwatchPick(colour::swatch_pick::Colour{{255, 255, 255, 255}}));
+  EXPECT_EQ(colour::swatch_at(0 * cell + 1, 1, cell, 0), colour::SwatchPick{})
+      << "column 0 is empty";
+  EXPECT_EQ(colour::swatch_at(2 * cell + 1, 1, cell, 0), colour::SwatchPick{})
+      << "column 2 is empty";
   EXPECT_EQ(colour::swatch_at(21 * cell + 1, 1, cell, 0), colour::SwatchPick{});
   EXPECT_EQ(colour::swatch_at(-1, 1, cell, 0), colour::SwatchPick{});
-  EXPECT_EQ(colour::swatch_at(4 * cell, 13 * cell + 2, cell, 30), colour::SwatchPick(colour::swatch_pick::Own{25}));
-  EXPECT_EQ(colour::swatch_at(9 * cell, 13 * cell + 2, cell, 30), colour::SwatchPick{}) << "an own cell past the list";
-  EXPECT_EQ(colour::swatch_at(0, 14 * cell, cell, 30), colour::SwatchPick{}) << "below the last row";
+  EXPECT_EQ(colour::swatch_at(4 * cell, 13 * cell + 2, cell, 30),
+            colour::SwatchPick(colour::swatch_pick::Own{25}));
+  EXPECT_EQ(colour::swatch_at(9 * cell, 13 * cell + 2, cell, 30), colour::SwatchPick{})
+      << "an own cell past the list";
+  EXPECT_EQ(colour::swatch_at(0, 14 * cell, cell, 30), colour::SwatchPick{})
+      << "below the last row";
 }
 
 TEST(Swatches, AddingOwnSwatches) {
@@ -235,12 +256,15 @@ TEST(Swatches, AddingOwnSwatches) {
   ASSERT_TRUE(std::holds_alternative<colour::SwatchRefused>(twice));
   EXPECT_EQ(std::get<colour::SwatchRefused>(twice).text, "#FF0000 is already in Swatches.");
   EXPECT_EQ(std::get<colour::SwatchRefused>(twice).level, notices::NoticeLevel::Info);
-  EXPECT_TRUE(std::holds_alternative<colour::SwatchAdded>(colour::add_own_swatch(own, {255, 0, 0, 128}))) << "alpha counts";
+  EXPECT_TRUE(
+      std::holds_alternative<colour::SwatchAdded>(colour::add_own_swatch(own, {255, 0, 0, 128})))
+      << "alpha counts";
   EXPECT_EQ(own.size(), 2u);
   while (own.size() < 126) own.push_back({static_cast<std::uint8_t>(own.size()), 1, 2, 255});
   const auto full = colour::add_own_swatch(own, {9, 9, 9, 255});
   ASSERT_TRUE(std::holds_alternative<colour::SwatchRefused>(full));
-  EXPECT_EQ(std::get<colour::SwatchRefused>(full).text, "Swatches holds at most 126 colours of your own: delete one to add another.");
+  EXPECT_EQ(std::get<colour::SwatchRefused>(full).text,
+            "Swatches holds at most 126 colours of your own: delete one to add another.");
   EXPECT_EQ(std::get<colour::SwatchRefused>(full).level, notices::NoticeLevel::Warn);
   EXPECT_EQ(own.size(), 126u);
 }
@@ -269,12 +293,15 @@ doc::DocSession session_with(core::ElementList elements, std::vector<core::Eleme
 }
 
 TEST(ApplyColour, TargetsAreTheSelectedPathsOnly) {
-  const doc::DocSession instances = session_with({core::fixture::instance(10, 30)}, {core::ElementId{10}});
-  EXPECT_FALSE(colour::colour_targets(instances, false).has_value()) << "instances go to the tool colours";
+  const doc::DocSession instances =
+      session_with({core::fixture::instance(10, 30)}, {core::ElementId{10}});
+  EXPECT_FALSE(colour::colour_targets(instances, false).has_value())
+      << "instances go to the tool colours";
   const doc::DocSession none = session_with({closed_path(10, false)}, {});
   EXPECT_FALSE(colour::colour_targets(none, false).has_value());
-  const doc::DocSession two = session_with({closed_path(40, false), core::fixture::instance(11, 30), closed_path(12, true)},
-                                      {core::ElementId{12}, core::ElementId{11}, core::ElementId{40}});
+  const doc::DocSession two =
+      session_with({closed_path(40, false), core::fixture::instance(11, 30), closed_path(12, true)},
+                   {core::ElementId{12}, core::ElementId{11}, core::ElementId{40}});
   const auto at = colour::colour_targets(two, false);
   ASSERT_TRUE(at.has_value());
   ASSERT_EQ(at->paths.size(), 2u);
@@ -298,11 +325,13 @@ TEST(ApplyColour, NoColourForTheToolFillKeepsItsColour) {
 }
 
 TEST(ApplyColour, BlackAndWhiteIsOneBatchOfTheStrokeBatchAndTheFill) {
-  const doc::DocSession s = session_with({closed_path(10, false), closed_path(11, false)}, {core::ElementId{10}, core::ElementId{11}});
+  const doc::DocSession s = session_with({closed_path(10, false), closed_path(11, false)},
+                                         {core::ElementId{10}, core::ElementId{11}});
   const auto at = colour::colour_targets(s, false);
   ASSERT_TRUE(at.has_value());
-  const colour::ColourChange changes[] = {{colour::ColourEditTarget::Stroke, false, {0, 0, 0, 255}},
-                                  {colour::ColourEditTarget::Fill, false, {255, 255, 255, 255}}};
+  const colour::ColourChange changes[] = {
+      {colour::ColourEditTarget::Stroke, false, {0, 0, 0, 255}},
+      {colour::ColourEditTarget::Fill, false, {255, 255, 255, 255}}};
   const auto command = colour::colour_apply_command("Black and White", changes, *at, 3, 2.0);
   ASSERT_TRUE(command.has_value());
   EXPECT_EQ(command->merge_key, "colour_Black and White_3_10_11");
@@ -319,11 +348,14 @@ TEST(ApplyColour, BlackAndWhiteIsOneBatchOfTheStrokeBatchAndTheFill) {
   const colour::ColourChange fill_only{colour::ColourEditTarget::Fill, false, {1, 1, 1, 255}};
   const auto one = colour::colour_apply_command("Fill", std::span(&fill_only, 1), *at, 3, 2.0);
   ASSERT_TRUE(one.has_value());
-  EXPECT_TRUE(std::holds_alternative<core::Command::ElementSetFill>(one->command.kind)) << "one command as it is";
+  EXPECT_TRUE(std::holds_alternative<core::Command::ElementSetFill>(one->command.kind))
+      << "one command as it is";
 
   core::SharedElement open = core::fixture::path(20, 0);
   const doc::DocSession opened = session_with({open}, {core::ElementId{20}});
-  EXPECT_FALSE(colour::colour_apply_command("Fill", std::span(&fill_only, 1), *colour::colour_targets(opened, false), 0, 2.0).has_value())
+  EXPECT_FALSE(colour::colour_apply_command("Fill", std::span(&fill_only, 1),
+                                            *colour::colour_targets(opened, false), 0, 2.0)
+                   .has_value())
       << "an open path gets no fill";
 }
 
@@ -331,19 +363,28 @@ TEST(ApplyColour, TheColourATargetShows) {
   prefs::Prefs prefs;
   prefs.shape_use_fill = false;
   const auto none = std::optional<colour::ColourEditContext>{};
-  EXPECT_EQ(colour::target_colour(none, colour::ColourEditTarget::Fill, prefs, tools::ToolKind::Brush), (colour::TargetColour{true, false, prefs.fill_color}))
+  EXPECT_EQ(
+      colour::target_colour(none, colour::ColourEditTarget::Fill, prefs, tools::ToolKind::Brush),
+      (colour::TargetColour{true, false, prefs.fill_color}))
       << "the Brush: a colour that cannot be removed";
-  EXPECT_EQ(colour::target_colour(none, colour::ColourEditTarget::Fill, prefs, tools::ToolKind::Rectangle),
+  EXPECT_EQ(colour::target_colour(none, colour::ColourEditTarget::Fill, prefs,
+                                  tools::ToolKind::Rectangle),
             (colour::TargetColour{false, true, prefs.fill_color}));
-  const doc::DocSession s = session_with({closed_path(10, false), closed_path(11, true)}, {core::ElementId{10}, core::ElementId{11}});
+  const doc::DocSession s = session_with({closed_path(10, false), closed_path(11, true)},
+                                         {core::ElementId{10}, core::ElementId{11}});
   const auto at = colour::colour_targets(s, false);
-  EXPECT_EQ(colour::target_colour(at, colour::ColourEditTarget::Fill, prefs, tools::ToolKind::Selection), (colour::TargetColour{true, true, {5, 6, 7, 255}}))
+  EXPECT_EQ(
+      colour::target_colour(at, colour::ColourEditTarget::Fill, prefs, tools::ToolKind::Selection),
+      (colour::TargetColour{true, true, {5, 6, 7, 255}}))
       << "the second shape's gradient by its first stop";
-  EXPECT_EQ(colour::target_colour(at, colour::ColourEditTarget::Stroke, prefs, tools::ToolKind::Selection),
+  EXPECT_EQ(colour::target_colour(at, colour::ColourEditTarget::Stroke, prefs,
+                                  tools::ToolKind::Selection),
             (colour::TargetColour{true, true, {10, 20, 30, 255}}));
   const doc::DocSession unfilled = session_with({closed_path(10, false)}, {core::ElementId{10}});
-  EXPECT_EQ(colour::target_colour(colour::colour_targets(unfilled, false), colour::ColourEditTarget::Fill, prefs, tools::ToolKind::Selection),
-            (colour::TargetColour{false, true, prefs.fill_color}));
+  EXPECT_EQ(
+      colour::target_colour(colour::colour_targets(unfilled, false), colour::ColourEditTarget::Fill,
+                            prefs, tools::ToolKind::Selection),
+      (colour::TargetColour{false, true, prefs.fill_color}));
 }
 
 // --- The Classic tool flyout's latch, on a clock the test drives

@@ -46,8 +46,9 @@ TEST(ColourText, HexadecimalRoundTrip) {
     char text[8];
     std::snprintf(text, sizeof text, "#%02x%02X%02x", v, 255 - v, v / 2);
     SCOPED_TRACE(text);
-    EXPECT_EQ(colour::parse_colour_text(text), (colour::Rgb8{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(255 - v),
-                                              static_cast<std::uint8_t>(v / 2)}));
+    EXPECT_EQ(colour::parse_colour_text(text),
+              (colour::Rgb8{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(255 - v),
+                            static_cast<std::uint8_t>(v / 2)}));
   }
 }
 
@@ -57,10 +58,18 @@ TEST(ColourText, HsvToRgb) {
     colour::Rgb8 rgb;
   };
   const Row rows[] = {
-      {0, 1, 1, {255, 0, 0}},     {60, 1, 1, {255, 255, 0}},   {120, 1, 1, {0, 255, 0}},
-      {180, 1, 1, {0, 255, 255}}, {240, 1, 1, {0, 0, 255}},    {300, 1, 1, {255, 0, 255}},
-      {360, 1, 1, {255, 0, 0}},   {-120, 1, 1, {0, 0, 255}},   {0, 0, 0.5f, {128, 128, 128}},
-      {30, 1, 1, {255, 128, 0}},  {210, 0.5f, 0.8f, {102, 153, 204}}, {720 + 90, 1, 0.5f, {64, 128, 0}},
+      {0, 1, 1, {255, 0, 0}},
+      {60, 1, 1, {255, 255, 0}},
+      {120, 1, 1, {0, 255, 0}},
+      {180, 1, 1, {0, 255, 255}},
+      {240, 1, 1, {0, 0, 255}},
+      {300, 1, 1, {255, 0, 255}},
+      {360, 1, 1, {255, 0, 0}},
+      {-120, 1, 1, {0, 0, 255}},
+      {0, 0, 0.5f, {128, 128, 128}},
+      {30, 1, 1, {255, 128, 0}},
+      {210, 0.5f, 0.8f, {102, 153, 204}},
+      {720 + 90, 1, 0.5f, {64, 128, 0}},
       {-1e-6f, 1, 1, {255, 0, 0}},
   };
   for (const Row& row : rows) {
@@ -68,10 +77,14 @@ TEST(ColourText, HsvToRgb) {
     EXPECT_EQ(colour::hsv_to_rgb8(row.h, row.s, row.v), row.rgb);
   }
   EXPECT_EQ(colour::hsv_to_rgb8(-120, 1, 1), colour::hsv_to_rgb8(240, 1, 1));
-  EXPECT_EQ(colour::hsv_to_rgb8(std::numeric_limits<float>::quiet_NaN(), 1, 1), (colour::Rgb8{255, 0, 0})) << "no hue reads as 0";
+  EXPECT_EQ(colour::hsv_to_rgb8(std::numeric_limits<float>::quiet_NaN(), 1, 1),
+            (colour::Rgb8{255, 0, 0}))
+      << "no hue reads as 0";
 }
 
-std::uint32_t packed(colour::Rgb8 c) { return std::uint32_t{c.r} | std::uint32_t{c.g} << 8 | std::uint32_t{c.b} << 16; }
+std::uint32_t packed(colour::Rgb8 c) {
+  return std::uint32_t{c.r} | std::uint32_t{c.g} << 8 | std::uint32_t{c.b} << 16;
+}
 
 TEST(PickerChannels, ValueDownToBlackAndBackKeepsTheHue) {
   colour::PickerColour c{0, 1, 1, 255, 0, 0};
@@ -107,14 +120,41 @@ TEST(PickerChannels, ChannelPositions) {
     colour::PickerColour after;
   };
   const Row rows[] = {
-      {"hue 1 is a full turn", {0, 1, 1, 255, 0, 0}, colour::PickerChannel::Hue, 1.0f, {360, 1, 1, 255, 0, 0}},
-      {"hue a third", {0, 1, 1, 255, 0, 0}, colour::PickerChannel::Hue, 1.0f / 3.0f, {120, 1, 1, 0, 255, 0}},
-      {"saturation clamped", {240, 1, 1, 0, 0, 255}, colour::PickerChannel::Saturation, -2.0f, {240, 0, 1, 255, 255, 255}},
-      {"half a component rounds up", {0, 0, 0, 0, 0, 0}, colour::PickerChannel::Green, 0.5f, {120, 1, 128.0f / 255.0f, 0, 128, 0}},
-      {"value above 1 clamped", {0, 1, 0, 0, 0, 0}, colour::PickerChannel::Value, 7.0f, {0, 1, 1, 255, 0, 0}},
-      {"not a number counts as 0", {0, 1, 1, 255, 0, 0}, colour::PickerChannel::Red, std::numeric_limits<float>::quiet_NaN(),
+      {"hue 1 is a full turn",
+       {0, 1, 1, 255, 0, 0},
+       colour::PickerChannel::Hue,
+       1.0f,
+       {360, 1, 1, 255, 0, 0}},
+      {"hue a third",
+       {0, 1, 1, 255, 0, 0},
+       colour::PickerChannel::Hue,
+       1.0f / 3.0f,
+       {120, 1, 1, 0, 255, 0}},
+      {"saturation clamped",
+       {240, 1, 1, 0, 0, 255},
+       colour::PickerChannel::Saturation,
+       -2.0f,
+       {240, 0, 1, 255, 255, 255}},
+      {"half a component rounds up",
+       {0, 0, 0, 0, 0, 0},
+       colour::PickerChannel::Green,
+       0.5f,
+       {120, 1, 128.0f / 255.0f, 0, 128, 0}},
+      {"value above 1 clamped",
+       {0, 1, 0, 0, 0, 0},
+       colour::PickerChannel::Value,
+       7.0f,
+       {0, 1, 1, 255, 0, 0}},
+      {"not a number counts as 0",
+       {0, 1, 1, 255, 0, 0},
+       colour::PickerChannel::Red,
+       std::numeric_limits<float>::quiet_NaN(),
        {0, 1, 0, 0, 0, 0}},
-      {"blue wins over red", {0, 0, 1, 255, 255, 255}, colour::PickerChannel::Green, 0.0f, {300, 1, 1, 255, 0, 255}},
+      {"blue wins over red",
+       {0, 0, 1, 255, 255, 255},
+       colour::PickerChannel::Green,
+       0.0f,
+       {300, 1, 1, 255, 0, 255}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -131,11 +171,14 @@ TEST(PickerChannels, ComponentsSurviveAHsvRoundTrip) {
   for (int r = 0; r < 256; r += 51) {
     for (int g = 0; g < 256; g += 85) {
       for (int b = 0; b < 256; b += 17) {
-        colour::PickerColour c{0, 0, 0, static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), 0};
+        colour::PickerColour c{0, 0, 0, static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                               0};
         colour::colour_channel_set(c, colour::PickerChannel::Blue, static_cast<float>(b) / 255.0f);
-        const std::uint32_t again = colour::colour_channel_set(c, colour::PickerChannel::Value, c.value);
+        const std::uint32_t again =
+            colour::colour_channel_set(c, colour::PickerChannel::Value, c.value);
         SCOPED_TRACE(::testing::Message() << r << "," << g << "," << b);
-        EXPECT_EQ(again, packed({static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)}));
+        EXPECT_EQ(again, packed({static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                                 static_cast<std::uint8_t>(b)}));
       }
     }
   }
@@ -145,7 +188,8 @@ std::vector<core::PathNode> nodes(std::size_t n) {
   std::vector<core::PathNode> out;
   for (std::size_t i = 0; i < n; ++i) {
     const double x = 10.0 * static_cast<double>(i);
-    out.push_back(core::PathNode{static_cast<std::uint32_t>(40 + i), {x, x * 0.5}, {-3, -1}, {3, 1}, 0.5f});
+    out.push_back(
+        core::PathNode{static_cast<std::uint32_t>(40 + i), {x, x * 0.5}, {-3, -1}, {3, 1}, 0.5f});
   }
   return out;
 }
@@ -163,14 +207,16 @@ TEST(PenPath, OpenPathsLoseTheirOuterHandles) {
   ASSERT_EQ(path->contours.size(), 1u);
   const core::Contour& c = path->contours[0];
   EXPECT_FALSE(c.closed);
-  const std::vector<core::PathNode> want{{0, {0, 0}, {}, {3, 1}, 0.5f}, {1, {10, 5}, {-3, -1}, {}, 0.5f}};
+  const std::vector<core::PathNode> want{{0, {0, 0}, {}, {3, 1}, 0.5f},
+                                         {1, {10, 5}, {-3, -1}, {}, 0.5f}};
   EXPECT_EQ(c.nodes, want) << "ids renumbered, the dragged outer handles dropped";
   EXPECT_FALSE(path->fill) << "an open path has no fill";
   ASSERT_TRUE(path->stroke);
   core::StrokeStyle stroke;
   stroke.paint = core::Paint{core::Paint::Solid{ink}};
   stroke.width = 3.5;
-  EXPECT_EQ(*path->stroke, stroke) << "round caps and joins, miter 4, no variable width, tapers or nib";
+  EXPECT_EQ(*path->stroke, stroke)
+      << "round caps and joins, miter 4, no variable width, tapers or nib";
   EXPECT_EQ(path->fill_rule, core::FillRule::NonZero);
   EXPECT_EQ(path->samples, nullptr);
 }
@@ -189,10 +235,12 @@ TEST(PenPath, ClosedPathsByTheShapeSwitches) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const auto path = tools::pen_path_to_vector_path(nodes(3), true, {2.0, ink, wash, row.use_stroke, row.use_fill});
+    const auto path = tools::pen_path_to_vector_path(
+        nodes(3), true, {2.0, ink, wash, row.use_stroke, row.use_fill});
     ASSERT_TRUE(path);
     EXPECT_TRUE(path->contours[0].closed);
-    EXPECT_EQ(path->contours[0].nodes.front().hi, (core::Pt{-3, -1})) << "a closed path keeps every handle";
+    EXPECT_EQ(path->contours[0].nodes.front().hi, (core::Pt{-3, -1}))
+        << "a closed path keeps every handle";
     EXPECT_EQ(path->stroke.has_value(), row.stroked);
     ASSERT_EQ(path->fill.has_value(), row.filled);
     if (row.filled) {
@@ -204,11 +252,14 @@ TEST(PenPath, ClosedPathsByTheShapeSwitches) {
 TEST(PenPath, StrokeWidthHasAFloor) {
   for (const double width : {0.0, -3.0, std::numeric_limits<double>::quiet_NaN(), 0.05}) {
     SCOPED_TRACE(width);
-    const auto path = tools::pen_path_to_vector_path(nodes(2), false, {width, ink, wash, true, true});
+    const auto path =
+        tools::pen_path_to_vector_path(nodes(2), false, {width, ink, wash, true, true});
     ASSERT_TRUE(path && path->stroke);
     EXPECT_EQ(path->stroke->width, 0.1);
   }
-  EXPECT_EQ(tools::pen_path_to_vector_path(nodes(2), false, {0.25, ink, wash, true, true})->stroke->width, 0.25);
+  EXPECT_EQ(
+      tools::pen_path_to_vector_path(nodes(2), false, {0.25, ink, wash, true, true})->stroke->width,
+      0.25);
 }
 
 TEST(ToolTexts, GapLabels) {
@@ -217,10 +268,12 @@ TEST(ToolTexts, GapLabels) {
     const char* label;
   };
   const Row rows[] = {
-      {0, "Don't close gaps"},          {-0.0, "Don't close gaps"},        {6, "Close small gaps"},
-      {6.0000000001, "Close small gaps"}, {16, "Close medium gaps"},     {40 - 1e-10, "Close large gaps"},
-      {5.9, "5.9 px"},                  {3, "3 px"},                       {2.5, "2.5 px"},
-      {6.00001, "6.00001 px"},          {100, "100 px"},
+      {0, "Don't close gaps"},   {-0.0, "Don't close gaps"},
+      {6, "Close small gaps"},   {6.0000000001, "Close small gaps"},
+      {16, "Close medium gaps"}, {40 - 1e-10, "Close large gaps"},
+      {5.9, "5.9 px"},           {3, "3 px"},
+      {2.5, "2.5 px"},           {6.00001, "6.00001 px"},
+      {100, "100 px"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.px);
@@ -235,7 +288,8 @@ TEST(ToolTexts, TransformHandles) {
   EXPECT_EQ(tools::transform_handle_text({H::Scale{1.0, -0.5}}), "Scale { ax: 1.0, ay: -0.5 }");
   EXPECT_EQ(tools::transform_handle_text({H::Skew{0.0, 0.1}}), "Skew { ax: 0.0, ay: 0.1 }");
   EXPECT_EQ(tools::transform_handle_text({H::Scale{-0.0, 1e20}}), "Scale { ax: -0.0, ay: 1e20 }");
-  EXPECT_EQ(tools::transform_handle_text({H::Skew{std::numeric_limits<double>::infinity(), std::nan("")}}),
+  EXPECT_EQ(tools::transform_handle_text(
+                {H::Skew{std::numeric_limits<double>::infinity(), std::nan("")}}),
             "Skew { ax: inf, ay: NaN }");
 }
 

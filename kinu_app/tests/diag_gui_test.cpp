@@ -37,7 +37,8 @@ struct RecordingStudio : testing::WindowTest {
     testing::WindowTest::SetUp();
     if (IsSkipped()) return;
     fs::create_directories(dir / "config");
-    std::ofstream(dir / "config" / "prefs.json") << R"({"workspace": "modern", "workspace_settled": true, "show_home": false})";
+    std::ofstream(dir / "config" / "prefs.json")
+        << R"({"workspace": "modern", "workspace_settled": true, "show_home": false})";
   }
   void TearDown() override {
     diag::diag_finish();
@@ -79,26 +80,30 @@ TEST_F(RecordingStudio, ARecordedRunHoldsTheSessionTheFirstFrameAnEditAndExit) {
   const auto files = diag::list_recordings(dir / "data" / "diagnostics");
   ASSERT_EQ(files.size(), 1u);
   const std::string name = files[0].filename().string();
-  EXPECT_TRUE(name.starts_with("session-") && name.ends_with("-" + std::to_string(::getpid()) + ".jsonl")) << name;
+  EXPECT_TRUE(name.starts_with("session-") &&
+              name.ends_with("-" + std::to_string(::getpid()) + ".jsonl"))
+      << name;
   std::string text;
   const auto events = events_of(files[0], &text);
   ASSERT_GE(events.size(), 3u);
   std::vector<std::string> keys;
   for (const auto& m : events[0].as_object()) keys.push_back(m.key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"app", "displays", "ev", "exe", "exe_bytes", "exe_modified_unix", "format",
-                                            "os", "pixels_per_point", "seq", "settings", "started_utc", "t", "version",
+  EXPECT_EQ(keys, (std::vector<std::string>{"app", "displays", "ev", "exe", "exe_bytes",
+                                            "exe_modified_unix", "format", "os", "pixels_per_point",
+                                            "seq", "settings", "started_utc", "t", "version",
                                             "workspace"}));
   EXPECT_EQ(ev(events[0]), "session");
   EXPECT_EQ(events[0].find("workspace")->as_string(), "Modern");
   // The first frame's events in their order, with notices possibly between them.
-  const std::vector<std::string> first_frame{"doc", "active_doc", "tool", "workspace", "selection",
-                                             "place", "view", "drag", "modifiers"};
+  const std::vector<std::string> first_frame{
+      "doc", "active_doc", "tool", "workspace", "selection", "place", "view", "drag", "modifiers"};
   std::vector<std::string> seen;
   std::size_t command_at = 0, exit_at = 0;
   for (std::size_t i = 0; i < events.size(); ++i) {
     const std::string e = ev(events[i]);
     EXPECT_EQ(events[i].find("seq")->as_unsigned(), i);
-    if (std::find(first_frame.begin(), first_frame.end(), e) != first_frame.end() && seen.size() < first_frame.size()) {
+    if (std::find(first_frame.begin(), first_frame.end(), e) != first_frame.end() &&
+        seen.size() < first_frame.size()) {
       seen.push_back(e);
     }
     if (e == "command" || e == "cmd") command_at = i;
@@ -106,13 +111,14 @@ TEST_F(RecordingStudio, ARecordedRunHoldsTheSessionTheFirstFrameAnEditAndExit) {
   }
   EXPECT_EQ(seen, first_frame);
   ASSERT_NE(command_at, 0u) << text;
-  EXPECT_EQ(events[command_at].find("label")->as_string(), core::Command(core::Command::DocumentRename{"Scene 2"}).label());
+  EXPECT_EQ(events[command_at].find("label")->as_string(),
+            core::Command(core::Command::DocumentRename{"Scene 2"}).label());
   EXPECT_TRUE(events[command_at].find("ok")->as_bool());
   EXPECT_EQ(exit_at, events.size() - 1);
   // No absolute path of this machine: neither the data folder nor the executable's folder.
   EXPECT_EQ(text.find(dir.string()), std::string::npos) << text;
   EXPECT_EQ(text.find(fs::path(KINU_PROGRAM_PATH).parent_path().string()), std::string::npos);
-  EXPECT_NE(text.find("Recording diagnostics in ...") , std::string::npos) << text;
+  EXPECT_NE(text.find("Recording diagnostics in ..."), std::string::npos) << text;
 }
 
 TEST_F(RecordingStudio, RecordDiagnosticsTogglesAndABugReportPacksTheRecording) {
@@ -134,8 +140,10 @@ TEST_F(RecordingStudio, RecordDiagnosticsTogglesAndABugReportPacksTheRecording) 
   std::vector<std::string> texts;
   for (const auto& n : app->settings().messages) texts.push_back(n.text);
   ASSERT_GE(texts.size(), 3u);
-  EXPECT_TRUE(texts[texts.size() - 3].starts_with("Recording diagnostics in ")) << texts[texts.size() - 3];
-  EXPECT_EQ(texts[texts.size() - 2], "Bug report saved: " + zip.string() + " (1 recording file(s)).");
+  EXPECT_TRUE(texts[texts.size() - 3].starts_with("Recording diagnostics in "))
+      << texts[texts.size() - 3];
+  EXPECT_EQ(texts[texts.size() - 2],
+            "Bug report saved: " + zip.string() + " (1 recording file(s)).");
   EXPECT_EQ(texts.back(), "Diagnostic recording stopped.");
   const auto files = diag::list_recordings(dir / "data" / "diagnostics");
   ASSERT_EQ(files.size(), 1u);
@@ -146,8 +154,8 @@ TEST_F(RecordingStudio, RecordDiagnosticsTogglesAndABugReportPacksTheRecording) 
   std::vector<std::string> names;
   for (std::uint64_t i = 0; i < reader->record_count(); ++i) names.push_back(*reader->name(i));
   EXPECT_EQ(names, (std::vector<std::string>{"README.txt", "environment.json",
-                                             "recordings/" + files[0].filename().string(), "project.kinu",
-                                             "frame1.png"}));
+                                             "recordings/" + files[0].filename().string(),
+                                             "project.kinu", "frame1.png"}));
   auto entry = reader->open_entry(1);
   ASSERT_TRUE(entry.has_value());
   std::vector<std::uint8_t> bytes;
@@ -156,8 +164,10 @@ TEST_F(RecordingStudio, RecordDiagnosticsTogglesAndABugReportPacksTheRecording) 
   ASSERT_TRUE(env.has_value());
   EXPECT_EQ(json::write(*env->find("recordings")), "[\"" + files[0].filename().string() + "\"]");
   ASSERT_EQ(env->find("documents")->as_array().size(), 1u);
-  EXPECT_EQ(env->find("documents")->as_array()[0].find("doc")->as_string(), app->active_doc().session_id);
-  EXPECT_FALSE(fs::exists(dir / "data" / "diagnostics" / (".bug-report-" + std::to_string(::getpid()) + ".kinu")));
+  EXPECT_EQ(env->find("documents")->as_array()[0].find("doc")->as_string(),
+            app->active_doc().session_id);
+  EXPECT_FALSE(fs::exists(dir / "data" / "diagnostics" /
+                          (".bug-report-" + std::to_string(::getpid()) + ".kinu")));
 }
 
 TEST_F(RecordingStudio, WithoutADataFolderRecordingAndTheReportSayWhy) {
@@ -169,23 +179,26 @@ TEST_F(RecordingStudio, WithoutADataFolderRecordingAndTheReportSayWhy) {
   app.documents().docs.emplace_back(core::Document::create("A", 10, 10, 24, 1), std::nullopt);
   app.toggle_recording(1.0);
   ASSERT_EQ(app.settings().messages.size(), 1u);
-  EXPECT_EQ(app.settings().messages.back().text, "Diagnostics: this PC has no folder for application data.");
+  EXPECT_EQ(app.settings().messages.back().text,
+            "Diagnostics: this PC has no folder for application data.");
   EXPECT_FALSE(diag::diag_is_recording());
   app.settings().messages.clear();
   app.export_bug_report(1.0, false, false);
   ASSERT_EQ(app.settings().messages.size(), 1u);
   EXPECT_EQ(app.settings().messages.back().level, notices::NoticeLevel::Error);
-  EXPECT_EQ(app.settings().messages.back().text, "Diagnostics: this PC has no folder for application data.");
+  EXPECT_EQ(app.settings().messages.back().text,
+            "Diagnostics: this PC has no folder for application data.");
   EXPECT_FALSE(fs::exists(dir / "r.zip"));
 }
 
 TEST_F(RecordingStudio, ExportBugReportAsksWhereAndWithNoRecordingsPacksTheReadmeAndEnvironment) {
   const fs::path picked = dir / "picked.zip";
   std::optional<file_dialog::FileDialogRequest> asked;
-  file_dialog::set_file_dialog_hook([&](const file_dialog::FileDialogRequest& r) -> file_dialog::FileDialogAnswer {
-    asked = r;
-    return std::vector<fs::path>{picked};
-  });
+  file_dialog::set_file_dialog_hook(
+      [&](const file_dialog::FileDialogRequest& r) -> file_dialog::FileDialogAnswer {
+        asked = r;
+        return std::vector<fs::path>{picked};
+      });
   App app(prefs::Prefs{});
   app.documents().docs.emplace_back(core::Document::create("A", 10, 10, 24, 1), std::nullopt);
   app.export_bug_report(1.0, false, false);
@@ -194,9 +207,11 @@ TEST_F(RecordingStudio, ExportBugReportAsksWhereAndWithNoRecordingsPacksTheReadm
   EXPECT_EQ(asked->kind, file_dialog::FileDialogKind::Save);
   ASSERT_TRUE(asked->filter.has_value());
   EXPECT_EQ(asked->filter->name, "Zip archive");
-  EXPECT_TRUE(asked->suggested_name.starts_with("Velmora Zizuvora bug report ")) << asked->suggested_name;
+  EXPECT_TRUE(asked->suggested_name.starts_with("Velmora Zizuvora bug report "))
+      << asked->suggested_name;
   ASSERT_FALSE(app.settings().messages.empty());
-  EXPECT_EQ(app.settings().messages.back().text, "Bug report saved: " + picked.string() + " (0 recording file(s)).");
+  EXPECT_EQ(app.settings().messages.back().text,
+            "Bug report saved: " + picked.string() + " (0 recording file(s)).");
   auto reader = io::ZipReader::open(io::UniqueFd(::open(picked.c_str(), O_RDONLY | O_CLOEXEC)));
   ASSERT_TRUE(reader.has_value());
   EXPECT_EQ(reader->record_count(), 2u);
@@ -205,23 +220,26 @@ TEST_F(RecordingStudio, ExportBugReportAsksWhereAndWithNoRecordingsPacksTheReadm
 // The scripted-run flag is set once for the process, so this runs in a child of its own.
 void scripted_folder_and_report(const fs::path& data) {
   bool asked = false;
-  file_dialog::set_file_dialog_hook([&](const file_dialog::FileDialogRequest&) -> file_dialog::FileDialogAnswer {
-    asked = true;
-    return std::vector<fs::path>{};
-  });
+  file_dialog::set_file_dialog_hook(
+      [&](const file_dialog::FileDialogRequest&) -> file_dialog::FileDialogAnswer {
+        asked = true;
+        return std::vector<fs::path>{};
+      });
   set_scripted_run();
   App app(prefs::Prefs{});
   app.documents().docs.emplace_back(core::Document::create("S", 64, 48, 24, 1), std::nullopt);
   app.run_action(actions::ActionId::DiagOpenFolder);
   const auto& folder = app.settings().messages.back();
-  if (folder.level != notices::NoticeLevel::Info || folder.text != "Diagnostics folder: " + (data / "diagnostics").string() ||
+  if (folder.level != notices::NoticeLevel::Info ||
+      folder.text != "Diagnostics folder: " + (data / "diagnostics").string() ||
       !fs::is_directory(data / "diagnostics")) {
     std::fprintf(stderr, "said: %s\n", folder.text.c_str());
     std::_Exit(1);
   }
   app.export_bug_report(1.0, false, false);
   const auto& report = app.settings().messages.back();
-  if (report.level != notices::NoticeLevel::Warn || report.text != "Export Bug Report: a scripted run opens no file dialog.") {
+  if (report.level != notices::NoticeLevel::Warn ||
+      report.text != "Export Bug Report: a scripted run opens no file dialog.") {
     std::fprintf(stderr, "said: %s\n", report.text.c_str());
     std::_Exit(1);
   }

@@ -29,10 +29,12 @@ struct RecordedRun {
 // Runs the studio with a screenshot and --exit in fresh folders, with `crash` as the test-only
 // crash trigger (none when null).
 RecordedRun run_recorded(const std::string& tag, const char* crash) {
-  const auto dir = fs::temp_directory_path() / ("kinu-diag-" + tag + "-" + std::to_string(::getpid()));
+  const auto dir =
+      fs::temp_directory_path() / ("kinu-diag-" + tag + "-" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir / "config");
-  std::ofstream(dir / "config" / "prefs.json") << R"({"workspace": "modern", "workspace_settled": true})";
+  std::ofstream(dir / "config" / "prefs.json")
+      << R"({"workspace": "modern", "workspace_settled": true})";
   const pid_t pid = fork();
   if (pid == 0) {
     setenv("KINU_CONFIG_DIR", (dir / "config").c_str(), 1);
@@ -42,8 +44,8 @@ RecordedRun run_recorded(const std::string& tag, const char* crash) {
     if (crash != nullptr) setenv(kinu::app::diag::crash_for_test_env, crash, 1);
     freopen((dir / "stderr.txt").c_str(), "w", stderr);
     const std::string shot = (dir / "shot.png").string();
-    execl(KINU_PROGRAM_PATH, KINU_PROGRAM_PATH, "--record-diagnostics", "--screenshot", shot.c_str(), "--frames", "3",
-          "--exit", static_cast<char*>(nullptr));
+    execl(KINU_PROGRAM_PATH, KINU_PROGRAM_PATH, "--record-diagnostics", "--screenshot",
+          shot.c_str(), "--frames", "3", "--exit", static_cast<char*>(nullptr));
     _exit(127);
   }
   RecordedRun run;
@@ -66,7 +68,9 @@ RecordedRun run_recorded(const std::string& tag, const char* crash) {
   return run;
 }
 
-std::string last_event(const RecordedRun& run) { return run.events.empty() ? "" : run.events.back().find("ev")->as_string(); }
+std::string last_event(const RecordedRun& run) {
+  return run.events.empty() ? "" : run.events.back().find("ev")->as_string();
+}
 
 TEST(DiagProgram, AnOrderlyRecordedRunEndsWithExitAndHoldsNoPathOfTheMachine) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
@@ -74,12 +78,14 @@ TEST(DiagProgram, AnOrderlyRecordedRunEndsWithExitAndHoldsNoPathOfTheMachine) {
   ASSERT_EQ(run.exit_code, 0) << run.err;
   ASSERT_FALSE(run.events.empty()) << run.err;
   EXPECT_EQ(run.events.front().find("ev")->as_string(), "session");
-  EXPECT_EQ(run.events.front().find("exe")->as_string(), fs::path(KINU_PROGRAM_PATH).filename().string());
+  EXPECT_EQ(run.events.front().find("exe")->as_string(),
+            fs::path(KINU_PROGRAM_PATH).filename().string());
   EXPECT_EQ(last_event(run), "exit");
   const std::string dir = run.recording.substr(run.recording.rfind("dir:") + 4);
   const std::string lines = run.recording.substr(0, run.recording.rfind("dir:"));
   EXPECT_EQ(lines.find(dir), std::string::npos) << lines;
-  EXPECT_EQ(lines.find(fs::path(KINU_PROGRAM_PATH).parent_path().string()), std::string::npos) << lines;
+  EXPECT_EQ(lines.find(fs::path(KINU_PROGRAM_PATH).parent_path().string()), std::string::npos)
+      << lines;
 }
 
 TEST(DiagProgram, ACrashWritesThePanicEventAndTheReport) {
@@ -89,8 +95,10 @@ TEST(DiagProgram, ACrashWritesThePanicEventAndTheReport) {
     const char* message;
     const char* report;
   } rows[] = {
-      {"exception", "deliberate crash for testing", "terminate called after throwing an instance of 'std::runtime_error'"},
-      {"signal", "fatal signal SIGSEGV (invalid memory access)", "Velmora Zizuvora: fatal signal SIGSEGV (invalid memory access)"},
+      {"exception", "deliberate crash for testing",
+       "terminate called after throwing an instance of 'std::runtime_error'"},
+      {"signal", "fatal signal SIGSEGV (invalid memory access)",
+       "Velmora Zizuvora: fatal signal SIGSEGV (invalid memory access)"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.trigger);

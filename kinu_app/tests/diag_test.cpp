@@ -62,10 +62,12 @@ TEST(DiagRecorder, SessionLineIsOnDiskAtOnceAndEventsFollowInOrder) {
   env.insert("app", "Velmora Zizuvora");
   auto path = diag_start(dir.path / "diagnostics", std::move(env));
   ASSERT_TRUE(path.has_value());
-  EXPECT_EQ(path->filename().string(), recording_part_path({}, *diag_current_session(), 0).filename().string());
+  EXPECT_EQ(path->filename().string(),
+            recording_part_path({}, *diag_current_session(), 0).filename().string());
   auto first = lines_of(*path);
   ASSERT_EQ(first.size(), 1u);
-  EXPECT_EQ(keys_of(first[0]), (std::vector<std::string>{"app", "ev", "format", "seq", "started_utc", "t"}));
+  EXPECT_EQ(keys_of(first[0]),
+            (std::vector<std::string>{"app", "ev", "format", "seq", "started_utc", "t"}));
   EXPECT_NE(first[0].find("\"ev\":\"session\""), std::string::npos);
   EXPECT_NE(first[0].find("\"seq\":0,"), std::string::npos);
 
@@ -84,7 +86,8 @@ TEST(DiagRecorder, SessionLineIsOnDiskAtOnceAndEventsFollowInOrder) {
   EXPECT_EQ(keys_of(all[1]), (std::vector<std::string>{"a", "ev", "seq", "t"}));
   EXPECT_NE(all[2].find("\"seq\":99"), std::string::npos);
   EXPECT_EQ(keys_of(all[3]), (std::vector<std::string>{"ev", "seq", "t"}));
-  EXPECT_NE(all[3].find("\"seq\":3"), std::string::npos) << "the counter advanced past the replaced value";
+  EXPECT_NE(all[3].find("\"seq\":3"), std::string::npos)
+      << "the counter advanced past the replaced value";
   diag_finish();
   EXPECT_FALSE(diag_is_recording());
   diag_record("tick", json::Value{json::Value::Object{}});
@@ -127,7 +130,8 @@ TEST(DiagRecorder, StartFailsOnAFolderThatCannotBeCreatedAndEndsTheRunningOne) {
   TempFolder dir("fail");
   ASSERT_TRUE(diag_start(dir.path, json::Value{json::Value::Object{}}).has_value());
   make_file(dir.path / "blocker", 1);
-  auto failed = diag_start(dir.path / "blocker" / "diagnostics", json::Value{json::Value::Object{}});
+  auto failed =
+      diag_start(dir.path / "blocker" / "diagnostics", json::Value{json::Value::Object{}});
   EXPECT_FALSE(failed.has_value());
   EXPECT_FALSE(diag_is_recording());
 }
@@ -141,7 +145,8 @@ TEST(DiagRecorder, PanicsSkipTheEventWhileTheLockIsHeld) {
   ASSERT_TRUE(path.has_value());
   {
     HeldRecorderLock held;
-    EXPECT_FALSE(diag_record_panic("panic", json::Value{json::Value::Object{}})) << "held by this thread";
+    EXPECT_FALSE(diag_record_panic("panic", json::Value{json::Value::Object{}}))
+        << "held by this thread";
     EXPECT_FALSE(diag_record_signal_panic("held by this thread"));
   }
   {
@@ -153,7 +158,8 @@ TEST(DiagRecorder, PanicsSkipTheEventWhileTheLockIsHeld) {
       release.get_future().wait();
     });
     taken.get_future().wait();
-    EXPECT_FALSE(diag_record_panic("panic", json::Value{json::Value::Object{}})) << "held by another thread";
+    EXPECT_FALSE(diag_record_panic("panic", json::Value{json::Value::Object{}}))
+        << "held by another thread";
     EXPECT_FALSE(diag_record_signal_panic("held by another thread"));
     release.set_value();
     holder.join();
@@ -207,14 +213,15 @@ TEST(DiagValues, RedactPathsHidesTheFoldersOfTheFirstAbsolutePath) {
 
 TEST(DiagFolder, ListsOnlyRecordingsAndNamesTheirSessions) {
   TempFolder dir("list");
-  for (const char* name : {"session-1.jsonl", "session-1-part2.jsonl", "notes.txt", "session-2.json", "notes.jsonl",
-                           "session-.jsonl"}) {
+  for (const char* name : {"session-1.jsonl", "session-1-part2.jsonl", "notes.txt",
+                           "session-2.json", "notes.jsonl", "session-.jsonl"}) {
     make_file(dir.path / name, 1);
   }
   const auto files = list_recordings(dir.path);
   std::vector<std::string> names;
   for (const auto& f : files) names.push_back(f.filename().string());
-  EXPECT_EQ(names, (std::vector<std::string>{"session-.jsonl", "session-1-part2.jsonl", "session-1.jsonl"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"session-.jsonl", "session-1-part2.jsonl",
+                                             "session-1.jsonl"}));
   const struct {
     const char* file;
     const char* session;
@@ -233,12 +240,13 @@ TEST(DiagFolder, ListsOnlyRecordingsAndNamesTheirSessions) {
 }
 
 TEST(DiagFolder, DeletableRecordingsLeaveOutTheRunningSession) {
-  const std::vector<fs::path> paths{"d/session-A.jsonl", "d/session-A-part2.jsonl", "d/session-AB.jsonl",
-                                    "d/session-B.jsonl"};
+  const std::vector<fs::path> paths{"d/session-A.jsonl", "d/session-A-part2.jsonl",
+                                    "d/session-AB.jsonl", "d/session-B.jsonl"};
   EXPECT_EQ(recording_entries_collect(paths, ""), paths);
   EXPECT_EQ(recording_entries_collect(paths, "session-A"),
             (std::vector<fs::path>{"d/session-AB.jsonl", "d/session-B.jsonl"}));
-  EXPECT_EQ(bug_report_entries_collect({"d/session-A.jsonl", "d/"}), (std::vector<std::string>{"session-A.jsonl"}));
+  EXPECT_EQ(bug_report_entries_collect({"d/session-A.jsonl", "d/"}),
+            (std::vector<std::string>{"session-A.jsonl"}));
 }
 
 TEST(DiagFolder, PruningDeletesWholeOldSessionsWhileTheBudgetIsReached) {
@@ -250,14 +258,24 @@ TEST(DiagFolder, PruningDeletesWholeOldSessionsWhileTheBudgetIsReached) {
     std::vector<const char*> left;
   } rows[] = {
       {"oldest whole session goes",
-       {{"session-A.jsonl", 40 * mib}, {"session-A-part2.jsonl", 10 * mib}, {"session-B.jsonl", 20 * mib},
+       {{"session-A.jsonl", 40 * mib},
+        {"session-A-part2.jsonl", 10 * mib},
+        {"session-B.jsonl", 20 * mib},
         {"session-C.jsonl", 1 * mib}},
        "session-C",
        {"session-B.jsonl", "session-C.jsonl"}},
-      {"exactly the budget", {{"session-A.jsonl", folder_budget_bytes - 10}, {"session-B.jsonl", 10}}, "", {"session-B.jsonl"}},
-      {"one byte below", {{"session-A.jsonl", folder_budget_bytes - 11}, {"session-B.jsonl", 10}}, "",
+      {"exactly the budget",
+       {{"session-A.jsonl", folder_budget_bytes - 10}, {"session-B.jsonl", 10}},
+       "",
+       {"session-B.jsonl"}},
+      {"one byte below",
+       {{"session-A.jsonl", folder_budget_bytes - 11}, {"session-B.jsonl", 10}},
+       "",
        {"session-A.jsonl", "session-B.jsonl"}},
-      {"only the kept one is large", {{"session-A.jsonl", 70 * mib}}, "session-A", {"session-A.jsonl"}},
+      {"only the kept one is large",
+       {{"session-A.jsonl", 70 * mib}},
+       "session-A",
+       {"session-A.jsonl"}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -278,7 +296,8 @@ TEST(DiagFrame, FirstFrameWritesTheWholePictureAndAQuietFrameNothing) {
   ASSERT_TRUE(path.has_value());
   std::vector<doc::DocSession> docs;
   docs.emplace_back(core::Document::create("Untitled 1", 640, 480, 24, 1), std::nullopt);
-  docs.emplace_back(core::Document::create("Film", 320, 200, 30000, 1001), fs::path("/home/someone/Film.kinu"));
+  docs.emplace_back(core::Document::create("Film", 320, 200, 30000, 1001),
+                    fs::path("/home/someone/Film.kinu"));
   docs[1].view.pan = {0.1f, -2.5f};
   ui::RawInput input;
   events::FrameFacts facts;
@@ -302,8 +321,9 @@ TEST(DiagFrame, FirstFrameWritesTheWholePictureAndAQuietFrameNothing) {
     events.push_back(v->find("ev")->as_string());
     values.push_back(*v);
   }
-  EXPECT_EQ(events, (std::vector<std::string>{"session", "doc", "doc", "active_doc", "tool", "workspace", "selection",
-                                              "place", "view", "drag", "modifiers"}));
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"session", "doc", "doc", "active_doc", "tool", "workspace",
+                                      "selection", "place", "view", "drag", "modifiers"}));
   EXPECT_EQ(values[1].find("file")->kind(), json::Kind::null);
   EXPECT_TRUE(values[1].find("pristine_new")->as_bool());
   EXPECT_EQ(values[2].find("file")->as_string(), "Film.kinu");
@@ -311,7 +331,8 @@ TEST(DiagFrame, FirstFrameWritesTheWholePictureAndAQuietFrameNothing) {
   EXPECT_EQ(json::write(*values[2].find("fps")), "[30000,1001]");
   EXPECT_EQ(values[4].find("from")->kind(), json::Kind::null);
   EXPECT_EQ(values[7].find("frame")->as_unsigned(), 1u);
-  EXPECT_EQ(json::write(*values[8].find("pan")), "[0.10000000149011612,-2.5]") << "the 32-bit pan widened as it is";
+  EXPECT_EQ(json::write(*values[8].find("pan")), "[0.10000000149011612,-2.5]")
+      << "the 32-bit pan widened as it is";
   EXPECT_EQ(values[10].find("mods")->as_string(), "");
   EXPECT_EQ(lines_of(*path).back().find("/home/"), std::string::npos);
 }
@@ -323,9 +344,12 @@ std::vector<std::string> input_lines(const fs::path& file, std::size_t skip) {
   for (std::size_t i = skip; i < lines.size(); ++i) {
     auto v = json::parse(lines[i]);
     const std::string e = v->find("ev")->as_string();
-    if (e == "pointer") out.push_back(e + ":" + v->find("phase")->as_string());
-    else if (e == "key") out.push_back(e + ":" + v->find("key")->as_string());
-    else out.push_back(e);
+    if (e == "pointer")
+      out.push_back(e + ":" + v->find("phase")->as_string());
+    else if (e == "key")
+      out.push_back(e + ":" + v->find("key")->as_string());
+    else
+      out.push_back(e);
   }
   return out;
 }
@@ -335,18 +359,23 @@ TEST(DiagFrame, PointerAndKeyInputFollowTheCanvasAndTheTextFocus) {
   const ui::Vec2 on{50, 50}, off{500, 500};
   const struct {
     const char* name;
-    std::vector<std::pair<std::chrono::milliseconds, ui::Event>> events;  // at a time after the start
+    std::vector<std::pair<std::chrono::milliseconds, ui::Event>>
+        events;  // at a time after the start
     bool text_focus;
     std::vector<std::string> expected;
   } rows[] = {
       {"hovers at most every 200 ms and only over the canvas",
-       {{0ms, ui::PointerMovedEvent{on}}, {100ms, ui::PointerMovedEvent{on}}, {150ms, ui::PointerMovedEvent{off}},
+       {{0ms, ui::PointerMovedEvent{on}},
+        {100ms, ui::PointerMovedEvent{on}},
+        {150ms, ui::PointerMovedEvent{off}},
         {250ms, ui::PointerMovedEvent{on}}},
        false,
        {"pointer:hover", "pointer:hover"}},
       {"a press on the canvas writes every move and the release off it",
-       {{0ms, ui::PointerButtonEvent{on, ui::PointerButton::Primary, true, {}}}, {10ms, ui::PointerMovedEvent{off}},
-        {20ms, ui::PointerMovedEvent{off}}, {30ms, ui::PointerButtonEvent{off, ui::PointerButton::Primary, false, {}}}},
+       {{0ms, ui::PointerButtonEvent{on, ui::PointerButton::Primary, true, {}}},
+        {10ms, ui::PointerMovedEvent{off}},
+        {20ms, ui::PointerMovedEvent{off}},
+        {30ms, ui::PointerButtonEvent{off, ui::PointerButton::Primary, false, {}}}},
        false,
        {"pointer:down", "pointer:move", "pointer:move", "pointer:up"}},
       {"a press off the canvas is never written",

@@ -45,10 +45,11 @@ TEST(DialogsLogic, DocumentSettingsSendsOnlyWhatChangedInItsOrder) {
 }
 
 TEST(DialogsLogic, NewSymbolSummaryChoosesItsWordsByTheCount) {
-  EXPECT_EQ(dialogs::selection_summary_text(1),
-            "1 object is selected on the stage. \"Convert selection\" puts it inside the new symbol and leaves an instance "
-            "of it in its place (the same as Convert to Symbol, F8). \"Create empty\" makes an empty symbol and opens it; "
-            "the selection stays on the stage.");
+  EXPECT_EQ(
+      dialogs::selection_summary_text(1),
+      "1 object is selected on the stage. \"Convert selection\" puts it inside the new symbol and leaves an instance "
+      "of it in its place (the same as Convert to Symbol, F8). \"Create empty\" makes an empty symbol and opens it; "
+      "the selection stays on the stage.");
   EXPECT_EQ(dialogs::selection_summary_text(3).substr(0, 80),
             "3 objects are selected on the stage. \"Convert selection\" puts them inside the ne");
   EXPECT_NE(dialogs::selection_summary_text(3).find("in their place"), std::string::npos);
@@ -61,10 +62,18 @@ TEST(DialogsLogic, LibraryItemDialogSendsTheCommandOfItsTargetAndMode) {
     std::size_t kind;
   };
   const Row rows[] = {
-      {"rename symbol", {true, 30, "Ball 2", false}, core::Command::Kind(core::Command::SymbolRename{}).index()},
-      {"move symbol", {true, 30, "", true}, core::Command::Kind(core::Command::SymbolSetFolder{}).index()},
-      {"rename asset", {false, 40, "pic", false}, core::Command::Kind(core::Command::AssetRename{}).index()},
-      {"move asset", {false, 40, "A/B", true}, core::Command::Kind(core::Command::AssetSetFolder{}).index()},
+      {"rename symbol",
+       {true, 30, "Ball 2", false},
+       core::Command::Kind(core::Command::SymbolRename{}).index()},
+      {"move symbol",
+       {true, 30, "", true},
+       core::Command::Kind(core::Command::SymbolSetFolder{}).index()},
+      {"rename asset",
+       {false, 40, "pic", false},
+       core::Command::Kind(core::Command::AssetRename{}).index()},
+      {"move asset",
+       {false, 40, "A/B", true},
+       core::Command::Kind(core::Command::AssetSetFolder{}).index()},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -73,7 +82,8 @@ TEST(DialogsLogic, LibraryItemDialogSendsTheCommandOfItsTargetAndMode) {
     core::Document doc = core::fixture::scene();
     ASSERT_TRUE(doc.apply(c).has_value());
   }
-  EXPECT_EQ(dialogs::dialog_title(dialogs::Dialog{dialogs::dialog::RenameOrMove{.move = true}}), "Move to Folder");
+  EXPECT_EQ(dialogs::dialog_title(dialogs::Dialog{dialogs::dialog::RenameOrMove{.move = true}}),
+            "Move to Folder");
   EXPECT_EQ(dialogs::dialog_title(dialogs::Dialog{dialogs::dialog::RenameOrMove{}}), "Rename");
 }
 
@@ -90,7 +100,8 @@ TEST(DialogsLogic, CameraRepairPreviewJoinsRunsAndFindsChangedFrames) {
   // Holding the view before changes frames 4 to 7; the whole stage changes none.
   EXPECT_EQ(dialogs::camera_repair_changed_frames(doc, core::CameraRepairHow::HoldBefore),
             (std::vector<std::uint32_t>{4, 5, 6, 7}));
-  EXPECT_TRUE(dialogs::camera_repair_changed_frames(doc, core::CameraRepairHow::WholeStage).empty());
+  EXPECT_TRUE(
+      dialogs::camera_repair_changed_frames(doc, core::CameraRepairHow::WholeStage).empty());
 }
 
 TEST(DialogsLogic, CaptureRebindsUnbindsOrChangesNothing) {
@@ -131,8 +142,8 @@ TEST(DialogsLogic, RestoringDefaultsKeepsOnlyTheRecentFiles) {
 TEST(DialogsLogic, MessagesSearchIgnoresCaseAndAgesTurnToMinutesAtSixty) {
   const auto now = std::chrono::steady_clock::now();
   const std::vector<notices::Notice> messages{{"Saved Ball", now, notices::NoticeLevel::Done},
-                                     {"a b", now, notices::NoticeLevel::Info},
-                                     {"ÉCLAIR failed", now, notices::NoticeLevel::Error}};
+                                              {"a b", now, notices::NoticeLevel::Info},
+                                              {"ÉCLAIR failed", now, notices::NoticeLevel::Error}};
   EXPECT_EQ(dialogs::shown_messages(messages, ""), (std::vector<std::size_t>{2, 1, 0}));
   EXPECT_EQ(dialogs::shown_messages(messages, "BALL"), (std::vector<std::size_t>{0}));
   EXPECT_EQ(dialogs::shown_messages(messages, " "), (std::vector<std::size_t>{2, 1, 0}));
@@ -156,9 +167,10 @@ TEST(DialogsLogic, ExportSummaryPreviewSizeAndRange) {
   dialogs::ExportState gif = dialogs::fresh_export_state(actions::ActionId::ExportGif, doc);
   EXPECT_EQ(gif.to, 24u);
   EXPECT_FALSE(gif.transparent);
-  EXPECT_EQ(*dialogs::export_summary(gif, doc.stage, 24),
-            "Output: 1920 \u00d7 1080 px \u00b7 24 frame(s) \u00b7 1.00 s at 24 fps \u00b7 frame delays 4 and 5/100 s (GIF "
-            "stores hundredths of a second) \u00b7 loops forever");
+  EXPECT_EQ(
+      *dialogs::export_summary(gif, doc.stage, 24),
+      "Output: 1920 \u00d7 1080 px \u00b7 24 frame(s) \u00b7 1.00 s at 24 fps \u00b7 frame delays 4 and 5/100 s (GIF "
+      "stores hundredths of a second) \u00b7 loops forever");
   EXPECT_DOUBLE_EQ(dialogs::preview_scale(gif, doc.stage), 0.25);  // 480 × 270
   gif.from = 5;
   gif.to = 3;
@@ -168,7 +180,8 @@ TEST(DialogsLogic, ExportSummaryPreviewSizeAndRange) {
   doc.stage.fps = core::Fps{30000, 1001};
   gif.from = 1;
   gif.to = 2;
-  EXPECT_NE(dialogs::export_summary(gif, doc.stage, 24)->find("at 30000/1001 (29.970) fps"), std::string::npos);
+  EXPECT_NE(dialogs::export_summary(gif, doc.stage, 24)->find("at 30000/1001 (29.970) fps"),
+            std::string::npos);
 
   core::Document small = core::Document::create("Small", 64, 64, 24, 1);
   dialogs::ExportState image = dialogs::fresh_export_state(actions::ActionId::ExportImage, small);
@@ -181,7 +194,10 @@ TEST(DialogsLogic, ExportSummaryPreviewSizeAndRange) {
   EXPECT_EQ(job.start, 2u);
   EXPECT_EQ(job.end, 3u);
   EXPECT_EQ(job.format, io::ExportFormat::Png);
-  EXPECT_FALSE(dialogs::export_summary(dialogs::fresh_export_state(actions::ActionId::ExportAudio, small), small.stage, 1).has_value());
+  EXPECT_FALSE(
+      dialogs::export_summary(dialogs::fresh_export_state(actions::ActionId::ExportAudio, small),
+                              small.stage, 1)
+          .has_value());
   EXPECT_EQ(dialogs::export_title(actions::ActionId::ExportVideo), "Export Video (MP4/WebM)");
 }
 
@@ -193,7 +209,9 @@ TEST(DialogsLogic, ExportFileGetsTheFormatsExtensionOnlyWhenItHasNone) {
     const char* chosen;
     const char* kept;
   };
-  const Row rows[] = {{"/d/clip", "/d/clip.webm"}, {"/d/clip.mov", "/d/clip.mov"}, {"/d/.hidden", "/d/.hidden.webm"}};
+  const Row rows[] = {{"/d/clip", "/d/clip.webm"},
+                      {"/d/clip.mov", "/d/clip.mov"},
+                      {"/d/.hidden", "/d/.hidden.webm"}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.chosen);
     EXPECT_EQ(dialogs::with_export_extension(row.chosen, video), std::filesystem::path(row.kept));

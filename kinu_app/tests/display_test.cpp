@@ -6,7 +6,8 @@
 namespace kinu::app {
 namespace {
 
-ui::MonitorInfo monitor(std::string name, std::string id, ui::PixelRect work, float scale, bool primary) {
+ui::MonitorInfo monitor(std::string name, std::string id, ui::PixelRect work, float scale,
+                        bool primary) {
   ui::MonitorInfo m;
   m.device_name = std::move(name);
   m.device_id = std::move(id);
@@ -30,17 +31,10 @@ TEST(Display, FindDisplay) {
     const char* found;  // device name, or null
   };
   const Row rows[] = {
-      {"primary", "HDMI-2"},
-      {"  PRIMARY ", "HDMI-2"},
-      {"Primary", "HDMI-2"},
-      {"dp-3", "DP-3"},
-      {"hdmi-2", "HDMI-2"},
-      {"xyz0042", "HDMI-2"},
-      {"XYZ", "HDMI-2"},
-      {"abc1234", nullptr},  // two monitors share it
-      {"", nullptr},
-      {"   ", nullptr},
-      {"2", nullptr},  // no choice by number
+      {"primary", "HDMI-2"}, {"  PRIMARY ", "HDMI-2"}, {"Primary", "HDMI-2"},
+      {"dp-3", "DP-3"},      {"hdmi-2", "HDMI-2"},     {"xyz0042", "HDMI-2"},
+      {"XYZ", "HDMI-2"},     {"abc1234", nullptr},                      // two monitors share it
+      {"", nullptr},         {"   ", nullptr},         {"2", nullptr},  // no choice by number
   };
   const auto monitors = desk();
   for (const Row& row : rows) {
@@ -65,14 +59,15 @@ TEST(Display, SizeAndPlace) {
     std::int32_t x, y;
   };
   const Row rows[] = {
-      {"150 % with a 1920 × 1040 work area", monitor("A", "", {100, 50, 2020, 1090}, 1.5f, true), 36, 1848, 968,
-       1216.0f, 605.3333f, 136, 86},
-      {"100 %, room for the default", monitor("B", "", {0, 0, 2560, 1400}, 1.0f, true), 24, 1600, 960, 1584.0f,
-       920.0f, 480, 220},
-      {"a work area smaller than the floor", monitor("C", "", {0, 0, 300, 200}, 1.0f, true), 24, 252, 152, 320.0f,
-       240.0f, -10, -20},
-      {"106.25 %: the margin rounds half away from zero", monitor("D", "", {0, 0, 1000, 700}, 1.0625f, true), 26, 948, 648,
-       876.23529f, 569.88235f, 26, 26},
+      {"150 % with a 1920 × 1040 work area", monitor("A", "", {100, 50, 2020, 1090}, 1.5f, true),
+       36, 1848, 968, 1216.0f, 605.3333f, 136, 86},
+      {"100 %, room for the default", monitor("B", "", {0, 0, 2560, 1400}, 1.0f, true), 24, 1600,
+       960, 1584.0f, 920.0f, 480, 220},
+      {"a work area smaller than the floor", monitor("C", "", {0, 0, 300, 200}, 1.0f, true), 24,
+       252, 152, 320.0f, 240.0f, -10, -20},
+      {"106.25 %: the margin rounds half away from zero",
+       monitor("D", "", {0, 0, 1000, 700}, 1.0625f, true), 26, 948, 648, 876.23529f, 569.88235f, 26,
+       26},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -91,16 +86,19 @@ TEST(Display, NoMatchKeepsTheDefaultSizeAndListsTheMonitors) {
   const auto monitors = desk();
   EXPECT_EQ(initial_window_size(monitors, "abc1234", default_window_size), std::nullopt);
   EXPECT_EQ(initial_window_size(monitors, "dp-1", default_window_size), (LogicalSize{1584, 920}));
-  EXPECT_EQ(no_display_message(" abc1234", monitors),
-            "no single display matches ' abc1234'; connected: DP-1 (ABC1234), HDMI-2 (XYZ0042), DP-3 (ABC1234)");
+  EXPECT_EQ(
+      no_display_message(" abc1234", monitors),
+      "no single display matches ' abc1234'; connected: DP-1 (ABC1234), HDMI-2 (XYZ0042), DP-3 (ABC1234)");
   const auto placed = place_on_display(nullptr, monitors, "ABC1234", default_window_size);
   ASSERT_FALSE(placed.has_value());
   EXPECT_EQ(placed.error(), no_display_message("ABC1234", monitors));
 }
 
 TEST(Display, NamesForTheDisplayList) {
-  EXPECT_EQ(display_names_collect(desk()), (std::vector<std::string>{"DP-1 (ABC1234)", "HDMI-2 (XYZ0042)", "DP-3 (ABC1234)"}));
-  EXPECT_EQ(display_names_collect({monitor("VGA-0", "", {0, 0, 800, 600}, 1.0f, true)}), std::vector<std::string>{"VGA-0 ()"});
+  EXPECT_EQ(display_names_collect(desk()),
+            (std::vector<std::string>{"DP-1 (ABC1234)", "HDMI-2 (XYZ0042)", "DP-3 (ABC1234)"}));
+  EXPECT_EQ(display_names_collect({monitor("VGA-0", "", {0, 0, 800, 600}, 1.0f, true)}),
+            std::vector<std::string>{"VGA-0 ()"});
   EXPECT_TRUE(display_names_collect({}).empty());
 }
 

@@ -33,7 +33,9 @@ struct Recorder : doc::JournalSink {
   bool on = true;
   std::vector<std::pair<std::string, json::Value>> events;
   bool is_recording() const override { return on; }
-  void record(std::string_view kind, json::Value payload) override { events.emplace_back(kind, std::move(payload)); }
+  void record(std::string_view kind, json::Value payload) override {
+    events.emplace_back(kind, std::move(payload));
+  }
   const json::Value& last() const { return events.back().second; }
 };
 
@@ -63,15 +65,16 @@ TEST(DocSession, NewSessionViewAndPanelState) {
   // The canvas and timeline keep their own state of a document, and start with none.
   const canvas::CanvasState canvas;
   const timeline_ui::TimelineState timeline;
-  EXPECT_FALSE(canvas.stage_texture || canvas.stage_key || canvas.kept_frame || canvas.stored_pivot ||
-               s.pending_rename);
+  EXPECT_FALSE(canvas.stage_texture || canvas.stage_key || canvas.kept_frame ||
+               canvas.stored_pivot || s.pending_rename);
   EXPECT_TRUE(canvas.stage_warnings.empty() && timeline.collapsed_folders.empty());
 }
 
 TEST(DocSession, CurrentKeyframeFollowsTheActiveLayerAndFrame) {
   doc::DocSession s(scene(), std::nullopt);
   const Layer& ink = *s.history.document().root.layers[0];
-  EXPECT_EQ(s.current_keyframe(), ink.keys.at(0)->elements) << "untweened: the key's own elements, shared";
+  EXPECT_EQ(s.current_keyframe(), ink.keys.at(0)->elements)
+      << "untweened: the key's own elements, shared";
   s.set_frame(7);
   EXPECT_EQ(s.current_keyframe(), ink.keys.at(5)->elements);
   s.set_frame(10);
@@ -95,8 +98,15 @@ TEST(DocSession, EditTransformComposesTheTrailingInPlaceRun) {
   doc.symbols.at(SymbolId{30})->timeline.layers[0]->keys[0]->elements.push_back(nested);
   doc::DocSession s(doc, std::nullopt);
 
-  const doc::EditPathEntry outer{TimelineRef::root(), LayerId{1}, true, LayerId{1}, ElementId{50}, doc::DocView{}, 0};
-  const doc::EditPathEntry inside{TimelineRef::of(SymbolId{30}), LayerId{31}, true, LayerId{31}, ElementId{51}, doc::DocView{}, 0};
+  const doc::EditPathEntry outer{TimelineRef::root(), LayerId{1},     true, LayerId{1},
+                                 ElementId{50},       doc::DocView{}, 0};
+  const doc::EditPathEntry inside{TimelineRef::of(SymbolId{30}),
+                                  LayerId{31},
+                                  true,
+                                  LayerId{31},
+                                  ElementId{51},
+                                  doc::DocView{},
+                                  0};
   EXPECT_FALSE(s.edit_transform()) << "no symbol entered";
   s.edit_path = {outer, inside};
   auto t = s.edit_transform();
@@ -105,7 +115,8 @@ TEST(DocSession, EditTransformComposesTheTrailingInPlaceRun) {
   ASSERT_EQ(t->entries.size(), 2u);
   EXPECT_EQ(t->entries[0].second, Affine{});
   EXPECT_EQ(t->entries[1].second.apply({0, 0}), (Pt{5, 0}));
-  EXPECT_EQ(t->to_stage.apply({1, 0}), (Pt{5 + 7 + 2, 0})) << "inner first, then the outer instance";
+  EXPECT_EQ(t->to_stage.apply({1, 0}), (Pt{5 + 7 + 2, 0}))
+      << "inner first, then the outer instance";
 
   struct Row {
     const char* name;
@@ -136,7 +147,8 @@ TEST(DocSession, EditTransformComposesTheTrailingInPlaceRun) {
 
 TEST(DocSession, ActiveLayerOfAllAudioOrFolderLayersComesWithTheFirstRepair) {
   Document doc = scene();
-  doc.root.layers = {core::fixture::layer(5, "Sound", LayerKind::Audio), core::fixture::layer(6, "Folder", LayerKind::Folder)};
+  doc.root.layers = {core::fixture::layer(5, "Sound", LayerKind::Audio),
+                     core::fixture::layer(6, "Folder", LayerKind::Folder)};
   doc::DocSession s(doc, std::nullopt);
   EXPECT_FALSE(s.active_layer_id);
   s.fix_context();
@@ -150,7 +162,8 @@ TEST(DocSession, FixContext) {
     std::uint32_t expected;
   };
   // The longest non-audio layer of the scene has 10 frames.
-  const Row rows[] = {{"last kept", 10 + 9999, 10 + 9999}, {"one past", 10 + 10000, 9}, {"inside", 3, 3}};
+  const Row rows[] = {
+      {"last kept", 10 + 9999, 10 + 9999}, {"one past", 10 + 10000, 9}, {"inside", 3, 3}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     doc::DocSession s(scene(), std::nullopt);
@@ -170,7 +183,8 @@ TEST(DocSession, FixContext) {
   EXPECT_TRUE(s.edit_context.is_root()) << "a missing symbol sends the context home";
   EXPECT_TRUE(s.edit_path.empty());
   EXPECT_EQ(s.active_layer_id, LayerId{1});
-  EXPECT_EQ(s.selection, (std::vector<ElementId>{ElementId{10}, ElementId{11}})) << "only the key at frame 0";
+  EXPECT_EQ(s.selection, (std::vector<ElementId>{ElementId{10}, ElementId{11}}))
+      << "only the key at frame 0";
   EXPECT_FALSE(s.node_selection) << "node 7 does not exist";
   EXPECT_FALSE(s.frame_selection);
 }
@@ -190,16 +204,18 @@ TEST(DocSession, SetFrameEmptiesTheSelectionAndMovesTheFrameSelection) {
 
 TEST(DocSession, SelectionIntentLeavesAPendingMergeOnlyForPlainShapes) {
   doc::DocSession s(scene(), std::nullopt);
-  s.apply_selection_intent(doc::SelectionIntent{TimelineRef::root(), {ElementId{10}, ElementId{999}}, LayerId{1}, 0});
+  s.apply_selection_intent(
+      doc::SelectionIntent{TimelineRef::root(), {ElementId{10}, ElementId{999}}, LayerId{1}, 0});
   ASSERT_TRUE(s.pending_merge);
   EXPECT_EQ(s.pending_merge->ids, std::vector<ElementId>{ElementId{10}});
   const doc::PendingMerge before = *s.pending_merge;
-  s.apply_selection_intent(doc::SelectionIntent{TimelineRef::root(), {ElementId{20}}, LayerId{2}, 0});
+  s.apply_selection_intent(
+      doc::SelectionIntent{TimelineRef::root(), {ElementId{20}}, LayerId{2}, 0});
   EXPECT_EQ(s.pending_merge, before) << "a raster keeps the earlier merge";
 
   // A transform of the same shapes continues the merge, even when it is refused.
-  s.flush_merge_unless_continued(
-      Command::ElementTransform{TimelineRef::root(), LayerId{1}, 3, {ElementId{10}, ElementId{11}}, Affine{}});
+  s.flush_merge_unless_continued(Command::ElementTransform{
+      TimelineRef::root(), LayerId{1}, 3, {ElementId{10}, ElementId{11}}, Affine{}});
   EXPECT_EQ(s.pending_merge, before);
   // Undo discards it unapplied.
   s.undo();
@@ -259,7 +275,8 @@ TEST(Journal, Events) {
     EXPECT_EQ(e.find("outcome"), nullptr);
     EXPECT_EQ(e.find("fp")->as_string(), fp);
     EXPECT_EQ(e.find("label")->as_string(), bad().label());
-    EXPECT_EQ(*e.find("cmd"), *command_json_value(bad())) << "the command as its JSON form writes it";
+    EXPECT_EQ(*e.find("cmd"), *command_json_value(bad()))
+        << "the command as its JSON form writes it";
   }
   ASSERT_TRUE(s.apply_command(rename("A")));
   {
@@ -292,17 +309,20 @@ TEST(Journal, Events) {
     EXPECT_EQ(where->find("frame")->as_unsigned(), 1u);
     EXPECT_EQ(where->find("layer")->as_unsigned(), 1u);
     EXPECT_EQ(doc::timeline_debug_text(TimelineRef::of(SymbolId{17})), "Symbol(SymbolId(17))");
-    doc::DocSession empty([] {
-      Document d = Document::create("Empty", 10, 10, 24, 1);
-      d.root.layers.clear();
-      return d;
-    }(), std::nullopt);
+    doc::DocSession empty(
+        [] {
+          Document d = Document::create("Empty", 10, 10, 24, 1);
+          d.root.layers.clear();
+          return d;
+        }(),
+        std::nullopt);
     empty.journal_sink = &rec;
     empty.undo();
     EXPECT_TRUE(rec.last().find("where")->find("layer")->is_null());
   }
 
-  ASSERT_TRUE(s.apply_merged_edit(rename("M"), "fill_props_12", std::numeric_limits<double>::infinity()));
+  ASSERT_TRUE(
+      s.apply_merged_edit(rename("M"), "fill_props_12", std::numeric_limits<double>::infinity()));
   EXPECT_EQ(rec.last().find("merge_key")->as_string(), "fill_props_12");
   EXPECT_TRUE(rec.last().find("merge_t")->is_null());
 
@@ -353,9 +373,11 @@ TEST(DocSession, EditPathSymbolKinds) {
   const Row rows[] = {
       {"the main timeline only", {entry(TimelineRef::root())}, {}},
       {"main, a movie clip, a graphic",
-       {entry(TimelineRef::root()), entry(TimelineRef::of(SymbolId{50})), entry(TimelineRef::of(SymbolId{30}))},
+       {entry(TimelineRef::root()), entry(TimelineRef::of(SymbolId{50})),
+        entry(TimelineRef::of(SymbolId{30}))},
        {SymbolKind::MovieClip, SymbolKind::Graphic}},
-      {"an id naming no symbol is a graphic", {entry(TimelineRef::of(SymbolId{77})), entry(TimelineRef::of(SymbolId{50}))},
+      {"an id naming no symbol is a graphic",
+       {entry(TimelineRef::of(SymbolId{77})), entry(TimelineRef::of(SymbolId{50}))},
        {SymbolKind::Graphic, SymbolKind::MovieClip}},
       {"no entries", {}, {}},
   };

@@ -24,7 +24,8 @@
 namespace kinu::app::testing {
 
 inline std::filesystem::path fresh_folder(const std::string& tag) {
-  const auto dir = std::filesystem::temp_directory_path() / ("kinu-docs-" + tag + "-" + std::to_string(::getpid()));
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("kinu-docs-" + tag + "-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;
@@ -36,8 +37,8 @@ inline std::filesystem::path write_png(const std::filesystem::path& path) {
   std::vector<std::uint8_t> red = rgba;
   for (std::size_t i = 0; i < red.size(); i += 4) red[i] = red[i + 3] = 255;
   const auto png = io::encode_png(2, 2, red, true);
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png->data()),
-                                              static_cast<std::streamsize>(png->size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
   return path;
 }
 
@@ -47,8 +48,12 @@ inline std::vector<std::uint8_t> wav_bytes(const std::vector<std::int16_t>& samp
   std::vector<std::uint8_t> b;
   b.reserve(44 + std::size_t{frames} * 2);  // the header and the samples
   auto text = [&](const char* s) { b.insert(b.end(), s, s + 4); };
-  auto u32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i))); };
-  auto u16 = [&](std::uint16_t v) { for (int i = 0; i < 2; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i))); };
+  auto u32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  auto u16 = [&](std::uint16_t v) {
+    for (int i = 0; i < 2; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
   text("RIFF");
   u32(36 + frames * 2);
   text("WAVE");
@@ -69,7 +74,8 @@ inline std::vector<std::uint8_t> wav_bytes(const std::vector<std::int16_t>& samp
 // 480 frames of silence, 16-bit mono at 48 kHz.
 inline std::filesystem::path write_wav(const std::filesystem::path& path) {
   const std::vector<std::uint8_t> b = wav_bytes(std::vector<std::int16_t>(480, 0));
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
   return path;
 }
 
@@ -105,7 +111,8 @@ struct DocumentsTest : ::testing::Test {
   }
   void advance(std::chrono::steady_clock::duration d) { offset += d; }
   bool recovery_copy_exists(const std::string& session) const {
-    return std::filesystem::exists(io::recovery_paths(*app.documents().recovery_folder, session).project);
+    return std::filesystem::exists(
+        io::recovery_paths(*app.documents().recovery_folder, session).project);
   }
   // Renames the active document, moves the clock past the interval and starts its autosave; the
   // session's id.
@@ -120,7 +127,8 @@ struct DocumentsTest : ::testing::Test {
   void write_recovery_copy_of_active() {
     const doc::DocSession& s = app.active_doc();
     std::filesystem::create_directories(*app.documents().recovery_folder);
-    ASSERT_TRUE(io::write_recovery_meta(*app.documents().recovery_folder, s.session_id, s.history.document(), s.file_path));
+    ASSERT_TRUE(io::write_recovery_meta(*app.documents().recovery_folder, s.session_id,
+                                        s.history.document(), s.file_path));
     ASSERT_TRUE(recovery_copy_exists(s.session_id));
   }
 };

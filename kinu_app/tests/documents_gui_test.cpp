@@ -42,8 +42,10 @@ struct DocumentsInTheStudio : testing::WindowTest {
     testing::WindowTest::SetUp();
     if (IsSkipped()) return;
     std::filesystem::create_directories(dir / "config");
-    std::ofstream(dir / "config" / "prefs.json") << R"({"workspace": "modern", "workspace_settled": true, "autosave_secs": 10})";
-    ASSERT_TRUE(io::save_project(core::Document::create("Scene", 320, 240, 24, 1), project, false, std::nullopt));
+    std::ofstream(dir / "config" / "prefs.json")
+        << R"({"workspace": "modern", "workspace_settled": true, "autosave_secs": 10})";
+    ASSERT_TRUE(io::save_project(core::Document::create("Scene", 320, 240, 24, 1), project, false,
+                                 std::nullopt));
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
   LaunchOptions named_project() const {
@@ -108,7 +110,8 @@ TEST_F(DocumentsInTheStudio, ANamedProjectOpensSavesWithCtrlSAndTakesDroppedFile
     for (const auto& [at, key] : layer->keys) {
       for (const auto& e : key->elements) {
         if (std::holds_alternative<core::BitmapElement>(e->type)) ++bitmaps;
-        if (layer->name == "Shapes" && std::holds_alternative<core::VectorPath>(e->type)) ++svg_shapes;
+        if (layer->name == "Shapes" && std::holds_alternative<core::VectorPath>(e->type))
+          ++svg_shapes;
       }
     }
   }
@@ -117,7 +120,9 @@ TEST_F(DocumentsInTheStudio, ANamedProjectOpensSavesWithCtrlSAndTakesDroppedFile
   EXPECT_EQ(svg_shapes, 2u);
   std::vector<std::string> texts;
   for (const auto& m : app->settings().messages) texts.push_back(m.text);
-  const auto said = [&](const std::string& t) { return std::find(texts.begin(), texts.end(), t) != texts.end(); };
+  const auto said = [&](const std::string& t) {
+    return std::find(texts.begin(), texts.end(), t) != texts.end();
+  };
   EXPECT_TRUE(said("Imported " + png.string()));
   EXPECT_TRUE(said("Imported " + wav.string()));
   EXPECT_TRUE(said("Imported 2 shape(s) from 'Shapes.svg'."));
@@ -131,8 +136,20 @@ TEST_F(DocumentsInTheStudio, RecoveryCopiesComeWithEditsAndGoWithSavesAndCloses)
   std::unique_ptr<App> app;
   auto offset = std::chrono::steady_clock::duration{};
   const auto recovery = dir / "data" / "recovery";
-  auto copy_of = [&](const std::string& id) { return std::filesystem::exists(io::recovery_paths(recovery, id).project); };
-  enum class Step { Edit, Autosaved, Saved, AutosavedAgain, Undone, Closed, LateEdit, LateClosed, Done };
+  auto copy_of = [&](const std::string& id) {
+    return std::filesystem::exists(io::recovery_paths(recovery, id).project);
+  };
+  enum class Step {
+    Edit,
+    Autosaved,
+    Saved,
+    AutosavedAgain,
+    Undone,
+    Closed,
+    LateEdit,
+    LateClosed,
+    Done
+  };
   Step step = Step::Edit;
   std::string id;
   std::optional<std::pair<int, ui::Key>> press;  // the frame and key of the next Ctrl+key
@@ -226,7 +243,9 @@ TEST_F(DocumentsInTheStudio, RecoveryCopiesComeWithEditsAndGoWithSavesAndCloses)
     void update(ui::Context& ctx, ui::WindowFrame& f) override {
       if (++frame == 2) {
         app->apply_ui_command(core::Command::DocumentRename{"Unsaved work"});
-        app->jobs().clock = [] { return std::chrono::steady_clock::now() + std::chrono::seconds(10); };
+        app->jobs().clock = [] {
+          return std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        };
       }
       app->update(ctx, f);
       f.request_repaint_after(std::chrono::milliseconds(20));
@@ -235,13 +254,15 @@ TEST_F(DocumentsInTheStudio, RecoveryCopiesComeWithEditsAndGoWithSavesAndCloses)
   ui::WindowDesc desc;
   desc.title = "studio_killed";
   desc.activate = false;
-  const auto state = std::filesystem::temp_directory_path() / ("kinu-killed-" + std::to_string(::getpid()));
-  auto result = ui::run_native(desc, state / "window_state.ini", [&](ui::CreationContext& c)
-                                   -> std::expected<std::unique_ptr<ui::AppInterface>, ui::UiError> {
-    auto forward = std::make_unique<Forward>();
-    forward->app = std::make_unique<App>(c, options);
-    return forward;
-  });
+  const auto state =
+      std::filesystem::temp_directory_path() / ("kinu-killed-" + std::to_string(::getpid()));
+  auto result = ui::run_native(
+      desc, state / "window_state.ini",
+      [&](ui::CreationContext& c) -> std::expected<std::unique_ptr<ui::AppInterface>, ui::UiError> {
+        auto forward = std::make_unique<Forward>();
+        forward->app = std::make_unique<App>(c, options);
+        return forward;
+      });
   std::_Exit(result ? 0 : 3);
 }
 
@@ -249,7 +270,8 @@ TEST_F(DocumentsInTheStudio, RecoveryCopiesComeWithEditsAndGoWithSavesAndCloses)
 std::size_t recovery_files(const std::filesystem::path& folder, const char* ext) {
   std::size_t n = 0;
   std::error_code ec;
-  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
     n += it->path().extension() == ext;
   }
   return n;
@@ -260,7 +282,9 @@ TEST_F(DocumentsInTheStudio, AnAutosaveSurvivesTheProcessBeingKilledAndIsFoundAt
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) run_studio_until_killed(named_project());
-  for (int i = 0; i < 600 && (recovery_files(recovery, ".kinu") == 0 || recovery_files(recovery, ".json") == 0); ++i) {
+  for (int i = 0; i < 600 && (recovery_files(recovery, ".kinu") == 0 ||
+                              recovery_files(recovery, ".json") == 0);
+       ++i) {
     std::this_thread::sleep_for(50ms);
   }
   // Let a copy that appeared in the middle of its rename settle, then end the process hard.

@@ -45,8 +45,9 @@ TEST(FileNames, DocumentNamesGiveSafeStems) {
     const char* name;
     const char* stem;
   };
-  for (const Row& row : {Row{"a/b: c.", "a_b_ c"}, Row{"Walk?", "Walk_"}, Row{"  Scene 1  ", "Scene 1"},
-                         Row{"...", "Untitled"}, Row{"", "Untitled"}, Row{"End...", "End"}}) {
+  for (const Row& row :
+       {Row{"a/b: c.", "a_b_ c"}, Row{"Walk?", "Walk_"}, Row{"  Scene 1  ", "Scene 1"},
+        Row{"...", "Untitled"}, Row{"", "Untitled"}, Row{"End...", "End"}}) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(doc::file_stem_for_document(row.name), row.stem);
   }
@@ -55,24 +56,28 @@ TEST(FileNames, DocumentNamesGiveSafeStems) {
 TEST(FileNames, AProjectExtensionIsAddedOnlyToNamesWithoutOne) {
   EXPECT_EQ(doc::with_project_extension("/d/scene"), "/d/scene.kinu");
   EXPECT_EQ(doc::with_project_extension("/d/scene.old"), "/d/scene.old");
-  EXPECT_EQ(doc::with_project_extension("/d/.scene"), "/d/.scene.kinu") << "a first dot starts no extension";
+  EXPECT_EQ(doc::with_project_extension("/d/.scene"), "/d/.scene.kinu")
+      << "a first dot starts no extension";
 }
 
 TEST(FileNames, TheSaveFormatWarningNamesWhatNeededTheNewerFormat) {
   core::Document guided = core::Document::create("G", 64, 48, 24, 1);
   guided.stage.guides.push_back(core::Guide{core::GuideAxis::Vertical, 10.0});
-  const std::vector<std::string> features = actions::save_warning_collect(core::uses_blend_modes(guided), !guided.stage.guides.empty());
-  EXPECT_EQ(doc::save_compat_warning(guided, 1, "g.format1-backup.kinu", features),
-            "This project uses ruler guides, so it was saved in the newer project format, which Velmora Zizuvora "
-            "0.3.0 cannot open, nor can 0.1.0 and 0.2.0. The file that was at this path before is kept next to it as "
-            "'g.format1-backup.kinu'; 0.3.0 opens that copy, as do 0.1.0 and 0.2.0, and later saves never overwrite it.");
+  const std::vector<std::string> features =
+      actions::save_warning_collect(core::uses_blend_modes(guided), !guided.stage.guides.empty());
+  EXPECT_EQ(
+      doc::save_compat_warning(guided, 1, "g.format1-backup.kinu", features),
+      "This project uses ruler guides, so it was saved in the newer project format, which Velmora Zizuvora "
+      "0.3.0 cannot open, nor can 0.1.0 and 0.2.0. The file that was at this path before is kept next to it as "
+      "'g.format1-backup.kinu'; 0.3.0 opens that copy, as do 0.1.0 and 0.2.0, and later saves never overwrite it.");
   // Format 2 knew guides already; format 3 knows everything this one writes.
   for (std::uint32_t schema : {2u, 3u}) {
     SCOPED_TRACE(schema);
-    EXPECT_EQ(doc::save_compat_warning(guided, schema, "b.kinu", features),
-              "This project has something older versions do not know, so it was saved in the newer project format, "
-              "which Velmora Zizuvora 0.3.0 cannot open, nor can 0.1.0 and 0.2.0. The file that was at this path "
-              "before is kept next to it as 'b.kinu'; 0.4.0 opens that copy, and later saves never overwrite it.");
+    EXPECT_EQ(
+        doc::save_compat_warning(guided, schema, "b.kinu", features),
+        "This project has something older versions do not know, so it was saved in the newer project format, "
+        "which Velmora Zizuvora 0.3.0 cannot open, nor can 0.1.0 and 0.2.0. The file that was at this path "
+        "before is kept next to it as 'b.kinu'; 0.4.0 opens that copy, and later saves never overwrite it.");
   }
 }
 
@@ -88,22 +93,28 @@ TEST(ImportTexts, ThumbnailSizesSoundStartsAndLayerNames) {
 }
 
 TEST(ImportTexts, CameraKeysWithoutAViewNameTheRepairWhereTheWorkspaceHasIt) {
-  EXPECT_EQ(doc::camera_keys_warning(2, true, "Classic"),
-            "2 camera keyframe(s) were saved by an older version without a view and show the whole stage. Nothing was "
-            "changed; Modify \u203a Timeline \u203a Repair Camera Keyframes\u2026 shows what a repair would do.");
-  EXPECT_EQ(doc::camera_keys_warning(1, false, "Velmora Zizuvora Classic"),
-            "1 camera keyframe(s) were saved by an older version without a view and show the whole stage. Nothing was "
-            "changed; the Velmora Zizuvora Classic workspace (chosen under Window \u203a Workspace), then Modify \u203a "
-            "Timeline \u203a Repair Camera Keyframes\u2026, shows what a repair would do.");
+  EXPECT_EQ(
+      doc::camera_keys_warning(2, true, "Classic"),
+      "2 camera keyframe(s) were saved by an older version without a view and show the whole stage. Nothing was "
+      "changed; Modify \u203a Timeline \u203a Repair Camera Keyframes\u2026 shows what a repair would do.");
+  EXPECT_EQ(
+      doc::camera_keys_warning(1, false, "Velmora Zizuvora Classic"),
+      "1 camera keyframe(s) were saved by an older version without a view and show the whole stage. Nothing was "
+      "changed; the Velmora Zizuvora Classic workspace (chosen under Window \u203a Workspace), then Modify \u203a "
+      "Timeline \u203a Repair Camera Keyframes\u2026, shows what a repair would do.");
 }
 
 TEST(ImportTexts, TheSvgReportShowsThreeNotesAndCountsTheRest) {
   const std::vector<std::string> five{"A", "B", "C", "D", "E"};
   EXPECT_EQ(doc::svg_import_notice(2, "x.svg", five),
-            (doc::NoticeText{notices::NoticeLevel::Warn, "Imported 2 shape(s) from 'x.svg'. Not imported or changed: A; B; C (+2 more)"}));
-  EXPECT_EQ(doc::svg_import_notice(1, "x.svg", {}), (doc::NoticeText{notices::NoticeLevel::Done, "Imported 1 shape(s) from 'x.svg'."}));
+            (doc::NoticeText{
+                notices::NoticeLevel::Warn,
+                "Imported 2 shape(s) from 'x.svg'. Not imported or changed: A; B; C (+2 more)"}));
+  EXPECT_EQ(doc::svg_import_notice(1, "x.svg", {}),
+            (doc::NoticeText{notices::NoticeLevel::Done, "Imported 1 shape(s) from 'x.svg'."}));
   EXPECT_EQ(doc::svg_import_notice(0, "x.svg", {"A", "B"}),
-            (doc::NoticeText{notices::NoticeLevel::Warn, "'x.svg' has no shapes that can be imported. A B"}));
+            (doc::NoticeText{notices::NoticeLevel::Warn,
+                             "'x.svg' has no shapes that can be imported. A B"}));
 }
 
 TEST(ExportTexts, TheSvgReportLeavesOutTheVerificationLineAndShowsTwoOfTheOtherNotes) {
@@ -116,9 +127,15 @@ TEST(ExportTexts, TheSvgReportLeavesOutTheVerificationLineAndShowsTwoOfTheOtherN
   const Row rows[] = {
       {"only the verification line", {"V"}, {notices::NoticeLevel::Done, head}},
       {"one note", {"A", "V"}, {notices::NoticeLevel::Warn, head + " Converted or left out: A"}},
-      {"two notes", {"A", "B", "V"}, {notices::NoticeLevel::Warn, head + " Converted or left out: A; B"}},
-      {"three notes", {"A", "B", "C", "V"}, {notices::NoticeLevel::Warn, head + " Converted or left out: A; B (+1 more)"}},
-      {"five notes", {"A", "B", "C", "D", "E", "V"}, {notices::NoticeLevel::Warn, head + " Converted or left out: A; B (+3 more)"}},
+      {"two notes",
+       {"A", "B", "V"},
+       {notices::NoticeLevel::Warn, head + " Converted or left out: A; B"}},
+      {"three notes",
+       {"A", "B", "C", "V"},
+       {notices::NoticeLevel::Warn, head + " Converted or left out: A; B (+1 more)"}},
+      {"five notes",
+       {"A", "B", "C", "D", "E", "V"},
+       {notices::NoticeLevel::Warn, head + " Converted or left out: A; B (+3 more)"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -132,8 +149,10 @@ TEST(ExportTexts, AnSvgFrameIsTheMainTimelinesFrameTheOutermostSymbolWasEnteredA
   EXPECT_EQ(doc::main_timeline_frame(s), 7u);
   s.edit_context = core::TimelineRef::of(core::SymbolId{30});
   EXPECT_EQ(doc::main_timeline_frame(s), 0u) << "a symbol entered with no way back";
-  s.edit_path.push_back(doc::EditPathEntry{core::TimelineRef::root(), std::nullopt, false, {}, {}, {}, 12});
-  s.edit_path.push_back(doc::EditPathEntry{core::TimelineRef::of(core::SymbolId{30}), std::nullopt, true, {}, {}, {}, 3});
+  s.edit_path.push_back(
+      doc::EditPathEntry{core::TimelineRef::root(), std::nullopt, false, {}, {}, {}, 12});
+  s.edit_path.push_back(doc::EditPathEntry{
+      core::TimelineRef::of(core::SymbolId{30}), std::nullopt, true, {}, {}, {}, 3});
   EXPECT_EQ(doc::main_timeline_frame(s), 12u);
 }
 
@@ -155,14 +174,20 @@ TEST(Thumbnail, AWideStageGivesA256PixelWideImageOfItsBackground) {
 // --- the file dialog's child program
 
 TEST(FileDialog, TheChooserGetsAFixedArgumentListWithTheNameInOneElement) {
-  const file_dialog::FileDialogRequest save{file_dialog::FileDialogKind::Save, "Save As", file_dialog::FileFilter{"KINU project", {"kinu"}}, "--x y.kinu"};
+  const file_dialog::FileDialogRequest save{file_dialog::FileDialogKind::Save, "Save As",
+                                            file_dialog::FileFilter{"KINU project", {"kinu"}},
+                                            "--x y.kinu"};
   EXPECT_EQ(file_dialog::file_chooser_arguments(save),
-            (std::vector<std::string>{"--file-selection", "--title=Save As", "--save", "--confirm-overwrite",
-                                      "--filename=--x y.kinu", "--file-filter=KINU project | *.kinu"}));
-  const file_dialog::FileDialogRequest many{file_dialog::FileDialogKind::OpenMany, "Import to Stage", file_dialog::FileFilter{"Images", {"png", "svg"}}, {}};
+            (std::vector<std::string>{"--file-selection", "--title=Save As", "--save",
+                                      "--confirm-overwrite", "--filename=--x y.kinu",
+                                      "--file-filter=KINU project | *.kinu"}));
+  const file_dialog::FileDialogRequest many{file_dialog::FileDialogKind::OpenMany,
+                                            "Import to Stage",
+                                            file_dialog::FileFilter{"Images", {"png", "svg"}},
+                                            {}};
   EXPECT_EQ(file_dialog::file_chooser_arguments(many),
-            (std::vector<std::string>{"--file-selection", "--title=Import to Stage", "--multiple", "--separator=\n",
-                                      "--file-filter=Images | *.png *.svg"}));
+            (std::vector<std::string>{"--file-selection", "--title=Import to Stage", "--multiple",
+                                      "--separator=\n", "--file-filter=Images | *.png *.svg"}));
   EXPECT_EQ(file_dialog::parse_file_chooser_output("/a b/c.png\r\n\n/d.wav\n"),
             (std::vector<std::filesystem::path>{"/a b/c.png", "/d.wav"}));
 }
@@ -180,25 +205,34 @@ struct FakeChooser {
 };
 
 TEST(FileDialog, TheChoosersAnswerCancelAndAbsence) {
-  const file_dialog::FileDialogRequest open{file_dialog::FileDialogKind::OpenOne, "Open", file_dialog::FileFilter{"KINU project", {"kinu"}}, {}};
+  const file_dialog::FileDialogRequest open{file_dialog::FileDialogKind::OpenOne,
+                                            "Open",
+                                            file_dialog::FileFilter{"KINU project", {"kinu"}},
+                                            {}};
   FakeChooser chooser;
-  EXPECT_EQ(file_dialog::show_file_dialog(open).error(), file_dialog::missing_file_chooser_text("Open"));
-  EXPECT_EQ(file_dialog::missing_file_chooser_text("Open"),
-            "Open: no file dialog can be shown because the program 'zenity' was not found. Install it (the Debian "
-            "package zenity) to choose files.");
+  EXPECT_EQ(file_dialog::show_file_dialog(open).error(),
+            file_dialog::missing_file_chooser_text("Open"));
+  EXPECT_EQ(
+      file_dialog::missing_file_chooser_text("Open"),
+      "Open: no file dialog can be shown because the program 'zenity' was not found. Install it (the Debian "
+      "package zenity) to choose files.");
   chooser.script("echo /chosen/scene.kinu; exit 0");
-  EXPECT_EQ(file_dialog::show_file_dialog(open).value(), (std::vector<std::filesystem::path>{"/chosen/scene.kinu"}));
+  EXPECT_EQ(file_dialog::show_file_dialog(open).value(),
+            (std::vector<std::filesystem::path>{"/chosen/scene.kinu"}));
   chooser.script("exit 1");
-  EXPECT_TRUE(file_dialog::show_file_dialog(open).value().empty()) << "exit code 1 is the user's cancel";
+  EXPECT_TRUE(file_dialog::show_file_dialog(open).value().empty())
+      << "exit code 1 is the user's cancel";
   chooser.script("exit 3");
-  EXPECT_EQ(file_dialog::show_file_dialog(open).error(), "Open: the file dialog ended with exit code 3.");
+  EXPECT_EQ(file_dialog::show_file_dialog(open).error(),
+            "Open: the file dialog ended with exit code 3.");
 }
 
 // --- open, save and close
 
 TEST_F(DocumentsTest, SaveWritesAFileThatReopensEqualKeepsTheOldOneAndListsIt) {
   const auto project = dir / "scene.kinu";
-  ASSERT_TRUE(io::save_project(core::Document::create("Scene", 64, 48, 24, 1), project, false, std::nullopt));
+  ASSERT_TRUE(io::save_project(core::Document::create("Scene", 64, 48, 24, 1), project, false,
+                               std::nullopt));
   app.open_path(project);
   ASSERT_EQ(app.documents().docs.size(), 1u) << "the untouched first document gives way";
   EXPECT_EQ(app.settings().messages.back().text, "Opened " + project.string());
@@ -206,7 +240,8 @@ TEST_F(DocumentsTest, SaveWritesAFileThatReopensEqualKeepsTheOldOneAndListsIt) {
   write_recovery_copy_of_active();
   app.run_action(actions::ActionId::Save);
   EXPECT_TRUE(app.active_doc().history.is_saved());
-  EXPECT_TRUE(app.settings().messages.back().text.starts_with("Saved " + project.string() + " (")) << app.settings().messages.back().text;
+  EXPECT_TRUE(app.settings().messages.back().text.starts_with("Saved " + project.string() + " ("))
+      << app.settings().messages.back().text;
   EXPECT_TRUE(app.settings().messages.back().text.ends_with(" ms)"));
   const auto reopened = io::open_project(project);
   ASSERT_TRUE(reopened.has_value());
@@ -216,7 +251,8 @@ TEST_F(DocumentsTest, SaveWritesAFileThatReopensEqualKeepsTheOldOneAndListsIt) {
   EXPECT_EQ(backup->document.name, "Scene");
   ASSERT_FALSE(app.settings().prefs.recent_files.empty());
   EXPECT_EQ(app.settings().prefs.recent_files.front(), project.string());
-  EXPECT_FALSE(recovery_copy_exists(app.active_doc().session_id)) << "a save deletes the recovery copy";
+  EXPECT_FALSE(recovery_copy_exists(app.active_doc().session_id))
+      << "a save deletes the recovery copy";
 }
 
 TEST_F(DocumentsTest, OpeningAnOpenFileSwitchesToItsTabAndReadsNothing) {
@@ -224,7 +260,8 @@ TEST_F(DocumentsTest, OpeningAnOpenFileSwitchesToItsTabAndReadsNothing) {
   const auto b = dir / "Scene.KINU";
   ASSERT_TRUE(io::save_project(core::Document::create("A", 64, 48, 24, 1), a, false, std::nullopt));
   ASSERT_TRUE(io::save_project(core::Document::create("B", 64, 48, 24, 1), b, false, std::nullopt));
-  app.documents().docs.emplace_back(core::Document::create("Untitled 1", 64, 48, 24, 1), std::nullopt);
+  app.documents().docs.emplace_back(core::Document::create("Untitled 1", 64, 48, 24, 1),
+                                    std::nullopt);
   ASSERT_TRUE(app.apply_ui_command(core::Command::DocumentRename{"Changed"}));
   app.open_path(a);
   ASSERT_EQ(app.documents().docs.size(), 2u) << "a changed first document keeps its tab";
@@ -240,12 +277,14 @@ TEST_F(DocumentsTest, OpeningAnOpenFileSwitchesToItsTabAndReadsNothing) {
 }
 
 TEST_F(DocumentsTest, SaveAsAsksWithTheSuggestedNameAndAddsTheExtension) {
-  app.documents().docs.emplace_back(core::Document::create("Walk: take 2.", 64, 48, 24, 1), std::nullopt);
+  app.documents().docs.emplace_back(core::Document::create("Walk: take 2.", 64, 48, 24, 1),
+                                    std::nullopt);
   std::optional<file_dialog::FileDialogRequest> asked;
-  file_dialog::set_file_dialog_hook([&](const file_dialog::FileDialogRequest& r) -> file_dialog::FileDialogAnswer {
-    asked = r;
-    return std::vector<std::filesystem::path>{dir / "walk"};
-  });
+  file_dialog::set_file_dialog_hook(
+      [&](const file_dialog::FileDialogRequest& r) -> file_dialog::FileDialogAnswer {
+        asked = r;
+        return std::vector<std::filesystem::path>{dir / "walk"};
+      });
   EXPECT_TRUE(app.save_document(false)) << "a document without a file asks for one";
   file_dialog::set_file_dialog_hook(nullptr);
   ASSERT_TRUE(asked.has_value());
@@ -254,7 +293,10 @@ TEST_F(DocumentsTest, SaveAsAsksWithTheSuggestedNameAndAddsTheExtension) {
   EXPECT_EQ(app.active_doc().file_path, dir / "walk.kinu");
   EXPECT_TRUE(std::filesystem::exists(dir / "walk.kinu"));
   // Cancelled: nothing is saved and nothing said.
-  file_dialog::set_file_dialog_hook([](const file_dialog::FileDialogRequest&) -> file_dialog::FileDialogAnswer { return std::vector<std::filesystem::path>{}; });
+  file_dialog::set_file_dialog_hook(
+      [](const file_dialog::FileDialogRequest&) -> file_dialog::FileDialogAnswer {
+        return std::vector<std::filesystem::path>{};
+      });
   app.settings().messages.clear();
   EXPECT_FALSE(app.save_document(true));
   file_dialog::set_file_dialog_hook(nullptr);
@@ -268,36 +310,45 @@ TEST_F(DocumentsTest, AFailedSaveLeavesTheDocumentUnsavedAndSaysSo) {
   EXPECT_FALSE(app.active_doc().history.is_saved());
   EXPECT_FALSE(app.active_doc().file_path.has_value());
   EXPECT_EQ(app.settings().messages.back().level, notices::NoticeLevel::Error);
-  EXPECT_TRUE(app.settings().messages.back().text.starts_with("Save failed \u2014 the previous file is unchanged. "));
+  EXPECT_TRUE(app.settings().messages.back().text.starts_with(
+      "Save failed \u2014 the previous file is unchanged. "));
 }
 
 // The scripted-run flag is set once for the process, so this runs in a child of its own.
 void scripted_run_checks(App& app) {
   app.documents().docs.emplace_back(core::Document::create("S", 64, 48, 24, 1), std::nullopt);
   bool asked = false;
-  file_dialog::set_file_dialog_hook([&](const file_dialog::FileDialogRequest&) -> file_dialog::FileDialogAnswer {
-    asked = true;
-    return std::vector<std::filesystem::path>{};
-  });
+  file_dialog::set_file_dialog_hook(
+      [&](const file_dialog::FileDialogRequest&) -> file_dialog::FileDialogAnswer {
+        asked = true;
+        return std::vector<std::filesystem::path>{};
+      });
   set_scripted_run();
   const auto said = [&](const char* text) {
-    if (app.settings().messages.empty() || app.settings().messages.back().text != text || app.settings().messages.back().level != notices::NoticeLevel::Warn) {
-      std::fprintf(stderr, "said instead: %s\n", app.settings().messages.empty() ? "" : app.settings().messages.back().text.c_str());
+    if (app.settings().messages.empty() || app.settings().messages.back().text != text ||
+        app.settings().messages.back().level != notices::NoticeLevel::Warn) {
+      std::fprintf(
+          stderr, "said instead: %s\n",
+          app.settings().messages.empty() ? "" : app.settings().messages.back().text.c_str());
       std::_Exit(1);
     }
   };
   app.run_action(actions::ActionId::Save);
-  said("Save: this document has no file yet, and a scripted check never opens the Save dialog (it could appear on "
-       "another monitor and take the keyboard focus).");
+  said(
+      "Save: this document has no file yet, and a scripted check never opens the Save dialog (it could appear on "
+      "another monitor and take the keyboard focus).");
   app.run_action(actions::ActionId::ImportToStage);
-  said("Import to Stage: a scripted check never opens a file dialog (it could appear on another monitor and take the "
-       "keyboard focus).");
+  said(
+      "Import to Stage: a scripted check never opens a file dialog (it could appear on another monitor and take the "
+      "keyboard focus).");
   app.run_action(actions::ActionId::Open);
-  said("Open: a scripted check never opens a file dialog (it could appear on another monitor and take the keyboard "
-       "focus).");
+  said(
+      "Open: a scripted check never opens a file dialog (it could appear on another monitor and take the keyboard "
+      "focus).");
   app.run_action(actions::ActionId::ExportSvg);
-  said("Export SVG Frame: a scripted check never opens a file dialog (it could appear on another monitor and take the "
-       "keyboard focus).");
+  said(
+      "Export SVG Frame: a scripted check never opens a file dialog (it could appear on another monitor and take the "
+      "keyboard focus).");
   std::_Exit(asked ? 2 : 0);
 }
 
@@ -310,7 +361,8 @@ TEST_F(DocumentsTest, AScriptedRunNeverOpensADialog) {
 // start document it is drawn in, by the same rule.
 TEST_F(DocumentsTest, OpeningKeepsTheStartDocumentWhileAPenPathIsDrawnInIt) {
   const auto project = dir / "scene.kinu";
-  ASSERT_TRUE(io::save_project(core::Document::create("Scene", 64, 48, 24, 1), project, false, std::nullopt));
+  ASSERT_TRUE(io::save_project(core::Document::create("Scene", 64, 48, 24, 1), project, false,
+                               std::nullopt));
   const struct {
     const char* name;
     std::size_t points;
@@ -318,16 +370,20 @@ TEST_F(DocumentsTest, OpeningKeepsTheStartDocumentWhileAPenPathIsDrawnInIt) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     app.documents().docs.clear();
-    app.documents().docs.emplace_back(core::Document::create("Untitled 1", 64, 48, 24, 1), std::nullopt);
+    app.documents().docs.emplace_back(core::Document::create("Untitled 1", 64, 48, 24, 1),
+                                      std::nullopt);
     app.documents().active = 0;
     const doc::DocSession& start = app.active_doc();
     std::vector<core::PathNode> nodes;
     for (std::size_t i = 0; i < row.points; ++i) {
-      nodes.push_back(core::PathNode{static_cast<std::uint32_t>(i), {10.0 + 20.0 * static_cast<double>(i), 10}, {}, {}, 1.0f});
+      nodes.push_back(core::PathNode{
+          static_cast<std::uint32_t>(i), {10.0 + 20.0 * static_cast<double>(i), 10}, {}, {}, 1.0f});
     }
     app.views().tool_state.pen_path =
-        tools::PenPathDraft{core::TimelineRef::root(), start.session_id, start.history.document().root.layers.front()->id, 0, nodes};
-    EXPECT_EQ(app.action_refusal_reason(actions::MenuCommand(actions::ActionId::Redo)), "Finish the pen path (Enter) or cancel it (Esc) first.");
+        tools::PenPathDraft{core::TimelineRef::root(), start.session_id,
+                            start.history.document().root.layers.front()->id, 0, nodes};
+    EXPECT_EQ(app.action_refusal_reason(actions::MenuCommand(actions::ActionId::Redo)),
+              "Finish the pen path (Enter) or cancel it (Esc) first.");
     app.open_path(project);
     ASSERT_EQ(app.documents().docs.size(), 2u) << "the path being drawn keeps its document";
     EXPECT_EQ(app.documents().docs.front().history.document().name, "Untitled 1");
@@ -348,10 +404,12 @@ TEST_F(DocumentsTest, ClosingASavedDocumentDeletesItsRecoveryCopy) {
 }
 
 TEST_F(DocumentsTest, ClosingKeepsTheActiveDocumentAndNeverLeavesTheListEmpty) {
-  for (const char* name : {"A", "B", "C"}) app.documents().docs.emplace_back(core::Document::create(name, 64, 48, 24, 1), std::nullopt);
+  for (const char* name : {"A", "B", "C"})
+    app.documents().docs.emplace_back(core::Document::create(name, 64, 48, 24, 1), std::nullopt);
   app.documents().active = 2;
   app.close_document(0, true);
-  EXPECT_EQ(app.active_doc().history.document().name, "C") << "closing a tab before the active one keeps it active";
+  EXPECT_EQ(app.active_doc().history.document().name, "C")
+      << "closing a tab before the active one keeps it active";
   app.close_document(1, true);
   EXPECT_EQ(app.active_doc().history.document().name, "B");
   app.close_document(0, true);
@@ -374,7 +432,8 @@ TEST_F(DocumentsTest, AnEditIsAutosavedAfterTenSecondsOfTheClock) {
   ASSERT_EQ(app.jobs().pending_autosaves.size(), 1u);
   app.wait_for_autosaves(10s);
   EXPECT_TRUE(recovery_copy_exists(id));
-  EXPECT_TRUE(std::filesystem::exists(app.documents().recovery_folder.value() / (io::sanitize_session_id(id) + ".json")));
+  EXPECT_TRUE(std::filesystem::exists(app.documents().recovery_folder.value() /
+                                      (io::sanitize_session_id(id) + ".json")));
   // Save deletes it.
   ASSERT_TRUE(app.save_document_to(dir / "s.kinu"));
   EXPECT_FALSE(recovery_copy_exists(id));
@@ -390,7 +449,8 @@ TEST_F(DocumentsTest, ALateAutosaveOfAClosedDocumentDeletesItsOwnCopy) {
   app.wait_for_autosaves(10s);
   EXPECT_TRUE(app.jobs().pending_autosaves.empty());
   EXPECT_FALSE(recovery_copy_exists(id));
-  EXPECT_TRUE(app.settings().messages.empty() || app.settings().messages.back().level != notices::NoticeLevel::Error);
+  EXPECT_TRUE(app.settings().messages.empty() ||
+              app.settings().messages.back().level != notices::NoticeLevel::Error);
 }
 
 TEST_F(DocumentsTest, AnAutosaveOvertakenByASaveDeletesItsOwnCopy) {
@@ -419,7 +479,8 @@ TEST_F(DocumentsTest, AnImageGoesOntoTheActiveLayerAtTheStagesCentre) {
   s.active_layer_id = s.history.document().root.layers.front()->id;
   const auto png = write_png(dir / "dot.png");
   app.import_path(png, true);
-  EXPECT_EQ(app.settings().messages.back().text, "Imported " + png.string()) << app.settings().messages.back().text;
+  EXPECT_EQ(app.settings().messages.back().text, "Imported " + png.string())
+      << app.settings().messages.back().text;
   const core::Document& doc = app.active_doc().history.document();
   ASSERT_EQ(doc.assets.size(), 1u);
   const auto& key = doc.root.layers.front()->keys.at(0);
@@ -451,8 +512,9 @@ TEST_F(DocumentsTest, ASoundGoesOntoANewAudioLayerAtTheCurrentFramesTime) {
   app.import_path(wav, true);
   const core::Document& doc = app.active_doc().history.document();
   ASSERT_EQ(doc.assets.size(), 1u);
-  const auto audio = std::find_if(doc.root.layers.begin(), doc.root.layers.end(),
-                                  [](const core::SharedLayer& l) { return l->kind == core::LayerKind::Audio; });
+  const auto audio =
+      std::find_if(doc.root.layers.begin(), doc.root.layers.end(),
+                   [](const core::SharedLayer& l) { return l->kind == core::LayerKind::Audio; });
   ASSERT_NE(audio, doc.root.layers.end());
   EXPECT_EQ((*audio)->name, "Audio");
   ASSERT_EQ((*audio)->clips.size(), 1u);
@@ -477,7 +539,8 @@ TEST_F(DocumentsTest, AnSvgBecomesANewLayerWithAKeyframeAtTheCurrentFrame) {
   EXPECT_EQ(s.history.undo_steps().size(), steps + 1) << "one undo step";
   const auto& list = s.history.document().root.layers;
   ASSERT_EQ(list.size(), layers + 1);
-  const auto added = std::find_if(list.begin(), list.end(), [](const core::SharedLayer& l) { return l->name == "Shapes"; });
+  const auto added = std::find_if(list.begin(), list.end(),
+                                  [](const core::SharedLayer& l) { return l->name == "Shapes"; });
   ASSERT_NE(added, list.end());
   EXPECT_EQ(s.active_layer_id, (*added)->id);
   ASSERT_TRUE((*added)->keys.contains(5));
@@ -506,9 +569,11 @@ TEST_F(DocumentsTest, AnSvgsShapesAreNumberedFromOneInItsCommand) {
   ASSERT_NE(batch, nullptr);
   std::vector<std::uint64_t> ids;
   for (const core::Command& member : batch->commands) {
-    if (const auto* add = std::get_if<core::Command::ElementAdd>(&member.kind)) ids.push_back(add->element.id().value);
+    if (const auto* add = std::get_if<core::Command::ElementAdd>(&member.kind))
+      ids.push_back(add->element.id().value);
   }
-  EXPECT_EQ(ids, (std::vector<std::uint64_t>{1, 2})) << "in the SVG's order, whatever ids the document gives them";
+  EXPECT_EQ(ids, (std::vector<std::uint64_t>{1, 2}))
+      << "in the SVG's order, whatever ids the document gives them";
 }
 
 // --- the SVG frame export
@@ -535,11 +600,14 @@ TEST_F(DocumentsTest, ExportSvgFrameAsksWhereThenWritesAVerifiedFileOfTheCurrent
   app.active_doc_mut().current_frame = 1;
   const auto target = dir / "walk.svg";
   std::optional<file_dialog::FileDialogRequest> asked;
-  file_dialog::set_file_dialog_hook([&](const file_dialog::FileDialogRequest& r) -> file_dialog::FileDialogAnswer {
-    asked = r;
-    return std::vector<std::filesystem::path>{target};
-  });
-  EXPECT_FALSE(app.action_refusal_reason(actions::MenuCommand(actions::ActionId::ExportSvg)).has_value()) << "never refused";
+  file_dialog::set_file_dialog_hook(
+      [&](const file_dialog::FileDialogRequest& r) -> file_dialog::FileDialogAnswer {
+        asked = r;
+        return std::vector<std::filesystem::path>{target};
+      });
+  EXPECT_FALSE(
+      app.action_refusal_reason(actions::MenuCommand(actions::ActionId::ExportSvg)).has_value())
+      << "never refused";
   app.run_action(actions::ActionId::ExportSvg);
   file_dialog::set_file_dialog_hook(nullptr);
   ASSERT_TRUE(asked.has_value());
@@ -551,14 +619,18 @@ TEST_F(DocumentsTest, ExportSvgFrameAsksWhereThenWritesAVerifiedFileOfTheCurrent
   EXPECT_EQ(asked->suggested_name, "Walk_ take 2.svg");
   ASSERT_FALSE(app.settings().messages.empty());
   EXPECT_EQ(app.settings().messages.back().level, notices::NoticeLevel::Done);
-  EXPECT_EQ(app.settings().messages.back().text, "Exported frame 2 to " + target.string() + " (verified).");
+  EXPECT_EQ(app.settings().messages.back().text,
+            "Exported frame 2 to " + target.string() + " (verified).");
   const auto text = io::read_whole_file(target);
   ASSERT_TRUE(text.has_value());
   EXPECT_NE(text->find("<svg"), std::string::npos);
   EXPECT_NE(text->find("<path"), std::string::npos) << "the rectangle of frame 2";
 
   // Cancelled: nothing is written and nothing said.
-  file_dialog::set_file_dialog_hook([](const file_dialog::FileDialogRequest&) -> file_dialog::FileDialogAnswer { return std::vector<std::filesystem::path>{}; });
+  file_dialog::set_file_dialog_hook(
+      [](const file_dialog::FileDialogRequest&) -> file_dialog::FileDialogAnswer {
+        return std::vector<std::filesystem::path>{};
+      });
   const std::size_t said = app.settings().messages.size();
   app.run_action(actions::ActionId::ExportSvg);
   file_dialog::set_file_dialog_hook(nullptr);
@@ -567,7 +639,8 @@ TEST_F(DocumentsTest, ExportSvgFrameAsksWhereThenWritesAVerifiedFileOfTheCurrent
 
 TEST_F(DocumentsTest, ExportSvgFrameInsideASymbolExportsTheFrameItWasEnteredAt) {
   core::Document doc = rectangle_document("Nested");
-  auto made = doc.apply(core::Command{core::Command::SymbolCreateEmpty{"Ball", core::SymbolKind::Graphic, {}}});
+  auto made = doc.apply(
+      core::Command{core::Command::SymbolCreateEmpty{"Ball", core::SymbolKind::Graphic, {}}});
   ASSERT_TRUE(made.has_value());
   const core::SymbolId symbol = doc.symbols.begin()->first;
   app.documents().docs.emplace_back(std::move(doc), std::nullopt);
@@ -575,7 +648,8 @@ TEST_F(DocumentsTest, ExportSvgFrameInsideASymbolExportsTheFrameItWasEnteredAt) 
   app.enter_symbol(symbol);
   ASSERT_FALSE(app.active_doc().edit_context.is_root());
   app.export_svg_frame(dir / "nested.svg");
-  EXPECT_EQ(app.settings().messages.back().text, "Exported frame 2 to " + (dir / "nested.svg").string() + " (verified).");
+  EXPECT_EQ(app.settings().messages.back().text,
+            "Exported frame 2 to " + (dir / "nested.svg").string() + " (verified).");
 }
 
 TEST_F(DocumentsTest, ExportSvgFrameReportsWhatItLeftOutAndWhatFailed) {
@@ -585,14 +659,15 @@ TEST_F(DocumentsTest, ExportSvgFrameReportsWhatItLeftOutAndWhatFailed) {
   const auto target = dir / "outlined.svg";
   app.export_svg_frame(target);
   EXPECT_EQ(app.settings().messages.back().level, notices::NoticeLevel::Warn);
-  EXPECT_TRUE(app.settings().messages.back().text.starts_with("Exported frame 1 to " + target.string() +
-                                                   " (verified). Converted or left out: "))
+  EXPECT_TRUE(app.settings().messages.back().text.starts_with(
+      "Exported frame 1 to " + target.string() + " (verified). Converted or left out: "))
       << app.settings().messages.back().text;
   EXPECT_TRUE(std::filesystem::exists(target));
 
   app.export_svg_frame(dir / "missing" / "x.svg");
   EXPECT_EQ(app.settings().messages.back().level, notices::NoticeLevel::Error);
-  EXPECT_TRUE(app.settings().messages.back().text.starts_with("SVG export failed: ")) << app.settings().messages.back().text;
+  EXPECT_TRUE(app.settings().messages.back().text.starts_with("SVG export failed: "))
+      << app.settings().messages.back().text;
   EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
 }
 
@@ -601,10 +676,12 @@ TEST_F(DocumentsTest, ImportRefusalsAreReported) {
   std::ofstream(dir / "empty.svg") << "";
   app.import_path(dir / "empty.svg", true);
   EXPECT_EQ(app.settings().messages.back().level, notices::NoticeLevel::Error);
-  EXPECT_TRUE(app.settings().messages.back().text.starts_with("SVG import of 'empty.svg' failed: ")) << app.settings().messages.back().text;
+  EXPECT_TRUE(app.settings().messages.back().text.starts_with("SVG import of 'empty.svg' failed: "))
+      << app.settings().messages.back().text;
   std::ofstream(dir / ".svg") << "<svg/>";
   app.import_path(dir / ".svg", true);
-  EXPECT_TRUE(app.settings().messages.back().text.starts_with("Import failed: ")) << app.settings().messages.back().text;
+  EXPECT_TRUE(app.settings().messages.back().text.starts_with("Import failed: "))
+      << app.settings().messages.back().text;
 }
 
 }  // namespace

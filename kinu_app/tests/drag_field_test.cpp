@@ -41,7 +41,8 @@ TEST(DragFieldRules, ClassicSuffixes) {
   EXPECT_EQ(percent.sections[0].text, " %") << "the leading blank stays";
   EXPECT_EQ(percent.sections[0].color, ui::Color::from_rgb(0xcd, 0xcd, 0xcd)) << "dark mode";
   ctx.set_dark_theme(false);
-  EXPECT_EQ(field_text_format(ctx, "\u00b0").sections[0].color, ui::Color::from_rgb(0x46, 0x46, 0x46));
+  EXPECT_EQ(field_text_format(ctx, "\u00b0").sections[0].color,
+            ui::Color::from_rgb(0x46, 0x46, 0x46));
 }
 
 TEST(DragFieldRules, UnsignedSlidersStoreClampedWholeValues) {

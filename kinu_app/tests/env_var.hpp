@@ -40,7 +40,8 @@ class TempConfigDir {
 
  private:
   static std::filesystem::path fresh(const std::string& tag) {
-    const auto dir = std::filesystem::temp_directory_path() / ("kinu-" + tag + "-" + std::to_string(::getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("kinu-" + tag + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;

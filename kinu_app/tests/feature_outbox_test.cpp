@@ -62,7 +62,9 @@ TEST_F(OutboxEffects, EffectsApplyInPostingOrderOnTheActiveSession) {
 }
 
 // The context click's pick: another layer's element alone, the frame selection dropped.
-void pick_on_paint(const feature::FeatureContext& fc) { fc.out.select_on_layer(LayerId{2}, {ElementId{20}}); }
+void pick_on_paint(const feature::FeatureContext& fc) {
+  fc.out.select_on_layer(LayerId{2}, {ElementId{20}});
+}
 
 TEST_F(OutboxEffects, APickOnALayerMakesItActiveAndClearsTheFrameSelection) {
   doc::DocSession& s = app.active_doc_mut();
@@ -79,16 +81,20 @@ TEST_F(OutboxEffects, APickOnALayerMakesItActiveAndClearsTheFrameSelection) {
 void ask_refusals(const feature::FeatureContext& fc) {
   ASSERT_TRUE(fc.action_refusal);
   ASSERT_NE(fc.keymap, nullptr);
-  EXPECT_EQ(fc.action_refusal(actions::ActionId::StageCopy), std::optional<std::string>("Select something on the stage first."));
+  EXPECT_EQ(fc.action_refusal(actions::ActionId::StageCopy),
+            std::optional<std::string>("Select something on the stage first."));
 }
 
 TEST_F(OutboxEffects, FeaturesAskTheShellWhyAnActionCannotRun) { run(0, ask_refusals); }
 
 TEST_F(OutboxEffects, RefusalsBecomeErrorNotices) {
-  run(0, [](const feature::FeatureContext& fc) { fc.out.apply(Command::LayerDelete{TimelineRef::root(), LayerId{999}}); });
+  run(0, [](const feature::FeatureContext& fc) {
+    fc.out.apply(Command::LayerDelete{TimelineRef::root(), LayerId{999}});
+  });
   ASSERT_EQ(app.settings().messages.size(), 1u);
   EXPECT_EQ(app.settings().messages.back().level, notices::NoticeLevel::Error);
-  EXPECT_TRUE(app.settings().messages.back().text.starts_with("Delete Layer: ")) << app.settings().messages.back().text;
+  EXPECT_TRUE(app.settings().messages.back().text.starts_with("Delete Layer: "))
+      << app.settings().messages.back().text;
 }
 
 TEST_F(OutboxEffects, ARefusalCanCarryItsOwnWordsAndLevel) {
@@ -100,7 +106,8 @@ TEST_F(OutboxEffects, ARefusalCanCarryItsOwnWordsAndLevel) {
   });
   ASSERT_EQ(app.settings().messages.size(), 1u);
   EXPECT_EQ(app.settings().messages.back().level, notices::NoticeLevel::Warn);
-  EXPECT_TRUE(app.settings().messages.back().text.starts_with("Not deleted: ")) << app.settings().messages.back().text;
+  EXPECT_TRUE(app.settings().messages.back().text.starts_with("Not deleted: "))
+      << app.settings().messages.back().text;
 }
 
 // A frame rate typed in the Classic header for a document that is no longer the active one.
@@ -112,9 +119,10 @@ TEST_F(OutboxEffects, ARateTypedForAnotherDocumentLandsThere) {
     app.settings().messages.clear();
     ctx.begin_frame(frame, ui::RawInput{}, 1.0f);
     app::feature::Outbox out;
-    out.for_session(session.value_or("closed"), [text](const doc::DocSession* s, app::feature::Outbox& more) {
-      timeline_classic::typed_fps_for_other(s, text, more);
-    });
+    out.for_session(session.value_or("closed"),
+                    [text](const doc::DocSession* s, app::feature::Outbox& more) {
+                      timeline_classic::typed_fps_for_other(s, text, more);
+                    });
     apply_effects(app, ctx, out.take());
   };
   typed(other, "12");
@@ -123,18 +131,21 @@ TEST_F(OutboxEffects, ARateTypedForAnotherDocumentLandsThere) {
   EXPECT_EQ(session().history.document().stage.fps, active) << "the active document keeps its rate";
   ASSERT_EQ(app.settings().messages.size(), 1u);
   EXPECT_EQ(app.settings().messages.back().level, notices::NoticeLevel::Info);
-  EXPECT_EQ(app.settings().messages.back().text,
-            "Frame rate of 'Other' set to 12.00 FPS, as typed there before switching documents (Undo in 'Other' takes it back).");
+  EXPECT_EQ(
+      app.settings().messages.back().text,
+      "Frame rate of 'Other' set to 12.00 FPS, as typed there before switching documents (Undo in 'Other' takes it back).");
   typed(other, "12");
   EXPECT_TRUE(app.settings().messages.empty()) << "the same rate does nothing";
   typed(other, "0");
   ASSERT_EQ(app.settings().messages.size(), 1u);
   EXPECT_EQ(app.settings().messages.back().level, notices::NoticeLevel::Warn);
-  EXPECT_EQ(app.settings().messages.back().text,
-            "Frame rate typed for 'Other' was not applied: invalid frame rate 0/1: numerator and denominator must be positive");
+  EXPECT_EQ(
+      app.settings().messages.back().text,
+      "Frame rate typed for 'Other' was not applied: invalid frame rate 0/1: numerator and denominator must be positive");
   typed(std::nullopt, "12");
   ASSERT_EQ(app.settings().messages.size(), 1u);
-  EXPECT_EQ(app.settings().messages.back().text, "Frame rate '12' was not applied: the document it was typed for was closed.");
+  EXPECT_EQ(app.settings().messages.back().text,
+            "Frame rate '12' was not applied: the document it was typed for was closed.");
 }
 
 TEST_F(OutboxEffects, PanelEditsUnderOneKeyMakeOneStep) {
@@ -158,9 +169,13 @@ TEST_F(OutboxEffects, OutcomeMessagesShowWhereTheFeatureAsks) {
   const Row rows[] = {
       // The inserted point's message reports what the user just saw: hidden on the ordinary path.
       {"apply", [](const feature::FeatureContext& fc) { fc.out.apply(insert_point(10)); }, 0},
-      {"panel edit", [](const feature::FeatureContext& fc) { fc.out.panel_edit(insert_point(10), "k"); }, 0},
+      {"panel edit",
+       [](const feature::FeatureContext& fc) { fc.out.panel_edit(insert_point(10), "k"); }, 0},
       {"panel edit with notice",
-       [](const feature::FeatureContext& fc) { fc.out.panel_edit(insert_point(10), "k", notices::NoticeLevel::Warn); }, 1},
+       [](const feature::FeatureContext& fc) {
+         fc.out.panel_edit(insert_point(10), "k", notices::NoticeLevel::Warn);
+       },
+       1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -169,7 +184,8 @@ TEST_F(OutboxEffects, OutcomeMessagesShowWhereTheFeatureAsks) {
     ASSERT_EQ(app.settings().messages.size(), row.notices);
     if (row.notices) {
       EXPECT_EQ(app.settings().messages.back().level, notices::NoticeLevel::Warn);
-      EXPECT_TRUE(app.settings().messages.back().text.starts_with("point ")) << app.settings().messages.back().text;
+      EXPECT_TRUE(app.settings().messages.back().text.starts_with("point "))
+          << app.settings().messages.back().text;
     }
   }
 }

@@ -29,10 +29,13 @@ template <class Marks, class Draw>
 std::optional<MarkedShot<Marks>> take_shot(const std::string& name, Visuals v, Draw draw) {
   Marks marks;
   std::string error;
-  auto image = testing::screenshot_window(name, shot_after_frames, [&](int, ui::Context& ctx) {
-    apply_visuals(ctx, v);
-    marks = draw(ctx);
-  }, &error);
+  auto image = testing::screenshot_window(
+      name, shot_after_frames,
+      [&](int, ui::Context& ctx) {
+        apply_visuals(ctx, v);
+        marks = draw(ctx);
+      },
+      &error);
   EXPECT_TRUE(image) << error;
   if (!image) return std::nullopt;
   return MarkedShot<Marks>{std::move(*image), std::move(marks)};
@@ -44,8 +47,9 @@ std::map<Visuals, Shot> take_shots() {
   std::map<Visuals, Shot> shots;
   for (Visuals v : {Visuals::Dark, Visuals::Light, Visuals::Classic}) {
     GalleryState state;
-    auto shot = take_shot<GalleryMarks>("gallery_" + std::string(visuals_name(v)), v,
-                                        [&](ui::Context& ctx) { return draw_gallery(ctx, state, v); });
+    auto shot =
+        take_shot<GalleryMarks>("gallery_" + std::string(visuals_name(v)), v,
+                                [&](ui::Context& ctx) { return draw_gallery(ctx, state, v); });
     if (shot) shots.emplace(v, std::move(*shot));
   }
   return shots;
@@ -60,13 +64,16 @@ TEST(Gallery, ScreenshotsShowTheMarksInEveryVisual) {
     Visuals v;
     int panel_grey;
   };
-  for (const Expect& e : {Expect{Visuals::Dark, 27}, Expect{Visuals::Light, 248}, Expect{Visuals::Classic, 50}}) {
+  for (const Expect& e :
+       {Expect{Visuals::Dark, 27}, Expect{Visuals::Light, 248}, Expect{Visuals::Classic, 50}}) {
     SCOPED_TRACE(std::string(visuals_name(e.v)));
     const Shot& shot = shots.at(e.v);
     const testing::Pixels px{shot.image};
-    EXPECT_NEAR(px.grey(5, static_cast<float>(shot.image.height) - 5), e.panel_grey, 2) << "the visuals' panel fill";
+    EXPECT_NEAR(px.grey(5, static_cast<float>(shot.image.height) - 5), e.panel_grey, 2)
+        << "the visuals' panel fill";
 
-    // The Classic menu is light in every visual: a dark check mark in the left column, none beside it.
+    // The Classic menu is light in every visual: a dark check mark in the left column, none beside
+    // it.
     const ui::ScreenRect item = shot.marks.checked_item;
     const float cy = item.center().y;
     EXPECT_LT(px.darkest_near(item.min.x - 16.5f, cy - 0.1f), 110) << "the mark's long stroke";
@@ -91,10 +98,12 @@ TEST(Gallery, ScreenshotsShowTheMarksInEveryVisual) {
   EXPECT_LT(px.brightest_near(off.min.x - 3, off.center().y), 60) << "nothing outside the box";
 
   // The Classic tooltip: white, below and right of its widget (no pointer in this window).
-  const ui::Vec2 tip = classic.marks.tooltip_widget.min + ui::Vec2{0, classic.marks.tooltip_widget.height()};
+  const ui::Vec2 tip =
+      classic.marks.tooltip_widget.min + ui::Vec2{0, classic.marks.tooltip_widget.height()};
   EXPECT_EQ(px.at(tip.x + 12 + 3, tip.y + 16 + 3), (std::array<int, 3>{255, 255, 255}));
   const testing::Pixels dark{shots.at(Visuals::Dark).image};
-  EXPECT_NEAR(dark.grey(tip.x + 12 + 3, tip.y + 16 + 3), 27, 2) << "the toolkit's tooltip takes the window fill";
+  EXPECT_NEAR(dark.grey(tip.x + 12 + 3, tip.y + 16 + 3), 27, 2)
+      << "the toolkit's tooltip takes the window fill";
 }
 
 std::optional<MarkedShot<KitMarks>> take_kit_shot(Visuals v) {
@@ -124,12 +133,17 @@ TEST(Gallery, ClassicKitShowsItsFixedColoursInBothLooks) {
     ASSERT_TRUE(shot);
     const testing::Pixels px{shot->image};
     const KitMarks& m = shot->marks;
-    EXPECT_EQ(px.at(m.tab_strip.max.x - 40, m.tab_strip.min.y + 5), grey(l.strip)) << "the group's tab strip";
-    EXPECT_EQ(px.at(m.tab_strip.max.x - 40, m.tab_strip.max.y - 0.8f), grey(l.strip_line)) << "its bottom line";
-    EXPECT_EQ(px.at(m.selected_tab.min.x + 3, m.selected_tab.min.y + 3), px.at(m.tab_strip.min.x + 5, m.tab_strip.max.y + 30))
+    EXPECT_EQ(px.at(m.tab_strip.max.x - 40, m.tab_strip.min.y + 5), grey(l.strip))
+        << "the group's tab strip";
+    EXPECT_EQ(px.at(m.tab_strip.max.x - 40, m.tab_strip.max.y - 0.8f), grey(l.strip_line))
+        << "its bottom line";
+    EXPECT_EQ(px.at(m.selected_tab.min.x + 3, m.selected_tab.min.y + 3),
+              px.at(m.tab_strip.min.x + 5, m.tab_strip.max.y + 30))
         << "the selected tab takes the panel's fill";
-    EXPECT_EQ(px.at(m.document_strip.max.x - 20, m.document_strip.min.y + 5), grey(l.strip)) << "the document strip";
-    EXPECT_EQ(px.at(m.flyout_strip.max.x - 60, m.flyout_strip.min.y + 5), grey(l.strip)) << "the flyout's tab strip";
+    EXPECT_EQ(px.at(m.document_strip.max.x - 20, m.document_strip.min.y + 5), grey(l.strip))
+        << "the document strip";
+    EXPECT_EQ(px.at(m.flyout_strip.max.x - 60, m.flyout_strip.min.y + 5), grey(l.strip))
+        << "the flyout's tab strip";
     // The vertical rail: offset 120 of 300 with 90 shown on a 90-point track puts a 27-point
     // handle 36 points down.
     const ui::ScreenRect rail = m.rail_vertical;
@@ -138,15 +152,19 @@ TEST(Gallery, ClassicKitShowsItsFixedColoursInBothLooks) {
     EXPECT_EQ(px.at(rail.center().x, rail.min.y + 36 + 29), grey(l.track)) << "below the handle";
     EXPECT_EQ(px.at(m.readonly_field.min.x + 200, m.readonly_field.center().y), grey(l.readonly));
     EXPECT_EQ(px.at(m.separator.min.x + 100, m.separator.min.y + 1), grey(l.separator));
-    EXPECT_EQ(px.at(m.primary_button.min.x + 8, m.primary_button.center().y), (Rgb{3, 103, 224})) << "kind 0 in both looks";
+    EXPECT_EQ(px.at(m.primary_button.min.x + 8, m.primary_button.center().y), (Rgb{3, 103, 224}))
+        << "kind 0 in both looks";
     EXPECT_EQ(px.at(m.text_box.min.x + 3, m.text_box.min.y + 3), grey(l.text_box));
     EXPECT_EQ(px.at(m.unchecked_box.center().x, m.unchecked_box.center().y), grey(l.unchecked));
-    EXPECT_EQ(px.at(m.no_colour_swatch.min.x + 4, m.no_colour_swatch.min.y + 2), grey(255)) << "the no-colour swatch";
+    EXPECT_EQ(px.at(m.no_colour_swatch.min.x + 4, m.no_colour_swatch.min.y + 2), grey(255))
+        << "the no-colour swatch";
     const Rgb diagonal = px.at(m.no_colour_swatch.center().x, m.no_colour_swatch.center().y);
     EXPECT_GT(diagonal[0], 180) << "its red diagonal";
     EXPECT_LT(diagonal[1], 140);
-    EXPECT_EQ(px.at(m.menu.max.x - 12, m.menu.min.y + 30), grey(249)) << "the Classic menu is light in both looks";
-    EXPECT_EQ(px.at(m.open_strip_button.max.x - 6, m.open_strip_button.min.y + 4), grey(l.strip_button))
+    EXPECT_EQ(px.at(m.menu.max.x - 12, m.menu.min.y + 30), grey(249))
+        << "the Classic menu is light in both looks";
+    EXPECT_EQ(px.at(m.open_strip_button.max.x - 6, m.open_strip_button.min.y + 4),
+              grey(l.strip_button))
         << "the open flyout's strip button";
   }
 }

@@ -41,18 +41,23 @@ struct GlyphProbe {
 
 // Each probe paints into `rect`; its points are read in the square of side `side` at the
 // rectangle's centre.
-void expect_probes(const std::string& window, const std::vector<GlyphProbe>& probes, ui::Vec2 size, float side) {
+void expect_probes(const std::string& window, const std::vector<GlyphProbe>& probes, ui::Vec2 size,
+                   float side) {
   const auto rect_of = [&](std::size_t i) {
     return ui::ScreenRect::from_min_size({20.0f + 120.0f * static_cast<float>(i), 20.0f}, size);
   };
   std::string error;
-  const auto image = testing::screenshot_window(window, glyph_frames, [&](int, ui::Context& ctx) {
-    testing::begin_test_panel(ctx, window.c_str(), ctx.screen_rect());
-    const ui::Painter painter = ui::Painter::current(ctx).with_clip_rect(ctx.screen_rect());
-    painter.rect_filled(ctx.screen_rect(), {}, ui::Color::gray(glyph_background));
-    for (std::size_t i = 0; i < probes.size(); ++i) probes[i].paint(painter, rect_of(i), ui::Color::white);
-    testing::end_test_panel(ctx);
-  }, &error);
+  const auto image = testing::screenshot_window(
+      window, glyph_frames,
+      [&](int, ui::Context& ctx) {
+        testing::begin_test_panel(ctx, window.c_str(), ctx.screen_rect());
+        const ui::Painter painter = ui::Painter::current(ctx).with_clip_rect(ctx.screen_rect());
+        painter.rect_filled(ctx.screen_rect(), {}, ui::Color::gray(glyph_background));
+        for (std::size_t i = 0; i < probes.size(); ++i)
+          probes[i].paint(painter, rect_of(i), ui::Color::white);
+        testing::end_test_panel(ctx);
+      },
+      &error);
   ASSERT_TRUE(image.has_value()) << error;
   const testing::Pixels px{*image};
   for (std::size_t i = 0; i < probes.size(); ++i) {
@@ -70,9 +75,12 @@ void expect_probes(const std::string& window, const std::vector<GlyphProbe>& pro
   }
 }
 
-GlyphProbe transport(std::string name, timeline_ui::TransportGlyph glyph, std::vector<GlyphPoint> points) {
+GlyphProbe transport(std::string name, timeline_ui::TransportGlyph glyph,
+                     std::vector<GlyphPoint> points) {
   return {std::move(name),
-          [glyph](const ui::Painter& p, ui::ScreenRect r, ui::Color c) { timeline_ui::paint_transport_glyph(p, r, glyph, c); },
+          [glyph](const ui::Painter& p, ui::ScreenRect r, ui::Color c) {
+            timeline_ui::paint_transport_glyph(p, r, glyph, c);
+          },
           std::move(points)};
 }
 
@@ -83,28 +91,57 @@ TEST(TransportGlyphs, EachGlyphHasTheBarsAndTrianglesOfItsRow) {
   using G = timeline_ui::TransportGlyph;
   const std::vector<GlyphProbe> probes{
       transport("first frame", G::First,
-                {{0.17f, 0.5f, P::Filled}, {0.17f, 0.3f, P::Filled}, {0.45f, 0.5f, P::Filled}, {0.75f, 0.5f, P::Filled},
-                 {0.35f, 0.3f, P::Empty}, {0.65f, 0.3f, P::Empty}, {0.5f, 0.15f, P::Empty}, {0.17f, 0.85f, P::Empty}}),
+                {{0.17f, 0.5f, P::Filled},
+                 {0.17f, 0.3f, P::Filled},
+                 {0.45f, 0.5f, P::Filled},
+                 {0.75f, 0.5f, P::Filled},
+                 {0.35f, 0.3f, P::Empty},
+                 {0.65f, 0.3f, P::Empty},
+                 {0.5f, 0.15f, P::Empty},
+                 {0.17f, 0.85f, P::Empty}}),
       transport("last frame", G::Last,
-                {{0.25f, 0.5f, P::Filled}, {0.55f, 0.5f, P::Filled}, {0.83f, 0.5f, P::Filled}, {0.83f, 0.3f, P::Filled},
-                 {0.4f, 0.3f, P::Empty}, {0.7f, 0.3f, P::Empty}, {0.5f, 0.15f, P::Empty}}),
+                {{0.25f, 0.5f, P::Filled},
+                 {0.55f, 0.5f, P::Filled},
+                 {0.83f, 0.5f, P::Filled},
+                 {0.83f, 0.3f, P::Filled},
+                 {0.4f, 0.3f, P::Empty},
+                 {0.7f, 0.3f, P::Empty},
+                 {0.5f, 0.15f, P::Empty}}),
       // The ring at 180°, 270° and 90°; its centre, and the gap at 10°, are empty; the head sits
       // at 330° pointing on clockwise.
       transport("loop", G::Loop,
-                {{0.2f, 0.5f, P::Line}, {0.5f, 0.2f, P::Line}, {0.5f, 0.8f, P::Line}, {0.5f, 0.5f, P::Empty},
-                 {0.795f, 0.552f, P::Empty}, {0.787f, 0.396f, P::Filled}}),
+                {{0.2f, 0.5f, P::Line},
+                 {0.5f, 0.2f, P::Line},
+                 {0.5f, 0.8f, P::Line},
+                 {0.5f, 0.5f, P::Empty},
+                 {0.795f, 0.552f, P::Empty},
+                 {0.787f, 0.396f, P::Filled}}),
       transport("previous frame", G::Previous,
-                {{0.235f, 0.5f, P::Filled}, {0.235f, 0.3f, P::Filled}, {0.65f, 0.5f, P::Filled}, {0.45f, 0.3f, P::Empty},
-                 {0.5f, 0.15f, P::Empty}, {0.9f, 0.5f, P::Empty}}),
+                {{0.235f, 0.5f, P::Filled},
+                 {0.235f, 0.3f, P::Filled},
+                 {0.65f, 0.5f, P::Filled},
+                 {0.45f, 0.3f, P::Empty},
+                 {0.5f, 0.15f, P::Empty},
+                 {0.9f, 0.5f, P::Empty}}),
       transport("play", G::Play,
-                {{0.4f, 0.5f, P::Filled}, {0.32f, 0.3f, P::Filled}, {0.7f, 0.3f, P::Empty}, {0.2f, 0.5f, P::Empty},
+                {{0.4f, 0.5f, P::Filled},
+                 {0.32f, 0.3f, P::Filled},
+                 {0.7f, 0.3f, P::Empty},
+                 {0.2f, 0.5f, P::Empty},
                  {0.765f, 0.3f, P::Empty}}),
       transport("stop", G::Stop,
-                {{0.5f, 0.5f, P::Filled}, {0.3f, 0.3f, P::Filled}, {0.7f, 0.7f, P::Filled}, {0.2f, 0.2f, P::Empty},
+                {{0.5f, 0.5f, P::Filled},
+                 {0.3f, 0.3f, P::Filled},
+                 {0.7f, 0.7f, P::Filled},
+                 {0.2f, 0.2f, P::Empty},
                  {0.8f, 0.5f, P::Empty}}),
       transport("next frame", G::Next,
-                {{0.35f, 0.5f, P::Filled}, {0.765f, 0.5f, P::Filled}, {0.765f, 0.3f, P::Filled}, {0.6f, 0.3f, P::Empty},
-                 {0.5f, 0.15f, P::Empty}, {0.1f, 0.5f, P::Empty}}),
+                {{0.35f, 0.5f, P::Filled},
+                 {0.765f, 0.5f, P::Filled},
+                 {0.765f, 0.3f, P::Filled},
+                 {0.6f, 0.3f, P::Empty},
+                 {0.5f, 0.15f, P::Empty},
+                 {0.1f, 0.5f, P::Empty}}),
   };
   expect_probes("transport_glyphs", probes, {96, 88}, 80);
 }
@@ -112,20 +149,25 @@ TEST(TransportGlyphs, EachGlyphHasTheBarsAndTrianglesOfItsRow) {
 // Stop's square has sharp corners: the pixel just inside each corner is the glyph's colour.
 TEST(TransportGlyphs, StopIsASquareWithoutRounding) {
   if (!testing::have_display()) GTEST_SKIP() << "no display";
-  const ui::ScreenRect button = ui::ScreenRect::from_min_size({100, 100}, {96, 88});  // square 80 from (108, 104)
+  const ui::ScreenRect button =
+      ui::ScreenRect::from_min_size({100, 100}, {96, 88});  // square 80 from (108, 104)
   std::string error;
-  const auto image = testing::screenshot_window("transport_stop", glyph_frames, [&](int, ui::Context& ctx) {
-    testing::begin_test_panel(ctx, "transport_stop", ctx.screen_rect());
-    const ui::Painter painter = ui::Painter::current(ctx).with_clip_rect(ctx.screen_rect());
-    painter.rect_filled(ctx.screen_rect(), {}, ui::Color::gray(glyph_background));
-    timeline_ui::paint_transport_glyph(painter, button, timeline_ui::TransportGlyph::Stop, ui::Color::white);
-    testing::end_test_panel(ctx);
-  }, &error);
+  const auto image = testing::screenshot_window(
+      "transport_stop", glyph_frames,
+      [&](int, ui::Context& ctx) {
+        testing::begin_test_panel(ctx, "transport_stop", ctx.screen_rect());
+        const ui::Painter painter = ui::Painter::current(ctx).with_clip_rect(ctx.screen_rect());
+        painter.rect_filled(ctx.screen_rect(), {}, ui::Color::gray(glyph_background));
+        timeline_ui::paint_transport_glyph(painter, button, timeline_ui::TransportGlyph::Stop,
+                                           ui::Color::white);
+        testing::end_test_panel(ctx);
+      },
+      &error);
   ASSERT_TRUE(image.has_value()) << error;
   const testing::Pixels px{*image};
   // The square runs from 0.25 to 0.75 of the glyph square: 128 to 168 across, 124 to 164 down.
-  for (const auto& [x, y] : std::array<std::array<float, 2>, 4>{{{128.5f, 124.5f}, {167.5f, 124.5f}, {128.5f, 163.5f},
-                                                                   {167.5f, 163.5f}}}) {
+  for (const auto& [x, y] : std::array<std::array<float, 2>, 4>{
+           {{128.5f, 124.5f}, {167.5f, 124.5f}, {128.5f, 163.5f}, {167.5f, 163.5f}}}) {
     SCOPED_TRACE(::testing::Message() << "corner pixel " << x << ", " << y);
     EXPECT_EQ(px.grey(x, y), 255);
   }
@@ -137,7 +179,8 @@ TEST(TransportGlyphs, StopIsASquareWithoutRounding) {
 // centred on the button: First frame's bar and Stop's square, each the first shape its glyph adds.
 TEST(TransportGlyphs, TheBarsButtonsDrawInASquareOfFourteen) {
   if (!testing::have_display()) GTEST_SKIP() << "no display";
-  const ui::ScreenRect button = ui::ScreenRect::from_min_size({100, 100}, {24, 22});  // centre (112, 111)
+  const ui::ScreenRect button =
+      ui::ScreenRect::from_min_size({100, 100}, {24, 22});  // centre (112, 111)
   std::vector<ImDrawVert> first, stop;
   testing::FrameScript script;
   script.draw = [&](int, ui::Context& ctx, ui::WindowFrame&) {
@@ -145,8 +188,10 @@ TEST(TransportGlyphs, TheBarsButtonsDrawInASquareOfFourteen) {
     ImDrawList* list = ImGui::GetWindowDrawList();
     const auto vertices_of = [&](timeline_ui::TransportGlyph glyph) {
       const int before = list->VtxBuffer.Size;
-      timeline_ui::paint_transport_glyph(ui::Painter::current(ctx), button, glyph, ui::Color::white);
-      return std::vector<ImDrawVert>(list->VtxBuffer.Data + before, list->VtxBuffer.Data + list->VtxBuffer.Size);
+      timeline_ui::paint_transport_glyph(ui::Painter::current(ctx), button, glyph,
+                                         ui::Color::white);
+      return std::vector<ImDrawVert>(list->VtxBuffer.Data + before,
+                                     list->VtxBuffer.Data + list->VtxBuffer.Size);
     };
     first = vertices_of(timeline_ui::TransportGlyph::First);
     stop = vertices_of(timeline_ui::TransportGlyph::Stop);
@@ -157,11 +202,13 @@ TEST(TransportGlyphs, TheBarsButtonsDrawInASquareOfFourteen) {
   ASSERT_TRUE(testing::run_window("transport_size", script, &error)) << error;
   const auto corners = [](const std::vector<ImDrawVert>& v) {
     EXPECT_GE(v.size(), 4u);
-    return v.size() < 4 ? std::array<float, 4>{} : std::array<float, 4>{v[0].pos.x, v[0].pos.y, v[2].pos.x, v[2].pos.y};
+    return v.size() < 4 ? std::array<float, 4>{}
+                        : std::array<float, 4>{v[0].pos.x, v[0].pos.y, v[2].pos.x, v[2].pos.y};
   };
   const std::array<float, 4> bar = corners(first);
   const std::array<float, 4> square = corners(stop);
-  const std::array<float, 4> want_bar{112 - 0.38f * 14, 111 - 0.26f * 14, 112 - 0.28f * 14, 111 + 0.26f * 14};
+  const std::array<float, 4> want_bar{112 - 0.38f * 14, 111 - 0.26f * 14, 112 - 0.28f * 14,
+                                      111 + 0.26f * 14};
   const std::array<float, 4> want_square{112 - 3.5f, 111 - 3.5f, 112 + 3.5f, 111 + 3.5f};
   for (int i = 0; i < 4; ++i) {
     EXPECT_NEAR(bar[i], want_bar[i], 1e-4) << "First frame's bar, coordinate " << i;
@@ -178,9 +225,15 @@ TEST(EditBarIcon, TheRotationArcIsOpenOnTheLeftWithItsHeadAtItsEnd) {
     edit_bar_icon(p, r, EditBarIcon::Rotation, c);
   };
   const std::vector<GlyphProbe> probes{
-      {"rotation", rotation,
-       {{0.5f, 0.18f, P::Line}, {0.82f, 0.5f, P::Line}, {0.5f, 0.82f, P::Line}, {0.223f, 0.34f, P::Line},
-        {0.18f, 0.5f, P::Empty}, {0.5f, 0.5f, P::Empty}, {0.282f, 0.744f, P::Filled}}},
+      {"rotation",
+       rotation,
+       {{0.5f, 0.18f, P::Line},
+        {0.82f, 0.5f, P::Line},
+        {0.5f, 0.82f, P::Line},
+        {0.223f, 0.34f, P::Line},
+        {0.18f, 0.5f, P::Empty},
+        {0.5f, 0.5f, P::Empty},
+        {0.282f, 0.744f, P::Filled}}},
   };
   expect_probes("edit_bar_rotation", probes, {96, 96}, 96);
 }
@@ -191,13 +244,16 @@ TEST(ClassicInfoIcon, IsTheAmberWarningTriangle) {
   if (!testing::have_display()) GTEST_SKIP() << "no display";
   const ui::ScreenRect box = ui::ScreenRect::from_min_size({100, 100}, {18, 16});
   std::string error;
-  const auto image = testing::screenshot_window("info_icon", glyph_frames, [&](int, ui::Context& ctx) {
-    testing::begin_test_panel(ctx, "info_icon", ctx.screen_rect());
-    const ui::Painter painter = ui::Painter::current(ctx).with_clip_rect(ctx.screen_rect());
-    painter.rect_filled(ctx.screen_rect(), {}, ui::Color::gray(glyph_background));
-    classic::paint_info_icon(painter, box);
-    testing::end_test_panel(ctx);
-  }, &error);
+  const auto image = testing::screenshot_window(
+      "info_icon", glyph_frames,
+      [&](int, ui::Context& ctx) {
+        testing::begin_test_panel(ctx, "info_icon", ctx.screen_rect());
+        const ui::Painter painter = ui::Painter::current(ctx).with_clip_rect(ctx.screen_rect());
+        painter.rect_filled(ctx.screen_rect(), {}, ui::Color::gray(glyph_background));
+        classic::paint_info_icon(painter, box);
+        testing::end_test_panel(ctx);
+      },
+      &error);
   ASSERT_TRUE(image.has_value()) << error;
   const testing::Pixels px{*image};
   const auto amber = [&](float x, float y) {
@@ -242,22 +298,28 @@ TEST(TransformLockCheckbox, LinksFillRoleAndHoverTextByItsState) {
   bool dark = true;
   std::vector<ui::AccessNode> nodes(cases.size());
   std::string error;
-  const auto image = testing::screenshot_window("lock_checkbox", glyph_frames, [&](int, ui::Context& ctx) {
-    widgets::set_classic_chrome_on(ctx, true);
-    dark = ctx.dark_theme();
-    testing::begin_test_panel(ctx, "lock_checkbox", ctx.screen_rect());
-    ui::Painter::current(ctx).rect_filled(ctx.screen_rect(), {}, ui::Color::gray(glyph_background));
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-      const LockCase& c = cases[i];
-      const classic::IconButton button{ui::make_id("lock_case", static_cast<std::uint64_t>(i)), "Constrain",
-                                       c.locked ? "Width and height change together" : "Keep width and height in proportion",
-                                       c.enabled ? std::nullopt : std::optional<std::string_view>("Nothing to constrain."),
-                                       80};
-      const ui::Response r = classic::transform_lock_checkbox(ctx, rect_of(i), button, c.locked, c.linked);
-      if (const ui::AccessNode* n = ctx.access().node(r.id)) nodes[i] = *n;
-    }
-    testing::end_test_panel(ctx);
-  }, &error);
+  const auto image = testing::screenshot_window(
+      "lock_checkbox", glyph_frames,
+      [&](int, ui::Context& ctx) {
+        widgets::set_classic_chrome_on(ctx, true);
+        dark = ctx.dark_theme();
+        testing::begin_test_panel(ctx, "lock_checkbox", ctx.screen_rect());
+        ui::Painter::current(ctx).rect_filled(ctx.screen_rect(), {},
+                                              ui::Color::gray(glyph_background));
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+          const LockCase& c = cases[i];
+          const classic::IconButton button{
+              ui::make_id("lock_case", static_cast<std::uint64_t>(i)), "Constrain",
+              c.locked ? "Width and height change together" : "Keep width and height in proportion",
+              c.enabled ? std::nullopt : std::optional<std::string_view>("Nothing to constrain."),
+              80};
+          const ui::Response r =
+              classic::transform_lock_checkbox(ctx, rect_of(i), button, c.locked, c.linked);
+          if (const ui::AccessNode* n = ctx.access().node(r.id)) nodes[i] = *n;
+        }
+        testing::end_test_panel(ctx);
+      },
+      &error);
   ASSERT_TRUE(image.has_value()) << error;
   const testing::Pixels px{*image};
   const int glyph = dark ? 235 : 25;
@@ -274,7 +336,8 @@ TEST(TransformLockCheckbox, LinksFillRoleAndHoverTextByItsState) {
     EXPECT_EQ(at(24.5f, 48.5f), fill) << "inside the first link: outlines only";
     EXPECT_NEAR(at(30.5f, 32.5f), c.enabled ? glyph : dim, 4) << "the first link's top edge";
     if (c.linked) {
-      EXPECT_NEAR(at(44.5f, 48.5f), c.enabled ? glyph : dim, 4) << "the second link's left end, 0.45 × 80 along";
+      EXPECT_NEAR(at(44.5f, 48.5f), c.enabled ? glyph : dim, 4)
+          << "the second link's left end, 0.45 × 80 along";
     } else {
       EXPECT_EQ(at(44.5f, 48.5f), fill) << "moved 1.6 on";
       EXPECT_GT(std::abs(at(46.5f, 48.5f) - fill), 20) << "where it moved to";
@@ -282,8 +345,10 @@ TEST(TransformLockCheckbox, LinksFillRoleAndHoverTextByItsState) {
     EXPECT_EQ(nodes[i].role, ui::Role::CheckBox);
     EXPECT_EQ(nodes[i].name, std::optional<std::string>("Constrain"));
     EXPECT_EQ(nodes[i].toggled, c.locked ? ui::Toggled::True : ui::Toggled::False);
-    const std::string hover = c.locked ? "Width and height change together" : "Keep width and height in proportion";
-    EXPECT_EQ(nodes[i].description, std::optional<std::string>(c.enabled ? hover : hover + ": Nothing to constrain."));
+    const std::string hover =
+        c.locked ? "Width and height change together" : "Keep width and height in proportion";
+    EXPECT_EQ(nodes[i].description,
+              std::optional<std::string>(c.enabled ? hover : hover + ": Nothing to constrain."));
   }
 }
 

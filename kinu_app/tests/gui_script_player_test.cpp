@@ -28,7 +28,8 @@ using core::Pt;
 namespace fs = std::filesystem;
 
 fs::path fresh_folder(const std::string& tag) {
-  fs::path dir = fs::temp_directory_path() / ("kinu-gui-script-" + tag + "-" + std::to_string(::getpid()));
+  fs::path dir =
+      fs::temp_directory_path() / ("kinu-gui-script-" + tag + "-" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   return dir;
@@ -111,10 +112,11 @@ TEST_F(GuiScriptPlayer, AnEmptyScriptWaitsThirtyFramesThenFinishes) {
 // frame's batch follows it, so the user and the script both act, in that order.
 TEST_F(GuiScriptPlayer, TheWindowsOwnInputIsKeptAndTheBatchFollowsIt) {
   GuiScriptRun run = run_of(R"([{"do": "click_px", "at": [40, 60]}])");
-  const std::vector<ui::Event> window = {ui::PointerMovedEvent{{300, 200}},
-                                         ui::PointerButtonEvent{{300, 200}, ui::PointerButton::Primary, true, {}},
-                                         ui::KeyEvent{ui::Key::A, std::nullopt, true, false, {}}, ui::TextEvent{"x"},
-                                         ui::FocusEvent{true}};
+  const std::vector<ui::Event> window = {
+      ui::PointerMovedEvent{{300, 200}},
+      ui::PointerButtonEvent{{300, 200}, ui::PointerButton::Primary, true, {}},
+      ui::KeyEvent{ui::Key::A, std::nullopt, true, false, {}}, ui::TextEvent{"x"},
+      ui::FocusEvent{true}};
   std::vector<ui::Event> added;
   std::size_t frames = 0;
   for (bool more = true; more && frames < 1000; ++frames) {
@@ -123,10 +125,13 @@ TEST_F(GuiScriptPlayer, TheWindowsOwnInputIsKeptAndTheBatchFollowsIt) {
     input.events = window;
     more = play_frame(run, host, ctx, input);
     ASSERT_GE(input.events.size(), window.size()) << "frame " << frames;
-    EXPECT_TRUE(std::equal(window.begin(), window.end(), input.events.begin())) << "frame " << frames;
-    added.insert(added.end(), input.events.begin() + static_cast<std::ptrdiff_t>(window.size()), input.events.end());
+    EXPECT_TRUE(std::equal(window.begin(), window.end(), input.events.begin()))
+        << "frame " << frames;
+    added.insert(added.end(), input.events.begin() + static_cast<std::ptrdiff_t>(window.size()),
+                 input.events.end());
   }
-  EXPECT_EQ(frames, start_delay_frames + 6u) << "the delay, the step, its four batches and the finish";
+  EXPECT_EQ(frames, start_delay_frames + 6u)
+      << "the delay, the step, its four batches and the finish";
   // The click at window pixel (40, 60) is (20, 30) in points at two pixels a point.
   const ui::Vec2 at{20, 30};
   const std::vector<ui::Event> clicked = {
@@ -147,7 +152,8 @@ TEST_F(GuiScriptPlayer, AScriptThatCannotBeReadLogsWhyAndRunsNoStep) {
       {"two byte-order marks are dropped", "\xEF\xBB\xBF\xEF\xBB\xBF[]", ""},
       {"a single step without the array", R"({"do": "exit"})",
        "ERROR could not read the script: invalid type: map, expected a sequence at line 1 column 0\n"},
-      {"not UTF-8", "[\"\xFF\"]", "ERROR could not read the script: stream did not contain valid UTF-8\n"},
+      {"not UTF-8", "[\"\xFF\"]",
+       "ERROR could not read the script: stream did not contain valid UTF-8\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -157,18 +163,22 @@ TEST_F(GuiScriptPlayer, AScriptThatCannotBeReadLogsWhyAndRunsNoStep) {
     EXPECT_EQ(log(), row.first_line + "finished: 0 steps\n");
   }
   GuiScriptRun missing = load_gui_script(dir / "none.json");
-  EXPECT_EQ(read_text(dir / "none.json.log"), "ERROR could not read the script: No such file or directory\n");
+  EXPECT_EQ(read_text(dir / "none.json.log"),
+            "ERROR could not read the script: No such file or directory\n");
 }
 
 TEST_F(GuiScriptPlayer, AKeyStepPlaysPressReleaseAndAnEmptyFrameOnePerFrame) {
-  GuiScriptRun run = run_of(R"([{"do": "key", "key": "K", "alt": true}, ["key", "ArrowRight", true]])");
+  GuiScriptRun run =
+      run_of(R"([{"do": "key", "key": "K", "alt": true}, ["key", "ArrowRight", true]])");
   const auto frames = play(run);
   // 30 frames of delay, then per step: the step's frame and its three batches; then the end.
   ASSERT_EQ(frames.size(), start_delay_frames + 4 + 4 + 1);
   ui::Modifiers alt;
   alt.alt = true;
-  const std::vector<ui::Event> press{ui::ModifiersEvent{alt}, ui::KeyEvent{ui::Key::K, std::nullopt, true, false, alt}};
-  const std::vector<ui::Event> release{ui::ModifiersEvent{alt}, ui::KeyEvent{ui::Key::K, std::nullopt, false, false, alt}};
+  const std::vector<ui::Event> press{ui::ModifiersEvent{alt},
+                                     ui::KeyEvent{ui::Key::K, std::nullopt, true, false, alt}};
+  const std::vector<ui::Event> release{ui::ModifiersEvent{alt},
+                                       ui::KeyEvent{ui::Key::K, std::nullopt, false, false, alt}};
   EXPECT_TRUE(frames[start_delay_frames].empty());
   EXPECT_EQ(frames[start_delay_frames + 1], press);
   EXPECT_EQ(frames[start_delay_frames + 2], release);
@@ -176,7 +186,8 @@ TEST_F(GuiScriptPlayer, AKeyStepPlaysPressReleaseAndAnEmptyFrameOnePerFrame) {
   ui::Modifiers ctrl;
   ctrl.ctrl = true;
   ctrl.command = true;
-  EXPECT_EQ(frames[start_delay_frames + 5][1], ui::Event(ui::KeyEvent{ui::Key::Right, std::nullopt, true, false, ctrl}));
+  EXPECT_EQ(frames[start_delay_frames + 5][1],
+            ui::Event(ui::KeyEvent{ui::Key::Right, std::nullopt, true, false, ctrl}));
   EXPECT_EQ(log(), "1: key K\n2: key ArrowRight\nfinished: 2 steps\n");
 }
 
@@ -192,12 +203,16 @@ TEST_F(GuiScriptPlayer, AFailedStepSkipsTheRestWithItsNoticeAndTheRunStaysOpen) 
       {"unknown key", R"({"do": "key", "key": "Nope\"\n"})", "unknown key name \"Nope\\\"\\n\""},
       {"drag off the stage", R"({"do": "drag_doc", "from": [0, 0], "to": [0, -500]})",
        "document points [0.0, 0.0] / [0.0, -500.0] are not on the visible stage"},
-      {"one drag point", R"({"do": "drag_path_doc", "points": [[1, 1]]})", "drag_path_doc needs at least two points"},
+      {"one drag point", R"({"do": "drag_path_doc", "points": [[1, 1]]})",
+       "drag_path_doc needs at least two points"},
       {"one drag point off the canvas", R"({"do": "drag_path_doc", "points": [[9000, 1]]})",
        "some drag_path_doc points are not on the visible stage"},
-      {"zoom of 0", R"({"do": "zoom", "percent": 0, "at": [0, 0]})", "zoom: no stage yet, or a zoom of 0"},
-      {"bad stroke and fill", R"({"do": "colors", "stroke": " #fff ", "fill": "blue"})", "colour ' #fff ' is not #rrggbb"},
-      {"good stroke, bad fill", R"({"do": "colors", "stroke": "#ff8800", "fill": "blue"})", "colour 'blue' is not #rrggbb"},
+      {"zoom of 0", R"({"do": "zoom", "percent": 0, "at": [0, 0]})",
+       "zoom: no stage yet, or a zoom of 0"},
+      {"bad stroke and fill", R"({"do": "colors", "stroke": " #fff ", "fill": "blue"})",
+       "colour ' #fff ' is not #rrggbb"},
+      {"good stroke, bad fill", R"({"do": "colors", "stroke": "#ff8800", "fill": "blue"})",
+       "colour 'blue' is not #rrggbb"},
       {"state in a missing folder", R"({"do": "state", "path": "/nonexistent-folder/s.json"})",
        "state /nonexistent-folder/s.json: No such file or directory"},
   };
@@ -207,7 +222,8 @@ TEST_F(GuiScriptPlayer, AFailedStepSkipsTheRestWithItsNoticeAndTheRunStaysOpen) 
     GuiScriptRun run = run_of("[" + row.step + R"(, {"do": "exit"}])");
     const auto frames = play(run);
     EXPECT_EQ(frames.size(), start_delay_frames + 2);
-    EXPECT_EQ(log(), "1: ERROR " + row.message + "; the remaining steps are skipped\nfinished: 1 steps\n");
+    EXPECT_EQ(log(),
+              "1: ERROR " + row.message + "; the remaining steps are skipped\nfinished: 1 steps\n");
     EXPECT_EQ(host.notices, std::vector<std::string>{"GUI script step 1: " + row.message});
     EXPECT_EQ(host.exits, 0);
     EXPECT_EQ(host.stroke, (core::Rgba8{0, 0, 0, 255}));
@@ -224,19 +240,23 @@ TEST_F(GuiScriptPlayer, ExitLogsAndClosesWithoutAFinishedLine) {
 
 TEST_F(GuiScriptPlayer, StagePointsMapThroughTheViewOntoTheCanvas) {
   // The stage origin lies at the area's corner plus the pan.
-  GuiScriptRun run = run_of(R"([{"do": "click_doc", "at": [10, 20.25], "right": true, "shift": true}])");
+  GuiScriptRun run =
+      run_of(R"([{"do": "click_doc", "at": [10, 20.25], "right": true, "shift": true}])");
   const auto frames = play(run);
   ASSERT_EQ(frames.size(), start_delay_frames + 6);
   ui::Modifiers shift;
   shift.shift = true;
   const ui::Vec2 p{150, 110.25f};
-  EXPECT_EQ(frames[start_delay_frames + 1], (std::vector<ui::Event>{ui::ModifiersEvent{shift}, ui::PointerMovedEvent{p}}));
+  EXPECT_EQ(frames[start_delay_frames + 1],
+            (std::vector<ui::Event>{ui::ModifiersEvent{shift}, ui::PointerMovedEvent{p}}));
   EXPECT_EQ(frames[start_delay_frames + 2],
-            (std::vector<ui::Event>{ui::ModifiersEvent{shift},
-                                    ui::PointerButtonEvent{p, ui::PointerButton::Secondary, true, shift}}));
+            (std::vector<ui::Event>{
+                ui::ModifiersEvent{shift},
+                ui::PointerButtonEvent{p, ui::PointerButton::Secondary, true, shift}}));
   EXPECT_EQ(frames[start_delay_frames + 3],
-            (std::vector<ui::Event>{ui::ModifiersEvent{shift},
-                                    ui::PointerButtonEvent{p, ui::PointerButton::Secondary, false, shift}}));
+            (std::vector<ui::Event>{
+                ui::ModifiersEvent{shift},
+                ui::PointerButtonEvent{p, ui::PointerButton::Secondary, false, shift}}));
   EXPECT_EQ(log(), "1: click_doc [10.0, 20.25] at window point [150.0 110.2]\nfinished: 1 steps\n");
   // The area's edges count as inside; beyond them, and before any layout, nothing maps.
   EXPECT_EQ(gui_step_point_to_window(session, Pt{760, 560}), (ui::Vec2{900, 650}));
@@ -261,13 +281,14 @@ TEST_F(GuiScriptPlayer, DragsMoveInEvenStepsEndingOnTheTarget) {
     const auto& last_move = frames[start_delay_frames + 2 + row.moves];
     EXPECT_EQ(last_move.back(), ui::Event(ui::PointerMovedEvent{ui::Vec2{170, 150}}));
     const auto& release = frames[start_delay_frames + 3 + row.moves];
-    EXPECT_EQ(release.back(),
-              ui::Event(ui::PointerButtonEvent{ui::Vec2{170, 150}, ui::PointerButton::Primary, false, {}}));
+    EXPECT_EQ(release.back(), ui::Event(ui::PointerButtonEvent{
+                                  ui::Vec2{170, 150}, ui::PointerButton::Primary, false, {}}));
   }
 }
 
 TEST_F(GuiScriptPlayer, LongWaitsAndDragsAreMadeOneFrameAtATime) {
-  GuiScriptRun run = run_of(R"([["wait", 4294967295], ["drag_doc", [0, 0], [10, 10], 4294967295]])");
+  GuiScriptRun run =
+      run_of(R"([["wait", 4294967295], ["drag_doc", [0, 0], [10, 10], 4294967295]])");
   run.delay = 0;
   ui::RawInput input;
   ASSERT_TRUE(play_frame(run, host, ctx, input));
@@ -280,28 +301,35 @@ TEST_F(GuiScriptPlayer, LongWaitsAndDragsAreMadeOneFrameAtATime) {
   std::deque<PendingInput> pending{EmptyFrames{2}, DragMoves{{0, 0}, {10, 20}, 2, 1, {}}};
   EXPECT_EQ(take_pending_batch(pending)->events.size(), 0u);
   EXPECT_EQ(take_pending_batch(pending)->events.size(), 0u);
-  EXPECT_EQ(take_pending_batch(pending)->events, (std::vector<ui::Event>{ui::PointerMovedEvent{{5, 10}}}));
-  EXPECT_EQ(take_pending_batch(pending)->events, (std::vector<ui::Event>{ui::PointerMovedEvent{{10, 20}}}));
+  EXPECT_EQ(take_pending_batch(pending)->events,
+            (std::vector<ui::Event>{ui::PointerMovedEvent{{5, 10}}}));
+  EXPECT_EQ(take_pending_batch(pending)->events,
+            (std::vector<ui::Event>{ui::PointerMovedEvent{{10, 20}}}));
   EXPECT_FALSE(take_pending_batch(pending));
 }
 
 TEST_F(GuiScriptPlayer, WindowPixelsAreDividedByThePixelsPerPoint) {
-  GuiScriptRun run = run_of(R"([{"do": "click_px", "at": [10, 20], "right": true}, ["hover_px", [0.5, 3]], ["wait", 0]])");
+  GuiScriptRun run = run_of(
+      R"([{"do": "click_px", "at": [10, 20], "right": true}, ["hover_px", [0.5, 3]], ["wait", 0]])");
   const auto frames = play(run);
-  EXPECT_EQ(frames[start_delay_frames + 1].back(), ui::Event(ui::PointerMovedEvent{ui::Vec2{5, 10}}));
-  EXPECT_EQ(log(), "1: click_px [10.0, 20.0] (right)\n2: hover_px [0.5, 3.0]\n3: wait 0\nfinished: 3 steps\n");
+  EXPECT_EQ(frames[start_delay_frames + 1].back(),
+            ui::Event(ui::PointerMovedEvent{ui::Vec2{5, 10}}));
+  EXPECT_EQ(
+      log(),
+      "1: click_px [10.0, 20.0] (right)\n2: hover_px [0.5, 3.0]\n3: wait 0\nfinished: 3 steps\n");
   // Click: four batches; hover: two; wait 0: none; each step a frame of its own.
   EXPECT_EQ(frames.size(), start_delay_frames + 5 + 3 + 1 + 1);
 }
 
 TEST_F(GuiScriptPlayer, ColoursAndZoomAct) {
-  GuiScriptRun run =
-      run_of(R"([{"do": "colors", "stroke": " ff8800 ", "fill": null}, ["colors", null, "#ff880080"], ["zoom", 12.5, [100, 50]]])");
+  GuiScriptRun run = run_of(
+      R"([{"do": "colors", "stroke": " ff8800 ", "fill": null}, ["colors", null, "#ff880080"], ["zoom", 12.5, [100, 50]]])");
   play(run);
   EXPECT_EQ(host.stroke, (core::Rgba8{255, 136, 0, 255}));
   EXPECT_EQ(host.fill, (core::Rgba8{255, 136, 0, 128}));
   EXPECT_DOUBLE_EQ(session.view.zoom, 0.125);
-  EXPECT_EQ(doc::stage_to_screen(session.view, ui::Vec2{100, 50}, Pt{100, 50}), (ui::Vec2{500, 350}));
+  EXPECT_EQ(doc::stage_to_screen(session.view, ui::Vec2{100, 50}, Pt{100, 50}),
+            (ui::Vec2{500, 350}));
   EXPECT_EQ(log(),
             "1: colours stroke Some(\" ff8800 \") fill None\n"
             "2: colours stroke None fill Some(\"#ff880080\")\n"
@@ -356,8 +384,10 @@ TEST(GuiScriptColours, StepColoursParseOrNameTheirText) {
   EXPECT_EQ(colour("  #ff8800 "), orange);
   EXPECT_EQ(colour("#ff880080"), (core::Rgba8{255, 136, 0, 128}));
   EXPECT_EQ(parse_step_colour(std::string("#fff")).error(), "colour '#fff' is not #rrggbb");
-  EXPECT_EQ(parse_step_colour(std::string(" #ggg000 ")).error(), "colour ' #ggg000 ' is not #rrggbb");
-  EXPECT_EQ(state_step_error("out/s.json", "Permission denied"), "state out/s.json: Permission denied");
+  EXPECT_EQ(parse_step_colour(std::string(" #ggg000 ")).error(),
+            "colour ' #ggg000 ' is not #rrggbb");
+  EXPECT_EQ(state_step_error("out/s.json", "Permission denied"),
+            "state out/s.json: Permission denied");
 }
 
 TEST(GuiScriptScreenshot, PixelsAreWrittenStraightAndAFailureWarns) {
@@ -366,7 +396,8 @@ TEST(GuiScriptScreenshot, PixelsAreWrittenStraightAndAFailureWarns) {
   ui::WindowImage image{2, 1, {10, 20, 30, 255, 64, 32, 0, 128}};
   gui_screenshot_writer(dir / "a.png", image);
   const std::string bytes = read_text(dir / "a.png");
-  auto decoded = io::decode_png(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), 16);
+  auto decoded = io::decode_png(
+      std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), 16);
   ASSERT_TRUE(decoded.has_value());
   EXPECT_EQ(decoded->rgba, (std::vector<std::uint8_t>{10, 20, 30, 255, 128, 64, 0, 128}));
 
@@ -387,7 +418,8 @@ TEST(GuiScriptScreenshot, AWriteThatFailsHalfWayLeavesTheEarlierPictureWhole) {
   { std::ofstream(dir / "a.png", std::ios::binary) << earlier; }
   constexpr std::uint32_t side = 64;
   ui::WindowImage image{side, side, std::vector<std::uint8_t>(std::size_t{side} * side * 4, 0)};
-  for (std::size_t i = 0; i < image.rgba.size(); ++i) image.rgba[i] = static_cast<std::uint8_t>(i * 7919 % 251);
+  for (std::size_t i = 0; i < image.rgba.size(); ++i)
+    image.rgba[i] = static_cast<std::uint8_t>(i * 7919 % 251);
   const pid_t child = ::fork();
   if (child == 0) {
     ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
@@ -401,13 +433,14 @@ TEST(GuiScriptScreenshot, AWriteThatFailsHalfWayLeavesTheEarlierPictureWhole) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(read_text(dir / "a.png"), earlier);
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 1) << "no temporary stays";
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 1)
+      << "no temporary stays";
   fs::remove_all(dir);
 }
 
 // A document with one layer whose key at frame 0 holds a stroked path without nodes and a
-// gradient fill of no stops, a path with a half-transparent fill, and an instance with a value that is not
-// finite; a second key at frame 3 ends at frame 4.
+// gradient fill of no stops, a path with a half-transparent fill, and an instance with a value that
+// is not finite; a second key at frame 3 ends at frame 4.
 core::Document report_document() {
   core::Document doc = core::Document::create("Doc", 100, 100, 24, 1);
   auto layer = std::make_shared<core::Layer>(*doc.root.layers[0]);
@@ -446,25 +479,29 @@ TEST(GuiScriptState, TheReportDescribesTheActiveDocument) {
   doc::DocSession fresh(core::Document::create("New", 100, 100, 24, 1), std::nullopt);
   fresh.active_layer_id = core::LayerId{1};
   in.session = &fresh;
-  EXPECT_EQ(core::json::write(gui_state_json(in)),
-            R"({"fill_gaps":null,"frame":0,"frame_selection":null,"layer":1,"layers":[{"elements":[],"frames":)" +
-                std::to_string(fresh.current_timeline()[0]->length) +
-                R"(,"id":1,"keyframes":[1],"kind":"Normal","name":")" + fresh.current_timeline()[0]->name +
-                R"("}],"notices":["n7","n6","n5","n4","n3"],"pointer":null,"pointer_real":false,"pointer_scale":100,)"
-                R"("pointers_built":0,"pointers_cached":0,"selection":[],"timeline":"Root","tool":"Brush",)"
-                R"("transform_box":null,"transform_point":null,"undo_len":0})");
+  EXPECT_EQ(
+      core::json::write(gui_state_json(in)),
+      R"({"fill_gaps":null,"frame":0,"frame_selection":null,"layer":1,"layers":[{"elements":[],"frames":)" +
+          std::to_string(fresh.current_timeline()[0]->length) +
+          R"(,"id":1,"keyframes":[1],"kind":"Normal","name":")" +
+          fresh.current_timeline()[0]->name +
+          R"("}],"notices":["n7","n6","n5","n4","n3"],"pointer":null,"pointer_real":false,"pointer_scale":100,)"
+          R"("pointers_built":0,"pointers_cached":0,"selection":[],"timeline":"Root","tool":"Brush",)"
+          R"("transform_box":null,"transform_point":null,"undo_len":0})");
 
   doc::DocSession s(report_document(), std::nullopt);
   s.frame_selection = doc::FrameSelection{{core::LayerId{1}}, 0, 1};
   const auto layers = gui_state_dump(s.current_timeline(), s);
   ASSERT_EQ(layers.size(), 1u);
   EXPECT_EQ(core::json::write(*layers[0].find("keyframes")), "[1,4]");
-  EXPECT_EQ(core::json::write(*layers[0].find("elements")),
-            R"([{"bounds":null,"contours":0,"fill":"#000000","id":7,"kind":"path","stroke":"#0000ff"},)"
-            R"({"bounds":[1.0,2.0,5.0,10.0],"contours":1,"fill":"#ff000080","id":8,"kind":"path","stroke":null},)"
-            R"({"id":9,"kind":"instance","pivot":[2.0,3.0],"xform":{"rot":null,"skx":0.0,"sky":0.0,"sx":1.0,"sy":1.0,"x":0.0,"y":0.0}}])");
+  EXPECT_EQ(
+      core::json::write(*layers[0].find("elements")),
+      R"([{"bounds":null,"contours":0,"fill":"#000000","id":7,"kind":"path","stroke":"#0000ff"},)"
+      R"({"bounds":[1.0,2.0,5.0,10.0],"contours":1,"fill":"#ff000080","id":8,"kind":"path","stroke":null},)"
+      R"({"id":9,"kind":"instance","pivot":[2.0,3.0],"xform":{"rot":null,"skx":0.0,"sky":0.0,"sx":1.0,"sy":1.0,"x":0.0,"y":0.0}}])");
   in.session = &s;
-  EXPECT_EQ(core::json::write(*gui_state_json(in).find("frame_selection")), R"({"first":1,"last":1,"layers":[1]})");
+  EXPECT_EQ(core::json::write(*gui_state_json(in).find("frame_selection")),
+            R"({"first":1,"last":1,"layers":[1]})");
   // Past the layer's end no key holds the frame; its keys are still listed.
   s.current_frame = 9;
   const auto past = gui_state_dump(s.current_timeline(), s);
@@ -475,7 +512,8 @@ TEST(GuiScriptState, TheReportDescribesTheActiveDocument) {
   s.selection = {core::ElementId{8}};
   const auto report = gui_state_json(in);
   EXPECT_EQ(core::json::write(*report.find("selection")), "[8]");
-  EXPECT_EQ(core::json::write(*report.find("transform_box")), "[[1.0,2.0],[5.0,2.0],[5.0,10.0],[1.0,10.0]]");
+  EXPECT_EQ(core::json::write(*report.find("transform_box")),
+            "[[1.0,2.0],[5.0,2.0],[5.0,10.0],[1.0,10.0]]");
   EXPECT_EQ(core::json::write(*report.find("transform_point")), "[3.0,6.0]");
 }
 

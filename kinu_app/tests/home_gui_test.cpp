@@ -33,16 +33,23 @@ namespace {
 // settles in its first frames.
 constexpr int step_wait = 7;
 testing::Step click(std::string name) {
-  return testing::click_step(name, [name](ui::Context& ctx) {
-    return testing::last_named(ctx, name, [](const ui::AccessNode& n) { return n.clickable; });
-  }, step_wait);
+  return testing::click_step(
+      name,
+      [name](ui::Context& ctx) {
+        return testing::last_named(ctx, name, [](const ui::AccessNode& n) { return n.clickable; });
+      },
+      step_wait);
 }
 testing::Step check(std::function<void()> f) {
   return testing::check_step([f = std::move(f)](ui::Context&) { f(); }, step_wait);
 }
-testing::Step shot(std::string name) { return testing::shot_step("KINU_HOME_SHOTS", std::move(name), step_wait); }
+testing::Step shot(std::string name) {
+  return testing::shot_step("KINU_HOME_SHOTS", std::move(name), step_wait);
+}
 testing::Step press(ui::Key k, ui::Modifiers m = {}) {
-  return {"a key", [k, m](ui::Context&, ui::WindowFrame&) { return std::optional(testing::StepPlan{}.key(k, m).after(step_wait)); }};
+  return {"a key", [k, m](ui::Context&, ui::WindowFrame&) {
+            return std::optional(testing::StepPlan{}.key(k, m).after(step_wait));
+          }};
 }
 
 ui::Modifiers ctrl() {
@@ -53,7 +60,8 @@ ui::Modifiers ctrl() {
 
 struct HomeGui : testing::WindowTest {
   testing::TempConfigDir config{"home_gui"};
-  std::filesystem::path data = std::filesystem::temp_directory_path() / ("kinu-home-data-" + std::to_string(::getpid()));
+  std::filesystem::path data =
+      std::filesystem::temp_directory_path() / ("kinu-home-data-" + std::to_string(::getpid()));
   testing::EnvVar data_env{"KINU_DATA_DIR", data.c_str()};
   testing::EnvVar no_audio{"KINU_NO_AUDIO", "1"};
   std::unique_ptr<App> app;
@@ -74,7 +82,8 @@ struct HomeGui : testing::WindowTest {
   const core::Document& doc() const { return app->active_doc().history.document(); }
 
   // Starts the program's application as `--start-screen` would, then plays the steps.
-  void play(const char* name, std::vector<testing::Step> steps, std::function<void(App&)> before = nullptr) {
+  void play(const char* name, std::vector<testing::Step> steps,
+            std::function<void(App&)> before = nullptr) {
     testing::StepScript script;
     script.steps = std::move(steps);
     script.created = [&](ui::CreationContext& c) {
@@ -100,126 +109,144 @@ const std::string vertical_card =
 
 TEST_F(HomeGui, AQuickCardReplacesTheUntouchedStartDocument) {
   play("quick card", {
-      check([&] {
-        EXPECT_TRUE(app->dialogs().home_visible);
-        ASSERT_EQ(app->documents().docs.size(), 1u);
-        EXPECT_EQ(doc().name, "Untitled-1");
-      }),
-      shot("start_screen_classic"),
-      click(vertical_card),
-      check([&] {
-        EXPECT_FALSE(app->dialogs().home_visible);
-        ASSERT_EQ(app->documents().docs.size(), 1u) << "the start document gave its place";
-        EXPECT_EQ(doc().name, "Untitled-1");
-        EXPECT_EQ(doc().stage.width, 1080u);
-        EXPECT_EQ(doc().stage.height, 1920u);
-        EXPECT_EQ(doc().stage.fps, (core::Fps{30, 1}));
-        EXPECT_EQ(doc().root.layers.front()->name, "Layer_1");
-        EXPECT_TRUE(app->active_doc().history.undo_steps().empty());
-      }),
-  });
+                         check([&] {
+                           EXPECT_TRUE(app->dialogs().home_visible);
+                           ASSERT_EQ(app->documents().docs.size(), 1u);
+                           EXPECT_EQ(doc().name, "Untitled-1");
+                         }),
+                         shot("start_screen_classic"),
+                         click(vertical_card),
+                         check([&] {
+                           EXPECT_FALSE(app->dialogs().home_visible);
+                           ASSERT_EQ(app->documents().docs.size(), 1u)
+                               << "the start document gave its place";
+                           EXPECT_EQ(doc().name, "Untitled-1");
+                           EXPECT_EQ(doc().stage.width, 1080u);
+                           EXPECT_EQ(doc().stage.height, 1920u);
+                           EXPECT_EQ(doc().stage.fps, (core::Fps{30, 1}));
+                           EXPECT_EQ(doc().root.layers.front()->name, "Layer_1");
+                           EXPECT_TRUE(app->active_doc().history.undo_steps().empty());
+                         }),
+                     });
 }
 
 TEST_F(HomeGui, AnEditedStartDocumentStaysBesideTheNewOne) {
-  play("edited start", {
-      check([&] { EXPECT_TRUE(app->apply_ui_command(core::Command::DocumentRename{"Drawn"})); }),
-      click(vertical_card),
-      check([&] {
-        ASSERT_EQ(app->documents().docs.size(), 2u);
-        EXPECT_EQ(app->documents().docs[0].history.document().name, "Drawn");
-        EXPECT_EQ(doc().name, "Untitled-1") << "no open document is named so any more";
-        EXPECT_EQ(app->active_index(), 1u);
-      }),
-  });
+  play("edited start",
+       {
+           check(
+               [&] { EXPECT_TRUE(app->apply_ui_command(core::Command::DocumentRename{"Drawn"})); }),
+           click(vertical_card),
+           check([&] {
+             ASSERT_EQ(app->documents().docs.size(), 2u);
+             EXPECT_EQ(app->documents().docs[0].history.document().name, "Drawn");
+             EXPECT_EQ(doc().name, "Untitled-1") << "no open document is named so any more";
+             EXPECT_EQ(app->active_index(), 1u);
+           }),
+       });
 }
 
 TEST_F(HomeGui, TheWorkspaceChoiceSwitchesAndTheDialogMakesADocumentFromAPreset) {
-  play("workspace and preset", {
-      click("Velmora Zizuvora Modern"),
-      check([&] {
-        EXPECT_EQ(app->settings().prefs.workspace, prefs::WorkspaceKind::Modern);
-        EXPECT_TRUE(app->dialogs().home_visible) << "the start screen stays";
-      }),
-      shot("start_screen_modern"),
-      click("New file"),
-      check([&] {
-        ASSERT_TRUE(app->dialogs().dialog && std::holds_alternative<dialogs::dialog::NewDocument>(*app->dialogs().dialog));
-        EXPECT_EQ(std::get<dialogs::dialog::NewDocument>(*app->dialogs().dialog).form.name, "Untitled");
-        EXPECT_TRUE(app->dialogs().home_visible);
-      }),
-      click("Social"),
-      click("Vertical  \u00b7  1080 \u00d7 1920 px  \u00b7  30 fps"),
-      shot("new_document_modern"),
-      click("Swap W/H"),
-      check([&] {
-        const dialogs::NewDocumentForm& form = std::get<dialogs::dialog::NewDocument>(*app->dialogs().dialog).form;
-        EXPECT_EQ(form.width, 1920u);
-        EXPECT_EQ(form.height, 1080u);
-        EXPECT_EQ(form.fps_text, "30");
-      }),
-      click("Create"),
-      check([&] {
-        EXPECT_FALSE(app->dialogs().dialog.has_value());
-        EXPECT_FALSE(app->dialogs().home_visible);
-        ASSERT_EQ(app->documents().docs.size(), 1u);
-        EXPECT_EQ(doc().name, "Untitled");
-        EXPECT_EQ(doc().stage.width, 1920u);
-        EXPECT_EQ(doc().stage.height, 1080u);
-        EXPECT_EQ(doc().stage.fps, (core::Fps{30, 1}));
-      }),
-      click("Home"),
-      check([&] { EXPECT_TRUE(app->dialogs().home_visible) << "the top bar's Home button"; }),
-      press(ui::Key::Z, ctrl()),
-      press(ui::Key::N, ctrl()),
-      check([&] {
-        EXPECT_TRUE(app->dialogs().home_visible);
-        EXPECT_TRUE(app->dialogs().dialog && std::holds_alternative<dialogs::dialog::NewDocument>(*app->dialogs().dialog)) << "New runs";
-      }),
-      click("Cancel"),
-      check([&] {
-        EXPECT_FALSE(app->dialogs().dialog.has_value());
-        EXPECT_EQ(app->documents().docs.size(), 1u);
-      }),
-  });
+  play("workspace and preset",
+       {
+           click("Velmora Zizuvora Modern"),
+           check([&] {
+             EXPECT_EQ(app->settings().prefs.workspace, prefs::WorkspaceKind::Modern);
+             EXPECT_TRUE(app->dialogs().home_visible) << "the start screen stays";
+           }),
+           shot("start_screen_modern"),
+           click("New file"),
+           check([&] {
+             ASSERT_TRUE(
+                 app->dialogs().dialog &&
+                 std::holds_alternative<dialogs::dialog::NewDocument>(*app->dialogs().dialog));
+             EXPECT_EQ(std::get<dialogs::dialog::NewDocument>(*app->dialogs().dialog).form.name,
+                       "Untitled");
+             EXPECT_TRUE(app->dialogs().home_visible);
+           }),
+           click("Social"),
+           click("Vertical  \u00b7  1080 \u00d7 1920 px  \u00b7  30 fps"),
+           shot("new_document_modern"),
+           click("Swap W/H"),
+           check([&] {
+             const dialogs::NewDocumentForm& form =
+                 std::get<dialogs::dialog::NewDocument>(*app->dialogs().dialog).form;
+             EXPECT_EQ(form.width, 1920u);
+             EXPECT_EQ(form.height, 1080u);
+             EXPECT_EQ(form.fps_text, "30");
+           }),
+           click("Create"),
+           check([&] {
+             EXPECT_FALSE(app->dialogs().dialog.has_value());
+             EXPECT_FALSE(app->dialogs().home_visible);
+             ASSERT_EQ(app->documents().docs.size(), 1u);
+             EXPECT_EQ(doc().name, "Untitled");
+             EXPECT_EQ(doc().stage.width, 1920u);
+             EXPECT_EQ(doc().stage.height, 1080u);
+             EXPECT_EQ(doc().stage.fps, (core::Fps{30, 1}));
+           }),
+           click("Home"),
+           check([&] { EXPECT_TRUE(app->dialogs().home_visible) << "the top bar's Home button"; }),
+           press(ui::Key::Z, ctrl()),
+           press(ui::Key::N, ctrl()),
+           check([&] {
+             EXPECT_TRUE(app->dialogs().home_visible);
+             EXPECT_TRUE(
+                 app->dialogs().dialog &&
+                 std::holds_alternative<dialogs::dialog::NewDocument>(*app->dialogs().dialog))
+                 << "New runs";
+           }),
+           click("Cancel"),
+           check([&] {
+             EXPECT_FALSE(app->dialogs().dialog.has_value());
+             EXPECT_EQ(app->documents().docs.size(), 1u);
+           }),
+       });
 }
 
 TEST_F(HomeGui, TheClassicDialogMakesADocumentFromAnAdvancedPreset) {
-  play("classic preset", {
-      click("More Presets"),
-      check([&] {
-        ASSERT_TRUE(app->dialogs().dialog && std::holds_alternative<dialogs::dialog::NewDocument>(*app->dialogs().dialog));
-        EXPECT_EQ(std::get<dialogs::dialog::NewDocument>(*app->dialogs().dialog).form.name, "Untitled-1");
-      }),
-      click("Advanced"),
-      click("NTSC video  \u00b7  1920 \u00d7 1080 px  \u00b7  29.97 fps"),
-      shot("new_document_classic"),
-      click("Create"),
-      check([&] {
-        EXPECT_FALSE(app->dialogs().dialog.has_value());
-        ASSERT_EQ(app->documents().docs.size(), 1u);
-        EXPECT_EQ(doc().name, "Untitled-1");
-        EXPECT_EQ(doc().stage.fps, (core::Fps{30000, 1001}));
-        EXPECT_EQ(doc().stage.background, (core::Rgba8{255, 255, 255, 255}));
-      }),
-  });
+  play("classic preset",
+       {
+           click("More Presets"),
+           check([&] {
+             ASSERT_TRUE(
+                 app->dialogs().dialog &&
+                 std::holds_alternative<dialogs::dialog::NewDocument>(*app->dialogs().dialog));
+             EXPECT_EQ(std::get<dialogs::dialog::NewDocument>(*app->dialogs().dialog).form.name,
+                       "Untitled-1");
+           }),
+           click("Advanced"),
+           click("NTSC video  \u00b7  1920 \u00d7 1080 px  \u00b7  29.97 fps"),
+           shot("new_document_classic"),
+           click("Create"),
+           check([&] {
+             EXPECT_FALSE(app->dialogs().dialog.has_value());
+             ASSERT_EQ(app->documents().docs.size(), 1u);
+             EXPECT_EQ(doc().name, "Untitled-1");
+             EXPECT_EQ(doc().stage.fps, (core::Fps{30000, 1001}));
+             EXPECT_EQ(doc().stage.background, (core::Rgba8{255, 255, 255, 255}));
+           }),
+       });
 }
 
 TEST_F(HomeGui, AMissingRecentFileIsGreyedAndNotOfferedToContinue) {
   const std::string gone = (data / "gone.kinu").string();
-  prefs(R"({"workspace": "classic", "workspace_settled": true, "recent_files": [")" + gone + R"("]})");
-  play("missing recent", {
-      shot("start_screen_recent"),
-      check([&] {
-        const auto details = home::home_loader_poll(*app->dialogs().home.loads.details, gone);
-        ASSERT_TRUE(details) << "loaded by now";
-        EXPECT_FALSE(details->exists);
-        const ui::AccessNode* row = ctx->access().find("gone.kinu (missing)");
-        ASSERT_NE(row, nullptr);
-        EXPECT_TRUE(row->disabled);
-        EXPECT_EQ(ctx->access().find("Continue"), nullptr) << "the most recent file cannot be read";
-        EXPECT_NE(ctx->access().find("Open"), nullptr);
-      }),
-  });
+  prefs(R"({"workspace": "classic", "workspace_settled": true, "recent_files": [")" + gone +
+        R"("]})");
+  play("missing recent",
+       {
+           shot("start_screen_recent"),
+           check([&] {
+             const auto details = home::home_loader_poll(*app->dialogs().home.loads.details, gone);
+             ASSERT_TRUE(details) << "loaded by now";
+             EXPECT_FALSE(details->exists);
+             const ui::AccessNode* row = ctx->access().find("gone.kinu (missing)");
+             ASSERT_NE(row, nullptr);
+             EXPECT_TRUE(row->disabled);
+             EXPECT_EQ(ctx->access().find("Continue"), nullptr)
+                 << "the most recent file cannot be read";
+             EXPECT_NE(ctx->access().find("Open"), nullptr);
+           }),
+       });
 }
 
 }  // namespace

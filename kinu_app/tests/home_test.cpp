@@ -31,13 +31,15 @@ TEST(DocPresets, LookupsAreExactAndCategoriesClamp) {
   EXPECT_FALSE(doc::preset_by_name(" Full HD"));
   const auto full = doc::preset_by_name("Full HD");
   ASSERT_TRUE(full);
-  EXPECT_EQ(std::tie(full->width, full->height, full->fps), std::make_tuple(1920u, 1080u, std::string_view("24")));
+  EXPECT_EQ(std::tie(full->width, full->height, full->fps),
+            std::make_tuple(1920u, 1080u, std::string_view("24")));
 
   const std::size_t counts[] = {4, 3, 2, 2, 2};
   for (std::size_t i = 0; i < doc::preset_categories.size(); ++i) {
     SCOPED_TRACE(doc::preset_categories[i]);
     EXPECT_EQ(doc::presets_in_category(i).size(), counts[i]);
-    for (const doc::DocPreset& p : doc::presets_in_category(i)) EXPECT_EQ(p.category, doc::preset_categories[i]);
+    for (const doc::DocPreset& p : doc::presets_in_category(i))
+      EXPECT_EQ(p.category, doc::preset_categories[i]);
   }
   const auto advanced = doc::presets_in_category(7);
   ASSERT_EQ(advanced.size(), 2u);
@@ -45,7 +47,8 @@ TEST(DocPresets, LookupsAreExactAndCategoriesClamp) {
   EXPECT_EQ(advanced[0].name, doc::presets_in_category(4)[0].name);
   EXPECT_EQ(advanced[0].width, 550u);
   EXPECT_EQ(advanced[0].height, 400u);
-  for (const std::string_view name : doc::quick_preset_names) EXPECT_TRUE(doc::preset_by_name(name)) << name;
+  for (const std::string_view name : doc::quick_preset_names)
+    EXPECT_TRUE(doc::preset_by_name(name)) << name;
 }
 
 TEST(DocPresets, EveryRateParsesAndNoTwoPresetsAreTheSame) {
@@ -71,22 +74,29 @@ TEST(DocPresets, AFormShowsThePresetWhoseSizeAndTrimmedRateItHas) {
     bool matches;
   };
   const Row rows[] = {
-      {"Full HD", 1920, 1080, " 24 ", true},  {"Full HD", 1920, 1080, "24.0", false},
-      {"NTSC video", 1920, 1080, "29.97", true}, {"Full HD", 1920, 1080, "29.97", false},
+      {"Full HD", 1920, 1080, " 24 ", true},         {"Full HD", 1920, 1080, "24.0", false},
+      {"NTSC video", 1920, 1080, "29.97", true},     {"Full HD", 1920, 1080, "29.97", false},
       {"Animating on twos", 1920, 1080, "12", true}, {"Full HD", 1920, 1080, "12", false},
       {"Full HD", 1080, 1920, "24", false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.preset) + " / " + row.fps);
-    EXPECT_EQ(doc::preset_matches(*doc::preset_by_name(row.preset), row.w, row.h, row.fps), row.matches);
+    EXPECT_EQ(doc::preset_matches(*doc::preset_by_name(row.preset), row.w, row.h, row.fps),
+              row.matches);
   }
-  for (const doc::DocPreset& p : doc::doc_presets()) EXPECT_FALSE(doc::preset_matches(p, 1920, 1080, "24.0")) << p.name;
+  for (const doc::DocPreset& p : doc::doc_presets())
+    EXPECT_FALSE(doc::preset_matches(p, 1920, 1080, "24.0")) << p.name;
 
-  dialogs::NewDocumentForm form{.name = "My scene", .fps_text = "24", .category = 4, .width = 800, .height = 600,
-                       .background = {1, 2, 3, 255}};
+  dialogs::NewDocumentForm form{.name = "My scene",
+                                .fps_text = "24",
+                                .category = 4,
+                                .width = 800,
+                                .height = 600,
+                                .background = {1, 2, 3, 255}};
   doc::apply_preset(*doc::preset_by_name("NTSC video"), form.width, form.height, form.fps_text);
   EXPECT_EQ(form.name, "My scene");
-  EXPECT_EQ(std::tie(form.width, form.height, form.fps_text), std::make_tuple(1920u, 1080u, std::string("29.97")));
+  EXPECT_EQ(std::tie(form.width, form.height, form.fps_text),
+            std::make_tuple(1920u, 1080u, std::string("29.97")));
   EXPECT_EQ(form.category, 4u);
   EXPECT_EQ(form.background, (core::Rgba8{1, 2, 3, 255}));
 }
@@ -96,13 +106,15 @@ TEST(DocPresets, SizeTexts) {
     std::uint32_t w, h;
     const char* aspect;
   };
-  const Row rows[] = {{1920, 1080, "16:9"}, {1080, 1350, "4:5"}, {512, 512, "1:1"}, {1080, 1920, "9:16"},
-                      {300, 250, "6:5"},    {550, 400, "11:8"},  {728, 90, "8.09:1"}, {0, 0, "1:1"}};
+  const Row rows[] = {{1920, 1080, "16:9"}, {1080, 1350, "4:5"}, {512, 512, "1:1"},
+                      {1080, 1920, "9:16"}, {300, 250, "6:5"},   {550, 400, "11:8"},
+                      {728, 90, "8.09:1"},  {0, 0, "1:1"}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.aspect);
     EXPECT_EQ(doc::aspect_text(row.w, row.h), row.aspect);
   }
-  EXPECT_EQ(doc::size_summary(1920, 1080, " 29.97 "), "1920 \u00d7 1080 px \u00b7 16:9 \u00b7 29.97 fps");
+  EXPECT_EQ(doc::size_summary(1920, 1080, " 29.97 "),
+            "1920 \u00d7 1080 px \u00b7 16:9 \u00b7 29.97 fps");
   EXPECT_EQ(doc::size_summary(1920, 1080, "abc"), "1920 \u00d7 1080 px \u00b7 16:9 \u00b7 abc fps");
   const doc::DocPreset vertical = *doc::preset_by_name("Vertical");
   EXPECT_EQ(doc::preset_label(vertical), "Vertical  \u00b7  1080 \u00d7 1920 px  \u00b7  30 fps");
@@ -117,7 +129,8 @@ TEST(NewDocumentForm, CreateNeedsARateThatParsesAndANameThatIsNotBlank) {
     bool can_create;
   };
   const Row rows[] = {
-      {"Untitled", "0", "invalid frame rate 0/1: numerator and denominator must be positive", false},
+      {"Untitled", "0", "invalid frame rate 0/1: numerator and denominator must be positive",
+       false},
       {"Untitled", "1/1000", "frame rate 1/1000 is below the supported minimum of 0.01 fps", false},
       {"Untitled", "2000", "frame rate 2000/1 exceeds the supported maximum of 1000 fps", false},
       {"Untitled", "abc", "invalid frame rate 'abc'", false},
@@ -127,7 +140,8 @@ TEST(NewDocumentForm, CreateNeedsARateThatParsesAndANameThatIsNotBlank) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.name) + " / " + row.fps);
-    dialogs::NewDocumentForm form{.name = row.name, .fps_text = row.fps, .width = 1920, .height = 1080};
+    dialogs::NewDocumentForm form{
+        .name = row.name, .fps_text = row.fps, .width = 1920, .height = 1080};
     const dialogs::NewDocumentCheck check = dialogs::check_new_document(form);
     EXPECT_EQ(check.can_create, row.can_create);
     if (row.error) {
@@ -225,7 +239,8 @@ TEST(HomeRecentFiles, AStaleLoaderNeverOverwritesANewerList) {
 TEST(HomeRecentFiles, ALoadStartsOnlyWhenTheFirstTenChange) {
   home::HomeLoads loads;
   std::vector<std::string> recent;
-  EXPECT_TRUE(home::home_loads_refresh(loads, recent, {})) << "the first frame loads even an empty list";
+  EXPECT_TRUE(home::home_loads_refresh(loads, recent, {}))
+      << "the first frame loads even an empty list";
   EXPECT_FALSE(home::home_loads_refresh(loads, recent, {}));
   for (int i = 0; i < 12; ++i) recent.push_back("/nowhere/f" + std::to_string(i) + ".kinu");
   EXPECT_TRUE(home::home_loads_refresh(loads, recent, {}));
@@ -238,9 +253,9 @@ TEST(HomeRecentFiles, ALoadStartsOnlyWhenTheFirstTenChange) {
 }
 
 TEST(HomeRecentFiles, SizesAndAges) {
-  const std::pair<std::uint64_t, const char*> sizes[] = {{1023, "1023 B"}, {1024, "1 KB"}, {1025, "2 KB"},
-                                                         {1048575, "1024 KB"}, {1048576, "1.0 MB"},
-                                                         {5ull * 1024 * 1024 * 1024, "5120.0 MB"}};
+  const std::pair<std::uint64_t, const char*> sizes[] = {
+      {1023, "1023 B"},     {1024, "1 KB"},      {1025, "2 KB"},
+      {1048575, "1024 KB"}, {1048576, "1.0 MB"}, {5ull * 1024 * 1024 * 1024, "5120.0 MB"}};
   for (const auto& [bytes, text] : sizes) {
     SCOPED_TRACE(bytes);
     EXPECT_EQ(home::file_size_text(bytes), text);
@@ -248,9 +263,12 @@ TEST(HomeRecentFiles, SizesAndAges) {
   const auto now = fs::file_time_type::clock::now();
   constexpr auto day = 24h;
   const std::pair<fs::file_time_type::duration, const char*> ages[] = {
-      {59s, "Just now"},           {60s, "1 minute ago"},   {119s, "1 minute ago"}, {120s, "2 minutes ago"},
-      {1h, "1 hour ago"},          {29 * day, "29 days ago"}, {30 * day, "1 month ago"}, {364 * day, "12 months ago"},
-      {365 * day, "1 year ago"},   {730 * day, "2 years ago"}, {-1h, "Just now"}};
+      {59s, "Just now"},         {60s, "1 minute ago"},
+      {119s, "1 minute ago"},    {120s, "2 minutes ago"},
+      {1h, "1 hour ago"},        {29 * day, "29 days ago"},
+      {30 * day, "1 month ago"}, {364 * day, "12 months ago"},
+      {365 * day, "1 year ago"}, {730 * day, "2 years ago"},
+      {-1h, "Just now"}};
   for (const auto& [age, text] : ages) {
     SCOPED_TRACE(text);
     EXPECT_EQ(home::relative_time_text(now - age, now), text);
@@ -274,7 +292,8 @@ TEST(HomeScreen, ReturnLabelAndClassicGrid) {
   EXPECT_EQ(home::continue_label({1, "scene"}), "Back to scene");
   EXPECT_EQ(home::continue_label({2, "b"}), "Back to your 2 documents");
   const std::tuple<float, std::size_t, float> grids[] = {
-      {1000, 6, 320}, {700, 5, 476}, {100, 1, 1100}, {0, 1, 1100}, {NAN, 1, 1100}, {-50, 1, 1100}, {420, 3, 476}};
+      {1000, 6, 320}, {700, 5, 476},  {100, 1, 1100}, {0, 1, 1100},
+      {NAN, 1, 1100}, {-50, 1, 1100}, {420, 3, 476}};
   for (const auto& [width, columns, height] : grids) {
     SCOPED_TRACE(width);
     EXPECT_EQ(home::quick_grid_columns(width), columns);
@@ -305,10 +324,11 @@ TEST(PresetArt, FramesFitTheBoxAndBadgesTheirWidths) {
 }
 
 TEST(DiagFolder, RecordingFilesOfASession) {
-  const std::pair<const char*, bool> rows[] = {
-      {"d/S.jsonl", true},      {"d/S-part2.jsonl", true}, {"d/S-partial.txt", true}, {"d/S.jsonl.bak", false},
-      {"d/s.jsonl", false},     {"d/S.JSONL", false},      {"d/..", false},           {"", false},
-      {"d/SS.jsonl", false}};
+  const std::pair<const char*, bool> rows[] = {{"d/S.jsonl", true},       {"d/S-part2.jsonl", true},
+                                               {"d/S-partial.txt", true}, {"d/S.jsonl.bak", false},
+                                               {"d/s.jsonl", false},      {"d/S.JSONL", false},
+                                               {"d/..", false},           {"", false},
+                                               {"d/SS.jsonl", false}};
   for (const auto& [path, belongs] : rows) {
     SCOPED_TRACE(path);
     EXPECT_EQ(diag::is_recording_file_of(path, "S"), belongs);

@@ -77,7 +77,8 @@ TEST(IconColours, ShadesRoundHalvesUpAndGlyphsFollowTheRedChannel) {
     EXPECT_EQ(weaken(c.colour, c.factor), c.shade);
   }
   EXPECT_EQ(glyph_colour_on(ui::Color::white), ui::Color::gray(50));
-  EXPECT_EQ(glyph_colour_on({128, 255, 255, 255}), ui::Color::gray(240)) << "only the red channel decides";
+  EXPECT_EQ(glyph_colour_on({128, 255, 255, 255}), ui::Color::gray(240))
+      << "only the red channel decides";
   EXPECT_EQ(glyph_colour_on({128, 200, 90, 255}), ui::Color::gray(240));
   EXPECT_EQ(glyph_colour_on({129, 0, 0, 255}), ui::Color::gray(50));
 }
@@ -98,7 +99,8 @@ TEST(IconStrokes, WidthsAndRadiiFollowTheBoxBetweenTheirLimits) {
     float side, k;
     std::uint8_t radius;
   };
-  const Case cases[] = {{40, 0.17f, 7}, {2, 0.17f, 0}, {40, 0.14f, 6}, {16, 0.14f, 2}, {4, 0.14f, 1}, {3000, 0.17f, 255}};
+  const Case cases[] = {{40, 0.17f, 7}, {2, 0.17f, 0}, {40, 0.14f, 6},
+                        {16, 0.14f, 2}, {4, 0.14f, 1}, {3000, 0.17f, 255}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.side << " points, k " << c.k);
     EXPECT_EQ(scaled_radius(IconBox{{0, 0}, c.side}, c.k), c.radius);
@@ -126,7 +128,8 @@ TEST(IconArcs, TwentyFivePointsFromTheStartToTheEndAngle) {
 
   // The gap of the gap-size ring is centred on the right.
   const auto ring = icon_arc_points(unit, 74, 286);
-  expect_near(ring.front(), {0.5f + 0.38f * std::cos(74 * radians_per_degree), 0.5f + 0.38f * std::sin(74 * radians_per_degree)});
+  expect_near(ring.front(), {0.5f + 0.38f * std::cos(74 * radians_per_degree),
+                             0.5f + 0.38f * std::sin(74 * radians_per_degree)});
   expect_near(ring[12], {0.12f, 0.5f});
 }
 
@@ -137,7 +140,8 @@ TEST(IconPointLists, SampledOutlinesHaveTheirSizesAndLandmarks) {
   expect_near(eye[8], {0.5f, 0.2f});
   expect_near(eye[16], {0.94f, 0.5f});
   expect_near(eye[24], {0.5f, 0.8f});
-  expect_near(eye[31], {0.06f + 0.88f / 16, 0.5f + 0.3f * std::sin(std::numbers::pi_v<float> / 16)});
+  expect_near(eye[31],
+              {0.06f + 0.88f / 16, 0.5f + 0.3f * std::sin(std::numbers::pi_v<float> / 16)});
 
   const auto glyph_eye = glyph_eye_points(unit);
   ASSERT_EQ(glyph_eye.size(), 34u);
@@ -164,7 +168,8 @@ TEST(IconPointLists, SampledOutlinesHaveTheirSizesAndLandmarks) {
   // The tool icon's bucket handle: a half circle of radius 0.23 over the bucket turned 42°.
   const auto bucket = bucket_handle_points(unit);
   ASSERT_EQ(bucket.size(), 11u);
-  expect_near(bucket[5], {0.7345f, 0.1707f}, 3e-4f);  // the top of the half circle, at (0, −0.47) of the bucket
+  expect_near(bucket[5], {0.7345f, 0.1707f},
+              3e-4f);  // the top of the half circle, at (0, −0.47) of the bucket
 
   // The first and the twenty-eighth point of the tools panel's oval.
   const auto oval = ellipse_points({0.5f, 0.5f}, 0.34f, 0.25f, 28);

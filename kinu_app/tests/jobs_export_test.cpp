@@ -58,23 +58,28 @@ TEST(ExportJobRunner, MessageOfEveryOutcome) {
     Exporter exporter;
     JobResult message;
   } rows[] = {
-      {"report", [](const io::ExportJob&, io::ExportProgress&) -> io::ExportResult {
+      {"report",
+       [](const io::ExportJob&, io::ExportProgress&) -> io::ExportResult {
          return io::ExportReport{{"a.png"}, {"note"}, 1, 4, 4, true};
        },
        "1 file(s), 1 frame(s), 4\u00d74, verified by decoding \u2014 note"},
-      {"error", [](const io::ExportJob&, io::ExportProgress&) -> io::ExportResult {
+      {"error",
+       [](const io::ExportJob&, io::ExportProgress&) -> io::ExportResult {
          return std::unexpected(io::IoError::format("The export range is empty."));
        },
        std::unexpected("The export range is empty.")},
-      {"cancelled", [](const io::ExportJob&, io::ExportProgress&) -> io::ExportResult {
+      {"cancelled",
+       [](const io::ExportJob&, io::ExportProgress&) -> io::ExportResult {
          return std::unexpected(io::IoError::cancelled());
        },
        std::unexpected("Cancelled.")},
-      {"exception", [](const io::ExportJob&, io::ExportProgress&) -> io::ExportResult {
+      {"exception",
+       [](const io::ExportJob&, io::ExportProgress&) -> io::ExportResult {
          throw std::runtime_error("vector::_M_range_check");
        },
        std::unexpected(std::string(io::export_crash_text))},
-      {"anything thrown", [](const io::ExportJob&, io::ExportProgress&) -> io::ExportResult { throw 7; },
+      {"anything thrown",
+       [](const io::ExportJob&, io::ExportProgress&) -> io::ExportResult { throw 7; },
        std::unexpected(std::string(io::export_crash_text))},
   };
   for (const auto& row : rows) {
@@ -97,14 +102,16 @@ TEST(ExportJobRunner, APngJobOnItsThreadEndsWithItsNotice) {
   const auto notice = poll_until_done(job);
   ASSERT_TRUE(notice);
   EXPECT_EQ(notice->level, notices::NoticeLevel::Info);
-  EXPECT_EQ(notice->text, "Export Image (PNG): 1 file(s), 1 frame(s), 4\u00d74, verified by decoding");
+  EXPECT_EQ(notice->text,
+            "Export Image (PNG): 1 file(s), 1 frame(s), 4\u00d74, verified by decoding");
   EXPECT_EQ(thread_name, "kinu-job");
   EXPECT_TRUE(fs::exists(dir.path / "shot.png"));
 }
 
 TEST(ExportJobRunner, TheSlotStaysWhileTheJobRunsAndCancelEndsIt) {
   std::atomic<bool> started{false};
-  auto until_cancelled = [&started](const io::ExportJob&, io::ExportProgress& progress) -> io::ExportResult {
+  auto until_cancelled = [&started](const io::ExportJob&,
+                                    io::ExportProgress& progress) -> io::ExportResult {
     started = true;
     for (std::uint32_t i = 0;; ++i) {
       if (!progress.report(i % 10, 10)) return std::unexpected(io::IoError::cancelled());
@@ -127,13 +134,15 @@ TEST(ExportJobRunner, TheSlotStaysWhileTheJobRunsAndCancelEndsIt) {
 
 TEST(ExportJobRunner, AWorkerThatEndsWithoutSendingIsAFailure) {
   // Wording the outcome can itself fail (no memory left); nothing is sent then.
-  JobHandle job = spawn_job("Export PNG Sequence", [](JobContext&) -> JobResult { throw std::bad_alloc(); },
-                            io::export_crash_text);
+  JobHandle job = spawn_job(
+      "Export PNG Sequence", [](JobContext&) -> JobResult { throw std::bad_alloc(); },
+      io::export_crash_text);
   const auto notice = poll_until_done(job);
   ASSERT_TRUE(notice);
   EXPECT_EQ(notice->level, notices::NoticeLevel::Error);
-  EXPECT_EQ(notice->text,
-            "Export PNG Sequence failed: The export crashed internally; no output was kept. Please report this.");
+  EXPECT_EQ(
+      notice->text,
+      "Export PNG Sequence failed: The export crashed internally; no output was kept. Please report this.");
 }
 
 TEST(ExportJobRunner, TheDocumentCopyIsReleasedBeforeTheMessage) {

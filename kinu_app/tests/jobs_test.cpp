@@ -64,7 +64,8 @@ struct Latch {
 };
 
 std::filesystem::path fresh_dir(const std::string& name) {
-  const auto dir = std::filesystem::temp_directory_path() / ("kinu-jobs-" + name + "-" + std::to_string(::getpid()));
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("kinu-jobs-" + name + "-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;
@@ -107,9 +108,7 @@ TEST(Channel, DeliversInOrderAndReportsTheGoneSender) {
   EXPECT_EQ(receiver.try_recv().error(), RecvError::Empty);
   EXPECT_TRUE(sender.send(1));
   EXPECT_TRUE(sender.send(2));
-  {
-    Sender<int> gone = std::move(sender);
-  }
+  { Sender<int> gone = std::move(sender); }
   // Messages sent before the sender went are still delivered, then the end is reported.
   EXPECT_EQ(receiver.try_recv().value(), 1);
   EXPECT_EQ(receiver.try_recv().value(), 2);
@@ -130,12 +129,13 @@ TEST(Job, ResultsBecomeNoticesAndFreeTheSlot) {
     std::string text;
   };
   const Row rows[] = {
-      {"success", [](JobContext&) -> JobResult { return "1 frame written."; }, notices::NoticeLevel::Info,
-       "Export Image (PNG): 1 frame written."},
-      {"failure", [](JobContext&) -> JobResult { return std::unexpected("Not found: out"); }, notices::NoticeLevel::Error,
-       "Export Image (PNG) failed: Not found: out"},
+      {"success", [](JobContext&) -> JobResult { return "1 frame written."; },
+       notices::NoticeLevel::Info, "Export Image (PNG): 1 frame written."},
+      {"failure", [](JobContext&) -> JobResult { return std::unexpected("Not found: out"); },
+       notices::NoticeLevel::Error, "Export Image (PNG) failed: Not found: out"},
       // A worker whose body ends without sending (here by an exception) still frees the slot.
-      {"no result", [](JobContext&) -> JobResult { throw std::runtime_error("lost"); }, notices::NoticeLevel::Error,
+      {"no result", [](JobContext&) -> JobResult { throw std::runtime_error("lost"); },
+       notices::NoticeLevel::Error,
        "Export Image (PNG) failed: it stopped without reporting a result. Please report this."},
   };
   for (const Row& row : rows) {
@@ -176,7 +176,7 @@ TEST(Job, ProgressFraction) {
   WorkerControl control;
   for (const Row& row : rows) {
     SCOPED_TRACE(std::to_string(row.done) + "/" + std::to_string(row.total));
-    JobHandle job{make_channel<JobResult>().second, "x", {}, std::make_shared<JobCounters>(),
+    JobHandle job{make_channel<JobResult>().second,  "x", {}, std::make_shared<JobCounters>(),
                   std::make_shared<WorkerControl>(), {}};
     EXPECT_TRUE(job_progress(*job.counters, control, row.done, row.total));
     EXPECT_DOUBLE_EQ(job.fraction(), row.fraction);
@@ -241,7 +241,8 @@ TEST(Autosave, TheIntervalIsTenSecondsAtLeastAndEveryStoredValueCounts) {
 
 TEST(Autosave, WritesTheRecoveryCopyOnItsThread) {
   const auto dir = fresh_dir("autosave") / "recovery";
-  auto handle = spawn_autosave(dir, "1234-5-6", core::Document::create("Scene", 64, 48, 24, 1), std::nullopt);
+  auto handle =
+      spawn_autosave(dir, "1234-5-6", core::Document::create("Scene", 64, 48, 24, 1), std::nullopt);
   const auto result = wait_for(handle.result);
   ASSERT_TRUE(result.has_value());
   ASSERT_TRUE(result->has_value()) << result->error();
@@ -256,7 +257,8 @@ TEST(Autosave, WritesTheRecoveryCopyOnItsThread) {
 
 TEST(Autosave, ACopyDiscardedWhileBeingWrittenIsDeletedByItsWorker) {
   const auto dir = fresh_dir("autosave-discard") / "recovery";
-  auto handle = spawn_autosave(dir, "77-1", core::Document::create("Scene", 64, 48, 24, 1), std::nullopt);
+  auto handle =
+      spawn_autosave(dir, "77-1", core::Document::create("Scene", 64, 48, 24, 1), std::nullopt);
   // Set before the worker ends (it is still creating the folder or writing): the finished copy
   // is deleted by the worker itself, even when nobody polls the result any more.
   handle.discard->store(true);
@@ -271,7 +273,8 @@ TEST(Autosave, ACopyDiscardedWhileBeingWrittenIsDeletedByItsWorker) {
 TEST(Autosave, AFolderThatCannotBeMadeIsAFailure) {
   const auto dir = fresh_dir("blocked");
   std::ofstream(dir / "file") << "x";
-  const auto result = write_autosave(dir / "file" / "recovery", "s", core::Document::create("S", 8, 8, 24, 1), {});
+  const auto result =
+      write_autosave(dir / "file" / "recovery", "s", core::Document::create("S", 8, 8, 24, 1), {});
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(autosave_failure_text(result.error()),
             "Autosave failed: your recent work is not protected yet. " + result.error());

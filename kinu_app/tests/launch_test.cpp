@@ -22,7 +22,9 @@ TEST(CommandLine, ParsesByExactMatches) {
     return o;
   };
   const Case cases[] = {
-      {"no arguments wants the start screen", {}, with([](LaunchOptions& o) { o.start_screen_wanted = true; })},
+      {"no arguments wants the start screen", {}, with([](LaunchOptions& o) {
+         o.start_screen_wanted = true;
+       })},
       {"paths in order, unknown options and empty text are paths",
        {"a.kinu", "-x", "", "--Exit", "--frames=3"},
        with([](LaunchOptions& o) {
@@ -32,9 +34,11 @@ TEST(CommandLine, ParsesByExactMatches) {
       {"a value option takes the next argument whatever it is",
        {"--demo", "--exit"},
        with([](LaunchOptions& o) { o.demo_path = "--exit"; })},
-      {"a value option at the end is absent", {"--demo"},
-       with([](LaunchOptions& o) { o.start_screen_wanted = true; })},
-      {"a later value option at the end clears the earlier value", {"--demo", "d.kinu", "--demo"},
+      {"a value option at the end is absent", {"--demo"}, with([](LaunchOptions& o) {
+         o.start_screen_wanted = true;
+       })},
+      {"a later value option at the end clears the earlier value",
+       {"--demo", "d.kinu", "--demo"},
        with([](LaunchOptions& o) { o.start_screen_wanted = true; })},
       {"screenshot with demo never counts down",
        {"--screenshot", "s.png", "--frames", "5", "--demo", "d.kinu"},
@@ -42,15 +46,18 @@ TEST(CommandLine, ParsesByExactMatches) {
          o.screenshot = Screenshot{"s.png", 4294967295u};
          o.demo_path = "d.kinu";
        })},
-      {"gui script does not want the start screen", {"--gui-script", "g.json"},
+      {"gui script does not want the start screen",
+       {"--gui-script", "g.json"},
        with([](LaunchOptions& o) { o.gui_script_path = "g.json"; })},
-      {"forced start screen", {"--gui-script", "g.json", "--start-screen"},
+      {"forced start screen",
+       {"--gui-script", "g.json", "--start-screen"},
        with([](LaunchOptions& o) {
          o.gui_script_path = "g.json";
          o.start_screen_forced = o.start_screen_wanted = true;
        })},
       {"flags and the rest",
-       {"--pen-selftest", "r.json", "--display", "primary", "--record-diagnostics", "--exit", "--no-activate"},
+       {"--pen-selftest", "r.json", "--display", "primary", "--record-diagnostics", "--exit",
+        "--no-activate"},
        with([](LaunchOptions& o) {
          o.pen_selftest_path = "r.json";
          o.display = "primary";
@@ -66,10 +73,21 @@ TEST(CommandLine, ParsesByExactMatches) {
 }
 
 TEST(CommandLine, FramesValues) {
-  struct Case { std::vector<std::string> tail; std::uint32_t frames; };
+  struct Case {
+    std::vector<std::string> tail;
+    std::uint32_t frames;
+  };
   const Case cases[] = {
-      {{}, 20},          {{"-5"}, 20}, {{"12a"}, 20}, {{"99999999999"}, 20}, {{"4294967296"}, 20},
-      {{"+7"}, 7},       {{"0"}, 0},   {{""}, 20},    {{"+"}, 20},           {{"4294967295"}, 4294967295u},
+      {{}, 20},
+      {{"-5"}, 20},
+      {{"12a"}, 20},
+      {{"99999999999"}, 20},
+      {{"4294967296"}, 20},
+      {{"+7"}, 7},
+      {{"0"}, 0},
+      {{""}, 20},
+      {{"+"}, 20},
+      {{"4294967295"}, 4294967295u},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"--screenshot", "s.png", "--frames"};
@@ -80,7 +98,9 @@ TEST(CommandLine, FramesValues) {
     EXPECT_EQ(parsed.options.screenshot->frames, c.frames);
   }
   // A bad later value resets an earlier good one.
-  EXPECT_EQ(parse({"--screenshot", "s.png", "--frames", "7", "--frames", "x"}).options.screenshot->frames, 20u);
+  EXPECT_EQ(
+      parse({"--screenshot", "s.png", "--frames", "7", "--frames", "x"}).options.screenshot->frames,
+      20u);
 }
 
 TEST(CommandLine, HelpStopsAtOnceAnywhere) {
@@ -97,15 +117,16 @@ TEST(CommandLine, UsageTextHasThirteenLines) {
   EXPECT_TRUE(text.starts_with("Velmora Zizuvora \u2014 2D Animation Studio\n"));
   EXPECT_NE(text.find("\n--exit        quit after the screenshot\n"), std::string::npos);
   EXPECT_NE(text.find("a device name (\\\\.\\DISPLAY3) or an\n"), std::string::npos);
-  EXPECT_TRUE(text.ends_with("--record-diagnostics  record a local diagnostic log for this run (Help \u203a Diagnostics)\n"));
+  EXPECT_TRUE(text.ends_with(
+      "--record-diagnostics  record a local diagnostic log for this run (Help \u203a Diagnostics)\n"));
 }
 
 class WindowState : public ::testing::Test {
  protected:
   void SetUp() override {
     root = std::filesystem::temp_directory_path() /
-           ("kinu-state-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+           ("kinu-state-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(root);
   }
@@ -114,8 +135,10 @@ class WindowState : public ::testing::Test {
 };
 
 TEST_F(WindowState, ConfigFolderWinsEvenWhenEmpty) {
-  EXPECT_EQ(window_state_location(std::string(""), root), std::filesystem::path("window_state.ron"));
-  EXPECT_EQ(window_state_location(std::string("/cfg"), root), std::filesystem::path("/cfg/window_state.ron"));
+  EXPECT_EQ(window_state_location(std::string(""), root),
+            std::filesystem::path("window_state.ron"));
+  EXPECT_EQ(window_state_location(std::string("/cfg"), root),
+            std::filesystem::path("/cfg/window_state.ron"));
 }
 
 TEST_F(WindowState, MigratesFromEarlierIdOnce) {

@@ -10,8 +10,10 @@
 namespace kinu::app::testing {
 
 // A symbol with one layer ("Layer 1", id × 100), holding a short stroke at frame 0 when `drawn`.
-inline core::SharedSymbol add_library_symbol(core::Document& doc, std::uint64_t id, std::string name, std::string folder,
-                                             core::SymbolKind kind = core::SymbolKind::Graphic, bool drawn = false) {
+inline core::SharedSymbol add_library_symbol(core::Document& doc, std::uint64_t id,
+                                             std::string name, std::string folder,
+                                             core::SymbolKind kind = core::SymbolKind::Graphic,
+                                             bool drawn = false) {
   auto s = std::make_shared<core::SymbolDef>();
   s->id = core::SymbolId{id};
   s->name = std::move(name);

@@ -14,7 +14,8 @@ namespace kinu::app::logo {
 namespace {
 
 std::uint32_t be32(std::span<const std::uint8_t> b, std::size_t at) {
-  return std::uint32_t{b[at]} << 24 | std::uint32_t{b[at + 1]} << 16 | std::uint32_t{b[at + 2]} << 8 | b[at + 3];
+  return std::uint32_t{b[at]} << 24 | std::uint32_t{b[at + 1]} << 16 |
+         std::uint32_t{b[at + 2]} << 8 | b[at + 3];
 }
 
 std::array<std::uint8_t, 4> pixel(const LogoPixels& p, std::uint32_t x, std::uint32_t y) {
@@ -83,8 +84,8 @@ TEST(LogoPixels, StraightColoursAreRoundedBackFromPremultiplied) {
   const Case cases[] = {
       {"opaque: copied", {10, 200, 30, 255}, {10, 200, 30, 255}},
       {"transparent: all zero", {7, 8, 9, 0}, {0, 0, 0, 0}},
-      {"half", {64, 32, 0, 128}, {128, 64, 0, 128}},            // 64 / (128 / 255) + 0.5 = 128.0
-      {"rounded", {1, 2, 3, 3}, {85, 170, 255, 3}},               // 85.5 truncates to 85
+      {"half", {64, 32, 0, 128}, {128, 64, 0, 128}},  // 64 / (128 / 255) + 0.5 = 128.0
+      {"rounded", {1, 2, 3, 3}, {85, 170, 255, 3}},   // 85.5 truncates to 85
       {"above alpha: limited", {200, 100, 50, 100}, {255, 255, 128, 100}},
   };
   for (const Case& c : cases) {
@@ -136,8 +137,10 @@ TEST(LogoResampler, HalvingSpansFourteenSamplesCutAndRenormalisedAtTheBorders) {
   ASSERT_EQ(first.weights.size(), 8u);
   float raw[8];
   float raw_sum = 0;
-  for (int j = 0; j < 8; ++j) raw_sum += raw[j] = lanczos3_weight(std::abs((static_cast<float>(j) - 0.5f) / 2));
-  for (int j = 0; j < 8; ++j) EXPECT_NEAR(first.weights[static_cast<std::size_t>(j)], raw[j] / raw_sum, 1e-6);
+  for (int j = 0; j < 8; ++j)
+    raw_sum += raw[j] = lanczos3_weight(std::abs((static_cast<float>(j) - 0.5f) / 2));
+  for (int j = 0; j < 8; ++j)
+    EXPECT_NEAR(first.weights[static_cast<std::size_t>(j)], raw[j] / raw_sum, 1e-6);
   const FilterWeights& last = weights[127];
   EXPECT_EQ(last.first, 248u);
   ASSERT_EQ(last.weights.size(), 8u);
@@ -158,10 +161,13 @@ TEST(LogoResampler, TransparencyStaysEmptyAndOvershootIsLimited) {
   }
   const auto out = resample_rgba_lanczos3(src, w, h, 24, 2);
   ASSERT_EQ(out.size(), 24u * 2 * 4);
-  auto at = [&](std::uint32_t x) { return std::array<std::uint8_t, 4>{out[x * 4], out[x * 4 + 1], out[x * 4 + 2], out[x * 4 + 3]}; };
+  auto at = [&](std::uint32_t x) {
+    return std::array<std::uint8_t, 4>{out[x * 4], out[x * 4 + 1], out[x * 4 + 2], out[x * 4 + 3]};
+  };
   for (std::uint32_t x = 0; x < 4; ++x) {
     SCOPED_TRACE(::testing::Message() << "column " << x);
-    EXPECT_EQ(at(x), (std::array<std::uint8_t, 4>{0, 0, 0, 0})) << "beyond the filter's reach of any colour";
+    EXPECT_EQ(at(x), (std::array<std::uint8_t, 4>{0, 0, 0, 0}))
+        << "beyond the filter's reach of any colour";
   }
   // A negative lobe pushes the white two samples before the black edge above 255 and the
   // black after it below 0: both are limited, not wrapped.
@@ -185,7 +191,8 @@ TEST(LogoResampler, SameSizeGivesThePictureBackAndTheLogoHalvesCleanly) {
   ASSERT_EQ(half.size(), 128u * 128 * 4);
   const auto ground = pixel(*logo, 20, 128);
   const std::uint8_t* p = half.data() + (std::size_t{64} * 128 + 10) * 4;
-  for (int k = 0; k < 4; ++k) EXPECT_NEAR(p[k], ground[static_cast<std::size_t>(k)], 2) << "inside the plain ground";
+  for (int k = 0; k < 4; ++k)
+    EXPECT_NEAR(p[k], ground[static_cast<std::size_t>(k)], 2) << "inside the plain ground";
   EXPECT_EQ(half[3], 0) << "the corner stays transparent";
 }
 
@@ -194,8 +201,9 @@ TEST(LogoTexture, SideInDevicePixelsBetweenEightAndTheWholePicture) {
     float size, ppp;
     std::uint32_t side;
   };
-  const Case cases[] = {{64, 1.5f, 96}, {64, 2, 128}, {2, 1, 8},     {300, 1, 256},
-                        {10.25f, 2, 21}, {-5, 1, 8}, {std::nanf(""), 1, 8}, {1e30f, 1e30f, 256}};
+  const Case cases[] = {{64, 1.5f, 96},        {64, 2, 128},       {2, 1, 8},
+                        {300, 1, 256},         {10.25f, 2, 21},    {-5, 1, 8},
+                        {std::nanf(""), 1, 8}, {1e30f, 1e30f, 256}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.size << " points at " << c.ppp);
     EXPECT_EQ(logo_texture_side(c.size, c.ppp), c.side);
@@ -208,37 +216,43 @@ TEST(LogoTexture, MadeOncePerSideAndPaintedAsASquare) {
   bool still_cached = false;
   bool reused = false;
   std::string error;
-  const auto image = testing::screenshot_window("logo_texture", 6, [&](int frame, ui::Context& ctx) {
-    auto note = [&](float size) {
-      const auto texture = logo_texture(ctx, size);
-      if (texture) made.emplace_back(texture->name(), texture->width());
-      return texture;
-    };
-    if (frame == 1) ctx.set_zoom_factor(1.5f);
-    if (frame == 2) {
-      const auto first = note(64);
-      reused = first && note(64)->id() == first->id();
-      ctx.set_zoom_factor(2);
-    }
-    if (frame == 3) {
-      note(64);
-      still_cached = ctx.memory().get<ui::TextureHandle>(ui::make_id(texture_key, 96)).has_value();
-      note(2);
-      note(300);
-      ctx.set_zoom_factor(1);
-    }
-    if (frame >= 4) {
-      testing::begin_test_panel(ctx, "logo", ctx.screen_rect());
-      const ui::Painter painter = ui::Painter::current(ctx).with_clip_rect(ctx.screen_rect());
-      painter.rect_filled(ctx.screen_rect(), {}, ui::Color::gray(100));
-      paint_logo(painter, 100, 100, 128);
-      testing::end_test_panel(ctx);
-    }
-  }, &error);
+  const auto image = testing::screenshot_window(
+      "logo_texture", 6,
+      [&](int frame, ui::Context& ctx) {
+        auto note = [&](float size) {
+          const auto texture = logo_texture(ctx, size);
+          if (texture) made.emplace_back(texture->name(), texture->width());
+          return texture;
+        };
+        if (frame == 1) ctx.set_zoom_factor(1.5f);
+        if (frame == 2) {
+          const auto first = note(64);
+          reused = first && note(64)->id() == first->id();
+          ctx.set_zoom_factor(2);
+        }
+        if (frame == 3) {
+          note(64);
+          still_cached =
+              ctx.memory().get<ui::TextureHandle>(ui::make_id(texture_key, 96)).has_value();
+          note(2);
+          note(300);
+          ctx.set_zoom_factor(1);
+        }
+        if (frame >= 4) {
+          testing::begin_test_panel(ctx, "logo", ctx.screen_rect());
+          const ui::Painter painter = ui::Painter::current(ctx).with_clip_rect(ctx.screen_rect());
+          painter.rect_filled(ctx.screen_rect(), {}, ui::Color::gray(100));
+          paint_logo(painter, 100, 100, 128);
+          testing::end_test_panel(ctx);
+        }
+      },
+      &error);
   ASSERT_TRUE(image.has_value()) << error;
-  const std::vector<std::pair<std::string, std::uint32_t>> want{
-      {"velmora-logo-96", 96}, {"velmora-logo-96", 96}, {"velmora-logo-128", 128}, {"velmora-logo-8", 8},
-      {"velmora-logo-256", 256}};
+  const std::vector<std::pair<std::string, std::uint32_t>> want{{"velmora-logo-96", 96},
+                                                                {"velmora-logo-96", 96},
+                                                                {"velmora-logo-128", 128},
+                                                                {"velmora-logo-8", 8},
+                                                                {"velmora-logo-256", 256}};
   EXPECT_EQ(made, want);
   EXPECT_TRUE(reused) << "the second ask at the same side gets the cached texture";
   EXPECT_TRUE(still_cached) << "the 96-pixel texture stays cached";

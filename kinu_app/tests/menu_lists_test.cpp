@@ -33,7 +33,8 @@ TEST(MenuLists, PanelChecksFollowTheLayoutAndTheOpenFlyout) {
     SCOPED_TRACE(row.name);
     prefs::Layout layout = classic;
     if (row.hide_info) prefs::set_panel_shown(layout, P::Info, false);
-    const std::vector<actions::MenuItem> items = actions::menu_panels_collect(panels, layout, row.flyout);
+    const std::vector<actions::MenuItem> items =
+        actions::menu_panels_collect(panels, layout, row.flyout);
     ASSERT_EQ(items.size(), panels.size());
     for (std::size_t i = 0; i < panels.size(); ++i) {
       EXPECT_EQ(items[i].label, prefs::panel_title(panels[i]));
@@ -42,7 +43,9 @@ TEST(MenuLists, PanelChecksFollowTheLayoutAndTheOpenFlyout) {
       EXPECT_FALSE(items[i].shortcut.has_value());
     }
   }
-  std::vector<actions::MenuItem> appended{actions::MenuItem{"first", std::nullopt, actions::MenuCommand(actions::ActionId::About), actions::MenuCheck::NotCheckable}};
+  std::vector<actions::MenuItem> appended{
+      actions::MenuItem{"first", std::nullopt, actions::MenuCommand(actions::ActionId::About),
+                        actions::MenuCheck::NotCheckable}};
   actions::menu_panel_entries(std::array<P, 1>{P::Color}, classic, std::nullopt, appended);
   ASSERT_EQ(appended.size(), 2u);
   EXPECT_EQ(appended[1].label, "Color");
@@ -64,9 +67,18 @@ TEST(MenuLists, PanelChecksOfBothDefaultLayouts) {
     std::optional<P> flyout;
     std::vector<actions::MenuCheck> checks;  // main, then more (Classic only)
   } rows[] = {
-      {"Classic, no flyout", prefs::WorkspaceKind::Classic, std::nullopt, {C, C, C, U, U, U, U, U, U}},
-      {"Classic, the Align flyout", prefs::WorkspaceKind::Classic, P::Align, {C, C, C, U, C, U, U, U, U}},
-      {"Classic, the Transform flyout", prefs::WorkspaceKind::Classic, P::Transform, {C, C, C, U, U, U, U, U, C}},
+      {"Classic, no flyout",
+       prefs::WorkspaceKind::Classic,
+       std::nullopt,
+       {C, C, C, U, U, U, U, U, U}},
+      {"Classic, the Align flyout",
+       prefs::WorkspaceKind::Classic,
+       P::Align,
+       {C, C, C, U, C, U, U, U, U}},
+      {"Classic, the Transform flyout",
+       prefs::WorkspaceKind::Classic,
+       P::Transform,
+       {C, C, C, U, U, U, U, U, C}},
       {"Modern, no flyout", prefs::WorkspaceKind::Modern, std::nullopt, {C, C, C, C}},
       {"Modern, a flyout left open", prefs::WorkspaceKind::Modern, P::Tools, {C, C, C, C}},
   };
@@ -74,9 +86,11 @@ TEST(MenuLists, PanelChecksOfBothDefaultLayouts) {
     SCOPED_TRACE(row.name);
     const prefs::Layout layout = prefs::default_layout(row.workspace);
     std::vector<actions::MenuItem> items = actions::menu_panels_collect(main, layout, row.flyout);
-    if (row.workspace == prefs::WorkspaceKind::Classic) actions::menu_panel_entries(more, layout, row.flyout, items);
+    if (row.workspace == prefs::WorkspaceKind::Classic)
+      actions::menu_panel_entries(more, layout, row.flyout, items);
     ASSERT_EQ(items.size(), row.checks.size());
-    for (std::size_t i = 0; i < items.size(); ++i) EXPECT_EQ(items[i].check, row.checks[i]) << items[i].label;
+    for (std::size_t i = 0; i < items.size(); ++i)
+      EXPECT_EQ(items[i].check, row.checks[i]) << items[i].label;
   }
 }
 
@@ -96,8 +110,10 @@ TEST(MenuLists, ZoomItemsBelowAndAboveAHundred) {
 }
 
 TEST(MenuLists, PresetNamesCheckTheOneInUse) {
-  const std::array<prefs::WorkspaceKind, 2> presets{prefs::WorkspaceKind::Modern, prefs::WorkspaceKind::Classic};
-  const std::vector<actions::MenuItem> items = actions::workspace_preset_names(presets, prefs::WorkspaceKind::Classic);
+  const std::array<prefs::WorkspaceKind, 2> presets{prefs::WorkspaceKind::Modern,
+                                                    prefs::WorkspaceKind::Classic};
+  const std::vector<actions::MenuItem> items =
+      actions::workspace_preset_names(presets, prefs::WorkspaceKind::Classic);
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(items[0].label, "Velmora Zizuvora Modern");
   EXPECT_EQ(items[0].check, actions::MenuCheck::Unchecked);
@@ -108,16 +124,19 @@ TEST(MenuLists, PresetNamesCheckTheOneInUse) {
 
 TEST(MenuLists, VisiblePanelsOfAStripKeepTheirOrder) {
   using P = prefs::PanelKind;
-  EXPECT_EQ(prefs::strip_visible_panels({P::Align, P::Info, P::Transform}, {P::Transform, P::Align}), std::vector<P>{P::Info});
-  EXPECT_EQ(prefs::strip_visible_panels({P::Align, P::Info}, {}), (std::vector<P>{P::Align, P::Info}));
+  EXPECT_EQ(
+      prefs::strip_visible_panels({P::Align, P::Info, P::Transform}, {P::Transform, P::Align}),
+      std::vector<P>{P::Info});
+  EXPECT_EQ(prefs::strip_visible_panels({P::Align, P::Info}, {}),
+            (std::vector<P>{P::Align, P::Info}));
 }
 
 TEST(MenuLists, PresetsOfACategoryInTableOrder) {
   const std::array<doc::DocPreset, 5> table{{{"Social", "Square"},
-                                        {"Game", "Sprite"},
-                                        {"Social", "Vertical"},
-                                        {"social", "lower case"},
-                                        {"Social ", "trailing space"}}};
+                                             {"Game", "Sprite"},
+                                             {"Social", "Vertical"},
+                                             {"social", "lower case"},
+                                             {"Social ", "trailing space"}}};
   struct Row {
     const char* category;
     std::vector<std::string> names;
@@ -131,14 +150,16 @@ TEST(MenuLists, PresetsOfACategoryInTableOrder) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.category);
     std::vector<std::string> names;
-    for (const doc::DocPreset* p : doc::presets_of_category(table, row.category)) names.emplace_back(p->name);
+    for (const doc::DocPreset* p : doc::presets_of_category(table, row.category))
+      names.emplace_back(p->name);
     EXPECT_EQ(names, row.names);
   }
 }
 
 TEST(MenuLists, FrameDelaysAsPlainNumbers) {
   const std::array<std::uint16_t, 5> delays{0, 2, 10, 100, 65535};
-  EXPECT_EQ(actions::gif_delay_texts(delays), (std::vector<std::string>{"0", "2", "10", "100", "65535"}));
+  EXPECT_EQ(actions::gif_delay_texts(delays),
+            (std::vector<std::string>{"0", "2", "10", "100", "65535"}));
   EXPECT_TRUE(actions::gif_delay_texts({}).empty());
 }
 

@@ -58,9 +58,11 @@ const std::vector<MenuEntry>& menu(const std::vector<TopMenu>& tree, std::string
   return none;
 }
 
-const std::vector<MenuEntry>& submenu(const std::vector<MenuEntry>& entries, std::string_view title) {
+const std::vector<MenuEntry>& submenu(const std::vector<MenuEntry>& entries,
+                                      std::string_view title) {
   for (const MenuEntry& e : entries) {
-    if (const auto* s = std::get_if<entry::Submenu>(&e.kind); s != nullptr && s->title == title) return s->entries;
+    if (const auto* s = std::get_if<entry::Submenu>(&e.kind); s != nullptr && s->title == title)
+      return s->entries;
   }
   ADD_FAILURE() << "no submenu " << title;
   static const std::vector<MenuEntry> none;
@@ -69,7 +71,8 @@ const std::vector<MenuEntry>& submenu(const std::vector<MenuEntry>& entries, std
 
 const entry::Item& item(const std::vector<MenuEntry>& entries, std::string_view label) {
   for (const MenuEntry& e : entries) {
-    if (const auto* i = std::get_if<entry::Item>(&e.kind); i != nullptr && i->label == label) return *i;
+    if (const auto* i = std::get_if<entry::Item>(&e.kind); i != nullptr && i->label == label)
+      return *i;
   }
   ADD_FAILURE() << "no item " << label;
   static const entry::Item none;
@@ -82,46 +85,59 @@ TEST_F(MenuTreeTest, NineMenusWithTheRowsOfTheirTables) {
   const auto tree = classic_menu_tree(app);
   std::vector<std::string> titles;
   for (const TopMenu& m : tree) titles.emplace_back(m.title);
-  EXPECT_EQ(titles, (std::vector<std::string>{"File", "Edit", "View", "Insert", "Modify", "Commands", "Control",
-                                              "Window", "Help"}));
+  EXPECT_EQ(titles, (std::vector<std::string>{"File", "Edit", "View", "Insert", "Modify",
+                                              "Commands", "Control", "Window", "Help"}));
   const struct {
     const char* name;
     std::vector<MenuEntry> entries;
     std::vector<std::string> expected;
   } rows[] = {
-      {"File", menu(tree, "File"),
-       {"New\u2026 = NewDocument", "Open = Open", "(Open Recent)", "Close = CloseTab", "Save = Save",
-        "Save As\u2026 = SaveAs", "---", "> Import", "> Export", "---", "Exit = Quit"}},
-      {"File > Export", submenu(menu(tree, "File"), "Export"),
+      {"File",
+       menu(tree, "File"),
+       {"New\u2026 = NewDocument", "Open = Open", "(Open Recent)", "Close = CloseTab",
+        "Save = Save", "Save As\u2026 = SaveAs", "---", "> Import", "> Export", "---",
+        "Exit = Quit"}},
+      {"File > Export",
+       submenu(menu(tree, "File"), "Export"),
        {"Export Image\u2026 = ExportImage", "Export Movie\u2026 = ExportPngSequence",
         "Export Video/Media\u2026 = ExportVideo", "Export Animated GIF\u2026 = ExportGif", "---",
         "Export Sprite Sheet\u2026 = ExportSpriteSheet", "Export Audio (WAV)\u2026 = ExportAudio",
         "Export SVG Frame\u2026 = ExportSvg"}},
-      {"Edit > Timeline", submenu(menu(tree, "Edit"), "Timeline"),
+      {"Edit > Timeline",
+       submenu(menu(tree, "Edit"), "Timeline"),
        {"Remove Frames = RemoveFrame", "Cut Frames = CutFrames", "Copy Frames = CopyFrames",
         "Paste Frames = PasteFrames", "Paste and Overwrite Frames = PasteOverwriteFrames",
         "Clear Frames = ClearFrames", "Select All Frames = SelectAllFrames"}},
-      {"Insert > Timeline", submenu(menu(tree, "Insert"), "Timeline"),
-       {"Layer = NewLayer", "(Layer Folder)", "---", "Frame = InsertFrame", "Keyframe = InsertKeyframe",
-        "Blank Keyframe = InsertBlankKeyframe", "---", "Paint Layer = NewPaintLayer", "Audio Layer = NewAudioLayer",
+      {"Insert > Timeline",
+       submenu(menu(tree, "Insert"), "Timeline"),
+       {"Layer = NewLayer", "(Layer Folder)", "---", "Frame = InsertFrame",
+        "Keyframe = InsertKeyframe", "Blank Keyframe = InsertBlankKeyframe", "---",
+        "Paint Layer = NewPaintLayer", "Audio Layer = NewAudioLayer",
         "Camera Layer = NewCameraLayer"}},
-      {"View > Magnification", submenu(menu(tree, "View"), "Magnification"),
-       {"Fit in Window = ZoomFit", "Center the Stage = CenterStage", "Clip to Stage [ ] = ToggleClipToStage", "---",
-        "25% = ZoomPercent.25", "50% = ZoomPercent.50", "100% = Zoom100", "200% = ZoomPercent.200",
-        "400% = ZoomPercent.400", "800% = ZoomPercent.800", "---", "Show Frame = ShowFrame", "Show All = ShowAll"}},
-      {"Modify > Align", submenu(menu(tree, "Modify"), "Align"),
-       {"Left = Align.Left", "Horizontal Center = Align.HorizontalCenter", "Right = Align.Right", "---",
-        "Top = Align.Top", "Vertical Center = Align.VerticalCenter", "Bottom = Align.Bottom", "---",
-        "Distribute Widths = Align.DistributeHorizontalCenter", "Distribute Heights = Align.DistributeVerticalCenter",
-        "Make Same Width = Align.MatchWidth", "Make Same Height = Align.MatchHeight", "---",
-        "Align to Stage [ ] = ToggleAlignToStage"}},
-      {"Window", menu(tree, "Window"),
-       {"Timeline [x] = Panel.Timeline", "Tools [x] = Panel.Tools", "Properties [x] = Panel.Properties",
-        "Library [ ] = Panel.Library", "---", "Align [ ] = Panel.Align", "Color [ ] = Panel.Color",
-        "Info [ ] = Panel.Info", "Swatches [ ] = Panel.Swatches", "Transform [ ] = Panel.Transform", "---",
-        "> Workspaces", "---", "Pen & Display Diagnostics\u2026 = PenDiagnostics", "Messages\u2026 = ShowMessages",
+      {"View > Magnification",
+       submenu(menu(tree, "View"), "Magnification"),
+       {"Fit in Window = ZoomFit", "Center the Stage = CenterStage",
+        "Clip to Stage [ ] = ToggleClipToStage", "---", "25% = ZoomPercent.25",
+        "50% = ZoomPercent.50", "100% = Zoom100", "200% = ZoomPercent.200",
+        "400% = ZoomPercent.400", "800% = ZoomPercent.800", "---", "Show Frame = ShowFrame",
+        "Show All = ShowAll"}},
+      {"Modify > Align",
+       submenu(menu(tree, "Modify"), "Align"),
+       {"Left = Align.Left", "Horizontal Center = Align.HorizontalCenter", "Right = Align.Right",
+        "---", "Top = Align.Top", "Vertical Center = Align.VerticalCenter", "Bottom = Align.Bottom",
+        "---", "Distribute Widths = Align.DistributeHorizontalCenter",
+        "Distribute Heights = Align.DistributeVerticalCenter", "Make Same Width = Align.MatchWidth",
+        "Make Same Height = Align.MatchHeight", "---", "Align to Stage [ ] = ToggleAlignToStage"}},
+      {"Window",
+       menu(tree, "Window"),
+       {"Timeline [x] = Panel.Timeline", "Tools [x] = Panel.Tools",
+        "Properties [x] = Panel.Properties", "Library [ ] = Panel.Library", "---",
+        "Align [ ] = Panel.Align", "Color [ ] = Panel.Color", "Info [ ] = Panel.Info",
+        "Swatches [ ] = Panel.Swatches", "Transform [ ] = Panel.Transform", "---", "> Workspaces",
+        "---", "Pen & Display Diagnostics\u2026 = PenDiagnostics", "Messages\u2026 = ShowMessages",
         "---", "(Open Documents)"}},
-      {"Help > Diagnostics", submenu(menu(tree, "Help"), "Diagnostics"),
+      {"Help > Diagnostics",
+       submenu(menu(tree, "Help"), "Diagnostics"),
        {"Record Diagnostics [ ] = DiagRecord", "Export Bug Report\u2026 = DiagExport", "---",
         "Open Diagnostics Folder = DiagOpenFolder", "Delete Diagnostic Recordings = DiagDelete"}},
   };
@@ -162,7 +178,8 @@ TEST_F(MenuTreeTest, LabelsFollowPlaybackAndTheEditContext) {
 TEST_F(MenuTreeTest, ViewChecksReadTheSwitchesOfTheWorkspaceInUse) {
   app.settings().prefs.stage_view.classic = prefs::StageView{true, false, true, false, true};
   app.settings().prefs.stage_view.modern = prefs::StageView{false, true, false, true, false};
-  for (const prefs::WorkspaceKind w : {prefs::WorkspaceKind::Classic, prefs::WorkspaceKind::Modern}) {
+  for (const prefs::WorkspaceKind w :
+       {prefs::WorkspaceKind::Classic, prefs::WorkspaceKind::Modern}) {
     SCOPED_TRACE(w == prefs::WorkspaceKind::Classic ? "Classic" : "Modern");
     app.settings().prefs.workspace = w;
     const bool c = w == prefs::WorkspaceKind::Classic;
@@ -172,7 +189,8 @@ TEST_F(MenuTreeTest, ViewChecksReadTheSwitchesOfTheWorkspaceInUse) {
     EXPECT_EQ(item(submenu(view, "Guides"), "Show Guides").check, c ? check_off : check_on);
     EXPECT_EQ(item(submenu(view, "Guides"), "Lock Guides").check, c ? check_on : check_off);
     EXPECT_EQ(item(submenu(view, "Snapping"), "Snap to Guides").check, c ? check_off : check_on);
-    EXPECT_EQ(item(submenu(view, "Magnification"), "Clip to Stage").check, c ? check_on : check_off);
+    EXPECT_EQ(item(submenu(view, "Magnification"), "Clip to Stage").check,
+              c ? check_on : check_off);
   }
 }
 
@@ -251,7 +269,8 @@ TEST_F(MenuTreeTest, AViewSwitchChangesOnlyTheWorkspaceInUse) {
 
 TEST_F(MenuTreeTest, ClearGuidesIsOneUndoStepAndSaysHowManyWentAway) {
   core::Document d = core::fixture::scene();
-  d.stage.guides = {core::Guide{core::GuideAxis::Horizontal, 10}, core::Guide{core::GuideAxis::Vertical, 20},
+  d.stage.guides = {core::Guide{core::GuideAxis::Horizontal, 10},
+                    core::Guide{core::GuideAxis::Vertical, 20},
                     core::Guide{core::GuideAxis::Horizontal, 30}};
   use(d);
   app.run_action(actions::ActionId::ClearGuides, &ctx);
@@ -264,8 +283,9 @@ TEST_F(MenuTreeTest, ClearGuidesIsOneUndoStepAndSaysHowManyWentAway) {
 }
 
 TEST_F(MenuTreeTest, ClearGuidesSaysWhyItCannotRun) {
-  EXPECT_EQ(app.action_refusal_reason(actions::ActionId::ClearGuides),
-            "There are no guides. Turn on View \u203a Rulers and drag from a ruler onto the stage to add one.");
+  EXPECT_EQ(
+      app.action_refusal_reason(actions::ActionId::ClearGuides),
+      "There are no guides. Turn on View \u203a Rulers and drag from a ruler onto the stage to add one.");
   core::Document d = core::fixture::scene();
   d.stage.guides = {core::Guide{core::GuideAxis::Horizontal, 10}};
   use(d);
@@ -280,16 +300,22 @@ TEST_F(MenuTreeTest, TheMenusSharedAlignPlanGivesTheReasonsOfEachQuery) {
   const struct {
     const char* name;
     Ids selection;
-  } rows[] = {{"nothing", {}}, {"one", {core::ElementId{10}}}, {"two", {core::ElementId{10}, core::ElementId{11}}}};
+  } rows[] = {{"nothing", {}},
+              {"one", {core::ElementId{10}}},
+              {"two", {core::ElementId{10}, core::ElementId{11}}}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     doc().selection = row.selection;
     MenuRefusals refusals(app);
-    for (std::uint8_t op = 0; op <= static_cast<std::uint8_t>(core::AlignOp::SpaceVertically); ++op) {
-      const actions::MenuCommand align = actions::MenuCommand::align(static_cast<core::AlignOp>(op));
-      EXPECT_EQ(refusals.reason(align), app.action_refusal_reason(align)) << actions::command_label(align);
+    for (std::uint8_t op = 0; op <= static_cast<std::uint8_t>(core::AlignOp::SpaceVertically);
+         ++op) {
+      const actions::MenuCommand align =
+          actions::MenuCommand::align(static_cast<core::AlignOp>(op));
+      EXPECT_EQ(refusals.reason(align), app.action_refusal_reason(align))
+          << actions::command_label(align);
     }
-    EXPECT_EQ(refusals.reason(actions::ActionId::Undo), app.action_refusal_reason(actions::ActionId::Undo));
+    EXPECT_EQ(refusals.reason(actions::ActionId::Undo),
+              app.action_refusal_reason(actions::ActionId::Undo));
   }
 }
 

@@ -54,7 +54,8 @@ std::vector<std::string> rows_with(const ui::AccessTree& tree, std::string_view 
     if (n == nullptr) continue;
     reached = reached || n == start;
     if (!reached) continue;
-    std::string line = n->role == ui::Role::Label ? "label: " + n->value.value_or("") : n->name.value_or("");
+    std::string line =
+        n->role == ui::Role::Label ? "label: " + n->value.value_or("") : n->name.value_or("");
     if (n->role != ui::Role::Label && n->value) line += " = " + *n->value;
     if (n->disabled) line += " (off)";
     if (n->toggled) line += *n->toggled == ui::Toggled::True ? " [x]" : " [ ]";
@@ -85,12 +86,14 @@ void expect_text_shows_whole(const ui::WindowImage& image, const ShownRow& row) 
   const float cy = centre_of(row.node).y;
   const std::array<int, 3> fill = px.at(left + 1, top);
   for (float x = left + 1; x <= row.text_end; x += 1) {
-    ASSERT_EQ(px.at(x, top), fill) << "the menu's fill ends at x " << x << " before the text's end at " << row.text_end;
+    ASSERT_EQ(px.at(x, top), fill)
+        << "the menu's fill ends at x " << x << " before the text's end at " << row.text_end;
   }
   int ink = 0;
   const float width = row.text_end - left;
   for (float x = row.text_end - width / 4; x <= row.text_end; x += 1) {
-    for (float y = cy - 4; y <= cy + 4; y += 1) ink = std::max(ink, std::abs(px.grey(x, y) - (fill[0] + fill[1] + fill[2]) / 3));
+    for (float y = cy - 4; y <= cy + 4; y += 1)
+      ink = std::max(ink, std::abs(px.grey(x, y) - (fill[0] + fill[1] + fill[2]) / 3));
   }
   EXPECT_GT(ink, 20) << "the end of the text shows";
 }
@@ -122,9 +125,11 @@ struct MenusGui : testing::WindowTest {
   // frame's context and window to `last`, then clicks the row `then_click` when one is named and
   // runs a few more frames (a screenshot asked for in `last` arrives in them). `each` sees every
   // frame.
-  void drive(const char* name, std::vector<Step> steps, const std::function<void(ui::Context&, ui::WindowFrame&)>& last,
+  void drive(const char* name, std::vector<Step> steps,
+             const std::function<void(ui::Context&, ui::WindowFrame&)>& last,
              const std::function<void(int, ui::Context&, ui::WindowFrame&)>& each = {},
-             std::optional<std::string> ready = std::nullopt, std::optional<std::string> then_click = std::nullopt) {
+             std::optional<std::string> ready = std::nullopt,
+             std::optional<std::string> then_click = std::nullopt) {
     // Each run is a new window, whose context gets the look of the preferences again.
     app->services().applied_visuals.reset();
     std::size_t step = 0;
@@ -137,7 +142,8 @@ struct MenusGui : testing::WindowTest {
       if (!target) return;
       if (frame == target_frame) in.events.push_back(testing::move_to(*target));
       if (clicks && frame == target_frame) in.events.push_back(testing::primary(*target, true));
-      if (clicks && frame == target_frame + 1) in.events.push_back(testing::primary(*target, false));
+      if (clicks && frame == target_frame + 1)
+        in.events.push_back(testing::primary(*target, false));
     };
     script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& wf) {
       app->update(ctx, wf);
@@ -177,12 +183,13 @@ struct MenusGui : testing::WindowTest {
   // the row `first` shows, hands the frame's context to `read`; then, with `click`, clicks that
   // row and runs a few more frames.
   void walk(const char* name, std::vector<std::string> path, std::string_view first,
-            const std::function<void(ui::Context&)>& read, std::optional<std::string> click = std::nullopt) {
+            const std::function<void(ui::Context&)>& read,
+            std::optional<std::string> click = std::nullopt) {
     std::vector<Step> steps;
     for (std::size_t i = 0; i < path.size(); ++i) steps.push_back({path[i], i == 0});
     drive(
-        name, std::move(steps), [&](ui::Context& ctx, ui::WindowFrame&) { read(ctx); }, {}, std::string(first),
-        std::move(click));
+        name, std::move(steps), [&](ui::Context& ctx, ui::WindowFrame&) { read(ctx); }, {},
+        std::string(first), std::move(click));
   }
 };
 
@@ -196,11 +203,12 @@ TEST_F(MenusGui, ClassicEditMenuRowsWithTheirShortcutsAndReasons) {
     edit_selected_reason = ctx.access().find("Edit Selected")->description;
   });
   EXPECT_EQ(rows, (std::vector<std::string>{
-                      "Undo Ctrl+Z (off)", "Redo Ctrl+Y (off)", "Cut Ctrl+X (off)", "Copy Ctrl+C (off)",
-                      "Paste in Center Ctrl+V (off)", "Paste in Place Ctrl+Shift+V (off)", "Clear Backspace (off)",
-                      "Duplicate Ctrl+D (off)", "Select All Ctrl+A", "Deselect All Ctrl+Shift+A", "Invert Selection",
-                      "Timeline", "Edit Symbols Ctrl+E", "Edit Selected (off)", "Edit in Place (off)", "Preferences",
-                      "Keyboard Shortcuts\u2026"}));
+                      "Undo Ctrl+Z (off)", "Redo Ctrl+Y (off)", "Cut Ctrl+X (off)",
+                      "Copy Ctrl+C (off)", "Paste in Center Ctrl+V (off)",
+                      "Paste in Place Ctrl+Shift+V (off)", "Clear Backspace (off)",
+                      "Duplicate Ctrl+D (off)", "Select All Ctrl+A", "Deselect All Ctrl+Shift+A",
+                      "Invert Selection", "Timeline", "Edit Symbols Ctrl+E", "Edit Selected (off)",
+                      "Edit in Place (off)", "Preferences", "Keyboard Shortcuts\u2026"}));
   EXPECT_EQ(undo_reason, "Nothing to undo.");
   EXPECT_EQ(edit_selected_reason, "Select a symbol instance on the stage first.");
 }
@@ -220,8 +228,10 @@ TEST_F(MenusGui, EscapeClosesAnOpenMenuAndKeepsTheSelection) {
       in.events.push_back(testing::primary(*title, true));
     }
     if (title && frame == press_frame + 1) in.events.push_back(testing::primary(*title, false));
-    if (escape_frame != 0 && frame == escape_frame) in.events.push_back(testing::key(ui::Key::Escape, true));
-    if (escape_frame != 0 && frame == escape_frame + 1) in.events.push_back(testing::key(ui::Key::Escape, false));
+    if (escape_frame != 0 && frame == escape_frame)
+      in.events.push_back(testing::key(ui::Key::Escape, true));
+    if (escape_frame != 0 && frame == escape_frame + 1)
+      in.events.push_back(testing::key(ui::Key::Escape, false));
   };
   script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& wf) {
     app->update(ctx, wf);
@@ -245,7 +255,8 @@ TEST_F(MenusGui, EscapeClosesAnOpenMenuAndKeepsTheSelection) {
   run("escape closes menu", script);
   EXPECT_TRUE(menu_seen);
   EXPECT_FALSE(menu_after_escape) << "Escape closes the menu";
-  EXPECT_EQ(app->active_doc().selection, (std::vector<core::ElementId>{core::ElementId{10}})) << "and only the menu";
+  EXPECT_EQ(app->active_doc().selection, (std::vector<core::ElementId>{core::ElementId{10}}))
+      << "and only the menu";
 }
 
 TEST_F(MenusGui, ClassicInsertTimelineAddsALayerAfterTheBar) {
@@ -256,7 +267,8 @@ TEST_F(MenusGui, ClassicInsertTimelineAddsALayerAfterTheBar) {
       "classic insert", {"Insert", "Timeline"}, "Layer",
       [&](ui::Context& ctx) { rows = rows_with(ctx.access(), "Layer"); }, "Layer");
   EXPECT_EQ(rows, (std::vector<std::string>{"Layer", "Layer Folder", "Frame F5", "Keyframe Alt+K",
-                                            "Blank Keyframe Alt+J", "Paint Layer", "Audio Layer", "Camera Layer"}));
+                                            "Blank Keyframe Alt+J", "Paint Layer", "Audio Layer",
+                                            "Camera Layer"}));
   EXPECT_EQ(app->active_doc().history.document().root.layers.size(), layers + 1);
 }
 
@@ -267,7 +279,9 @@ TEST_F(MenusGui, ClassicSubmenuRowsOpenBesideTheirMenu) {
   bool open_inside = false;
   drive(
       "classic submenu", {{"Insert", true}, {"Timeline"}, {"Layer"}, {"Camera Layer"}},
-      [&](ui::Context& ctx, ui::WindowFrame&) { open_inside = ctx.access().find("Layer") != nullptr; },
+      [&](ui::Context& ctx, ui::WindowFrame&) {
+        open_inside = ctx.access().find("Layer") != nullptr;
+      },
       [&](int, ui::Context& ctx, ui::WindowFrame&) {
         const ui::AccessNode* layer = ctx.access().find("Layer");
         if (layer == nullptr || first) return;
@@ -322,10 +336,13 @@ TEST_F(MenusGui, AnOpenClassicMenuHasTheFrameBehindItsTitle) {
   const float x = static_cast<float>(title->bounds.left) + 2.5f;
   const float y = static_cast<float>((title->bounds.top + title->bounds.bottom) / 2);
   EXPECT_EQ(testing::Pixels{*open}.at(x, y), (std::array<int, 3>{58, 58, 58}));
-  EXPECT_NE(testing::Pixels{*closed}.at(x, y), (std::array<int, 3>{58, 58, 58})) << "no frame while the menu is closed";
+  EXPECT_NE(testing::Pixels{*closed}.at(x, y), (std::array<int, 3>{58, 58, 58}))
+      << "no frame while the menu is closed";
   // Its lighter border runs along the top edge.
   int border = 0;
-  for (float dy = -1; dy <= 2; ++dy) border = std::max(border, testing::Pixels{*open}.grey(x, static_cast<float>(title->bounds.top) + dy));
+  for (float dy = -1; dy <= 2; ++dy)
+    border = std::max(border,
+                      testing::Pixels{*open}.grey(x, static_cast<float>(title->bounds.top) + dy));
   EXPECT_GT(border, 58 + 8);
 }
 
@@ -336,16 +353,18 @@ TEST_F(MenusGui, ClassicViewChecksAndTheWorkspacesList) {
   walk("classic view", {"View"}, "Zoom In Ctrl+=", [&](ui::Context& ctx) {
     view = rows_with(ctx.access(), "Zoom In Ctrl+=");
   });
-  EXPECT_EQ(view, (std::vector<std::string>{"Zoom In Ctrl+=", "Zoom Out Ctrl+-", "Magnification", "Rulers Ctrl+Alt+Shift+R [x]",
-                                            "Guides", "Snapping", actions::command_label(actions::ActionId::RotateViewCw),
-                                            actions::command_label(actions::ActionId::RotateViewCcw),
-                                            actions::command_label(actions::ActionId::ResetViewRotation) + " (off)",
-                                            "Onion Skin Alt+Shift+O [ ]", "Camera Preview [ ]", "Dark Theme [x]"}));
-  walk("classic workspaces", {"Workspaces menu"}, "Velmora Zizuvora Modern", [&](ui::Context& ctx) {
-    workspaces = rows_with(ctx.access(), "Velmora Zizuvora Modern");
-  });
-  EXPECT_EQ(workspaces, (std::vector<std::string>{"Velmora Zizuvora Modern [ ]", "Studio Classic [x]",
-                                                  "Reset \"Studio Classic\""}));
+  EXPECT_EQ(view,
+            (std::vector<std::string>{
+                "Zoom In Ctrl+=", "Zoom Out Ctrl+-", "Magnification", "Rulers Ctrl+Alt+Shift+R [x]",
+                "Guides", "Snapping", actions::command_label(actions::ActionId::RotateViewCw),
+                actions::command_label(actions::ActionId::RotateViewCcw),
+                actions::command_label(actions::ActionId::ResetViewRotation) + " (off)",
+                "Onion Skin Alt+Shift+O [ ]", "Camera Preview [ ]", "Dark Theme [x]"}));
+  walk("classic workspaces", {"Workspaces menu"}, "Velmora Zizuvora Modern",
+       [&](ui::Context& ctx) { workspaces = rows_with(ctx.access(), "Velmora Zizuvora Modern"); });
+  EXPECT_EQ(workspaces,
+            (std::vector<std::string>{"Velmora Zizuvora Modern [ ]", "Studio Classic [x]",
+                                      "Reset \"Studio Classic\""}));
 }
 
 // The Classic Window menu of the default layout checks the panels on screen, Tools among them,
@@ -365,9 +384,11 @@ TEST_F(MenusGui, ClassicWindowMenuChecksThePanelsOnScreen) {
       "classic window", {{"Window", true}},
       [&](ui::Context& ctx, ui::WindowFrame& wf) {
         rows = rows_with(ctx.access(), first);
-        for (const char* name : {"Timeline Ctrl+Alt+T", "Tools Ctrl+F2", "Properties Ctrl+F3", "Library Ctrl+L"}) {
+        for (const char* name :
+             {"Timeline Ctrl+Alt+T", "Tools Ctrl+F2", "Properties Ctrl+F3", "Library Ctrl+L"}) {
           if (const ui::AccessNode* n = ctx.access().find(name)) {
-            // The check mark's column: 8 to 16 points into the row, 3.2 above to 3 below its centre.
+            // The check mark's column: 8 to 16 points into the row, 3.2 above to 3 below its
+            // centre.
             const float left = static_cast<float>(n->bounds.left);
             const float cy = centre_of(*n).y;
             marks.push_back({name, ui::ScreenRect{{left + 7, cy - 4}, {left + 17, cy + 4}}});
@@ -378,8 +399,8 @@ TEST_F(MenusGui, ClassicWindowMenuChecksThePanelsOnScreen) {
       {}, std::string(first));
   ASSERT_GE(rows.size(), 9u);
   EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 4),
-            (std::vector<std::string>{"Timeline Ctrl+Alt+T [x]", "Tools Ctrl+F2 [x]", "Properties Ctrl+F3 [x]",
-                                      "Library Ctrl+L [ ]"}));
+            (std::vector<std::string>{"Timeline Ctrl+Alt+T [x]", "Tools Ctrl+F2 [x]",
+                                      "Properties Ctrl+F3 [x]", "Library Ctrl+L [ ]"}));
   ASSERT_TRUE(picture.has_value());
   ASSERT_EQ(marks.size(), 4u);
   const testing::Pixels px{*picture};
@@ -387,7 +408,8 @@ TEST_F(MenusGui, ClassicWindowMenuChecksThePanelsOnScreen) {
     SCOPED_TRACE(m.row);
     int darkest = 255;
     for (float y = m.margin.min.y; y <= m.margin.max.y; y += 1) {
-      for (float x = m.margin.min.x; x <= m.margin.max.x; x += 1) darkest = std::min(darkest, px.grey(x, y));
+      for (float x = m.margin.min.x; x <= m.margin.max.x; x += 1)
+        darkest = std::min(darkest, px.grey(x, y));
     }
     if (m.row.starts_with("Library")) {
       EXPECT_GT(darkest, 200) << "no mark on the light menu";
@@ -437,7 +459,8 @@ void expect_empty_recent_submenu(MenusGui& t, const EmptyRecentCase& c) {
       c.shot, {{"File", true}, {"Open Recent"}},
       [&](ui::Context& ctx, ui::WindowFrame& wf) {
         if (const ui::AccessNode* n = ctx.access().find(c.label)) {
-          row = ShownRow{*n, static_cast<float>(n->bounds.left) + c.label_left + widgets::text_width(ctx, c.label)};
+          row = ShownRow{*n, static_cast<float>(n->bounds.left) + c.label_left +
+                                 widgets::text_width(ctx, c.label)};
         }
         wf.request_screenshot([&](ui::WindowImage image) { picture = std::move(image); });
       },
@@ -445,32 +468,39 @@ void expect_empty_recent_submenu(MenusGui& t, const EmptyRecentCase& c) {
   ASSERT_TRUE(row.has_value());
   EXPECT_EQ(row->node.role, ui::Role::Label);
   EXPECT_FALSE(row->node.clickable) << "the label cannot be clicked";
-  EXPECT_GE(static_cast<float>(row->node.bounds.right), row->text_end) << "the row is as wide as its text";
+  EXPECT_GE(static_cast<float>(row->node.bounds.right), row->text_end)
+      << "the row is as wide as its text";
   ASSERT_TRUE(picture.has_value());
   keep_menu_shot(c.shot, *picture);
   expect_text_shows_whole(*picture, *row);
 }
 
 TEST_F(MenusGui, AnEmptyModernOpenRecentShowsNoneWhole) {
-  expect_empty_recent_submenu(*this, {"modern empty open recent", prefs::WorkspaceKind::Modern, "(none)", 0});
+  expect_empty_recent_submenu(
+      *this, {"modern empty open recent", prefs::WorkspaceKind::Modern, "(none)", 0});
 }
 
 TEST_F(MenusGui, AnEmptyClassicOpenRecentShowsNoRecentDocumentsWhole) {
-  expect_empty_recent_submenu(*this, {"classic empty open recent", prefs::WorkspaceKind::Classic, "No recent documents", 30});
+  expect_empty_recent_submenu(*this, {"classic empty open recent", prefs::WorkspaceKind::Classic,
+                                      "No recent documents", 30});
 }
 
 TEST_F(MenusGui, ModernInsertAndWindowMenus) {
   start(prefs::WorkspaceKind::Modern);
   std::vector<std::string> insert, window;
-  walk("modern insert", {"Insert"}, "New Layer", [&](ui::Context& ctx) { insert = rows_with(ctx.access(), "New Layer"); });
+  walk("modern insert", {"Insert"}, "New Layer",
+       [&](ui::Context& ctx) { insert = rows_with(ctx.access(), "New Layer"); });
   ASSERT_GE(insert.size(), 5u);
   EXPECT_EQ(std::vector<std::string>(insert.begin(), insert.begin() + 4),
-            (std::vector<std::string>{"New Layer", "New Paint Layer", "New Audio Layer", "New Camera Layer"}));
-  walk("modern window", {"Window"}, "Workspace", [&](ui::Context& ctx) { window = rows_with(ctx.access(), "Workspace"); });
-  EXPECT_EQ(window, (std::vector<std::string>{"Workspace", "Tools = Ctrl+F2 [x]", "Timeline = Ctrl+Alt+T [x]",
-                                              "Properties = Ctrl+F3 [x]", "Library = Ctrl+L [x]",
-                                              actions::command_label(actions::ActionId::PenDiagnostics),
-                                              actions::command_label(actions::ActionId::ShowMessages)}));
+            (std::vector<std::string>{"New Layer", "New Paint Layer", "New Audio Layer",
+                                      "New Camera Layer"}));
+  walk("modern window", {"Window"}, "Workspace",
+       [&](ui::Context& ctx) { window = rows_with(ctx.access(), "Workspace"); });
+  EXPECT_EQ(window, (std::vector<std::string>{
+                        "Workspace", "Tools = Ctrl+F2 [x]", "Timeline = Ctrl+Alt+T [x]",
+                        "Properties = Ctrl+F3 [x]", "Library = Ctrl+L [x]",
+                        actions::command_label(actions::ActionId::PenDiagnostics),
+                        actions::command_label(actions::ActionId::ShowMessages)}));
 }
 
 TEST_F(MenusGui, ModernCheckBoxesStayOpenAndWriteTheirPreferences) {
@@ -479,10 +509,11 @@ TEST_F(MenusGui, ModernCheckBoxesStayOpenAndWriteTheirPreferences) {
   const bool loop = app->settings().prefs.loop_playback;
   bool view_still_open = false, control_still_open = false;
   std::optional<ui::AccessNode> box;
-  drive("modern onion", {{"View", true}, {"Onion Skin", true}}, [&](ui::Context& ctx, ui::WindowFrame&) {
-    view_still_open = ctx.access().find("Dark Theme") != nullptr;
-    if (const ui::AccessNode* n = ctx.access().find("Onion Skin")) box = *n;
-  });
+  drive("modern onion", {{"View", true}, {"Onion Skin", true}},
+        [&](ui::Context& ctx, ui::WindowFrame&) {
+          view_still_open = ctx.access().find("Dark Theme") != nullptr;
+          if (const ui::AccessNode* n = ctx.access().find("Onion Skin")) box = *n;
+        });
   EXPECT_EQ(app->settings().prefs.onion.enabled, !onion);
   EXPECT_TRUE(view_still_open) << "the View menu stays open after its check box was clicked";
   ASSERT_TRUE(box.has_value());
@@ -490,9 +521,10 @@ TEST_F(MenusGui, ModernCheckBoxesStayOpenAndWriteTheirPreferences) {
   EXPECT_EQ(*box->toggled == ui::Toggled::True, !onion);
 
   app->settings().prefs.loop_chosen = false;
-  drive("modern loop", {{"Control", true}, {"Loop Playback", true}}, [&](ui::Context& ctx, ui::WindowFrame&) {
-    control_still_open = ctx.access().find("Loop Playback") != nullptr;
-  });
+  drive("modern loop", {{"Control", true}, {"Loop Playback", true}},
+        [&](ui::Context& ctx, ui::WindowFrame&) {
+          control_still_open = ctx.access().find("Loop Playback") != nullptr;
+        });
   EXPECT_EQ(app->settings().prefs.loop_playback, !loop);
   EXPECT_TRUE(app->settings().prefs.loop_chosen) << "a loop set by hand is a choice made";
   EXPECT_TRUE(control_still_open);
@@ -516,24 +548,26 @@ TEST_F(MenusGui, EditBarButtonsRunTheirActionsAndTheCrumbsLeaveSymbols) {
   start(prefs::WorkspaceKind::Classic);
   const bool clip = app->settings().prefs.stage_view.classic.clip_to_stage;
   std::optional<ui::AccessNode> rotation;
-  walk("edit bar clip", {"Clip content outside the stage"}, "Reset stage rotation", [&](ui::Context& ctx) {
-    rotation = *ctx.access().find("Reset stage rotation");
-  });
+  walk("edit bar clip", {"Clip content outside the stage"}, "Reset stage rotation",
+       [&](ui::Context& ctx) { rotation = *ctx.access().find("Reset stage rotation"); });
   EXPECT_EQ(app->settings().prefs.stage_view.classic.clip_to_stage, !clip);
   ASSERT_TRUE(rotation.has_value());
   EXPECT_TRUE(rotation->disabled);
-  EXPECT_EQ(rotation->description,
-            "The stage is not rotated (View \u203a Rotate View rotates it); this resets the rotation.");
+  EXPECT_EQ(
+      rotation->description,
+      "The stage is not rotated (View \u203a Rotate View rotates it); this resets the rotation.");
 
   app->enter_symbol(core::SymbolId{30});
   ASSERT_FALSE(app->active_doc().edit_context.is_root());
   std::optional<ui::AccessNode> symbol_icon;
-  walk("edit bar symbol icon", {}, "Symbol", [&](ui::Context& ctx) { symbol_icon = *ctx.access().find("Symbol"); });
+  walk("edit bar symbol icon", {}, "Symbol",
+       [&](ui::Context& ctx) { symbol_icon = *ctx.access().find("Symbol"); });
   ASSERT_TRUE(symbol_icon.has_value());
   EXPECT_EQ(symbol_icon->role, ui::Role::Image);
   std::vector<std::string> crumbs;
   walk("edit bar crumbs", {"Scene 1"}, "Scene 1", [&](ui::Context& ctx) {
-    crumbs = {ctx.access().find("Back to the parent timeline") == nullptr ? "no back button" : "back button"};
+    crumbs = {ctx.access().find("Back to the parent timeline") == nullptr ? "no back button"
+                                                                          : "back button"};
   });
   EXPECT_EQ(crumbs, std::vector<std::string>{"no back button"});
   EXPECT_TRUE(app->active_doc().edit_context.is_root());
@@ -542,7 +576,8 @@ TEST_F(MenusGui, EditBarButtonsRunTheirActionsAndTheCrumbsLeaveSymbols) {
 struct SymbolPickerGui : testing::WindowTest {};
 
 TEST_F(SymbolPickerGui, TheCurrentSymbolIsTickedAndOnlyAnotherOneIsPicked) {
-  const classic::SymbolPickerEntry entries[] = {{core::SymbolId{30}, "Ball"}, {core::SymbolId{50}, "Dot"}};
+  const classic::SymbolPickerEntry entries[] = {{core::SymbolId{30}, "Ball"},
+                                                {core::SymbolId{50}, "Dot"}};
   const struct {
     const char* click;
     std::optional<core::SymbolId> picked;
@@ -552,7 +587,8 @@ TEST_F(SymbolPickerGui, TheCurrentSymbolIsTickedAndOnlyAnotherOneIsPicked) {
               {"Dot", core::SymbolId{50}, true},
               {"Ball", std::nullopt, true}};
   for (const auto& row : rows) {
-    SCOPED_TRACE(std::string(row.click) + (row.classic ? " in the Classic rows" : " in the plain rows"));
+    SCOPED_TRACE(std::string(row.click) +
+                 (row.classic ? " in the Classic rows" : " in the plain rows"));
     std::optional<core::SymbolId> picked;
     std::optional<ui::Vec2> at;
     std::optional<bool> ball_ticked;
@@ -591,10 +627,15 @@ TEST_F(SymbolPickerGui, TheCurrentSymbolIsTickedAndOnlyAnotherOneIsPicked) {
 struct ToolFlyoutGui : testing::WindowTest {};
 
 TEST_F(ToolFlyoutGui, RowsNameEachToolWithItsKeysAndAClickChoosesOne) {
-  const tools::ToolKind tools[] = {tools::ToolKind::Rectangle, tools::ToolKind::Oval, tools::ToolKind::Polygon};
-  const keymap::Keymap keymap{keymap::KeyBinding{actions::MenuCommand::tool(tools::ToolKind::Rectangle), keymap::Shortcut{false, false, false, ui::Key::R}},
-                      keymap::KeyBinding{actions::MenuCommand::tool(tools::ToolKind::Oval), keymap::Shortcut{false, false, false, ui::Key::O}},
-                      keymap::KeyBinding{actions::MenuCommand::tool(tools::ToolKind::Oval), keymap::Shortcut{false, true, false, ui::Key::O}}};
+  const tools::ToolKind tools[] = {tools::ToolKind::Rectangle, tools::ToolKind::Oval,
+                                   tools::ToolKind::Polygon};
+  const keymap::Keymap keymap{
+      keymap::KeyBinding{actions::MenuCommand::tool(tools::ToolKind::Rectangle),
+                         keymap::Shortcut{false, false, false, ui::Key::R}},
+      keymap::KeyBinding{actions::MenuCommand::tool(tools::ToolKind::Oval),
+                         keymap::Shortcut{false, false, false, ui::Key::O}},
+      keymap::KeyBinding{actions::MenuCommand::tool(tools::ToolKind::Oval),
+                         keymap::Shortcut{false, true, false, ui::Key::O}}};
   std::optional<tools::ToolKind> choice;
   std::optional<ui::Vec2> at;
   std::optional<ui::AccessNode> oval;
@@ -621,7 +662,8 @@ TEST_F(ToolFlyoutGui, RowsNameEachToolWithItsKeysAndAClickChoosesOne) {
         oval = *n;
         at = centre_of(*n);
       }
-      if (const ui::AccessNode* n = ctx.access().find("Rectangle Tool"); n != nullptr && n->toggled) {
+      if (const ui::AccessNode* n = ctx.access().find("Rectangle Tool");
+          n != nullptr && n->toggled) {
         rectangle_selected = *n->toggled == ui::Toggled::True;
       }
       polystar_shown = ctx.access().find("PolyStar Tool") != nullptr;
@@ -649,7 +691,8 @@ TEST_F(MenuRowKindsGui, AMenuOfOneKindOfRowIsAsWideAsItsLabels) {
     const char* name;
     Draw draw;
   } kinds[] = {
-      {"label rows", [](ui::Context& ctx, const std::string& l) { classic::menu_label_row(ctx, l); }},
+      {"label rows",
+       [](ui::Context& ctx, const std::string& l) { classic::menu_label_row(ctx, l); }},
       {"menu rows",
        [](ui::Context& ctx, const std::string& l) {
          const ui::Response r = classic::menu_row(ctx, classic::MenuRow{{}, l, std::nullopt});
@@ -657,7 +700,8 @@ TEST_F(MenuRowKindsGui, AMenuOfOneKindOfRowIsAsWideAsItsLabels) {
        }},
       {"rows with a shortcut",
        [](ui::Context& ctx, const std::string& l) {
-         const ui::Response r = classic::menu_row(ctx, classic::MenuRow{{}, l, std::string_view("Ctrl+Shift+F12")});
+         const ui::Response r =
+             classic::menu_row(ctx, classic::MenuRow{{}, l, std::string_view("Ctrl+Shift+F12")});
          widgets::widget_info_menu_item(ctx, r, l, true);
        }},
       {"entry rows",
@@ -669,18 +713,24 @@ TEST_F(MenuRowKindsGui, AMenuOfOneKindOfRowIsAsWideAsItsLabels) {
          bool on = true;
          (void)classic::checkable_menu_item(ctx, on, l);
        }},
-      {"radio rows", [](ui::Context& ctx, const std::string& l) { (void)classic::classic_radio_menu_row(ctx, false, l); }},
+      {"radio rows",
+       [](ui::Context& ctx, const std::string& l) {
+         (void)classic::classic_radio_menu_row(ctx, false, l);
+       }},
       {"submenu rows",
        [](ui::Context& ctx, const std::string& l) {
-         if (classic::begin_submenu_row(ctx, ui::make_id("kinds_submenu", l), l)) classic::end_submenu_row();
+         if (classic::begin_submenu_row(ctx, ui::make_id("kinds_submenu", l), l))
+           classic::end_submenu_row();
        }},
       {"toolkit rows",
        [](ui::Context& ctx, const std::string& l) {
-         (void)widgets::menu_item(ctx, ui::make_id("kinds_item", l), l, std::string("Ctrl+K"), std::nullopt, true);
+         (void)widgets::menu_item(ctx, ui::make_id("kinds_item", l), l, std::string("Ctrl+K"),
+                                  std::nullopt, true);
        }},
       {"toolkit rows that stay open",
        [](ui::Context& ctx, const std::string& l) {
-         (void)widgets::menu_item(ctx, ui::make_id("kinds_item", l), l, std::nullopt, false, true, false);
+         (void)widgets::menu_item(ctx, ui::make_id("kinds_item", l), l, std::nullopt, false, true,
+                                  false);
        }},
       {"check boxes",
        [](ui::Context& ctx, const std::string& l) {
@@ -720,7 +770,8 @@ TEST_F(MenuRowKindsGui, AMenuOfOneKindOfRowIsAsWideAsItsLabels) {
           read.text_widths[i] = widgets::text_width(ctx, labels[i]);
         }
         reads.push_back(std::move(read));
-        if (k == 0) wf.request_screenshot([&](ui::WindowImage image) { labels_picture = std::move(image); });
+        if (k == 0)
+          wf.request_screenshot([&](ui::WindowImage image) { labels_picture = std::move(image); });
       }
       return true;
     };
@@ -736,13 +787,15 @@ TEST_F(MenuRowKindsGui, AMenuOfOneKindOfRowIsAsWideAsItsLabels) {
     }
     // The menu of labels, looked at: its fill runs past the end of each label's text.
     ASSERT_TRUE(labels_picture.has_value());
-    keep_menu_shot(classic_look ? "classic menu of labels" : "modern menu of labels", *labels_picture);
+    keep_menu_shot(classic_look ? "classic menu of labels" : "modern menu of labels",
+                   *labels_picture);
     const float label_left = classic_look ? 30.0f : 0.0f;  // after the Classic check-mark column
     for (std::size_t i = 0; i < labels.size(); ++i) {
       SCOPED_TRACE(labels[i]);
       const ui::AccessNode& node = *reads.front().rows[i];
       expect_text_shows_whole(*labels_picture,
-                              ShownRow{node, static_cast<float>(node.bounds.left) + label_left + reads.front().text_widths[i]});
+                              ShownRow{node, static_cast<float>(node.bounds.left) + label_left +
+                                                 reads.front().text_widths[i]});
     }
   }
 }

@@ -29,7 +29,8 @@ Command stage_size(std::uint32_t width) { return Command::StageSetSize{width, 48
 // "Ink" (L1, length 10) holds instances E12 and E15 of Ball on its key at 0, its next key at 5.
 Document instances() {
   Document doc = core::fixture::scene();
-  doc.root.layers[0]->keys[0] = core::fixture::key({core::fixture::instance(12, 30), core::fixture::instance(15, 30)});
+  doc.root.layers[0]->keys[0] =
+      core::fixture::key({core::fixture::instance(12, 30), core::fixture::instance(15, 30)});
   return doc;
 }
 
@@ -77,7 +78,8 @@ struct Edit {
   std::string key;
 };
 
-std::vector<Edit> drag(double from, double secs, const std::string& key, std::uint32_t first_width) {
+std::vector<Edit> drag(double from, double secs, const std::string& key,
+                       std::uint32_t first_width) {
   std::vector<Edit> out;
   for (int i = 0; i * frame_secs <= secs; ++i) {
     out.push_back({from + i * frame_secs, first_width + static_cast<std::uint32_t>(i), key});
@@ -86,13 +88,15 @@ std::vector<Edit> drag(double from, double secs, const std::string& key, std::ui
 }
 
 TEST_F(PanelEdit, MergesByKeyAndTime) {
-  const std::string both = "fill_props" + doc::merge_ids_text({ElementId{15}, ElementId{12}, ElementId{15}});
+  const std::string both =
+      "fill_props" + doc::merge_ids_text({ElementId{15}, ElementId{12}, ElementId{15}});
   const std::string one = "fill_props" + doc::merge_ids_text({ElementId{12}});
   ASSERT_EQ(both, "fill_props_12_15");
   ASSERT_EQ(one, "fill_props_12");
 
   std::vector<Edit> paused = drag(0, 0.5, "classic_stage_size", 100);
-  for (const Edit& e : drag(paused.back().t + merge_window_secs, 0.5, "classic_stage_size", 300)) paused.push_back(e);
+  for (const Edit& e : drag(paused.back().t + merge_window_secs, 0.5, "classic_stage_size", 300))
+    paused.push_back(e);
 
   struct Row {
     const char* name;
@@ -103,7 +107,9 @@ TEST_F(PanelEdit, MergesByKeyAndTime) {
       {"a 3 s drag at 16 ms", drag(0, 3.0, "classic_stage_size", 100), 1},
       {"a pause of 1.5 s in the drag", paused, 2},
       {"another set of elements", {{0, 100, both}, {0.1, 101, one}}, 2},
-      {"a refusal keeps the last accepted time", {{0, 100, "k"}, {1.0, 0, "k"}, {1.4, 101, "k"}}, 1},
+      {"a refusal keeps the last accepted time",
+       {{0, 100, "k"}, {1.0, 0, "k"}, {1.4, 101, "k"}},
+       1},
       {"a refusal does not renew the time", {{0, 100, "k"}, {1.0, 0, "k"}, {1.6, 101, "k"}}, 2},
       {"a refusal does not take the key", {{0, 100, "k"}, {0.5, 0, "other"}, {1.0, 101, "k"}}, 1},
   };
@@ -120,7 +126,8 @@ TEST_F(PanelEdit, MergesByKeyAndTime) {
     ASSERT_EQ(history().undo_steps().size(), row.steps);
     for (const auto& step : history().undo_steps()) EXPECT_EQ(step.label, "Stage Size");
     EXPECT_EQ(history().document().stage.width, last_width);
-    EXPECT_EQ(history().undo_steps().front().document.stage.width, 640u) << "the first step returns to the start";
+    EXPECT_EQ(history().undo_steps().front().document.stage.width, 640u)
+        << "the first step returns to the start";
   }
 }
 
@@ -131,7 +138,8 @@ TEST_F(PanelEdit, RefusalIsShownAndChangesNothing) {
   EXPECT_EQ(history().revision(), revision);
   ASSERT_EQ(app.settings().messages.size(), 1u);
   EXPECT_EQ(app.settings().messages.back().level, notices::NoticeLevel::Error);
-  EXPECT_EQ(app.settings().messages.back().text, "Stage Size: Stage size must be between 1 and 16384 pixels.");
+  EXPECT_EQ(app.settings().messages.back().text,
+            "Stage Size: Stage size must be between 1 and 16384 pixels.");
   ASSERT_EQ(history().undo_steps().size(), 1u);
   EXPECT_EQ(history().undo_steps().back().merge_key, "classic_stage_size");
   EXPECT_EQ(history().undo_steps().back().merge_time, 0.0);
@@ -166,10 +174,12 @@ TEST_F(PanelEdit, AutomaticKeyframeIsItsOwnStepThenEditsMerge) {
   EXPECT_EQ(instance_x(now, 0, 12), 5) << "the frames before the new key keep their pose";
   EXPECT_EQ(instance_x(now, 2, next), 20);
   EXPECT_EQ(instance_x(now, 2, next + 1), 5);
-  EXPECT_EQ(doc().selection, (std::vector{ElementId{next + 1}, ElementId{next}})) << "the selection names the copies";
+  EXPECT_EQ(doc().selection, (std::vector{ElementId{next + 1}, ElementId{next}}))
+      << "the selection names the copies";
   ASSERT_FALSE(app.settings().messages.empty());
   EXPECT_EQ(app.settings().messages.back().level, notices::NoticeLevel::Done);
-  EXPECT_EQ(app.settings().messages.back().text, "Auto-Keyframe: frame 3 is now a keyframe, so the frames before it keep their pose.");
+  EXPECT_EQ(app.settings().messages.back().text,
+            "Auto-Keyframe: frame 3 is now a keyframe, so the frames before it keep their pose.");
 
   const std::string key = "inst_" + std::to_string(next);
   ASSERT_TRUE(edit(frame_secs, move_instance(next, 2, 21), key));
@@ -188,7 +198,8 @@ TEST_F(PanelEdit, RefusedAutomaticKeyframeEditIsShownOnce) {
   EXPECT_TRUE(history().undo_steps().empty());
   ASSERT_EQ(app.settings().messages.size(), before + 1);
   EXPECT_EQ(app.settings().messages.back().level, notices::NoticeLevel::Error);
-  EXPECT_TRUE(app.settings().messages.back().text.starts_with("Instance Properties: ")) << app.settings().messages.back().text;
+  EXPECT_TRUE(app.settings().messages.back().text.starts_with("Instance Properties: "))
+      << app.settings().messages.back().text;
 }
 
 TEST(InterfaceCommands, EditTargetsOfBatches) {
@@ -216,9 +227,12 @@ TEST(InterfaceCommands, EditTargetsOfBatches) {
     EXPECT_EQ(doc::command_edit_target(row.command), row.target);
   }
   EXPECT_FALSE(doc::batch_targets_differ({}, ink)) << "nothing to differ";
-  EXPECT_FALSE(doc::batch_targets_differ(std::vector<Command>{folder, folder}, ink)) << "only folder moves";
-  EXPECT_TRUE(doc::batch_targets_differ(std::vector<Command>{stage_size(5)}, ink)) << "a command without a target";
-  EXPECT_TRUE(doc::batch_targets_differ(std::vector<Command>{on_ink, other_layer}, ink)) << "another layer";
+  EXPECT_FALSE(doc::batch_targets_differ(std::vector<Command>{folder, folder}, ink))
+      << "only folder moves";
+  EXPECT_TRUE(doc::batch_targets_differ(std::vector<Command>{stage_size(5)}, ink))
+      << "a command without a target";
+  EXPECT_TRUE(doc::batch_targets_differ(std::vector<Command>{on_ink, other_layer}, ink))
+      << "another layer";
 }
 
 TEST(InterfaceCommands, WrapsOnlyHeldFramesOfDrawableLayers) {
@@ -277,18 +291,24 @@ TEST(InterfaceCommands, OutcomeMessagesShownExceptForRasterStrokes) {
     std::size_t info_notices;
   };
   const std::vector<Row> rows = {
-      {"a raster stroke", Command::RasterStroke{TimelineRef::root(), LayerId{2}, 0, samples, brush}, false, 0},
-      {"a wrapped raster stroke", Command::RasterStroke{TimelineRef::root(), LayerId{2}, 3, samples, brush}, true, 0},
-      {"a raster fill", Command::RasterFill{TimelineRef::root(), LayerId{2}, 0, {100, 100}, {9, 9, 9, 255}, 0}, false, 1},
+      {"a raster stroke", Command::RasterStroke{TimelineRef::root(), LayerId{2}, 0, samples, brush},
+       false, 0},
+      {"a wrapped raster stroke",
+       Command::RasterStroke{TimelineRef::root(), LayerId{2}, 3, samples, brush}, true, 0},
+      {"a raster fill",
+       Command::RasterFill{TimelineRef::root(), LayerId{2}, 0, {100, 100}, {9, 9, 9, 255}, 0},
+       false, 1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     App app;
     app.settings().prefs.auto_keyframe = row.auto_keyframe;
     app.documents().docs.emplace_back(instances(), std::nullopt);
-    ASSERT_TRUE(app.apply_ui_command(row.command)) << (app.settings().messages.empty() ? "" : app.settings().messages.back().text);
-    EXPECT_EQ(std::count_if(app.settings().messages.begin(), app.settings().messages.end(),
-                            [](const notices::Notice& n) { return n.level == notices::NoticeLevel::Info; }),
+    ASSERT_TRUE(app.apply_ui_command(row.command))
+        << (app.settings().messages.empty() ? "" : app.settings().messages.back().text);
+    EXPECT_EQ(std::count_if(
+                  app.settings().messages.begin(), app.settings().messages.end(),
+                  [](const notices::Notice& n) { return n.level == notices::NoticeLevel::Info; }),
               static_cast<std::ptrdiff_t>(row.info_notices));
     EXPECT_EQ(app.active_doc().history.undo_steps().size(), 1u);
   }

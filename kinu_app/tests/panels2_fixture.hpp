@@ -12,13 +12,15 @@
 namespace kinu::app::testing {
 
 // A closed rectangle with a fill and no stroke, so that its box is its corners.
-inline core::SharedElement filled_rect(std::uint64_t id, core::Rect r, core::Rgba8 colour = {200, 40, 40, 255}) {
+inline core::SharedElement filled_rect(std::uint64_t id, core::Rect r,
+                                       core::Rgba8 colour = {200, 40, 40, 255}) {
   core::VectorPath p;
   p.id = core::ElementId{id};
   core::Contour c;
   c.closed = true;
-  c.nodes = {core::PathNode{0, {r.x0, r.y0}, {}, {}, 1.0f}, core::PathNode{1, {r.x1, r.y0}, {}, {}, 1.0f},
-             core::PathNode{2, {r.x1, r.y1}, {}, {}, 1.0f}, core::PathNode{3, {r.x0, r.y1}, {}, {}, 1.0f}};
+  c.nodes = {
+      core::PathNode{0, {r.x0, r.y0}, {}, {}, 1.0f}, core::PathNode{1, {r.x1, r.y0}, {}, {}, 1.0f},
+      core::PathNode{2, {r.x1, r.y1}, {}, {}, 1.0f}, core::PathNode{3, {r.x0, r.y1}, {}, {}, 1.0f}};
   p.contours.push_back(c);
   core::Paint fill;
   fill.kind = core::Paint::Solid{colour};
@@ -38,8 +40,8 @@ inline constexpr core::SymbolId box_symbol{30};
 inline core::Document panels_document() {
   core::Document doc = core::Document::create("Panels", 640, 480, 24, 1);
   doc.root.layers.clear();
-  auto layer = std::make_shared<core::Layer>(core::Layer::create(shapes_layer, "Shapes", core::LayerKind::Normal,
-                                                                 {1, 2, 3, 255}, 10));
+  auto layer = std::make_shared<core::Layer>(
+      core::Layer::create(shapes_layer, "Shapes", core::LayerKind::Normal, {1, 2, 3, 255}, 10));
   auto key = std::make_shared<core::Keyframe>();
   core::SymbolInstance inst;
   inst.id = box_instance;
@@ -49,15 +51,16 @@ inline core::Document panels_document() {
   inst.xform.sx = 0.5;
   inst.xform.sy = 2;
   key->elements = {filled_rect(shape_a.value, rect_a), filled_rect(shape_b.value, rect_b),
-                   filled_rect(shape_c.value, rect_c), std::make_shared<core::Element>(core::Element{inst})};
+                   filled_rect(shape_c.value, rect_c),
+                   std::make_shared<core::Element>(core::Element{inst})};
   layer->keys[0] = key;
   doc.root.layers.push_back(layer);
 
   auto box = std::make_shared<core::SymbolDef>();
   box->id = box_symbol;
   box->name = "Box";
-  auto inside = std::make_shared<core::Layer>(core::Layer::create(core::LayerId{31}, "Layer 1", core::LayerKind::Normal,
-                                                                  {1, 2, 3, 255}, 1));
+  auto inside = std::make_shared<core::Layer>(core::Layer::create(
+      core::LayerId{31}, "Layer 1", core::LayerKind::Normal, {1, 2, 3, 255}, 1));
   auto inside_key = std::make_shared<core::Keyframe>();
   inside_key->elements = {filled_rect(32, {0, 0, 20, 10})};
   inside->keys[0] = inside_key;
@@ -98,7 +101,8 @@ inline const std::array<AlignCase, 17>& align_cases() {
 
 // The stage box of an element of the layer at frame 0, as align measures it.
 inline std::optional<core::Rect> element_box(const core::Document& doc, core::ElementId id) {
-  for (const core::ElementBox& item : core::align_items(doc, core::TimelineRef::root(), shapes_layer, 0)) {
+  for (const core::ElementBox& item :
+       core::align_items(doc, core::TimelineRef::root(), shapes_layer, 0)) {
     if (item.first == id) return item.second;
   }
   return std::nullopt;

@@ -35,8 +35,8 @@ namespace {
 
 using testing::FrameScript;
 
-using testing::secondary;
 using testing::centre_of;
+using testing::secondary;
 
 enum class PointerGesture : std::uint8_t { Click, RightClick, DragRight, ClickType };
 
@@ -95,7 +95,8 @@ struct StudioPanelsGui : testing::WindowTest {
     FrameScript script;
     script.input = [&](int frame, ui::RawInput& in) {
       const auto it = planned.find(frame);
-      if (it != planned.end()) in.events.insert(in.events.end(), it->second.begin(), it->second.end());
+      if (it != planned.end())
+        in.events.insert(in.events.end(), it->second.begin(), it->second.end());
     };
     script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& wf) {
       app.update(ctx, wf);
@@ -189,7 +190,8 @@ TEST_F(PanelsGui, DraggingTheStrokeWidthOfTwoShapesIsOneUndoStep) {
 }
 
 TEST_F(PanelsGui, TheTweensEaseIsChosenFromItsBox) {
-  ASSERT_TRUE(play("ease", {{"Ease", ui::Role::ComboBox, PointerGesture::Click}, {"Quad In", ui::Role::Button, PointerGesture::Click}}));
+  ASSERT_TRUE(play("ease", {{"Ease", ui::Role::ComboBox, PointerGesture::Click},
+                            {"Quad In", ui::Role::Button, PointerGesture::Click}}));
   const auto& tween = doc().root.layers[0]->keys.at(0)->tween;
   ASSERT_TRUE(tween.has_value());
   EXPECT_TRUE(std::holds_alternative<core::Ease::QuadIn>(tween->ease.type));
@@ -198,19 +200,24 @@ TEST_F(PanelsGui, TheTweensEaseIsChosenFromItsBox) {
 }
 
 TEST_F(PanelsGui, TheMotionPathRowPicksOrientsAndRemovesThePath) {
-  ASSERT_TRUE(play("pick", {{"Pick a path on stage\u2026", ui::Role::Button, PointerGesture::Click}}));
-  ASSERT_TRUE(app.views().tool_state.motion_path_pick.has_value()) << "the canvas waits for a line or shape";
+  ASSERT_TRUE(
+      play("pick", {{"Pick a path on stage\u2026", ui::Role::Button, PointerGesture::Click}}));
+  ASSERT_TRUE(app.views().tool_state.motion_path_pick.has_value())
+      << "the canvas waits for a line or shape";
   EXPECT_EQ(app.views().tool_state.motion_path_pick->layer, core::LayerId{1});
   EXPECT_EQ(app.views().tool_state.motion_path_pick->frame, 0u);
   EXPECT_TRUE(app.views().tool_state.motion_path_pick->tl.is_root());
   ASSERT_FALSE(app.settings().messages.empty());
-  EXPECT_EQ(app.settings().messages.back().text, "Click the line or shape the tween should follow (Esc cancels).");
-  ASSERT_TRUE(play("pick again", {{"Pick a path on stage\u2026", ui::Role::Button, PointerGesture::Click}}));
-  EXPECT_FALSE(app.views().tool_state.motion_path_pick.has_value()) << "the same button cancels its pick";
+  EXPECT_EQ(app.settings().messages.back().text,
+            "Click the line or shape the tween should follow (Esc cancels).");
+  ASSERT_TRUE(play("pick again",
+                   {{"Pick a path on stage\u2026", ui::Role::Button, PointerGesture::Click}}));
+  EXPECT_FALSE(app.views().tool_state.motion_path_pick.has_value())
+      << "the same button cancels its pick";
 
   const core::Contour contour = shape(11).contours.front();
-  ASSERT_TRUE(app.apply_ui_command(core::Command::TweenSetMotionPath{core::TimelineRef::root(), core::LayerId{1}, 0,
-                                                                     core::MotionPath{contour, false}}));
+  ASSERT_TRUE(app.apply_ui_command(core::Command::TweenSetMotionPath{
+      core::TimelineRef::root(), core::LayerId{1}, 0, core::MotionPath{contour, false}}));
   const auto motion = [&] { return doc().root.layers[0]->keys.at(0)->motion; };
   ASSERT_TRUE(play("orient", {{"Orient to path", std::nullopt, PointerGesture::Click}}));
   ASSERT_NE(motion(), nullptr);
@@ -219,27 +226,30 @@ TEST_F(PanelsGui, TheMotionPathRowPicksOrientsAndRemovesThePath) {
   ASSERT_TRUE(play("remove", {{"Remove", ui::Role::Button, PointerGesture::Click}}));
   EXPECT_EQ(motion(), nullptr);
   EXPECT_TRUE(doc().root.layers[0]->keys.at(0)->tween.has_value()) << "the tween stays";
-  EXPECT_EQ(app.active_doc().history.undo_steps().size(), 3u) << "the path, its orientation, its removal";
+  EXPECT_EQ(app.active_doc().history.undo_steps().size(), 3u)
+      << "the path, its orientation, its removal";
 }
 
 TEST_F(PanelsGui, AnUnusedSymbolIsDeletedFromItsRowsMenu) {
   // The library alone in the right-hand stack, so that its rows lie at the top.
   app.settings().prefs.modern_layout.hidden.push_back(prefs::PanelKind::Properties);
-  ASSERT_TRUE(play("delete symbol", {{"Unused   Graphic symbol", ui::Role::Button, PointerGesture::RightClick},
-                                     {"Delete", ui::Role::Button, PointerGesture::Click}}));
+  ASSERT_TRUE(play("delete symbol",
+                   {{"Unused   Graphic symbol", ui::Role::Button, PointerGesture::RightClick},
+                    {"Delete", ui::Role::Button, PointerGesture::Click}}));
   EXPECT_FALSE(doc().symbols.contains(core::SymbolId{50}));
   EXPECT_TRUE(doc().symbols.contains(core::SymbolId{30})) << "only the chosen row";
   EXPECT_EQ(app.active_doc().history.undo_steps().size(), 1u);
 }
 
 TEST_F(PanelsGui, EveryButtonOfTheLibraryLiesInsideItsPanelAtTheDefaultLayout) {
-  app.views().library.selection = library::LibraryItem{library::LibraryItemKind::Symbol, 30};  // its Place and Edit show
+  app.views().library.selection =
+      library::LibraryItem{library::LibraryItemKind::Symbol, 30};  // its Place and Edit show
   shot = "modern_library.png";
   const prefs::Layout& layout = app.settings().prefs.modern_layout;
   std::size_t area = 0;
   while (area < layout.areas.size() &&
-         std::find(layout.areas[area].panels.begin(), layout.areas[area].panels.end(), prefs::PanelKind::Library) ==
-             layout.areas[area].panels.end()) {
+         std::find(layout.areas[area].panels.begin(), layout.areas[area].panels.end(),
+                   prefs::PanelKind::Library) == layout.areas[area].panels.end()) {
     ++area;
   }
   ASSERT_LT(area, layout.areas.size());
@@ -249,15 +259,19 @@ TEST_F(PanelsGui, EveryButtonOfTheLibraryLiesInsideItsPanelAtTheDefaultLayout) {
     if (!rect) return;
     for (const char* name : {"Search library", "New symbol", "Import\u2026", "Place", "Edit"}) {
       // The last of the name in drawing order: the menu bar has an "Edit" of its own.
-      const ui::AccessNode* n = testing::last_named(ctx, name, [](const ui::AccessNode&) { return true; });
+      const ui::AccessNode* n =
+          testing::last_named(ctx, name, [](const ui::AccessNode&) { return true; });
       if (n == nullptr) continue;
-      inside[name] = n->bounds.left >= rect->min.x && n->bounds.right <= rect->max.x && n->bounds.top >= rect->min.y &&
-                     n->bounds.bottom <= rect->max.y;
+      inside[name] = n->bounds.left >= rect->min.x && n->bounds.right <= rect->max.x &&
+                     n->bounds.top >= rect->min.y && n->bounds.bottom <= rect->max.y;
     }
   };
   ASSERT_TRUE(play("modern library", {}));
-  EXPECT_EQ(inside, (std::map<std::string, bool>{
-                        {"Search library", true}, {"New symbol", true}, {"Import\u2026", true}, {"Place", true}, {"Edit", true}}));
+  EXPECT_EQ(inside, (std::map<std::string, bool>{{"Search library", true},
+                                                 {"New symbol", true},
+                                                 {"Import\u2026", true},
+                                                 {"Place", true},
+                                                 {"Edit", true}}));
 }
 
 // The same document in the Classic workspace.
@@ -275,7 +289,8 @@ TEST_F(ClassicPanelsGui, ASquareCapFromTheClassicRowsGoesToBothShapes) {
 
 TEST_F(ClassicPanelsGui, DraggingTheStrokeSizeSliderIsOneUndoStep) {
   app.active_doc_mut().selection = {core::ElementId{10}, core::ElementId{11}};
-  ASSERT_TRUE(play("stroke size", {{"Stroke size slider", ui::Role::Slider, PointerGesture::DragRight}}));
+  ASSERT_TRUE(
+      play("stroke size", {{"Stroke size slider", ui::Role::Slider, PointerGesture::DragRight}}));
   const double width = shape(10).stroke->width;
   EXPECT_GT(width, 1.0) << "the knob moved right on the logarithmic scale";
   EXPECT_LE(width, 500.0);
@@ -286,21 +301,26 @@ TEST_F(ClassicPanelsGui, DraggingTheStrokeSizeSliderIsOneUndoStep) {
 }
 
 TEST_F(ClassicPanelsGui, TheRectangleGroupKeepsShowingTheOvalChosenFromItsFlyout) {
-  const std::string rectangle = panels_classic::tool_label_with_shortcuts(app.settings().keymap, tools::ToolKind::Rectangle);
-  const std::string oval = panels_classic::tool_label_with_shortcuts(app.settings().keymap, tools::ToolKind::Oval);
-  const std::string selection = panels_classic::tool_label_with_shortcuts(app.settings().keymap, tools::ToolKind::Selection);
+  const std::string rectangle =
+      panels_classic::tool_label_with_shortcuts(app.settings().keymap, tools::ToolKind::Rectangle);
+  const std::string oval =
+      panels_classic::tool_label_with_shortcuts(app.settings().keymap, tools::ToolKind::Oval);
+  const std::string selection =
+      panels_classic::tool_label_with_shortcuts(app.settings().keymap, tools::ToolKind::Selection);
   ASSERT_EQ(oval, "Oval Tool (O)");
   bool oval_shown = false, rectangle_shown = true;
   std::optional<panels_classic::ToolGroupMemory> memory;
   after_steps = [&](ui::Context& ctx) {
     oval_shown = ctx.access().find(oval, ui::Role::Button) != nullptr;
     rectangle_shown = ctx.access().find(rectangle, ui::Role::Button) != nullptr;
-    memory = ctx.memory().get<panels_classic::ToolGroupMemory>(ui::make_id(widgets::key::classic_tools_panel));
+    memory = ctx.memory().get<panels_classic::ToolGroupMemory>(
+        ui::make_id(widgets::key::classic_tools_panel));
   };
   ASSERT_TRUE(play("flyout", {{rectangle, ui::Role::Button, PointerGesture::RightClick},
                               {"Oval Tool", ui::Role::Button, PointerGesture::Click},
                               {selection, ui::Role::Button, PointerGesture::Click}}));
-  EXPECT_EQ(app.views().tool_state.tool, tools::ToolKind::Selection) << "the Selection group's button ran the Tool action";
+  EXPECT_EQ(app.views().tool_state.tool, tools::ToolKind::Selection)
+      << "the Selection group's button ran the Tool action";
   EXPECT_TRUE(oval_shown) << "the rectangle group still shows the Oval chosen from its flyout";
   EXPECT_FALSE(rectangle_shown);
   ASSERT_TRUE(memory.has_value());
@@ -313,7 +333,8 @@ TEST_F(ClassicPanelsGui, TheRectangleGroupKeepsShowingTheOvalChosenFromItsFlyout
 // graphic symbol "Ball" (10 frames) on its key at 0, which has a classic tween to the key at 5.
 core::Document classic_panel_document() {
   core::Document doc = ClassicPanelsGui::document();
-  core::Keyframe& first = core::shared_keyframe_mut(core::shared_layer_mut(doc.root.layers[0]).keys.mut().at(0));
+  core::Keyframe& first =
+      core::shared_keyframe_mut(core::shared_layer_mut(doc.root.layers[0]).keys.mut().at(0));
   first.elements.push_back(core::fixture::instance(13, 30));
   return doc;
 }
@@ -358,7 +379,9 @@ TEST_F(ClassicPropertiesGui, TheObjectTabSetsAnInstancesLoopingFromItsSegments) 
 
 TEST_F(ClassicPropertiesGui, TheFrameTabChoosesATweensEase) {
   bool tween_header = false;
-  after_steps = [&](ui::Context& ctx) { tween_header = ctx.access().find("Classic Tween") != nullptr; };
+  after_steps = [&](ui::Context& ctx) {
+    tween_header = ctx.access().find("Classic Tween") != nullptr;
+  };
   shot = "classic-properties-frame.png";
   ASSERT_TRUE(play("ease", {{"Frame", ui::Role::Button, PointerGesture::Click},
                             {"Ease", ui::Role::ComboBox, PointerGesture::Click},
@@ -378,13 +401,16 @@ TEST_F(ClassicPropertiesGui, TheToolAndDocTabsShowTheirHeaders) {
     std::vector<std::string> names;
   } rows[] = {
       {"Tool", "classic-properties-tool.png", {"Selection Tool"}},
-      {"Doc", "classic-properties-doc.png", {"Scene", "Document Settings", "Document Settings\u2026"}},
+      {"Doc",
+       "classic-properties-doc.png",
+       {"Scene", "Document Settings", "Document Settings\u2026"}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.tab);
     std::vector<bool> found(row.names.size(), false);
     after_steps = [&](ui::Context& ctx) {
-      for (std::size_t i = 0; i < row.names.size(); ++i) found[i] = found[i] || ctx.access().find(row.names[i]) != nullptr;
+      for (std::size_t i = 0; i < row.names.size(); ++i)
+        found[i] = found[i] || ctx.access().find(row.names[i]) != nullptr;
     };
     shot = row.shot;
     shot_image.reset();
@@ -396,8 +422,11 @@ TEST_F(ClassicPropertiesGui, TheToolAndDocTabsShowTheirHeaders) {
 
 TEST_F(ClassicPropertiesGui, AFrameRateThatDoesNotReadShowsItsRedLineAndAValidOneIsSet) {
   bool error_shown = false;
-  after_steps = [&](ui::Context& ctx) { error_shown = ctx.access().find("invalid frame rate 'abc'") != nullptr; };
-  ASSERT_TRUE(play("bad rate", {{"Doc", ui::Role::Button, PointerGesture::Click}, {"FPS", ui::Role::TextInput, PointerGesture::ClickType, "abc"}}));
+  after_steps = [&](ui::Context& ctx) {
+    error_shown = ctx.access().find("invalid frame rate 'abc'") != nullptr;
+  };
+  ASSERT_TRUE(play("bad rate", {{"Doc", ui::Role::Button, PointerGesture::Click},
+                                {"FPS", ui::Role::TextInput, PointerGesture::ClickType, "abc"}}));
   EXPECT_TRUE(error_shown);
   EXPECT_EQ(doc().stage.fps, (core::Fps{24, 1}));
   EXPECT_TRUE(app.active_doc().history.undo_steps().empty());
@@ -409,7 +438,9 @@ TEST_F(ClassicPropertiesGui, AFrameRateThatDoesNotReadShowsItsRedLineAndAValidOn
 
 TEST_F(ClassicPropertiesGui, AClickOnEmptyStageShowsDocWhateverTabWasPicked) {
   bool doc_section = true;
-  after_steps = [&](ui::Context& ctx) { doc_section = ctx.access().find("Document Settings") != nullptr; };
+  after_steps = [&](ui::Context& ctx) {
+    doc_section = ctx.access().find("Document Settings") != nullptr;
+  };
   ASSERT_TRUE(play("frame picked", {{"Frame", ui::Role::Button, PointerGesture::Click}}));
   ASSERT_FALSE(doc_section) << "the Frame tab shows";
   ASSERT_TRUE(play("stage click", {{"Stage canvas", ui::Role::Canvas, PointerGesture::Click}}));
@@ -427,7 +458,8 @@ struct RecoveryRowGui : testing::WindowTest {
     app.add_document(core::Document::create("Open one", 320, 240, 24, 1));
     const std::filesystem::path folder = config.path() / "recovery";
     std::filesystem::create_directories(folder);
-    auto copy = io::write_recovery_meta(folder, "sess-1", core::Document::create("Scene", 320, 240, 24, 1), std::nullopt);
+    auto copy = io::write_recovery_meta(
+        folder, "sess-1", core::Document::create("Scene", 320, 240, 24, 1), std::nullopt);
     ASSERT_TRUE(copy.has_value()) << io::io_error_text(copy.error());
     entry.project_path = *copy;
     entry.meta_path = std::filesystem::path(*copy).replace_extension(".json");
@@ -450,7 +482,8 @@ struct RecoveryRowGui : testing::WindowTest {
       panels::recovery_row(app.feature_context(ctx, out), entry, 3, handled);
       testing::end_test_panel(ctx);
       apply_effects(app, ctx, out.take());
-      if (const ui::AccessNode* n = ctx.access().find(button, ui::Role::Button); n && !at) at = centre_of(*n);
+      if (const ui::AccessNode* n = ctx.access().find(button, ui::Role::Button); n && !at)
+        at = centre_of(*n);
       return frame < 9;
     };
     run(button, script);
@@ -468,9 +501,11 @@ TEST_F(RecoveryRowGui, RecoverOpensTheCopyAsAnUnsavedDocumentThatKeepsItsSession
   EXPECT_FALSE(s.file_path.has_value());
   EXPECT_EQ(s.history.document().name, "Scene");
   ASSERT_FALSE(app.settings().messages.empty());
-  EXPECT_EQ(app.settings().messages.back().text,
-            "Recovered. Save the document to keep it (the recovery copy stays until you save or close).");
-  EXPECT_TRUE(std::filesystem::exists(entry.project_path)) << "the copy stays until the document is saved or closed";
+  EXPECT_EQ(
+      app.settings().messages.back().text,
+      "Recovered. Save the document to keep it (the recovery copy stays until you save or close).");
+  EXPECT_TRUE(std::filesystem::exists(entry.project_path))
+      << "the copy stays until the document is saved or closed";
 }
 
 TEST_F(RecoveryRowGui, DiscardDeletesBothFiles) {
@@ -485,7 +520,8 @@ TEST_F(RecoveryRowGui, ACopyThatCannotBeOpenedStaysListed) {
   EXPECT_EQ(click("Recover"), std::nullopt);
   EXPECT_EQ(app.documents().docs.size(), 1u);
   ASSERT_FALSE(app.settings().messages.empty());
-  EXPECT_EQ(app.settings().messages.back().text.rfind("Recovery failed: ", 0), 0u) << app.settings().messages.back().text;
+  EXPECT_EQ(app.settings().messages.back().text.rfind("Recovery failed: ", 0), 0u)
+      << app.settings().messages.back().text;
   EXPECT_EQ(app.settings().messages.back().level, notices::NoticeLevel::Error);
 }
 
@@ -495,8 +531,9 @@ struct PropertiesRowsGui : testing::WindowTest {
   bool classic = false;  // the Classic chrome flag while the panel draws
 
   // Draws the panel for a few frames; the node of each name in the tree of the last one.
-  std::vector<std::optional<ui::AccessNode>> nodes(const char* name, const std::vector<std::string>& names,
-                                                   const std::vector<std::optional<ui::Role>>& roles = {}) {
+  std::vector<std::optional<ui::AccessNode>> nodes(
+      const char* name, const std::vector<std::string>& names,
+      const std::vector<std::optional<ui::Role>>& roles = {}) {
     std::vector<std::optional<ui::AccessNode>> found(names.size());
     FrameScript script;
     script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
@@ -506,7 +543,8 @@ struct PropertiesRowsGui : testing::WindowTest {
       panels::properties_panel(app.feature_context(ctx, out));
       testing::end_test_panel(ctx);
       for (std::size_t i = 0; i < names.size(); ++i) {
-        const ui::AccessNode* n = ctx.access().find(names[i], i < roles.size() ? roles[i] : std::nullopt);
+        const ui::AccessNode* n =
+            ctx.access().find(names[i], i < roles.size() ? roles[i] : std::nullopt);
         found[i] = n != nullptr ? std::optional<ui::AccessNode>(*n) : std::nullopt;
       }
       return frame < 3;
@@ -520,7 +558,8 @@ struct PropertiesRowsGui : testing::WindowTest {
     for (const auto& n : nodes(name, names)) found.push_back(n.has_value());
     return found;
   }
-  void open(core::Document doc, std::uint64_t layer, std::uint32_t frame, const std::vector<std::uint64_t>& selection) {
+  void open(core::Document doc, std::uint64_t layer, std::uint32_t frame,
+            const std::vector<std::uint64_t>& selection) {
     app.documents().docs.clear();
     app.documents().docs.emplace_back(std::move(doc), std::nullopt);
     doc::DocSession& s = app.active_doc_mut();
@@ -535,7 +574,9 @@ struct PropertiesRowsGui : testing::WindowTest {
 // rows with 6 points inside it, and nothing but the panel between two boxes.
 TEST_F(PropertiesRowsGui, EachAudioClipInAFilledFrame) {
   core::Document doc = core::fixture::scene();
-  core::shared_layer_mut(doc.root.layers[2]).clips.push_back(core::AudioClip{core::ClipId{5}, core::AssetId{41}, 96000, 0, 48000, 0.0f, 0, 0, false});
+  core::shared_layer_mut(doc.root.layers[2])
+      .clips.push_back(
+          core::AudioClip{core::ClipId{5}, core::AssetId{41}, 96000, 0, 48000, 0.0f, 0, 0, false});
   open(doc, 3, 0, {});
   std::optional<ui::WindowImage> image;
   std::vector<ui::AccessNode> lines, removes;
@@ -549,7 +590,8 @@ TEST_F(PropertiesRowsGui, EachAudioClipInAFilledFrame) {
     if (frame == 3) {
       lines.clear();
       removes.clear();
-      for (const char* text : {"missing: starts at frame 1 (0.000 s), 1.00 s long", "missing: starts at frame 49 (2.000 s), 1.00 s long"}) {
+      for (const char* text : {"missing: starts at frame 1 (0.000 s), 1.00 s long",
+                               "missing: starts at frame 49 (2.000 s), 1.00 s long"}) {
         if (const ui::AccessNode* n = ctx.access().find(text)) lines.push_back(*n);
       }
       testing::last_matching(ctx, [&](const ui::AccessNode& n) {
@@ -570,12 +612,16 @@ TEST_F(PropertiesRowsGui, EachAudioClipInAFilledFrame) {
   const auto grey_of = [](ui::Color c) { return (c.r + c.g + c.b) / 3; };
   for (const ui::AccessNode& line : lines) {
     const float y = static_cast<float>((line.bounds.top + line.bounds.bottom) / 2);
-    EXPECT_EQ(px.grey(static_cast<float>(line.bounds.left) - 3, y), grey_of(fill)) << "the box's fill left of the clip line";
-    EXPECT_EQ(px.grey(static_cast<float>(line.bounds.left) - 9, y), grey_of(panel)) << "the panel outside the box";
+    EXPECT_EQ(px.grey(static_cast<float>(line.bounds.left) - 3, y), grey_of(fill))
+        << "the box's fill left of the clip line";
+    EXPECT_EQ(px.grey(static_cast<float>(line.bounds.left) - 9, y), grey_of(panel))
+        << "the panel outside the box";
   }
-  EXPECT_GE(lines[1].bounds.top - removes[0].bounds.bottom, 12.0) << "a margin under the first box's rows and above the second's";
+  EXPECT_GE(lines[1].bounds.top - removes[0].bounds.bottom, 12.0)
+      << "a margin under the first box's rows and above the second's";
   const float between = static_cast<float>(removes[0].bounds.bottom + lines[1].bounds.top) / 2;
-  for (float x = 20; x < 200; x += 10) EXPECT_EQ(px.grey(x, between), grey_of(panel)) << "no line between the boxes at " << x;
+  for (float x = 20; x < 200; x += 10)
+    EXPECT_EQ(px.grey(x, between), grey_of(panel)) << "no line between the boxes at " << x;
 }
 
 TEST_F(PropertiesRowsGui, TheClassicFaceShowsItsStrokeRowsAndThePathRow) {
@@ -587,7 +633,8 @@ TEST_F(PropertiesRowsGui, TheClassicFaceShowsItsStrokeRowsAndThePathRow) {
     core::Keyframe& first = core::shared_keyframe_mut(ink.keys.mut().at(0));
     core::SharedElement closed = core::fixture::path(15, 200);
     core::fixture::as_path(core::shared_element_mut(closed)).contours.front().closed = true;
-    core::fixture::as_path(core::shared_element_mut(closed)).fill = core::Paint{core::Paint::Solid{{200, 0, 0, 255}}};
+    core::fixture::as_path(core::shared_element_mut(closed)).fill =
+        core::Paint{core::Paint::Solid{{200, 0, 0, 255}}};
     first.elements.push_back(closed);
     core::SharedElement pressure = core::fixture::path(16, 300);
     core::fixture::as_path(core::shared_element_mut(pressure)).stroke->variable = true;
@@ -598,7 +645,8 @@ TEST_F(PropertiesRowsGui, TheClassicFaceShowsItsStrokeRowsAndThePathRow) {
     ink.keys[8] = core::fixture::key({core::fixture::path(17, 0)});
     core::Keyframe& along = core::shared_keyframe_mut(ink.keys.mut().at(8));
     along.tween = tween;
-    along.motion = std::make_shared<core::MotionPath>(core::MotionPath{core::fixture::as_path(*along.elements[0]).contours[0], false});
+    along.motion = std::make_shared<core::MotionPath>(
+        core::MotionPath{core::fixture::as_path(*along.elements[0]).contours[0], false});
     return doc;
   };
   classic = true;
@@ -610,11 +658,26 @@ TEST_F(PropertiesRowsGui, TheClassicFaceShowsItsStrokeRowsAndThePathRow) {
     Names present;
     Names absent;
   } rows[] = {
-      {"an open shape", 0, {10}, {"Stroke", "Stroke alpha", "Stroke size", "Round cap", "Bevel join", "Miter"},
+      {"an open shape",
+       0,
+       {10},
+       {"Stroke", "Stroke alpha", "Stroke size", "Round cap", "Bevel join", "Miter"},
        {"Fill", "Stroke width", "2 point(s)"}},
-      {"a closed shape first", 0, {16, 15}, {"Fill", "Fill alpha", "Stroke", "Stroke size"}, {"Stroke width"}},
-      {"a classic tween", 5, {}, {"Tween", "Ease", "Rotate", "Path", "Pick a path on stage\u2026"}, {"Orient to path"}},
-      {"a tween along a path", 8, {}, {"Path", "Orient to path", "Remove"}, {"Pick a path on stage\u2026"}},
+      {"a closed shape first",
+       0,
+       {16, 15},
+       {"Fill", "Fill alpha", "Stroke", "Stroke size"},
+       {"Stroke width"}},
+      {"a classic tween",
+       5,
+       {},
+       {"Tween", "Ease", "Rotate", "Path", "Pick a path on stage\u2026"},
+       {"Orient to path"}},
+      {"a tween along a path",
+       8,
+       {},
+       {"Path", "Orient to path", "Remove"},
+       {"Pick a path on stage\u2026"}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -622,7 +685,8 @@ TEST_F(PropertiesRowsGui, TheClassicFaceShowsItsStrokeRowsAndThePathRow) {
     Names names = row.present;
     names.insert(names.end(), row.absent.begin(), row.absent.end());
     const std::vector<bool> found = shown(row.name, names);
-    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(found[i], i < row.present.size()) << names[i];
+    for (std::size_t i = 0; i < names.size(); ++i)
+      EXPECT_EQ(found[i], i < row.present.size()) << names[i];
   }
   // Caps, joins and Miter of the selection's first shape: the pressure stroke's are disabled,
   // and a round join has no miter limit to edit.
@@ -631,11 +695,13 @@ TEST_F(PropertiesRowsGui, TheClassicFaceShowsItsStrokeRowsAndThePathRow) {
     const char* name;
     std::uint64_t first;
     std::vector<bool> disabled;
-  } faces[] = {{"round joins", 10, {false, false, true}}, {"a pressure stroke", 16, {true, true, true}}};
+  } faces[] = {{"round joins", 10, {false, false, true}},
+               {"a pressure stroke", 16, {true, true, true}}};
   for (const auto& face : faces) {
     SCOPED_TRACE(face.name);
     open(document(), 1, 0, {face.first});
-    const auto found = nodes(face.name, style, {ui::Role::Button, ui::Role::Button, ui::Role::SpinButton});
+    const auto found =
+        nodes(face.name, style, {ui::Role::Button, ui::Role::Button, ui::Role::SpinButton});
     for (std::size_t i = 0; i < style.size(); ++i) {
       ASSERT_TRUE(found[i].has_value()) << style[i];
       EXPECT_EQ(found[i]->disabled, face.disabled[i]) << style[i];
@@ -646,7 +712,8 @@ TEST_F(PropertiesRowsGui, TheClassicFaceShowsItsStrokeRowsAndThePathRow) {
 TEST_F(PropertiesRowsGui, EachSelectionShowsItsRows) {
   const auto document = [] {
     core::Document doc = core::fixture::scene();
-    core::Keyframe& first = core::shared_keyframe_mut(core::shared_layer_mut(doc.root.layers[0]).keys[0]);
+    core::Keyframe& first =
+        core::shared_keyframe_mut(core::shared_layer_mut(doc.root.layers[0]).keys[0]);
     first.elements.push_back(core::fixture::instance(13, 30));
     first.elements.push_back(core::fixture::bitmap(14, 40));
     core::Tween tween;
@@ -655,7 +722,8 @@ TEST_F(PropertiesRowsGui, EachSelectionShowsItsRows) {
     return doc;
   };
   using Names = std::vector<std::string>;
-  const Names common{"Selection options", "Document: 640 \u00d7 480 px \u00b7 24 fps", "Document Settings\u2026"};
+  const Names common{"Selection options", "Document: 640 \u00d7 480 px \u00b7 24 fps",
+                     "Document Settings\u2026"};
   const struct {
     const char* name;
     std::uint64_t layer;
@@ -664,24 +732,53 @@ TEST_F(PropertiesRowsGui, EachSelectionShowsItsRows) {
     Names present;
     Names absent;
   } rows[] = {
-      {"nothing selected", 1, 0, {}, {"Keyframe at 1 on 'Ink'", "Label", "Tween"}, {"Stroke width", "Blending", "Ease"}},
-      {"a shape", 1, 0, {10},
-       {"path selected on 'Ink'", "2 point(s)", "Recorded pen samples: 2", "Stroke", "Stroke width", "Blending"},
+      {"nothing selected",
+       1,
+       0,
+       {},
+       {"Keyframe at 1 on 'Ink'", "Label", "Tween"},
+       {"Stroke width", "Blending", "Ease"}},
+      {"a shape",
+       1,
+       0,
+       {10},
+       {"path selected on 'Ink'", "2 point(s)", "Recorded pen samples: 2", "Stroke", "Stroke width",
+        "Blending"},
        {"Fill", "Alpha"}},
       {"two shapes", 1, 0, {11, 10}, {"2 objects selected on 'Ink'", "Stroke width"}, {"Alpha"}},
-      {"an instance", 1, 0, {13},
-       {"symbol instance selected on 'Ink'", "Symbol: Ball (Graphic) \u00b7 10 frame(s)", "X", "W %", "Skew", "Alpha",
-        "Tint amount", "Looping", "First frame", "Instance name", "Swap", "Edit Symbol"},
+      {"an instance",
+       1,
+       0,
+       {13},
+       {"symbol instance selected on 'Ink'", "Symbol: Ball (Graphic) \u00b7 10 frame(s)", "X",
+        "W %", "Skew", "Alpha", "Tint amount", "Looping", "First frame", "Instance name", "Swap",
+        "Edit Symbol"},
        {"Stroke width", "Movie clips play their own timeline independently."}},
-      {"a bitmap", 1, 0, {14},
-       {"bitmap selected on 'Ink'", "X", "Alpha", "Image: picture (Bitmap { width: 2, height: 2 })"},
+      {"a bitmap",
+       1,
+       0,
+       {14},
+       {"bitmap selected on 'Ink'", "X", "Alpha",
+        "Image: picture (Bitmap { width: 2, height: 2 })"},
        {"Looping", "Stroke width"}},
-      {"a raster", 2, 0, {20}, {"raster selected on 'Paint'", "Painted pixels (paint layer)."}, {"Stroke width", "Alpha"}},
-      {"a keyframe with a tween and no end", 1, 5, {},
-       {"Keyframe at 6 on 'Ink'", "Tween", "Ease", "Rotate", "This tween has no end keyframe yet."}, {}},
-      {"an audio layer", 3, 0, {},
-       {"Audio layer 'Sound'", "Mute", "Solo", "missing: starts at frame 1 (0.000 s), 1.00 s long", "Gain", "Mute clip",
-        "Fade in", "Fade out", "Remove clip"},
+      {"a raster",
+       2,
+       0,
+       {20},
+       {"raster selected on 'Paint'", "Painted pixels (paint layer)."},
+       {"Stroke width", "Alpha"}},
+      {"a keyframe with a tween and no end",
+       1,
+       5,
+       {},
+       {"Keyframe at 6 on 'Ink'", "Tween", "Ease", "Rotate", "This tween has no end keyframe yet."},
+       {}},
+      {"an audio layer",
+       3,
+       0,
+       {},
+       {"Audio layer 'Sound'", "Mute", "Solo", "missing: starts at frame 1 (0.000 s), 1.00 s long",
+        "Gain", "Mute clip", "Fade in", "Fade out", "Remove clip"},
        {"Keyframe at 1 on 'Sound'", "Tween"}},
   };
   for (const auto& row : rows) {

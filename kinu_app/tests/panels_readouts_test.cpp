@@ -66,7 +66,8 @@ TEST_F(InfoRows, SelectionBlockOfAShapeTwoShapesAndAnInstance) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     select(row.selection);
-    const panels::InfoSelectionTexts t = panels::info_selection_texts(doc::active_selection_bounds(session()));
+    const panels::InfoSelectionTexts t =
+        panels::info_selection_texts(doc::active_selection_bounds(session()));
     EXPECT_EQ(t.width, row.texts[0]);
     EXPECT_EQ(t.height, row.texts[1]);
     EXPECT_EQ(t.x, row.texts[2]);
@@ -95,7 +96,8 @@ TEST(InfoTexts, ColourReadoutOfHalfRedOpaqueBlueAndEmptyPixels) {
   EXPECT_EQ(red.green, "0");
   EXPECT_EQ(red.blue, "0");
   EXPECT_EQ(red.alpha, "50 %") << "alpha 128 is 50.2 %";
-  const panels::InfoColourTexts blue = panels::info_colour_texts(panels::InfoSample{true, {10, 20, 250, 255}});
+  const panels::InfoColourTexts blue =
+      panels::info_colour_texts(panels::InfoSample{true, {10, 20, 250, 255}});
   EXPECT_EQ(blue.alpha, "100 %");
   EXPECT_EQ(blue.blue, "250");
   for (const std::optional<panels::InfoSample>& none :
@@ -124,7 +126,8 @@ struct InfoProbe : PanelsDoc {
 TEST_F(InfoProbe, ReadsTheArtworkUnderThePointerAndNothingOfTheBackground) {
   // A half-transparent red square over nothing at (200, 200)-(220, 220).
   ASSERT_TRUE(app.apply_ui_command(core::Command::ElementAdd{
-      core::TimelineRef::root(), testing::shapes_layer, 0, *testing::filled_rect(500, {200, 200, 220, 220}, {255, 0, 0, 128})}));
+      core::TimelineRef::root(), testing::shapes_layer, 0,
+      *testing::filled_rect(500, {200, 200, 220, 220}, {255, 0, 0, 128})}));
   const panels::InfoSample red = panels::info_sample(state, cache, session(), {210.4, 205.6}, 1.0);
   const panels::InfoColourTexts t = panels::info_colour_texts(red);
   EXPECT_EQ(t.red, "255");
@@ -147,8 +150,12 @@ TEST_F(InfoProbe, OneRenderPerDevicePixelUntilTheDocumentChanges) {
   panels::info_sample(state, cache, session(), {5.2, 5.1}, 8.0);
   EXPECT_EQ(state.renders, 2u);
   select({testing::shape_a});
-  ASSERT_TRUE(app.apply_ui_command(core::Command::ElementTransform{core::TimelineRef::root(), testing::shapes_layer, 0,
-                                                                   {testing::shape_a}, core::Affine{1, 0, 0, 1, 100, 0}}));
+  ASSERT_TRUE(
+      app.apply_ui_command(core::Command::ElementTransform{core::TimelineRef::root(),
+                                                           testing::shapes_layer,
+                                                           0,
+                                                           {testing::shape_a},
+                                                           core::Affine{1, 0, 0, 1, 100, 0}}));
   const panels::InfoSample moved = panels::info_sample(state, cache, session(), {5.2, 5.1}, 8.0);
   EXPECT_EQ(state.renders, 3u) << "an edit changes the revision";
   EXPECT_FALSE(panels::info_colour_texts(moved).shown) << "the shape moved away from the pointer";
@@ -169,7 +176,8 @@ TEST_F(AlignFromPanel, EveryOperationOfThePanelOnThreeShapes) {
     session().active_layer_id = testing::shapes_layer;
     select({testing::shape_a, testing::shape_b, testing::shape_c});
     const auto plan = actions::align_selection_check(session(), false, false);
-    EXPECT_EQ(actions::align_op_refusal(plan, c.op), std::nullopt) << "the panel shows the button enabled";
+    EXPECT_EQ(actions::align_op_refusal(plan, c.op), std::nullopt)
+        << "the panel shows the button enabled";
     app.run_action(actions::MenuCommand::align(c.op), &ctx);
     EXPECT_EQ(session().history.undo_steps().size(), 1u);
     expect_rect(testing::element_box(doc(), testing::shape_a), c.boxes[0]);
@@ -189,22 +197,27 @@ TEST_F(AlignFromPanel, DimmedButtonsSayWhy) {
   session().active_layer_id = testing::shapes_layer;
   select({testing::shape_b});
   const auto one = actions::align_selection_check(session(), false, false);
-  EXPECT_EQ(actions::align_op_refusal(one, core::AlignOp::Left),
-            "Align needs two objects or more. To align one object with the stage, turn on Align to Stage.");
+  EXPECT_EQ(
+      actions::align_op_refusal(one, core::AlignOp::Left),
+      "Align needs two objects or more. To align one object with the stage, turn on Align to Stage.");
   const auto one_on_stage = actions::align_selection_check(session(), true, false);
-  EXPECT_EQ(actions::align_op_refusal(one_on_stage, core::AlignOp::Left), std::nullopt) << "against the stage one object aligns";
+  EXPECT_EQ(actions::align_op_refusal(one_on_stage, core::AlignOp::Left), std::nullopt)
+      << "against the stage one object aligns";
   select({});
-  EXPECT_EQ(actions::align_op_refusal(actions::align_selection_check(session(), false, false), core::AlignOp::Top),
+  EXPECT_EQ(actions::align_op_refusal(actions::align_selection_check(session(), false, false),
+                                      core::AlignOp::Top),
             "Select objects on the stage first.");
 }
 
 TEST(AlignTexts, LabelsTakeTheShortcutInParentheses) {
   EXPECT_EQ(panels::align_button_label(core::AlignOp::Left, std::nullopt), "Align Left Edge");
-  EXPECT_EQ(panels::align_button_label(core::AlignOp::Left, "Ctrl+Alt+1"), "Align Left Edge (Ctrl+Alt+1)");
+  EXPECT_EQ(panels::align_button_label(core::AlignOp::Left, "Ctrl+Alt+1"),
+            "Align Left Edge (Ctrl+Alt+1)");
   EXPECT_EQ(panels::align_to_stage_hover(std::nullopt),
             "Align, distribute, match and space against the stage instead of the selection");
-  EXPECT_EQ(panels::align_to_stage_hover("Ctrl+Alt+8"),
-            "Align, distribute, match and space against the stage instead of the selection (Ctrl+Alt+8)");
+  EXPECT_EQ(
+      panels::align_to_stage_hover("Ctrl+Alt+8"),
+      "Align, distribute, match and space against the stage instead of the selection (Ctrl+Alt+8)");
 }
 
 TEST(AlignTexts, TheGridHoldsEachOperationOnceWithDistributeVerticalFirst) {
@@ -234,7 +247,9 @@ TEST_F(TransformRows, TargetsOfAShapeTwoShapesAnInstanceAndOthers) {
       {"nothing", {}, panels::transform_nothing_text},
       {"a shape", {testing::shape_a}, panels::transform_shape_text},
       {"two shapes", {testing::shape_a, testing::shape_b}, panels::transform_several_text},
-      {"a shape and the instance", {testing::shape_a, testing::box_instance}, panels::transform_several_text},
+      {"a shape and the instance",
+       {testing::shape_a, testing::box_instance},
+       panels::transform_several_text},
       {"the instance", {testing::box_instance}, std::nullopt},
   };
   for (const Row& row : rows) {
@@ -297,17 +312,22 @@ TEST_F(TransformRows, AnInstanceEditSetsOnlyItsTransformUnderItsMergeKey) {
   const auto& set = std::get<core::Command::InstanceSet>(edit->command.kind);
   EXPECT_EQ(set.xform, x);
   EXPECT_EQ(set.layer, testing::shapes_layer);
-  EXPECT_FALSE(set.pivot || set.color || set.loop_mode || set.first_frame || set.name || set.symbol);
+  EXPECT_FALSE(set.pivot || set.color || set.loop_mode || set.first_frame || set.name ||
+               set.symbol);
   // Two edits of a drag under the key are one undo step.
-  ASSERT_TRUE(panel_edit_command(app.documents(), app.settings(), ctx, edit->command, edit->merge_key));
+  ASSERT_TRUE(
+      panel_edit_command(app.documents(), app.settings(), ctx, edit->command, edit->merge_key));
   x.rot = 45;
-  ASSERT_TRUE(panel_edit_command(app.documents(), app.settings(), ctx, panels::transform_edit(session(), *target, x)->command, edit->merge_key));
+  ASSERT_TRUE(panel_edit_command(app.documents(), app.settings(), ctx,
+                                 panels::transform_edit(session(), *target, x)->command,
+                                 edit->merge_key));
   EXPECT_EQ(session().history.undo_steps().size(), 1u);
   const auto after = panels::transform_target(panels::panel_targets(session(), false));
   EXPECT_EQ(after->xform.rot, 45);
   EXPECT_EQ(after->xform.sx, 0.5) << "the rest of the transform is as it was";
   session().active_layer_id.reset();
-  EXPECT_FALSE(panels::transform_edit(session(), *target, x).has_value()) << "nothing is sent without a layer";
+  EXPECT_FALSE(panels::transform_edit(session(), *target, x).has_value())
+      << "nothing is sent without a layer";
 }
 
 TEST(TransformRules, ABitmapEditReplacesTheWholeElement) {

@@ -37,7 +37,8 @@ constexpr int settle_frames = 6;
 // One step: click a widget once it shows, type, press a key, take a screenshot, or look at the
 // application (a move over a stage point is the fixture's).
 testing::Step click(std::string name, std::optional<ui::Role> role = std::nullopt) {
-  return testing::click_step(name, [name, role](ui::Context& ctx) { return ctx.access().find(name, role); }, 3);
+  return testing::click_step(
+      name, [name, role](ui::Context& ctx) { return ctx.access().find(name, role); }, 3);
 }
 testing::Step type(std::string text) {
   return {"typing " + text, [text](ui::Context&, ui::WindowFrame&) {
@@ -45,10 +46,16 @@ testing::Step type(std::string text) {
           }};
 }
 testing::Step press(ui::Key k) {
-  return {"a key", [k](ui::Context&, ui::WindowFrame&) { return std::optional(testing::StepPlan{}.key(k).after(2)); }};
+  return {"a key", [k](ui::Context&, ui::WindowFrame&) {
+            return std::optional(testing::StepPlan{}.key(k).after(2));
+          }};
 }
-testing::Step shot(std::string name) { return testing::shot_step("KINU_PANEL_SHOTS", std::move(name), 2); }
-testing::Step check(std::function<void(ui::Context&)> f) { return testing::check_step(std::move(f), 1); }
+testing::Step shot(std::string name) {
+  return testing::shot_step("KINU_PANEL_SHOTS", std::move(name), 2);
+}
+testing::Step check(std::function<void(ui::Context&)> f) {
+  return testing::check_step(std::move(f), 1);
+}
 
 template <prefs::WorkspaceKind Workspace>
 struct StripPanelsGui : testing::WindowTest {
@@ -64,7 +71,8 @@ struct StripPanelsGui : testing::WindowTest {
   }
   // Moves the pointer over a stage point, once the canvas shows.
   testing::Step hover_stage(core::Pt p) {
-    return {"a move over the stage", [this, p](ui::Context&, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
+    return {"a move over the stage",
+            [this, p](ui::Context&, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
               const auto canvas = doc::last_canvas_rect();
               if (!canvas) return std::nullopt;
               // Where the stage point shows on the canvas, through the active session's view.
@@ -87,11 +95,13 @@ struct StripPanelsGui : testing::WindowTest {
     return this->run_steps(name, script).all(script);
   }
   bool play(const char* name, std::vector<testing::Step> steps) {
-    return play_steps(name, std::move(steps), [this](ui::Context& ctx, ui::WindowFrame& wf) { app.update(ctx, wf); });
+    return play_steps(name, std::move(steps),
+                      [this](ui::Context& ctx, ui::WindowFrame& wf) { app.update(ctx, wf); });
   }
   const core::Document& doc() const { return app.active_doc().history.document(); }
   std::string align_name(core::AlignOp op) const {
-    return panels::align_button_label(op, keymap::command_shortcut_text(app.settings().keymap, actions::MenuCommand::align(op)));
+    return panels::align_button_label(
+        op, keymap::command_shortcut_text(app.settings().keymap, actions::MenuCommand::align(op)));
   }
   const core::SymbolInstance& instance() const {
     for (const auto& e : doc().root.layers[0]->keys.at(0)->elements) {
@@ -108,32 +118,35 @@ using ModernBarsGui = StripPanelsGui<prefs::WorkspaceKind::Modern>;
 
 TEST_F(ClassicStripGui, AlignLeftTransformRotationInfoAndTabs) {
   app.active_doc_mut().selection = {testing::shape_a, testing::shape_b};
-  ASSERT_TRUE(play("align left", {click("Align"), shot("align_panel"), click(align_name(core::AlignOp::Left))}));
+  ASSERT_TRUE(play("align left",
+                   {click("Align"), shot("align_panel"), click(align_name(core::AlignOp::Left))}));
   EXPECT_EQ(testing::element_box(doc(), testing::shape_b)->x0, 0.0) << "B moved to A's left edge";
   EXPECT_EQ(testing::element_box(doc(), testing::shape_a)->x0, 0.0);
   EXPECT_EQ(testing::element_box(doc(), testing::shape_c)->x0, 60.0) << "C was not selected";
   EXPECT_EQ(app.active_doc().history.undo_steps().size(), 1u);
 
   app.active_doc_mut().selection = {testing::box_instance};
-  ASSERT_TRUE(play("rotate", {click("Transform"), click("Rotate", ui::Role::SpinButton), type("30"), press(ui::Key::Enter),
-                              shot("transform_panel")}));
+  ASSERT_TRUE(play("rotate", {click("Transform"), click("Rotate", ui::Role::SpinButton), type("30"),
+                              press(ui::Key::Enter), shot("transform_panel")}));
   EXPECT_DOUBLE_EQ(instance().xform.rot, 30.0);
   EXPECT_EQ(instance().xform.sx, 0.5) << "the scale stays";
   EXPECT_EQ(app.active_doc().history.undo_steps().size(), 2u);
 
   app.active_doc_mut().selection.clear();
-  ASSERT_TRUE(play("info", {click("Info"), hover_stage({5, 5}), shot("info_panel"), check([this](ui::Context&) {
-                              ASSERT_TRUE(app.views().info.probe.has_value());
-                              EXPECT_EQ(app.views().info.probe->second.rgba, (core::Rgba8{200, 40, 40, 255}));
-                              ASSERT_TRUE(app.views().info.pointer.has_value());
-                              EXPECT_NEAR(app.views().info.pointer->x, 5, 1.0);
-                            })}));
+  ASSERT_TRUE(play(
+      "info", {click("Info"), hover_stage({5, 5}), shot("info_panel"), check([this](ui::Context&) {
+                 ASSERT_TRUE(app.views().info.probe.has_value());
+                 EXPECT_EQ(app.views().info.probe->second.rgba, (core::Rgba8{200, 40, 40, 255}));
+                 ASSERT_TRUE(app.views().info.pointer.has_value());
+                 EXPECT_NEAR(app.views().info.pointer->x, 5, 1.0);
+               })}));
 
   core::Document second = testing::panels_document();
   second.name = "Second";
   app.add_document(std::move(second));
   ASSERT_EQ(app.active_index(), 1u);
-  ASSERT_TRUE(play("tabs", {shot("classic_tabs"), click("Panels*"), shot("classic_tabs_switched")}));
+  ASSERT_TRUE(
+      play("tabs", {shot("classic_tabs"), click("Panels*"), shot("classic_tabs_switched")}));
   EXPECT_EQ(app.active_index(), 0u);
   EXPECT_DOUBLE_EQ(instance().xform.rot, 30.0) << "the first document is shown again as it was";
 }
@@ -142,17 +155,18 @@ TEST_F(ClassicStripGui, AlignLeftTransformRotationInfoAndTabs) {
 // the switch, and the width typed afterwards takes the height along.
 TEST_F(ClassicStripGui, ConstrainPressedAtItsCentreThenHalfTheWidthHalvesBoth) {
   app.active_doc_mut().selection = {testing::box_instance};
-  ASSERT_TRUE(play("constrain", {click("Transform"), click("Reset scale"), check([this](ui::Context&) {
-                                   EXPECT_EQ(instance().xform.sx, 1.0);
-                                   EXPECT_EQ(instance().xform.sy, 1.0);
-                                 }),
-                                 click("Constrain", ui::Role::CheckBox), check([](ui::Context& ctx) {
-                                   const ui::AccessNode* on = ctx.access().find("Constrain", ui::Role::CheckBox);
-                                   ASSERT_NE(on, nullptr);
-                                   EXPECT_EQ(on->toggled, ui::Toggled::True);
-                                 }),
-                                 click("W %", ui::Role::SpinButton), type("50"), press(ui::Key::Enter),
-                                 shot("transform_constrained")}));
+  ASSERT_TRUE(play("constrain",
+                   {click("Transform"), click("Reset scale"), check([this](ui::Context&) {
+                      EXPECT_EQ(instance().xform.sx, 1.0);
+                      EXPECT_EQ(instance().xform.sy, 1.0);
+                    }),
+                    click("Constrain", ui::Role::CheckBox), check([](ui::Context& ctx) {
+                      const ui::AccessNode* on = ctx.access().find("Constrain", ui::Role::CheckBox);
+                      ASSERT_NE(on, nullptr);
+                      EXPECT_EQ(on->toggled, ui::Toggled::True);
+                    }),
+                    click("W %", ui::Role::SpinButton), type("50"), press(ui::Key::Enter),
+                    shot("transform_constrained")}));
   EXPECT_EQ(instance().xform.sx, 0.5);
   EXPECT_EQ(instance().xform.sy, 0.5);
   EXPECT_EQ(instance().xform.x, 100.0) << "the rest of the transform stays";
@@ -171,15 +185,20 @@ TEST_F(ClassicStripGui, ConstrainShowsItsStateAndWhyItIsDisabled) {
     return std::vector<testing::Step>{
         check([&, i](ui::Context& ctx) {
           dark = ctx.dark_theme();
-          if (const ui::AccessNode* n = ctx.access().find("Constrain", ui::Role::CheckBox)) seen[i].node = *n;
+          if (const ui::AccessNode* n = ctx.access().find("Constrain", ui::Role::CheckBox))
+            seen[i].node = *n;
         }),
-        testing::picture_step(name, [&, i](ui::WindowImage image) { seen[i].image = std::move(image); }, 2), shot(name)};
+        testing::picture_step(
+            name, [&, i](ui::WindowImage image) { seen[i].image = std::move(image); }, 2),
+        shot(name)};
   };
   const auto select = [&](std::vector<core::ElementId> ids) {
     return check([this, ids](ui::Context&) { app.active_doc_mut().selection = ids; });
   };
   std::vector<testing::Step> steps{click("Transform")};
-  const auto add = [&](std::vector<testing::Step> more) { steps.insert(steps.end(), more.begin(), more.end()); };
+  const auto add = [&](std::vector<testing::Step> more) {
+    steps.insert(steps.end(), more.begin(), more.end());
+  };
   add(look(0, "constrain_disabled_off"));
   add({select({testing::box_instance})});
   add(look(1, "constrain_off"));
@@ -208,8 +227,9 @@ TEST_F(ClassicStripGui, ConstrainShowsItsStateAndWhyItIsDisabled) {
     EXPECT_EQ(n.description, std::optional<std::string>(want[i].hover));
     EXPECT_NEAR(n.bounds.right - n.bounds.left, 24, 1e-3);
     // Beside the glyph, inside the 24-point square.
-    const auto px = testing::Pixels{*seen[i].image}.at(static_cast<float>(n.bounds.left) + 2.5f,
-                                                       static_cast<float>((n.bounds.top + n.bounds.bottom) / 2));
+    const auto px = testing::Pixels{*seen[i].image}.at(
+        static_cast<float>(n.bounds.left) + 2.5f,
+        static_cast<float>((n.bounds.top + n.bounds.bottom) / 2));
     const bool filled = px == std::array<int, 3>{locked.r, locked.g, locked.b};
     EXPECT_EQ(filled, want[i].on && want[i].enabled) << px[0] << ", " << px[1] << ", " << px[2];
   }
@@ -227,7 +247,8 @@ TEST_F(ModernBarsGui, TabsSwitchAndTheNoticeOpensMessages) {
   EXPECT_TRUE(std::holds_alternative<dialogs::dialog::Messages>(*app.dialogs().dialog));
   app.dialogs().dialog.reset();
   app.enter_symbol(testing::box_symbol);
-  ASSERT_TRUE(play("breadcrumb", {shot("modern_breadcrumb"), click("\u2b05 Back", ui::Role::Button)}));
+  ASSERT_TRUE(
+      play("breadcrumb", {shot("modern_breadcrumb"), click("\u2b05 Back", ui::Role::Button)}));
   EXPECT_TRUE(app.active_doc().edit_context.is_root());
 }
 
@@ -240,16 +261,18 @@ TEST_F(ModernBarsGui, EveryAlignButtonOfThePanel) {
     app.documents().active = 0;
     app.active_doc_mut().active_layer_id = testing::shapes_layer;
     app.active_doc_mut().selection = {testing::shape_a, testing::shape_b, testing::shape_c};
-    const bool done = play_steps("align button", {click(align_name(c.op))}, [this](ui::Context& ctx, ui::WindowFrame&) {
-      testing::begin_test_panel(ctx, "align_test", ui::ScreenRect{{20, 20}, {260, 220}});
-      feature::Outbox out;
-      panels::align_panel(app.feature_context(ctx, out));
-      testing::end_test_panel(ctx);
-      apply_effects(app, ctx, out.take());
-    });
+    const bool done = play_steps(
+        "align button", {click(align_name(c.op))}, [this](ui::Context& ctx, ui::WindowFrame&) {
+          testing::begin_test_panel(ctx, "align_test", ui::ScreenRect{{20, 20}, {260, 220}});
+          feature::Outbox out;
+          panels::align_panel(app.feature_context(ctx, out));
+          testing::end_test_panel(ctx);
+          apply_effects(app, ctx, out.take());
+        });
     ASSERT_TRUE(done);
     for (std::size_t i = 0; i < 3; ++i) {
-      const auto box = testing::element_box(doc(), std::array{testing::shape_a, testing::shape_b, testing::shape_c}[i]);
+      const auto box = testing::element_box(
+          doc(), std::array{testing::shape_a, testing::shape_b, testing::shape_c}[i]);
       ASSERT_TRUE(box.has_value());
       EXPECT_NEAR(box->x0, c.boxes[i].x0, 1e-6) << i;
       EXPECT_NEAR(box->y1, c.boxes[i].y1, 1e-6) << i;

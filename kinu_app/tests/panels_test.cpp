@@ -60,7 +60,9 @@ TEST(PropertiesRows, HeaderNamesTheKindOrTheCount) {
       {"an instance", {core::fixture::instance(12, 30)}, "symbol instance selected on 'Ink'"},
       {"a bitmap", {core::fixture::bitmap(13, 40)}, "bitmap selected on 'Ink'"},
       {"a raster", {core::fixture::raster(14)}, "raster selected on 'Ink'"},
-      {"two shapes", {core::fixture::path(10, 0), core::fixture::path(11, 50)}, "2 objects selected on 'Ink'"},
+      {"two shapes",
+       {core::fixture::path(10, 0), core::fixture::path(11, 50)},
+       "2 objects selected on 'Ink'"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -85,12 +87,14 @@ TEST(PropertiesRows, DocumentKeyframeAndToolLines) {
   Document doc = Document::create("D", 1920, 1080, 24, 1);
   EXPECT_EQ(panels::document_line(doc), "Document: 1920 \u00d7 1080 px \u00b7 24 fps");
   doc.stage.fps = Fps{30000, 1001};
-  EXPECT_EQ(panels::document_line(doc), "Document: 1920 \u00d7 1080 px \u00b7 30000/1001 (29.970) fps");
+  EXPECT_EQ(panels::document_line(doc),
+            "Document: 1920 \u00d7 1080 px \u00b7 30000/1001 (29.970) fps");
   EXPECT_EQ(panels::keyframe_line(4, "Ink"), "Keyframe at 5 on 'Ink'");
   EXPECT_EQ(panels::no_keyframe_line("Ink", 11), "Layer 'Ink' has no frame 12.");
   EXPECT_EQ(actions::tool_display_name(tools::ToolKind::Polygon), "Polygon / Star");
   EXPECT_TRUE(panels::tool_description(tools::ToolKind::Brush).empty());
-  EXPECT_EQ(panels::tool_description(tools::ToolKind::Hand), "Drag to pan the view (or hold Space with any tool).");
+  EXPECT_EQ(panels::tool_description(tools::ToolKind::Hand),
+            "Drag to pan the view (or hold Space with any tool).");
 }
 
 // --- Fill and stroke
@@ -98,18 +102,23 @@ TEST(PropertiesRows, DocumentKeyframeAndToolLines) {
 TEST(StrokeFill, InfoLinesCountPointsAndSamples) {
   SharedElement e = core::fixture::path(10, 0);
   VectorPath& p = core::fixture::as_path(shared_element_mut(e));
-  EXPECT_EQ(panels::shape_info_lines(p), (std::vector<std::string>{"2 point(s)", "Recorded pen samples: 2"}));
+  EXPECT_EQ(panels::shape_info_lines(p),
+            (std::vector<std::string>{"2 point(s)", "Recorded pen samples: 2"}));
   p.stroke->variable = true;
   p.samples = nullptr;
-  EXPECT_EQ(panels::shape_info_lines(p), std::vector<std::string>{"2 point(s) \u00b7 pressure-varying width"});
+  EXPECT_EQ(panels::shape_info_lines(p),
+            std::vector<std::string>{"2 point(s) \u00b7 pressure-varying width"});
 }
 
 TEST(StrokeFill, TwoShapesShowTheFirstOnesValuesAndEditBoth) {
-  const ElementList targets{closed_path(15, Rgba8{200, 0, 0, 255}), closed_path(12, Rgba8{0, 200, 0, 255}),
+  const ElementList targets{closed_path(15, Rgba8{200, 0, 0, 255}),
+                            closed_path(12, Rgba8{0, 200, 0, 255}),
                             core::fixture::instance(20, 30)};
   const auto& first = std::get<VectorPath>(targets.front()->type);
-  panels::StrokeFillValues v = panels::stroke_fill_values(targets, first, {1, 2, 3, 255}, {4, 5, 6, 255});
-  EXPECT_EQ(v.shape_ids, (std::vector<ElementId>{ElementId{15}, ElementId{12}})) << "shapes only, in target order";
+  panels::StrokeFillValues v =
+      panels::stroke_fill_values(targets, first, {1, 2, 3, 255}, {4, 5, 6, 255});
+  EXPECT_EQ(v.shape_ids, (std::vector<ElementId>{ElementId{15}, ElementId{12}}))
+      << "shapes only, in target order";
   EXPECT_TRUE(v.fill_applies);
   EXPECT_EQ(v.fill_colour, (Rgba8{200, 0, 0, 255}));
   EXPECT_EQ(v.stroke_colour, (Rgba8{10, 20, 30, 255}));
@@ -129,7 +138,8 @@ TEST(StrokeFill, TwoShapesShowTheFirstOnesValuesAndEditBoth) {
   EXPECT_EQ(f.ids, v.shape_ids);
   EXPECT_EQ(f.fill, (Paint{Paint::Solid{{9, 9, 9, 255}}})) << "the same solid fill for both";
   v.has_fill = false;
-  EXPECT_FALSE(std::get<Command::ElementSetFill>(panels::set_fill_command(ink_place, v).kind).fill.has_value());
+  EXPECT_FALSE(std::get<Command::ElementSetFill>(panels::set_fill_command(ink_place, v).kind)
+                   .fill.has_value());
 }
 
 TEST(StrokeFill, TickingStrokeOnAShapeWithoutOneSendsTheDefaultStroke) {
@@ -137,7 +147,8 @@ TEST(StrokeFill, TickingStrokeOnAShapeWithoutOneSendsTheDefaultStroke) {
   VectorPath& p = core::fixture::as_path(shared_element_mut(e));
   p.stroke.reset();
   const ElementList targets{e};
-  panels::StrokeFillValues v = panels::stroke_fill_values(targets, p, {1, 2, 3, 255}, {4, 5, 6, 255});
+  panels::StrokeFillValues v =
+      panels::stroke_fill_values(targets, p, {1, 2, 3, 255}, {4, 5, 6, 255});
   EXPECT_FALSE(v.has_stroke);
   EXPECT_FALSE(v.fill_applies) << "open contours only";
   v.has_stroke = true;
@@ -149,7 +160,8 @@ TEST(StrokeFill, TickingStrokeOnAShapeWithoutOneSendsTheDefaultStroke) {
   EXPECT_EQ(s.stroke->join, LineJoin::Round);
   EXPECT_EQ(s.stroke->paint, (Paint{Paint::Solid{{1, 2, 3, 255}}}));
   v.has_stroke = false;
-  EXPECT_FALSE(std::get<Command::ElementSetStroke>(panels::set_stroke_command(ink_place, v).kind).stroke.has_value());
+  EXPECT_FALSE(std::get<Command::ElementSetStroke>(panels::set_stroke_command(ink_place, v).kind)
+                   .stroke.has_value());
 }
 
 TEST(StrokeFillClassic, CapsJoinsAndMiterSayWhyTheyCannotBeEdited) {
@@ -172,9 +184,11 @@ TEST(StrokeFillClassic, CapsJoinsAndMiterSayWhyTheyCannotBeEdited) {
       {"a mitered stroke", true, plain, std::nullopt, std::nullopt},
       {"a round join", true, round, std::nullopt, "Only mitered joins have a limit."},
       {"no stroke", false, plain, "This shape has no stroke.", "This shape has no stroke."},
-      {"a pressure stroke", true, pressure, "A stroke of varying width always has round ends and joins.",
+      {"a pressure stroke", true, pressure,
+       "A stroke of varying width always has round ends and joins.",
        "A stroke of varying width always has round ends and joins."},
-      {"a tapered stroke", true, tapered, "A stroke of varying width always has round ends and joins.",
+      {"a tapered stroke", true, tapered,
+       "A stroke of varying width always has round ends and joins.",
        "A stroke of varying width always has round ends and joins."},
   };
   for (const auto& row : rows) {
@@ -200,11 +214,13 @@ TEST(StrokeFillClassic, SliderRowKnobOnALogarithmicScale) {
   const struct {
     double value, min, max;
     bool logarithmic;
-  } rows[] = {{2.0, 0, 500, true}, {0.25, 0.1, 100, true}, {37.5, 0, 100, false}, {499.0, 0, 500, true}};
+  } rows[] = {
+      {2.0, 0, 500, true}, {0.25, 0.1, 100, true}, {37.5, 0, 100, false}, {499.0, 0, 500, true}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.value);
     const double t = classic::slider_row_fraction(row.value, row.min, row.max, row.logarithmic);
-    EXPECT_NEAR(classic::slider_row_value(t, row.min, row.max, row.logarithmic), row.value, 1e-9) << "a round trip";
+    EXPECT_NEAR(classic::slider_row_value(t, row.min, row.max, row.logarithmic), row.value, 1e-9)
+        << "a round trip";
   }
   EXPECT_EQ(classic::slider_row_value(0, 0, 500, true), 0.0) << "the left end is the minimum";
   EXPECT_EQ(classic::slider_row_value(1, 0, 500, true), 500.0);
@@ -218,9 +234,18 @@ TEST(StrokeFillClassic, SliderRowKnobOnALogarithmicScale) {
 
 TEST(ToolGroups, EveryToolHasOneGroupInTheColumnsOrder) {
   const std::vector<std::vector<tools::ToolKind>> expected{
-      {tools::ToolKind::Selection, tools::ToolKind::Subselection}, {tools::ToolKind::FreeTransform}, {tools::ToolKind::Brush}, {tools::ToolKind::Eraser},
-      {tools::ToolKind::Rectangle, tools::ToolKind::Oval, tools::ToolKind::Polygon}, {tools::ToolKind::Line}, {tools::ToolKind::Pencil}, {tools::ToolKind::Pen},
-      {tools::ToolKind::PaintBucket}, {tools::ToolKind::Eyedropper}, {tools::ToolKind::Hand}, {tools::ToolKind::Zoom}};
+      {tools::ToolKind::Selection, tools::ToolKind::Subselection},
+      {tools::ToolKind::FreeTransform},
+      {tools::ToolKind::Brush},
+      {tools::ToolKind::Eraser},
+      {tools::ToolKind::Rectangle, tools::ToolKind::Oval, tools::ToolKind::Polygon},
+      {tools::ToolKind::Line},
+      {tools::ToolKind::Pencil},
+      {tools::ToolKind::Pen},
+      {tools::ToolKind::PaintBucket},
+      {tools::ToolKind::Eyedropper},
+      {tools::ToolKind::Hand},
+      {tools::ToolKind::Zoom}};
   ASSERT_EQ(expected.size(), panels_classic::tool_group_count);
   std::size_t tools = 0;
   for (std::size_t g = 0; g < panels_classic::tool_group_count; ++g) {
@@ -236,18 +261,24 @@ TEST(ToolGroups, EveryToolHasOneGroupInTheColumnsOrder) {
 
 TEST(ToolGroups, EachGroupShowsTheToolLastUsedFromIt) {
   panels_classic::ToolGroupMemory memory;
-  for (std::uint8_t slot : memory.slots) EXPECT_EQ(slot, panels_classic::no_tool_yet) << "a fresh start";
-  EXPECT_EQ(panels_classic::tool_group_shown(memory, 4), tools::ToolKind::Rectangle) << "none yet: the group's first";
+  for (std::uint8_t slot : memory.slots)
+    EXPECT_EQ(slot, panels_classic::no_tool_yet) << "a fresh start";
+  EXPECT_EQ(panels_classic::tool_group_shown(memory, 4), tools::ToolKind::Rectangle)
+      << "none yet: the group's first";
   panels_classic::remember_tool(memory, tools::ToolKind::Oval);
   panels_classic::remember_tool(memory, tools::ToolKind::Selection);
-  EXPECT_EQ(panels_classic::tool_group_shown(memory, 4), tools::ToolKind::Oval) << "kept after switching to another tool";
+  EXPECT_EQ(panels_classic::tool_group_shown(memory, 4), tools::ToolKind::Oval)
+      << "kept after switching to another tool";
   EXPECT_EQ(memory.slots[0], static_cast<std::uint8_t>(tools::ToolKind::Selection));
   panels_classic::remember_tool(memory, tools::ToolKind::Subselection);
-  EXPECT_EQ(memory.slots[0], static_cast<std::uint8_t>(tools::ToolKind::Subselection)) << "the two selection tools share slot 0";
+  EXPECT_EQ(memory.slots[0], static_cast<std::uint8_t>(tools::ToolKind::Subselection))
+      << "the two selection tools share slot 0";
   EXPECT_EQ(panels_classic::tool_group_shown(memory, 0), tools::ToolKind::Subselection);
-  for (std::size_t g : {1u, 2u, 3u, 5u, 6u, 7u, 8u, 9u, 10u, 11u}) EXPECT_EQ(memory.slots[g], panels_classic::no_tool_yet) << g;
+  for (std::size_t g : {1u, 2u, 3u, 5u, 6u, 7u, 8u, 9u, 10u, 11u})
+    EXPECT_EQ(memory.slots[g], panels_classic::no_tool_yet) << g;
   memory.slots[4] = static_cast<std::uint8_t>(tools::ToolKind::Hand);
-  EXPECT_EQ(panels_classic::tool_group_shown(memory, 4), tools::ToolKind::Rectangle) << "a slot holding another group's tool";
+  EXPECT_EQ(panels_classic::tool_group_shown(memory, 4), tools::ToolKind::Rectangle)
+      << "a slot holding another group's tool";
 }
 
 TEST(ToolGroups, NamesWithTheirShortcuts) {
@@ -271,14 +302,15 @@ TEST(ToolGroups, NamesWithTheirShortcuts) {
   for (const keymap::KeyBinding& b : keymap) {
     if (b.action == actions::MenuCommand::tool(tools::ToolKind::Oval)) twice.push_back(b);
   }
-  EXPECT_EQ(panels_classic::tool_shortcut_list(twice, tools::ToolKind::Oval), "O") << "a repeat listed once";
+  EXPECT_EQ(panels_classic::tool_shortcut_list(twice, tools::ToolKind::Oval), "O")
+      << "a repeat listed once";
 }
 
 // --- Pictographs drawn as icons
 
 TEST(TextPieces, PictographsBeyondTheFontsBecomeIcons) {
-  using panels::TextPiece;
   using icons::SmallIcon;
+  using panels::TextPiece;
   const struct {
     const char* name;
     std::string text;
@@ -286,11 +318,18 @@ TEST(TextPieces, PictographsBeyondTheFontsBecomeIcons) {
   } rows[] = {
       {"plain", "Graphic symbol", {{"Graphic symbol", std::nullopt}}},
       {"empty", "", {}},
-      {"a picture", "\U0001F5BC 640\u00d7480", {{"", SmallIcon::BitmapItem}, {" 640\u00d7480", std::nullopt}}},
-      {"missing sound", "\u26A0 missing \u00b7 \U0001F50A 1.0s",
-       {{"\u26A0 missing \u00b7 ", std::nullopt}, {"", SmallIcon::SoundItem}, {" 1.0s", std::nullopt}}},
+      {"a picture",
+       "\U0001F5BC 640\u00d7480",
+       {{"", SmallIcon::BitmapItem}, {" 640\u00d7480", std::nullopt}}},
+      {"missing sound",
+       "\u26A0 missing \u00b7 \U0001F50A 1.0s",
+       {{"\u26A0 missing \u00b7 ", std::nullopt},
+        {"", SmallIcon::SoundItem},
+        {" 1.0s", std::nullopt}}},
       {"a folder", "\U0001F4C1 Props", {{"", SmallIcon::FolderClosed}, {" Props", std::nullopt}}},
-      {"two at the end", "a\U0001F4C1\U0001F4C1", {{"a", std::nullopt}, {"", SmallIcon::FolderClosed}, {"", SmallIcon::FolderClosed}}},
+      {"two at the end",
+       "a\U0001F4C1\U0001F4C1",
+       {{"a", std::nullopt}, {"", SmallIcon::FolderClosed}, {"", SmallIcon::FolderClosed}}},
       {"another pictograph", "\U0001F600!", {{"\U0001F600!", std::nullopt}}},
   };
   for (const auto& row : rows) {
@@ -311,7 +350,8 @@ TEST(InstanceRows, TintResetKeepsAlphaAndTheCommandCarriesEveryField) {
   EXPECT_EQ(v.tint, (Rgba8{255, 0, 0, 255})) << "the offset read back unscaled by the amount";
   v.tint_percent = 0;
   v.tint_changed = true;
-  const auto c = std::get<Command::InstanceSet>(panels::instance_set_command(ink_place, inst, v).kind);
+  const auto c =
+      std::get<Command::InstanceSet>(panels::instance_set_command(ink_place, inst, v).kind);
   ASSERT_TRUE(c.color.has_value());
   EXPECT_EQ(c.color->mul, (std::array<float, 4>{1, 1, 1, 0.5f}));
   EXPECT_EQ(c.color->add, (std::array<float, 4>{0, 0, 0, 0}));
@@ -322,8 +362,10 @@ TEST(InstanceRows, TintResetKeepsAlphaAndTheCommandCarriesEveryField) {
 
   v.tint_changed = false;
   v.alpha_percent = 150;
-  const auto kept = std::get<Command::InstanceSet>(panels::instance_set_command(ink_place, inst, v).kind);
-  EXPECT_EQ(kept.color->mul, (std::array<float, 4>{0.5f, 0.5f, 0.5f, 1.0f})) << "only alpha replaced";
+  const auto kept =
+      std::get<Command::InstanceSet>(panels::instance_set_command(ink_place, inst, v).kind);
+  EXPECT_EQ(kept.color->mul, (std::array<float, 4>{0.5f, 0.5f, 0.5f, 1.0f}))
+      << "only alpha replaced";
 }
 
 // An amount edit keeps the tint colour: red at 50 %, then the amount set to 100 %, is red.
@@ -334,7 +376,8 @@ TEST(InstanceRows, ATintAmountEditKeepsTheColour) {
   panels::InstanceValues v = panels::instance_values(inst);
   v.tint_percent = 100;
   v.tint_changed = true;
-  const auto c = std::get<Command::InstanceSet>(panels::instance_set_command(ink_place, inst, v).kind);
+  const auto c =
+      std::get<Command::InstanceSet>(panels::instance_set_command(ink_place, inst, v).kind);
   ASSERT_TRUE(c.color.has_value());
   EXPECT_EQ(c.color->mul, (std::array<float, 4>{0, 0, 0, 1}));
   EXPECT_EQ(c.color->add, (std::array<float, 4>{1, 0, 0, 0}));
@@ -345,9 +388,11 @@ TEST(InstanceRows, BitmapAlphaIsClampedAndTheRestKept) {
   bmp.smooth = true;
   Xform moved;
   moved.x = 8;
-  for (const auto& [typed, stored] : std::vector<std::pair<double, float>>{{150, 1.0f}, {-20, 0.0f}, {40, 0.4f}}) {
+  for (const auto& [typed, stored] :
+       std::vector<std::pair<double, float>>{{150, 1.0f}, {-20, 0.0f}, {40, 0.4f}}) {
     SCOPED_TRACE(typed);
-    const auto c = std::get<Command::ElementReplace>(panels::bitmap_replace_command(ink_place, bmp, moved, typed).kind);
+    const auto c = std::get<Command::ElementReplace>(
+        panels::bitmap_replace_command(ink_place, bmp, moved, typed).kind);
     const auto& out = std::get<BitmapElement>(c.element.type);
     EXPECT_EQ(out.color.mul[3], stored);
     EXPECT_EQ(out.xform.x, 8);
@@ -373,7 +418,8 @@ TEST(Blend, EntriesMixedAndMask) {
   EXPECT_TRUE(none.targets.empty());
   EXPECT_FALSE(panels::blend_row_command(ink_place, chosen(none, BlendMode::Multiply)).has_value());
 
-  const ElementList mixed{core::fixture::path(10, 0), blended_instance(12, BlendMode::Multiply), blended_instance(15, BlendMode::Screen)};
+  const ElementList mixed{core::fixture::path(10, 0), blended_instance(12, BlendMode::Multiply),
+                          blended_instance(15, BlendMode::Screen)};
   const auto v = panels::blend_row_state(doc, ink_place, mixed);
   std::vector<ElementId> ids;
   for (const auto& t : v.targets) ids.push_back(t.id);
@@ -384,15 +430,17 @@ TEST(Blend, EntriesMixedAndMask) {
   EXPECT_EQ(std::get<Command::ElementSetBlend>(again->kind).ids, ids);
 
   const ElementList same{blended_instance(12, BlendMode::Multiply)};
-  EXPECT_FALSE(panels::blend_row_command(ink_place, chosen(panels::blend_row_state(doc, ink_place, same), BlendMode::Multiply)));
+  EXPECT_FALSE(panels::blend_row_command(
+      ink_place, chosen(panels::blend_row_state(doc, ink_place, same), BlendMode::Multiply)));
 
   Document masked = core::fixture::scene();
   shared_layer_mut(masked.root.layers[0]).role = LayerRole::Mask;
   const auto m = panels::blend_row_state(masked, ink_place, same);
   ASSERT_TRUE(m.reason.has_value());
-  EXPECT_EQ(*m.reason,
-            "Layer 'Ink' is a mask layer: its content only decides where the layers it masks show, so it never blends. "
-            "Blend the masked layers' content instead.");
+  EXPECT_EQ(
+      *m.reason,
+      "Layer 'Ink' is a mask layer: its content only decides where the layers it masks show, so it never blends. "
+      "Blend the masked layers' content instead.");
 }
 
 // --- Tween
@@ -409,7 +457,8 @@ TEST(Tween, CommandsOfTheKindsAndTheEaseAmount) {
   EXPECT_DOUBLE_EQ(v.ease_percent, 25.0);
 
   v.ease.type = Ease::Classic{-1.0f};
-  const auto set = std::get<Command::TweenSet>(panels::tween_set_command(TimelineRef::root(), LayerId{1}, 5, v).kind);
+  const auto set = std::get<Command::TweenSet>(
+      panels::tween_set_command(TimelineRef::root(), LayerId{1}, 5, v).kind);
   EXPECT_EQ(set.layers, std::vector<LayerId>{LayerId{1}});
   EXPECT_EQ(set.frame, 5u);
   ASSERT_TRUE(set.tween.has_value());
@@ -417,12 +466,15 @@ TEST(Tween, CommandsOfTheKindsAndTheEaseAmount) {
   EXPECT_EQ(set.tween->rotate, (RotateMode{RotateMode::Cw{2}}));
 
   v.kind = panels::TweenChoice::Shape;
-  const auto shape = std::get<Command::TweenSet>(panels::tween_set_command(TimelineRef::root(), LayerId{1}, 5, v).kind);
+  const auto shape = std::get<Command::TweenSet>(
+      panels::tween_set_command(TimelineRef::root(), LayerId{1}, 5, v).kind);
   EXPECT_EQ(shape.tween->kind, TweenKind::Shape);
   EXPECT_EQ(shape.tween->rotate, RotateMode{}) << "rotation belongs to classic tweens";
 
   v.kind = panels::TweenChoice::None;
-  EXPECT_FALSE(std::get<Command::TweenSet>(panels::tween_set_command(TimelineRef::root(), LayerId{1}, 5, v).kind).tween);
+  EXPECT_FALSE(std::get<Command::TweenSet>(
+                   panels::tween_set_command(TimelineRef::root(), LayerId{1}, 5, v).kind)
+                   .tween);
   EXPECT_EQ(panels::tween_merge_key(LayerId{1}, 5), "tween_1_5");
 }
 
@@ -436,8 +488,14 @@ TEST(AudioSection, ClipLinesAndTheClipCommand) {
     std::uint64_t start;
     std::string line;
   } rows[] = {
-      {"one second at 24 fps", {24, 1}, 48000, "missing: starts at frame 25 (1.000 s), 1.00 s long"},
-      {"sample 1601 at 29.97 fps", {30000, 1001}, 1601, "missing: starts at frame 1 (0.033 s), 1.00 s long"},
+      {"one second at 24 fps",
+       {24, 1},
+       48000,
+       "missing: starts at frame 25 (1.000 s), 1.00 s long"},
+      {"sample 1601 at 29.97 fps",
+       {30000, 1001},
+       1601,
+       "missing: starts at frame 1 (0.033 s), 1.00 s long"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -448,13 +506,15 @@ TEST(AudioSection, ClipLinesAndTheClipCommand) {
   AudioClip odd{ClipId{4}, AssetId{41}, 0, 0, 48000, 0.0f, 1601, 7, false};
   panels::ClipValues kept = panels::clip_values(odd);
   kept.gain_db = -6;
-  const auto gain_only = std::get<Command::AudioSetClip>(panels::set_clip_command(LayerId{3}, ClipId{4}, kept).kind);
+  const auto gain_only =
+      std::get<Command::AudioSetClip>(panels::set_clip_command(LayerId{3}, ClipId{4}, kept).kind);
   EXPECT_EQ(gain_only.fade_in, 1601u) << "fades not edited are sent as stored";
   EXPECT_EQ(gain_only.fade_out, 7u);
   EXPECT_EQ(gain_only.gain_db, -6.0f);
 
   panels::ClipValues v{-120, 0.5, -1, true, 0, 0};
-  const auto c = std::get<Command::AudioSetClip>(panels::set_clip_command(LayerId{3}, ClipId{4}, v).kind);
+  const auto c =
+      std::get<Command::AudioSetClip>(panels::set_clip_command(LayerId{3}, ClipId{4}, v).kind);
   EXPECT_EQ(c.fade_in, 24000u);
   EXPECT_EQ(c.fade_out, 0u);
   EXPECT_EQ(c.gain_db, -96.0f);
@@ -488,11 +548,13 @@ TEST(LibraryList, RowsSortedFilteredAndDescribed) {
     return out;
   };
   EXPECT_EQ(names(panels::library_rows(doc, "")),
-            (std::vector<std::string>{"A   Graphic symbol", "b   Graphic symbol", "Ball   Graphic symbol",
-                                      "picture   \U0001F5BC 2\u00d72", "Walker   Graphic symbol",
-                                      "    c   Graphic symbol"}));
-  EXPECT_EQ(names(panels::library_rows(doc, "WALK")), std::vector<std::string>{"Walker   Graphic symbol"});
-  EXPECT_EQ(names(panels::library_rows(doc, "props")), std::vector<std::string>{"    c   Graphic symbol"});
+            (std::vector<std::string>{"A   Graphic symbol", "b   Graphic symbol",
+                                      "Ball   Graphic symbol", "picture   \U0001F5BC 2\u00d72",
+                                      "Walker   Graphic symbol", "    c   Graphic symbol"}));
+  EXPECT_EQ(names(panels::library_rows(doc, "WALK")),
+            std::vector<std::string>{"Walker   Graphic symbol"});
+  EXPECT_EQ(names(panels::library_rows(doc, "props")),
+            std::vector<std::string>{"    c   Graphic symbol"});
   EXPECT_TRUE(panels::library_rows(doc, "Hz").empty()) << "the info text is never searched";
   EXPECT_EQ(panels::library_empty_text(doc), "No matches.");
   EXPECT_EQ(panels::library_empty_text(Document::create("E", 10, 10, 24, 1)),
@@ -511,7 +573,8 @@ TEST(LibraryList, DetailLines) {
   picture->source_name = "pic.png";
   doc.assets[AssetId{40}] = picture;
   EXPECT_EQ(panels::library_detail_lines(doc, {LibraryItemKind::Asset, 40}),
-            (std::vector<std::string>{"picture \u00b7 from 'pic.png'", "SHA-256 aaaaaaaaaaaa\u2026", "Used 1\u00d7"}));
+            (std::vector<std::string>{"picture \u00b7 from 'pic.png'", "SHA-256 aaaaaaaaaaaa\u2026",
+                                      "Used 1\u00d7"}));
   EXPECT_EQ(panels::library_detail_lines(doc, {LibraryItemKind::Symbol, 50}),
             std::vector<std::string>{"b \u00b7 1 frame(s) \u00b7 used 0\u00d7"})
       << "no bounds line for a symbol that shows nothing";
@@ -567,7 +630,8 @@ TEST_F(LibraryActions, SymbolWords) {
   session().active_layer_id.reset();
   const auto no_layer = act({LibraryItemKind::Symbol, 50}, "place");
   ASSERT_TRUE(no_layer.has_value());
-  EXPECT_EQ(*no_layer, (panels::LibraryMessage{"Select a drawing layer first.", notices::NoticeLevel::Warn}));
+  EXPECT_EQ(*no_layer,
+            (panels::LibraryMessage{"Select a drawing layer first.", notices::NoticeLevel::Warn}));
 
   session().active_layer_id = LayerId{1};
   EXPECT_FALSE(act({LibraryItemKind::Symbol, 30}, "place").has_value());
@@ -578,7 +642,8 @@ TEST_F(LibraryActions, SymbolWords) {
 
   EXPECT_FALSE(act({LibraryItemKind::Symbol, 30}, "edit_or_place").has_value());
   EXPECT_EQ(session().edit_context, TimelineRef::of(SymbolId{30}));
-  EXPECT_FALSE(act({LibraryItemKind::Symbol, 30}, "relink").has_value()) << "a word symbols do not have";
+  EXPECT_FALSE(act({LibraryItemKind::Symbol, 30}, "relink").has_value())
+      << "a word symbols do not have";
 }
 
 TEST_F(LibraryActions, ASoundGoesToTheMainTimelinesAudioLayerAtTheFramesSample) {
@@ -615,10 +680,11 @@ TEST_F(LibraryActions, RelinkUnderAScriptOnlySaysWhy) {
   const auto relink_under_script = [&] {
     set_scripted_run();
     const bool refused = !act({LibraryItemKind::Asset, 40}, "relink").has_value();
-    const bool said = !app.settings().messages.empty() &&
-                      app.settings().messages.back().text ==
-                          "Relink: a scripted check never opens a file dialog (it could appear on another monitor and "
-                          "take the keyboard focus).";
+    const bool said =
+        !app.settings().messages.empty() &&
+        app.settings().messages.back().text ==
+            "Relink: a scripted check never opens a file dialog (it could appear on another monitor and "
+            "take the keyboard focus).";
     const bool unchanged = session().history.undo_steps().empty();
     std::_Exit(refused && said && unchanged ? 0 : 1);
   };

@@ -8,7 +8,8 @@
 
 namespace kinu::app::testing {
 
-inline pointers::RawPenSample pen_sample(double x, double y, double t, std::uint8_t phase, std::optional<float> pressure) {
+inline pointers::RawPenSample pen_sample(double x, double y, double t, std::uint8_t phase,
+                                         std::optional<float> pressure) {
   pointers::RawPenSample s;
   s.x = x;
   s.y = y;

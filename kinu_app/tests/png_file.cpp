@@ -14,7 +14,8 @@ bool write_png_file(const std::filesystem::path& path, const ui::WindowImage& im
   tmp += ".tmp";
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+    out.write(reinterpret_cast<const char*>(png->data()),
+              static_cast<std::streamsize>(png->size()));
     if (!out.flush()) return false;
   }
   std::error_code ec;

@@ -12,7 +12,8 @@
 namespace kinu::app::pointers {
 namespace {
 
-RawPenSample sample(double x, std::uint8_t phase = pen_phase::move, std::uint32_t id = 7, bool barrel = false) {
+RawPenSample sample(double x, std::uint8_t phase = pen_phase::move, std::uint32_t id = 7,
+                    bool barrel = false) {
   RawPenSample s;
   s.x = x;
   s.phase = phase;
@@ -27,7 +28,8 @@ struct PenQueue : ::testing::Test {
 };
 
 TEST_F(PenQueue, AFullQueueDropsTheOldestAndCountsIt) {
-  for (std::size_t i = 0; i < pen_queue_max + 1; ++i) pen_queue_push(sample(static_cast<double>(i)));
+  for (std::size_t i = 0; i < pen_queue_max + 1; ++i)
+    pen_queue_push(sample(static_cast<double>(i)));
   EXPECT_EQ(pen_stats_snapshot().dropped, 1u);
   EXPECT_EQ(pen_stats_snapshot().samples_total, 200'001u);
   const auto drained = pen_queue_drain();
@@ -81,10 +83,12 @@ TEST_F(PenQueue, ButtonBytesAndContact) {
   };
   const Row rows[] = {
       {"down", sample(0, pen_phase::down), pen_button::plain, pen_contact::yes},
-      {"down with the barrel", sample(0, pen_phase::down, 7, true), pen_button::barrel, pen_contact::yes},
-      {"down without contact", sample(0, pen_phase::down_no_contact), pen_button::no_touch, pen_contact::no},
-      {"down without contact, barrel", sample(0, pen_phase::down_no_contact, 7, true), pen_button::barrel,
+      {"down with the barrel", sample(0, pen_phase::down, 7, true), pen_button::barrel,
+       pen_contact::yes},
+      {"down without contact", sample(0, pen_phase::down_no_contact), pen_button::no_touch,
        pen_contact::no},
+      {"down without contact, barrel", sample(0, pen_phase::down_no_contact, 7, true),
+       pen_button::barrel, pen_contact::no},
       {"move", sample(0, pen_phase::move), pen_button::none, pen_contact::yes},
       {"hover", sample(0, pen_phase::hover), pen_button::none, pen_contact::no},
   };
@@ -106,7 +110,9 @@ TEST_F(PenQueue, ButtonBytesAndContact) {
 ui::Event press(bool down, ui::PointerButton b = ui::PointerButton::Primary) {
   return ui::PointerButtonEvent{{1, 1}, b, down, {}};
 }
-ui::Event touch(ui::TouchPhase phase, std::uint64_t id = 7) { return ui::TouchEvent{1, id, phase, {1, 1}, {}}; }
+ui::Event touch(ui::TouchPhase phase, std::uint64_t id = 7) {
+  return ui::TouchEvent{1, id, phase, {1, 1}, {}};
+}
 
 struct Filtered {
   std::vector<ui::Event> events;
@@ -132,17 +138,23 @@ TEST(PenTouches, TheContactBecomesAPrimaryOrSecondaryClickOrNone) {
     std::vector<ui::Event> out;
   };
   const Row rows[] = {
-      {"plain contact", pen_button::plain, {touch(ui::TouchPhase::Move), press(true), press(false), touch(ui::TouchPhase::Move)}},
-      {"barrel held", pen_button::barrel,
+      {"plain contact",
+       pen_button::plain,
+       {touch(ui::TouchPhase::Move), press(true), press(false), touch(ui::TouchPhase::Move)}},
+      {"barrel held",
+       pen_button::barrel,
        {touch(ui::TouchPhase::Move), press(true, ui::PointerButton::Secondary), press(false),
         touch(ui::TouchPhase::Move)}},
-      {"without touch", pen_button::no_touch, {touch(ui::TouchPhase::Move), press(false), touch(ui::TouchPhase::Move)}},
+      {"without touch",
+       pen_button::no_touch,
+       {touch(ui::TouchPhase::Move), press(false), touch(ui::TouchPhase::Move)}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     Filtered f;
     f.buttons = {row.byte};
-    f.events = {touch(ui::TouchPhase::Start), press(true), press(false), touch(ui::TouchPhase::End)};
+    f.events = {touch(ui::TouchPhase::Start), press(true), press(false),
+                touch(ui::TouchPhase::End)};
     f.run();
     EXPECT_EQ(f.events, row.out);
     EXPECT_EQ(f.contact_button, 0);
@@ -156,9 +168,11 @@ TEST(PenTouches, AReleaseAfterTheLiftFollowsTheContactsByte) {
   f.run();
   EXPECT_EQ(f.contact_button, pen_button::barrel);
   // The next frame: the lift, then the system's release of the same contact.
-  f.events = {touch(ui::TouchPhase::End), press(false, ui::PointerButton::Primary), ui::PointerGoneEvent{}};
+  f.events = {touch(ui::TouchPhase::End), press(false, ui::PointerButton::Primary),
+              ui::PointerGoneEvent{}};
   f.run();
-  EXPECT_EQ(f.events, (std::vector<ui::Event>{touch(ui::TouchPhase::Move), press(false, ui::PointerButton::Secondary)}));
+  EXPECT_EQ(f.events, (std::vector<ui::Event>{touch(ui::TouchPhase::Move),
+                                              press(false, ui::PointerButton::Secondary)}));
 }
 
 TEST(PenTouches, NoTouchContactsLoseTheirPointerGoneToo) {
@@ -166,19 +180,22 @@ TEST(PenTouches, NoTouchContactsLoseTheirPointerGoneToo) {
   f.buttons = {pen_button::no_touch};
   f.events = {touch(ui::TouchPhase::Start), ui::PointerMovedEvent{{2, 2}}, ui::PointerGoneEvent{}};
   f.run();
-  EXPECT_EQ(f.events, (std::vector<ui::Event>{touch(ui::TouchPhase::Move), ui::PointerMovedEvent{{2, 2}}}));
+  EXPECT_EQ(f.events,
+            (std::vector<ui::Event>{touch(ui::TouchPhase::Move), ui::PointerMovedEvent{{2, 2}}}));
 }
 
 TEST(PenTouches, TwoContactsTakeTwoBytesInOrderAndFingersPassUnchanged) {
   Filtered f;
   f.buttons = {pen_button::barrel, pen_button::plain, pen_button::no_touch};
-  f.events = {touch(ui::TouchPhase::Start), press(true), touch(ui::TouchPhase::End), press(false),
-              touch(ui::TouchPhase::Start), press(true), touch(ui::TouchPhase::Start, 3)};
+  f.events = {
+      touch(ui::TouchPhase::Start), press(true), touch(ui::TouchPhase::End),     press(false),
+      touch(ui::TouchPhase::Start), press(true), touch(ui::TouchPhase::Start, 3)};
   f.run();
-  EXPECT_EQ(f.events, (std::vector<ui::Event>{touch(ui::TouchPhase::Move), press(true, ui::PointerButton::Secondary),
-                                              touch(ui::TouchPhase::Move), press(false, ui::PointerButton::Secondary),
-                                              touch(ui::TouchPhase::Move), press(true),
-                                              touch(ui::TouchPhase::Start, 3)}));
+  EXPECT_EQ(f.events,
+            (std::vector<ui::Event>{
+                touch(ui::TouchPhase::Move), press(true, ui::PointerButton::Secondary),
+                touch(ui::TouchPhase::Move), press(false, ui::PointerButton::Secondary),
+                touch(ui::TouchPhase::Move), press(true), touch(ui::TouchPhase::Start, 3)}));
   EXPECT_EQ(f.buttons, std::vector<std::uint8_t>{pen_button::no_touch});
 }
 
@@ -188,7 +205,6 @@ TEST(PenTouches, AnEmptyQueueCountsAsAPlainContact) {
   f.run();
   EXPECT_EQ(f.events, (std::vector<ui::Event>{touch(ui::TouchPhase::Move), press(true)}));
 }
-
 
 TEST_F(PenQueue, TouchButtonCodesComeInContactOrderAndEmptyGivesNone) {
   EXPECT_EQ(pen_button_pop(), pen_button::none);
@@ -214,8 +230,9 @@ TEST_F(PenQueue, ContactIsAnsweredForThePointerInContactOnly) {
 TEST_F(PenQueue, ABrokenStateAnswersUnavailable) {
   pen_queue_push(sample(0, pen_phase::down, 7));
   // An operation that ends abnormally while it holds the lock leaves the state unusable.
-  EXPECT_THROW(pen_state_update([](PenState&) { throw std::runtime_error("fails while holding the lock"); }),
-               std::runtime_error);
+  EXPECT_THROW(
+      pen_state_update([](PenState&) { throw std::runtime_error("fails while holding the lock"); }),
+      std::runtime_error);
   EXPECT_EQ(pen_button_pop(), pen_button::unavailable);
   EXPECT_EQ(pen_contact_state(7), pen_contact::unavailable);
   // The hook then treats every pointer as not in contact: an up message is an Up, not a Lift.
@@ -227,15 +244,17 @@ TEST_F(PenQueue, ABrokenStateAnswersUnavailable) {
 TEST_F(PenQueue, ThePluginGivesABarrelContactASecondaryClickAndEmptiesTheCodes) {
   RawPenSample down = sample(0, pen_phase::down, 7, true);
   pen_queue_push(down);
-  pen_queue_push(sample(0, pen_phase::down, 7));  // a second contact that no touch of this frame takes
+  pen_queue_push(
+      sample(0, pen_phase::down, 7));  // a second contact that no touch of this frame takes
   ui::Context ctx;
   ui::RawInput input;
-  input.events = {touch(ui::TouchPhase::Start), press(true), touch(ui::TouchPhase::End), press(false),
-                  ui::PointerGoneEvent{}};
+  input.events = {touch(ui::TouchPhase::Start), press(true), touch(ui::TouchPhase::End),
+                  press(false), ui::PointerGoneEvent{}};
   pen_touches_plugin()(ctx, input);
-  EXPECT_EQ(input.events, (std::vector<ui::Event>{touch(ui::TouchPhase::Move), press(true, ui::PointerButton::Secondary),
-                                                  touch(ui::TouchPhase::Move),
-                                                  press(false, ui::PointerButton::Secondary)}));
+  EXPECT_EQ(input.events,
+            (std::vector<ui::Event>{
+                touch(ui::TouchPhase::Move), press(true, ui::PointerButton::Secondary),
+                touch(ui::TouchPhase::Move), press(false, ui::PointerButton::Secondary)}));
   EXPECT_EQ(pen_button_pop(), pen_button::none) << "codes never carry over into a later frame";
 }
 
@@ -253,7 +272,8 @@ TEST(PenHook, PhasesOfHistoryEntries) {
       {"down without contact", f::down | f::in_range, true, false, pen_phase::down_no_contact},
       {"up while in contact", f::up | f::in_range, true, true, pen_phase::lift},
       {"up without contact", f::up | f::in_range, true, false, pen_phase::up},
-      {"cancelled whatever else", f::canceled | f::down | f::in_contact, true, true, pen_phase::cancel},
+      {"cancelled whatever else", f::canceled | f::down | f::in_contact, true, true,
+       pen_phase::cancel},
       {"update in contact", f::update | f::in_contact, true, true, pen_phase::move},
       {"update leaving contact", f::update | f::in_range, true, true, pen_phase::lift},
       {"hover", f::update | f::in_range, true, false, pen_phase::hover},
@@ -269,17 +289,20 @@ TEST(PenHook, PhasesOfHistoryEntries) {
 TEST_F(PenQueue, AHistoryLeavingTheSurfaceGivesOneLiftThenHovers) {
   namespace f = ui::pointer_flag;
   pen_queue_push(sample(0, pen_phase::move, 7));
-  // Oldest first: three entries in contact, two hovering; the phase of each is decided before it is pushed.
-  const std::uint32_t entries[] = {f::in_contact, f::in_contact, f::in_contact, f::in_range, f::in_range | f::update};
+  // Oldest first: three entries in contact, two hovering; the phase of each is decided before it is
+  // pushed.
+  const std::uint32_t entries[] = {f::in_contact, f::in_contact, f::in_contact, f::in_range,
+                                   f::in_range | f::update};
   std::vector<std::uint8_t> phases;
   for (std::size_t i = 0; i < std::size(entries); ++i) {
     const bool newest = i + 1 == std::size(entries);
-    RawPenSample s = sample(0, pen_entry_phase(entries[i], newest, pen_contact_state(7) == pen_contact::yes), 7);
+    RawPenSample s =
+        sample(0, pen_entry_phase(entries[i], newest, pen_contact_state(7) == pen_contact::yes), 7);
     phases.push_back(s.phase);
     pen_queue_push(s);
   }
-  EXPECT_EQ(phases, (std::vector<std::uint8_t>{pen_phase::move, pen_phase::move, pen_phase::move, pen_phase::lift,
-                                               pen_phase::hover}));
+  EXPECT_EQ(phases, (std::vector<std::uint8_t>{pen_phase::move, pen_phase::move, pen_phase::move,
+                                               pen_phase::lift, pen_phase::hover}));
 }
 
 TEST(PenHook, PressureTiltRotationAndFlagsOfAnEntry) {
@@ -346,7 +369,8 @@ TEST(PenHook, ARefinedPositionStaysWithinTwoPixelsOfTheWholePixel) {
   ui::PenInfo entry;
   entry.pointer.pixel_location = {10, 20};
   entry.pointer.device_location = {1025, 2050};
-  EXPECT_EQ(refined_position(entry, nullptr), (std::pair{10.0, 20.0})) << "an invalid device keeps whole pixels";
+  EXPECT_EQ(refined_position(entry, nullptr), (std::pair{10.0, 20.0}))
+      << "an invalid device keeps whole pixels";
 }
 
 }  // namespace

@@ -33,7 +33,8 @@ TEST(PrefsCollections, RecentFileDetailsAndDeletion) {
   io::testing::TempDir dir;
   std::ofstream(dir / "a.kinu") << "12345";
   std::ofstream(dir / "b.kinu") << "x";
-  const auto info = prefs::recent_file_info({(dir / "a.kinu").string(), (dir / "gone.kinu").string(), (dir / "b.kinu").string()});
+  const auto info = prefs::recent_file_info(
+      {(dir / "a.kinu").string(), (dir / "gone.kinu").string(), (dir / "b.kinu").string()});
   ASSERT_EQ(info.size(), 3u);
   EXPECT_TRUE(info[0].exists);
   EXPECT_EQ(info[0].size, 5u);
@@ -43,14 +44,17 @@ TEST(PrefsCollections, RecentFileDetailsAndDeletion) {
   EXPECT_EQ(info[2].size, 1u);
 
   fs::create_directories(dir / "folder/inside");  // cannot be deleted as a file
-  EXPECT_EQ(prefs::delete_files_count({dir / "a.kinu", dir / "gone.kinu", dir / "folder", dir / "b.kinu"}, 3), 5u);
+  EXPECT_EQ(prefs::delete_files_count(
+                {dir / "a.kinu", dir / "gone.kinu", dir / "folder", dir / "b.kinu"}, 3),
+            5u);
   EXPECT_FALSE(fs::exists(dir / "a.kinu") || fs::exists(dir / "b.kinu"));
 }
 
 TEST(PrefsCollections, ElementAddCommands) {
   std::vector<Command> out = {Command::DocumentRename{"first"}};
   std::vector<Element> elements = {*element_with(7), *element_with(8)};
-  prefs::element_add_commands(std::move(elements), TimelineRef::of(SymbolId{3}), LayerId{5}, 9, out);
+  prefs::element_add_commands(std::move(elements), TimelineRef::of(SymbolId{3}), LayerId{5}, 9,
+                              out);
   ASSERT_EQ(out.size(), 3u);
   for (std::size_t i = 1; i < 3; ++i) {
     const auto& add = std::get<Command::ElementAdd>(out[i].kind);
@@ -74,7 +78,8 @@ TEST(PrefsCollections, SelectionBounds) {
 }
 
 TEST(PrefsCollections, ClassicLayerEntries) {
-  auto layer = [](std::uint64_t id, std::string name, Rgba8 color, std::optional<LayerId> parent, LayerRole role) {
+  auto layer = [](std::uint64_t id, std::string name, Rgba8 color, std::optional<LayerId> parent,
+                  LayerRole role) {
     Layer l = Layer::new_default(LayerId{id});
     l.name = std::move(name);
     l.color = color;

@@ -20,14 +20,16 @@ TEST(PrefsLibrary, LowerCasingIsFullUnicode) {
 TEST(PrefsLibrary, SearchFilter) {
   const prefs::LibraryEntry top{"", "Walk Cycle"};
   const prefs::LibraryEntry nested{"Props/Ärmel", "hat"};
-  const std::string capitals = prefs::lowercase_text("CYCLE");  // the panel lowers what the user typed
+  const std::string capitals =
+      prefs::lowercase_text("CYCLE");  // the panel lowers what the user typed
   struct Row {
     const char* search;
     bool top, nested;
   };
-  const Row rows[] = {{"", true, true},          {"walk", true, false},  {capitals.c_str(), true, false},
-                      {"ärmel", false, true},     {"props/", false, true}, {" walk", false, false},
-                      {"k c", true, false},       {"hat ", false, false}};
+  const Row rows[] = {
+      {"", true, true},       {"walk", true, false},   {capitals.c_str(), true, false},
+      {"ärmel", false, true}, {"props/", false, true}, {" walk", false, false},
+      {"k c", true, false},   {"hat ", false, false}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.search);
     EXPECT_EQ(prefs::library_item_matches(r.search, top), r.top);
@@ -36,7 +38,8 @@ TEST(PrefsLibrary, SearchFilter) {
 }
 
 TEST(PrefsLibrary, ModernOrder) {
-  std::vector<prefs::LibraryEntry> list = {{"b", "a"}, {"", "Zebra"}, {"A", "b"}, {"", "apple"}, {"a", "A"}};
+  std::vector<prefs::LibraryEntry> list = {
+      {"b", "a"}, {"", "Zebra"}, {"A", "b"}, {"", "apple"}, {"a", "A"}};
   std::stable_sort(list.begin(), list.end(), prefs::library_item_less);
   // "A"/"b" and "a"/"A" differ after lower-casing only in the name: a before b.
   EXPECT_EQ(list[0].name, "apple");
@@ -47,13 +50,17 @@ TEST(PrefsLibrary, ModernOrder) {
 }
 
 TEST(PrefsLibrary, ClassicOrder) {
-  const std::vector<prefs::ClassicLibraryEntry> items = {
-      {"beta", "Sound", 3}, {"Alpha", "Graphic", 0}, {"alpha", "Bitmap", 7}, {"Zed", "Movie Clip", 3}, {"gamma", "Graphic", 0}};
+  const std::vector<prefs::ClassicLibraryEntry> items = {{"beta", "Sound", 3},
+                                                         {"Alpha", "Graphic", 0},
+                                                         {"alpha", "Bitmap", 7},
+                                                         {"Zed", "Movie Clip", 3},
+                                                         {"gamma", "Graphic", 0}};
   auto order = [&](prefs::SortColumn column, bool descending) {
     std::vector<prefs::ClassicLibraryEntry> list = items;
     const prefs::ClassicLibrarySort sort{column, descending};
-    std::stable_sort(list.begin(), list.end(),
-                     [&](const auto& a, const auto& b) { return prefs::classic_library_item_less(sort, a, b); });
+    std::stable_sort(list.begin(), list.end(), [&](const auto& a, const auto& b) {
+      return prefs::classic_library_item_less(sort, a, b);
+    });
     std::string names;
     for (const auto& e : list) names += e.name + " ";
     return names;
@@ -132,16 +139,19 @@ TEST(PrefsLibrary, ClassicKeyCaptureUnderThePointer) {
   auto key = [](ui::Key k, bool pressed = true, bool repeat = false, ui::Modifiers m = {}) {
     return ui::Event(ui::KeyEvent{k, std::nullopt, pressed, repeat, m});
   };
-  auto run = [&](const ui::Event& e) { return panels_classic::classic_library_key_filter(tracker, area, areas, keys, e); };
+  auto run = [&](const ui::Event& e) {
+    return panels_classic::classic_library_key_filter(tracker, area, areas, keys, e);
+  };
 
-  EXPECT_TRUE(run(key(ui::Key::Down)));  // no pointer position yet
+  EXPECT_TRUE(run(key(ui::Key::Down)));                            // no pointer position yet
   EXPECT_TRUE(run(ui::Event(ui::PointerMovedEvent{{100, 100}})));  // the corner still counts
   EXPECT_FALSE(run(key(ui::Key::Down, true, true)));
-  EXPECT_TRUE(run(key(ui::Key::Down, false)));  // releases stay
-  EXPECT_FALSE(run(key(ui::Key::Down, true, false, {.shift = true})));  // swallowed
+  EXPECT_TRUE(run(key(ui::Key::Down, false)));                              // releases stay
+  EXPECT_FALSE(run(key(ui::Key::Down, true, false, {.shift = true})));      // swallowed
   EXPECT_TRUE(run(key(ui::Key::Backspace, true, false, {.shift = true})));  // reaches the others
   EXPECT_TRUE(run(ui::Event(ui::TextEvent{"x"})));
-  EXPECT_TRUE(run(ui::Event(ui::PointerButtonEvent{{70, 70}, ui::PointerButton::Primary, true, {}})));
+  EXPECT_TRUE(
+      run(ui::Event(ui::PointerButtonEvent{{70, 70}, ui::PointerButton::Primary, true, {}})));
   EXPECT_TRUE(run(key(ui::Key::Enter)));  // the popup lies over the library there
   EXPECT_TRUE(run(ui::Event(ui::PointerMovedEvent{{10, 10}})));
   EXPECT_FALSE(run(key(ui::Key::Enter)));
@@ -149,7 +159,9 @@ TEST(PrefsLibrary, ClassicKeyCaptureUnderThePointer) {
   EXPECT_TRUE(run(key(ui::Key::Up)));
   EXPECT_TRUE(run(ui::Event(ui::PointerMovedEvent{{100.5f, 10}})));  // outside
   EXPECT_TRUE(run(key(ui::Key::Up)));
-  EXPECT_EQ(keys, (std::vector<widgets::LibraryKey>{{widgets::LibraryKeyCode::Next, true}, {widgets::LibraryKeyCode::Swallow, false}, {widgets::LibraryKeyCode::Confirm, false}}));
+  EXPECT_EQ(keys, (std::vector<widgets::LibraryKey>{{widgets::LibraryKeyCode::Next, true},
+                                                    {widgets::LibraryKeyCode::Swallow, false},
+                                                    {widgets::LibraryKeyCode::Confirm, false}}));
 }
 
 TEST(PrefsLibrary, FolderPathParts) {
@@ -158,10 +170,8 @@ TEST(PrefsLibrary, FolderPathParts) {
     const char* path;
     std::vector<std::string> parts;
   } rows[] = {
-      {"only slashes", "///", {}},
-      {"only spaces", "   ", {}},
-      {"plain", "a/b", {"a", "b"}},
-      {"spaces and doubled slashes", " a // b /", {"a", "b"}},
+      {"only slashes", "///", {}},      {"only spaces", "   ", {}},
+      {"plain", "a/b", {"a", "b"}},     {"spaces and doubled slashes", " a // b /", {"a", "b"}},
       {"no slash", "Props", {"Props"}},
   };
   for (const auto& row : rows) {

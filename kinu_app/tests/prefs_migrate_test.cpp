@@ -29,7 +29,8 @@ TEST(PrefsMigrate, EachStepAsARow) {
       {"nothing to do", [](prefs::Prefs&) {}, [](prefs::Prefs&) {}, false},
       {"looping never chosen is turned off", [](prefs::Prefs& p) { p.loop_playback = true; },
        [](prefs::Prefs& p) { p.loop_playback = false; }, false},
-      {"looping chosen stays on", [](prefs::Prefs& p) { p.loop_playback = p.loop_chosen = true; }, [](prefs::Prefs&) {}, false},
+      {"looping chosen stays on", [](prefs::Prefs& p) { p.loop_playback = p.loop_chosen = true; },
+       [](prefs::Prefs&) {}, false},
       {"the full Classic layout replaces the reduced one, repaired",
        [](prefs::Prefs& p) {
          p.classic_layout = prefs::default_layout(prefs::WorkspaceKind::Modern);
@@ -47,7 +48,8 @@ TEST(PrefsMigrate, EachStepAsARow) {
        false},
       {"130 swatches keep their first 126",
        [](prefs::Prefs& p) {
-         for (int i = 0; i < 130; ++i) p.own_swatches.push_back({static_cast<std::uint8_t>(i), 0, 0, 255});
+         for (int i = 0; i < 130; ++i)
+           p.own_swatches.push_back({static_cast<std::uint8_t>(i), 0, 0, 255});
        },
        [](prefs::Prefs& p) { p.own_swatches.resize(126); }, false},
       {"both layouts repaired for their workspace",
@@ -55,7 +57,10 @@ TEST(PrefsMigrate, EachStepAsARow) {
          p.modern_layout.areas[0].size = 9000;
          p.modern_layout.areas[2].panels.push_back(prefs::PanelKind::Color);
        },
-       [](prefs::Prefs& p) { p.modern_layout = prefs::default_layout(prefs::WorkspaceKind::Modern); p.modern_layout.areas[0].size = 4000; },
+       [](prefs::Prefs& p) {
+         p.modern_layout = prefs::default_layout(prefs::WorkspaceKind::Modern);
+         p.modern_layout.areas[0].size = 4000;
+       },
        false},
       {"an untouched older Modern file settles on Classic",
        [](prefs::Prefs& p) {
@@ -111,16 +116,19 @@ TEST(PrefsMigrate, EachStepAsARow) {
          p.classic_layout.areas[2].size = 306;
        },
        true},
-      {"revision 1 keeps a size of 44", [](prefs::Prefs& p) { p.classic_layout.areas[0].size = 44; }, [](prefs::Prefs&) {}, false},
+      {"revision 1 keeps a size of 44",
+       [](prefs::Prefs& p) { p.classic_layout.areas[0].size = 44; }, [](prefs::Prefs&) {}, false},
       {"Classic frame width from the default Modern one",
-       [](prefs::Prefs& p) { p.classic_frame_width.reset(); }, [](prefs::Prefs& p) { p.classic_frame_width = 39.0f; }, true},
+       [](prefs::Prefs& p) { p.classic_frame_width.reset(); },
+       [](prefs::Prefs& p) { p.classic_frame_width = 39.0f; }, true},
       {"Classic frame width from a changed Modern one",
        [](prefs::Prefs& p) {
          p.classic_frame_width.reset();
          p.timeline_frame_width = 16;
        },
        [](prefs::Prefs& p) { p.classic_frame_width = 16.0f; }, true},
-      {"Classic onion colours from the default Modern ones", [](prefs::Prefs& p) { p.classic_onion.reset(); },
+      {"Classic onion colours from the default Modern ones",
+       [](prefs::Prefs& p) { p.classic_onion.reset(); },
        [](prefs::Prefs& p) { p.classic_onion = prefs::OnionColours{}; }, true},
       {"Classic onion colours from changed Modern ones",
        [](prefs::Prefs& p) {
@@ -128,7 +136,10 @@ TEST(PrefsMigrate, EachStepAsARow) {
          p.onion.before_color = {255, 0, 0, 255};
          p.onion.opacity = 0.5f;
        },
-       [](prefs::Prefs& p) { p.classic_onion = prefs::OnionColours{{255, 0, 0, 255}, {0x6e, 0x96, 0xe6, 255}, 0.5f}; }, true},
+       [](prefs::Prefs& p) {
+         p.classic_onion = prefs::OnionColours{{255, 0, 0, 255}, {0x6e, 0x96, 0xe6, 255}, 0.5f};
+       },
+       true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

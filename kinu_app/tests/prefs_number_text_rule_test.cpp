@@ -11,7 +11,9 @@
 namespace kinu::app {
 namespace {
 
-bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+bool same_bits(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
 
 TEST(NumberText, DisplayTextHasAtMostTwoDecimals) {
   struct Case {
@@ -19,9 +21,17 @@ TEST(NumberText, DisplayTextHasAtMostTwoDecimals) {
     const char* text;
   };
   const Case cases[] = {
-      {2.0, "2"},          {1.5, "1.5"},       {2.5, "2.5"},   {3, "3"},
-      {1.23456, "1.23"},   {-0.001, "0"},      {-0.0, "0"},    {1234.5678, "1234.57"},
-      {100, "100"},        {1.0 / 3, "0.33"},  {1.005, "1"},  // stored a little below the half
+      {2.0, "2"},
+      {1.5, "1.5"},
+      {2.5, "2.5"},
+      {3, "3"},
+      {1.23456, "1.23"},
+      {-0.001, "0"},
+      {-0.0, "0"},
+      {1234.5678, "1234.57"},
+      {100, "100"},
+      {1.0 / 3, "0.33"},
+      {1.005, "1"},  // stored a little below the half
       {std::numeric_limits<double>::infinity(), "inf"},
       {-std::numeric_limits<double>::infinity(), "-inf"},
       {std::numeric_limits<double>::quiet_NaN(), "NaN"},
@@ -38,7 +48,8 @@ TEST(NumberText, NormalisingDropsUnicodeSpacesAndTheMinusSign) {
   EXPECT_EQ(prefs::normalise_number_text("\t1\u2009000\u3000\n"), "1000");
   EXPECT_EQ(prefs::normalise_number_text("\u2028\u2029\u0085 "), "");
   EXPECT_EQ(prefs::normalise_number_text("\u22120.5"), "-0.5");
-  EXPECT_EQ(prefs::normalise_number_text("\u20130.5"), "\u20130.5") << "an en dash is no minus sign";
+  EXPECT_EQ(prefs::normalise_number_text("\u20130.5"), "\u20130.5")
+      << "an en dash is no minus sign";
 }
 
 TEST(NumberText, TypedTextKeepsAnUntouchedValueExactly) {
@@ -97,13 +108,17 @@ TEST(NumberText, NegativeZeroShowsZeroAndSurvivesItsOwnText) {
 TEST(NumberText, TinyNumbersBecomeZeroAndNonFiniteWordsReadWhereAllowed) {
   EXPECT_EQ(prefs::parse_decimal("1e-999"), 0.0);
   EXPECT_EQ(prefs::parse_decimal("0.000000000000000000001e-999"), 0.0);
-  EXPECT_EQ(prefs::parse_decimal("inf", prefs::NonFinite::Allowed), std::numeric_limits<double>::infinity());
-  EXPECT_EQ(prefs::parse_decimal("-INFINITY", prefs::NonFinite::Allowed), -std::numeric_limits<double>::infinity());
-  EXPECT_EQ(prefs::parse_decimal("1e999", prefs::NonFinite::Allowed), std::numeric_limits<double>::infinity());
+  EXPECT_EQ(prefs::parse_decimal("inf", prefs::NonFinite::Allowed),
+            std::numeric_limits<double>::infinity());
+  EXPECT_EQ(prefs::parse_decimal("-INFINITY", prefs::NonFinite::Allowed),
+            -std::numeric_limits<double>::infinity());
+  EXPECT_EQ(prefs::parse_decimal("1e999", prefs::NonFinite::Allowed),
+            std::numeric_limits<double>::infinity());
   const auto nan = prefs::parse_decimal("nan", prefs::NonFinite::Allowed);
   ASSERT_TRUE(nan.has_value());
   EXPECT_TRUE(std::isnan(*nan));
-  EXPECT_FALSE(prefs::parse_decimal("nan(1)", prefs::NonFinite::Allowed).has_value()) << "only the plain word";
+  EXPECT_FALSE(prefs::parse_decimal("nan(1)", prefs::NonFinite::Allowed).has_value())
+      << "only the plain word";
 }
 
 }  // namespace

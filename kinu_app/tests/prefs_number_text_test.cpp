@@ -21,7 +21,9 @@ TEST(PrefsNumberText, Normalising) {
       {"\u20130.5", "\u20130.5"},  // an en dash is no minus sign
       {"\t1\n2\u00A03\u20094\u30005\u0085", "12345"},
       {"\u200B7", "\u200B7"},  // a zero-width space is not White_Space
-      {"a\xFF b", "a\xFF" "b"},  // bytes that are not UTF-8 stay
+      {"a\xFF b",
+       "a\xFF"
+       "b"},  // bytes that are not UTF-8 stay
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.in);
@@ -34,8 +36,13 @@ TEST(PrefsNumberText, DisplayText) {
     double value;
     const char* text;
   };
-  const Row rows[] = {{1.0 / 3.0, "0.33"}, {2.0, "2"},     {2.5, "2.5"},  {-0.0, "0"},
-                      {-0.001, "0"},       {-1.005, "-1"}, {1e21, "1000000000000000000000"},
+  const Row rows[] = {{1.0 / 3.0, "0.33"},
+                      {2.0, "2"},
+                      {2.5, "2.5"},
+                      {-0.0, "0"},
+                      {-0.001, "0"},
+                      {-1.005, "-1"},
+                      {1e21, "1000000000000000000000"},
                       {std::numeric_limits<double>::infinity(), "inf"},
                       {-std::numeric_limits<double>::infinity(), "-inf"},
                       {std::numeric_limits<double>::quiet_NaN(), "NaN"}};
@@ -86,8 +93,10 @@ TEST(PrefsNumberText, TypedValue) {
       EXPECT_EQ(std::signbit(*v), std::signbit(*r.value));
     }
   }
-  // A field that already holds a value that is not finite keeps it when its text is committed unchanged.
-  EXPECT_TRUE(std::isinf(*prefs::decimal_text_equals(std::numeric_limits<double>::infinity(), "inf")));
+  // A field that already holds a value that is not finite keeps it when its text is committed
+  // unchanged.
+  EXPECT_TRUE(
+      std::isinf(*prefs::decimal_text_equals(std::numeric_limits<double>::infinity(), "inf")));
 }
 
 }  // namespace

@@ -19,7 +19,9 @@ std::expected<prefs::Prefs, std::string> by_value(std::string_view text) {
   return prefs::prefs_from_value(*tree);
 }
 
-std::string error_of(const std::expected<prefs::Prefs, std::string>& r) { return r ? std::string("(read)") : r.error(); }
+std::string error_of(const std::expected<prefs::Prefs, std::string>& r) {
+  return r ? std::string("(read)") : r.error();
+}
 
 TEST(PrefsRead, ErrorTextsOfBothReaders) {
   struct Row {
@@ -28,13 +30,15 @@ TEST(PrefsRead, ErrorTextsOfBothReaders) {
     const char* text_error;   // prefs_from_text
   };
   const Row rows[] = {
-      {"[]", "invalid type: sequence, expected struct Prefs", "invalid type: sequence, expected struct Prefs at line 1 column 0"},
+      {"[]", "invalid type: sequence, expected struct Prefs",
+       "invalid type: sequence, expected struct Prefs at line 1 column 0"},
       {"\xEF\xBB\xBF{}", "expected value at line 1 column 1", "expected value at line 1 column 1"},
       {R"({"dark_theme": null})", "invalid type: null, expected a boolean",
        "invalid type: null, expected a boolean at line 1 column 19"},
       {R"({"dark_theme": 1})", "invalid type: integer `1`, expected a boolean",
        "invalid type: integer `1`, expected a boolean at line 1 column 16"},
-      {R"({"ui_zoom": "2"})", "invalid type: string \"2\", expected f32", "invalid type: string \"2\", expected f32 at line 1 column 15"},
+      {R"({"ui_zoom": "2"})", "invalid type: string \"2\", expected f32",
+       "invalid type: string \"2\", expected f32 at line 1 column 15"},
       {R"({"eraser_size": false})", "invalid type: boolean `false`, expected f64",
        "invalid type: boolean `false`, expected f64 at line 1 column 21"},
       {R"({"autosave_secs": 120.0})", "invalid type: floating point `120.0`, expected u64",
@@ -43,31 +47,39 @@ TEST(PrefsRead, ErrorTextsOfBothReaders) {
        "invalid value: integer `256`, expected u8 at line 1 column 24"},
       {R"({"polygon_sides": -3})", "invalid value: integer `-3`, expected u32",
        "invalid value: integer `-3`, expected u32 at line 1 column 20"},
-      {R"({"stroke_color": "teal"})", "invalid color 'teal'", "invalid color 'teal' at line 1 column 23"},
+      {R"({"stroke_color": "teal"})", "invalid color 'teal'",
+       "invalid color 'teal' at line 1 column 23"},
       {R"({"fill_color": 7})", "invalid type: integer `7`, expected a string",
        "invalid type: integer `7`, expected a string at line 1 column 16"},
       {R"({"own_swatches": "#000000"})", "invalid type: string \"#000000\", expected a sequence",
        "invalid type: string \"#000000\", expected a sequence at line 1 column 26"},
-      {R"({"own_swatches": ["#000000", "#12345"]})", "invalid color '#12345'", "invalid color '#12345' at line 1 column 37"},
+      {R"({"own_swatches": ["#000000", "#12345"]})", "invalid color '#12345'",
+       "invalid color '#12345' at line 1 column 37"},
       {R"({"recent_files": [1]})", "invalid type: integer `1`, expected a string",
        "invalid type: integer `1`, expected a string at line 1 column 19"},
       {R"({"written_by": 12})", "invalid type: integer `12`, expected a string",
        "invalid type: integer `12`, expected a string at line 1 column 17"},
       {R"({"keymap_overrides": []})", "invalid type: sequence, expected a map",
        "invalid type: sequence, expected a map at line 1 column 21"},
-      {R"({"keymap_overrides": {"Edit.Undo": "Ctrl+Z"}})", "invalid type: string \"Ctrl+Z\", expected a sequence",
+      {R"({"keymap_overrides": {"Edit.Undo": "Ctrl+Z"}})",
+       "invalid type: string \"Ctrl+Z\", expected a sequence",
        "invalid type: string \"Ctrl+Z\", expected a sequence at line 1 column 43"},
       {R"({"workspace": "Classic"})", "unknown variant `Classic`, expected `modern` or `classic`",
        "unknown variant `Classic`, expected `modern` or `classic` at line 1 column 23"},
       {R"({"workspace": {"classic": 1}})", "invalid type: integer `1`, expected unit",
        "invalid type: integer `1`, expected unit at line 1 column 27"},
-      {R"({"workspace": {"classic": {}}})", "invalid type: map, expected unit", "invalid type: map, expected unit at line 1 column 26"},
-      {R"({"workspace": {}})", "invalid value: map, expected map with a single key", "expected value at line 1 column 16"},
-      {R"({"workspace": {"modern": null, "classic": null}})", "invalid value: map, expected map with a single key",
-       "expected value at line 1 column 30"},
-      {R"({"workspace": 1})", "invalid type: integer `1`, expected string or map", "expected value at line 1 column 15"},
-      {R"({"eraser_mode": null})", "invalid type: null, expected string or map", "expected value at line 1 column 17"},
-      {R"({"classic_layer_height": "short"})", "unknown variant `short`, expected one of `Short`, `Medium`, `Tall`",
+      {R"({"workspace": {"classic": {}}})", "invalid type: map, expected unit",
+       "invalid type: map, expected unit at line 1 column 26"},
+      {R"({"workspace": {}})", "invalid value: map, expected map with a single key",
+       "expected value at line 1 column 16"},
+      {R"({"workspace": {"modern": null, "classic": null}})",
+       "invalid value: map, expected map with a single key", "expected value at line 1 column 30"},
+      {R"({"workspace": 1})", "invalid type: integer `1`, expected string or map",
+       "expected value at line 1 column 15"},
+      {R"({"eraser_mode": null})", "invalid type: null, expected string or map",
+       "expected value at line 1 column 17"},
+      {R"({"classic_layer_height": "short"})",
+       "unknown variant `short`, expected one of `Short`, `Medium`, `Tall`",
        "unknown variant `short`, expected one of `Short`, `Medium`, `Tall` at line 1 column 32"},
       {R"({"bucket_sample": "all"})", "unknown variant `all`, expected `layer` or `visible_layers`",
        "unknown variant `all`, expected `layer` or `visible_layers` at line 1 column 23"},
@@ -76,15 +88,20 @@ TEST(PrefsRead, ErrorTextsOfBothReaders) {
       {R"({"raster_brush": []})", "invalid length 0, expected struct RasterBrush with 9 elements",
        "invalid length 0, expected struct RasterBrush with 9 elements at line 1 column 19"},
       {R"({"raster_brush": [1, 1, 1, 1, "#000000", false, true, false, 0.1, 9]})",
-       "invalid length 10, expected fewer elements in array", "trailing characters at line 1 column 67"},
-      {R"({"raster_brush": {"color": "#000000"}})", "missing field `size`", "missing field `size` at line 1 column 37"},
-      {R"({"raster_brush": {"size": 1}})", "missing field `color`", "missing field `color` at line 1 column 28"},
+       "invalid length 10, expected fewer elements in array",
+       "trailing characters at line 1 column 67"},
+      {R"({"raster_brush": {"color": "#000000"}})", "missing field `size`",
+       "missing field `size` at line 1 column 37"},
+      {R"({"raster_brush": {"size": 1}})", "missing field `color`",
+       "missing field `color` at line 1 column 28"},
       {R"({"raster_brush": true})", "invalid type: boolean `true`, expected struct RasterBrush",
        "invalid type: boolean `true`, expected struct RasterBrush at line 1 column 21"},
-      {R"({"brush": {"size": 3}})", "missing field `color`", "missing field `color` at line 1 column 21"},
+      {R"({"brush": {"size": 3}})", "missing field `color`",
+       "missing field `color` at line 1 column 21"},
       {R"({"brush": []})", "invalid length 0, expected struct BrushSettings with 11 elements",
        "invalid length 0, expected struct BrushSettings with 11 elements at line 1 column 12"},
-      {R"({"onion": [true, 2, 2, "#000000", "#000000", 0.5, false, 1]})", "invalid length 8, expected fewer elements in array",
+      {R"({"onion": [true, 2, 2, "#000000", "#000000", 0.5, false, 1]})",
+       "invalid length 8, expected fewer elements in array",
        "trailing characters at line 1 column 58"},
       {R"({"onion": {"before": -1}})", "invalid value: integer `-1`, expected u32",
        "invalid value: integer `-1`, expected u32 at line 1 column 23"},
@@ -92,7 +109,8 @@ TEST(PrefsRead, ErrorTextsOfBothReaders) {
        "invalid type: floating point `1.5`, expected u32 at line 1 column 24"},
       {R"({"stage_view": 3})", "invalid type: integer `3`, expected struct StageViews",
        "invalid type: integer `3`, expected struct StageViews at line 1 column 16"},
-      {R"({"stage_view": {"classic": "x"}})", "invalid type: string \"x\", expected struct StageView",
+      {R"({"stage_view": {"classic": "x"}})",
+       "invalid type: string \"x\", expected struct StageView",
        "invalid type: string \"x\", expected struct StageView at line 1 column 30"},
       {R"({"classic_onion": 0})", "invalid type: integer `0`, expected struct OnionColours",
        "invalid type: integer `0`, expected struct OnionColours at line 1 column 19"},
@@ -107,38 +125,51 @@ TEST(PrefsRead, ErrorTextsOfBothReaders) {
        "invalid type: null, expected string or map", "expected value at line 1 column 81"},
       {R"({"modern_layout": {"areas": [{"size": 1, "panels": []}]}})", "missing field `side`",
        "missing field `side` at line 1 column 54"},
-      {R"({"modern_layout": {"areas": [["left", 1]]}})", "invalid length 2, expected struct DockArea with 6 elements",
+      {R"({"modern_layout": {"areas": [["left", 1]]}})",
+       "invalid length 2, expected struct DockArea with 6 elements",
        "invalid length 2, expected struct DockArea with 6 elements at line 1 column 40"},
       {R"({"modern_layout": {"areas": [["left", 1, [], null, "tabs", false, 7]]}})",
-       "invalid length 7, expected fewer elements in array", "trailing characters at line 1 column 67"},
-      {R"({"modern_layout": {"areas": [["left", 1, [], null, "tabs", false, ]]}})", "trailing comma at line 1 column 67",
-       "trailing comma at line 1 column 67"},
-      {R"({"modern_layout": [[], [], [], true, 0, 1]})", "invalid length 6, expected fewer elements in array",
+       "invalid length 7, expected fewer elements in array",
+       "trailing characters at line 1 column 67"},
+      {R"({"modern_layout": {"areas": [["left", 1, [], null, "tabs", false, ]]}})",
+       "trailing comma at line 1 column 67", "trailing comma at line 1 column 67"},
+      {R"({"modern_layout": [[], [], [], true, 0, 1]})",
+       "invalid length 6, expected fewer elements in array",
        "trailing characters at line 1 column 41"},
       {R"({"modern_layout": {"hidden": {}}})", "invalid type: map, expected a sequence",
        "invalid type: map, expected a sequence at line 1 column 29"},
       {R"({"modern_layout": {"floating": null}})", "invalid type: null, expected a sequence",
        "invalid type: null, expected a sequence at line 1 column 35"},
-      {R"({"modern_layout": {"generation": 1.0}})", "invalid type: floating point `1.0`, expected u32",
+      {R"({"modern_layout": {"generation": 1.0}})",
+       "invalid type: floating point `1.0`, expected u32",
        "invalid type: floating point `1.0`, expected u32 at line 1 column 36"},
       {R"({"modern_layout": {"generation": -1}})", "invalid value: integer `-1`, expected u32",
        "invalid value: integer `-1`, expected u32 at line 1 column 35"},
-      {R"({"modern_layout": {"status_bar": "true"}})", "invalid type: string \"true\", expected a boolean",
+      {R"({"modern_layout": {"status_bar": "true"}})",
+       "invalid type: string \"true\", expected a boolean",
        "invalid type: string \"true\", expected a boolean at line 1 column 39"},
       {R"({"classic_layout": {"areas": [{"side": "left", "size": "wide", "panels": []}]}})",
-       "invalid type: string \"wide\", expected f32", "invalid type: string \"wide\", expected f32 at line 1 column 61"},
+       "invalid type: string \"wide\", expected f32",
+       "invalid type: string \"wide\", expected f32 at line 1 column 61"},
       {R"({"ui_zoom": 1e39})", "(read)", "number out of range at line 1 column 16"},
-      {R"({"ui_zoom": 1e400})", "number out of range at line 1 column 17", "number out of range at line 1 column 17"},
-      {R"({"dark_theme": true, "dark_theme": false})", "(read)", "duplicate field `dark_theme` at line 1 column 34"},
-      {R"({"onion": {"before": 1, "before": 2}})", "(read)", "duplicate field `before` at line 1 column 33"},
+      {R"({"ui_zoom": 1e400})", "number out of range at line 1 column 17",
+       "number out of range at line 1 column 17"},
+      {R"({"dark_theme": true, "dark_theme": false})", "(read)",
+       "duplicate field `dark_theme` at line 1 column 34"},
+      {R"({"onion": {"before": 1, "before": 2}})", "(read)",
+       "duplicate field `before` at line 1 column 33"},
       {R"({"modern_layout": {"status_bar": true, "status_bar": false}})", "(read)",
        "duplicate field `status_bar` at line 1 column 52"},
-      // Of two bad keys, the value reader reports the first in key order, the text reader the first in the text.
+      // Of two bad keys, the value reader reports the first in key order, the text reader the first
+      // in the text.
       {R"({"ui_zoom": null, "dark_theme": null})", "invalid type: null, expected a boolean",
        "invalid type: null, expected f32 at line 1 column 16"},
-      {R"({"x": [)", "EOF while parsing a list at line 1 column 7", "EOF while parsing a list at line 1 column 7"},
-      {R"({"dark_theme": true} x)", "trailing characters at line 1 column 22", "trailing characters at line 1 column 22"},
-      {"{\"written_by\": \"\xFF\"}", "invalid unicode code point at line 1 column 17", "invalid unicode code point at line 1 column 17"},
+      {R"({"x": [)", "EOF while parsing a list at line 1 column 7",
+       "EOF while parsing a list at line 1 column 7"},
+      {R"({"dark_theme": true} x)", "trailing characters at line 1 column 22",
+       "trailing characters at line 1 column 22"},
+      {"{\"written_by\": \"\xFF\"}", "invalid unicode code point at line 1 column 17",
+       "invalid unicode code point at line 1 column 17"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
@@ -156,7 +187,8 @@ TEST(PrefsRead, NestingLimit) {
   EXPECT_TRUE(by_value(nested(127)));
   EXPECT_TRUE(prefs::prefs_from_text(nested(127)));
   EXPECT_EQ(error_of(by_value(nested(128))), "recursion limit exceeded at line 1 column 133");
-  EXPECT_EQ(error_of(prefs::prefs_from_text(nested(128))), "recursion limit exceeded at line 1 column 133");
+  EXPECT_EQ(error_of(prefs::prefs_from_text(nested(128))),
+            "recursion limit exceeded at line 1 column 133");
 }
 
 TEST(PrefsRead, EmptyObjectAndAbsentKeys) {
@@ -231,7 +263,8 @@ TEST(PrefsRead, AcceptedForms) {
     EXPECT_EQ(j::write(p->extra_keys.at("zz_future")), R"({"b":null,"list":[1,-2,0.5,"a"]})");
   }
   // The text reader converts a 32-bit number from its digits; the value reader narrows a double.
-  EXPECT_EQ(prefs::prefs_from_text(R"({"ui_zoom": 1.00000005960464477539062500001})")->ui_zoom, 1.00000011920928955078125f);
+  EXPECT_EQ(prefs::prefs_from_text(R"({"ui_zoom": 1.00000005960464477539062500001})")->ui_zoom,
+            1.00000011920928955078125f);
   EXPECT_EQ(by_value(R"({"ui_zoom": 1.00000005960464477539062500001})")->ui_zoom, 1.0f);
   EXPECT_TRUE(std::isinf(by_value(R"({"ui_zoom": 1e39})")->ui_zoom));
   // A key given twice: the parsed object keeps the later value.
@@ -262,16 +295,31 @@ TEST(PrefsRead, LenientLayoutLists) {
     ASSERT_TRUE(p) << p.error();
     const prefs::Layout& l = p->classic_layout;
     ASSERT_EQ(l.areas.size(), 3u);
-    EXPECT_EQ(l.areas[0], (prefs::DockArea{prefs::DockSide::Left, 230, {prefs::PanelKind::Tools, prefs::PanelKind::Timeline}, std::nullopt, prefs::DockStyle::Stack, false}));
-    EXPECT_EQ(l.areas[1], (prefs::DockArea{prefs::DockSide::Right, 1.5f, {}, std::nullopt, prefs::DockStyle::Strip, true}));
-    EXPECT_EQ(l.areas[2], (prefs::DockArea{prefs::DockSide::Bottom, 100, {prefs::PanelKind::Library}, prefs::PanelKind::Library, prefs::DockStyle::Stack, false}));
-    EXPECT_EQ(l.floating, (std::vector<prefs::FloatingPanel>{{prefs::PanelKind::Swatches, {1, 2}, {300, 400}},
-                                                      {prefs::PanelKind::Transform, {5, 6}, {7, 8}}}));
-    EXPECT_EQ(l.hidden, (std::vector<prefs::PanelKind>{prefs::PanelKind::Info, prefs::PanelKind::Align}));
+    EXPECT_EQ(l.areas[0], (prefs::DockArea{prefs::DockSide::Left,
+                                           230,
+                                           {prefs::PanelKind::Tools, prefs::PanelKind::Timeline},
+                                           std::nullopt,
+                                           prefs::DockStyle::Stack,
+                                           false}));
+    EXPECT_EQ(l.areas[1],
+              (prefs::DockArea{
+                  prefs::DockSide::Right, 1.5f, {}, std::nullopt, prefs::DockStyle::Strip, true}));
+    EXPECT_EQ(l.areas[2], (prefs::DockArea{prefs::DockSide::Bottom,
+                                           100,
+                                           {prefs::PanelKind::Library},
+                                           prefs::PanelKind::Library,
+                                           prefs::DockStyle::Stack,
+                                           false}));
+    EXPECT_EQ(l.floating,
+              (std::vector<prefs::FloatingPanel>{{prefs::PanelKind::Swatches, {1, 2}, {300, 400}},
+                                                 {prefs::PanelKind::Transform, {5, 6}, {7, 8}}}));
+    EXPECT_EQ(l.hidden,
+              (std::vector<prefs::PanelKind>{prefs::PanelKind::Info, prefs::PanelKind::Align}));
     EXPECT_TRUE(l.status_bar);  // absent: the Modern default, also under a Classic key
   }
   // An empty object under a Classic key reads as the default Modern layout.
-  EXPECT_EQ(by_value(R"({"classic_layout": {}})")->classic_layout, prefs::default_layout(prefs::WorkspaceKind::Modern));
+  EXPECT_EQ(by_value(R"({"classic_layout": {}})")->classic_layout,
+            prefs::default_layout(prefs::WorkspaceKind::Modern));
 }
 
 }  // namespace

@@ -41,7 +41,8 @@ void set_age(const fs::path& path, int seconds_ago) {
 // A file as an older version wrote it: no written_by, the ten keys of every version, and the
 // given members besides.
 std::string older_file(std::string_view more = "") {
-  std::string text = R"({"dark_theme": false, "ui_zoom": 1.5, "keymap_overrides": {}, "brush": [8, "#000000"],
+  std::string text =
+      R"({"dark_theme": false, "ui_zoom": 1.5, "keymap_overrides": {}, "brush": [8, "#000000"],
     "pencil": [2, "#000000"], "onion": {}, "autosave_secs": 60, "recent_files": [], "modern_layout": {},
     "classic_layout": {"status_bar": false})";
   text += more;
@@ -67,7 +68,8 @@ TEST(PrefsStore, ReadingTable) {
        "Preferences were unreadable (expected ident at line 1 column 19); defaults restored. The old file was kept as "
        "prefs.json.bad.",
        true},
-      {"a bad value", R"({"classic_layout": {"areas": [{"side": "center", "size": 1, "panels": []}]}})",
+      {"a bad value",
+       R"({"classic_layout": {"areas": [{"side": "center", "size": 1, "panels": []}]}})",
        "Preferences were unreadable (unknown variant `center`, expected one of `left`, `right`, `top`, `bottom`); defaults "
        "restored. The old file was kept as prefs.json.bad.",
        true},
@@ -116,7 +118,8 @@ TEST(PrefsStore, FileOfANewerVersionKeepsWhatItDoesNotKnow) {
   prefs::Prefs newer;
   newer.workspace_settled = true;
   newer.written_by = "9.1.0";
-  newer.extra_keys = {{"future_panel", *j::parse(R"({"dock": [1, 2.5, "x"]})")}, {"Alpha", j::Value(-1)}};
+  newer.extra_keys = {{"future_panel", *j::parse(R"({"dock": [1, 2.5, "x"]})")},
+                      {"Alpha", j::Value(-1)}};
   const std::string text = prefs::prefs_pretty_text(newer);
   write_file(dir / "prefs.json", text);
   prefs::PrefsLoad load = prefs::prefs_load();
@@ -127,9 +130,11 @@ TEST(PrefsStore, FileOfANewerVersionKeepsWhatItDoesNotKnow) {
   // A save writes them back after written_by, in byte order, unchanged.
   ASSERT_TRUE(prefs::prefs_store(load.prefs));
   const std::string saved = read_file(dir / "prefs.json");
-  EXPECT_NE(saved.find("\n  \"written_by\": \"0.12.0\",\n  \"Alpha\": -1,\n  \"future_panel\": {\n    \"dock\": [\n      1,\n"
-                       "      2.5,\n      \"x\"\n    ]\n  }\n}"),
-            std::string::npos)
+  EXPECT_NE(
+      saved.find(
+          "\n  \"written_by\": \"0.12.0\",\n  \"Alpha\": -1,\n  \"future_panel\": {\n    \"dock\": [\n      1,\n"
+          "      2.5,\n      \"x\"\n    ]\n  }\n}"),
+      std::string::npos)
       << saved;
 }
 
@@ -138,27 +143,31 @@ TEST(PrefsStore, DroppedKeysComeBackFromTheNewestBackup) {
   const fs::path path = dir / "prefs.json";
   write_file(path, older_file(R"(, "zz_own": 5)"));
   // The newest backup (by time, whatever its version) gives the keys; the older one is not read.
-  write_file(dir / "settings-backups/prefs-0.11.0.json",
-             R"({"stage_view": {"classic": {"rulers": true}}, "own_swatches": ["#ff0000"], "future_key": [1],
+  write_file(
+      dir / "settings-backups/prefs-0.11.0.json",
+      R"({"stage_view": {"classic": {"rulers": true}}, "own_swatches": ["#ff0000"], "future_key": [1],
                  "written_by": "0.11.0", "dark_theme": true, "classic_layout": {"status_bar": false},
                  "classic_layout_all": {"status_bar": true, "generation": 7}})");
-  write_file(dir / "settings-backups/prefs-0.9.0.json", R"({"stage_view": {}, "own_swatches": [], "toast_routine": true})");
+  write_file(dir / "settings-backups/prefs-0.9.0.json",
+             R"({"stage_view": {}, "own_swatches": [], "toast_routine": true})");
   write_file(dir / "settings-backups/prefs-0.12.0.json.tmp", R"({"show_home": false})");
   write_file(dir / "settings-backups/other.json", R"({"show_home": false})");
   set_age(dir / "settings-backups/prefs-0.9.0.json", 100);
   set_age(dir / "settings-backups/prefs-0.11.0.json", 10);
 
   const prefs::PrefsLoad load = prefs::prefs_read(path, std::nullopt);
-  EXPECT_EQ(load.notice,
-            "An older version of Velmora Zizuvora saved your preferences and dropped settings it does not have; 4 of them "
-            "were brought back from prefs-0.11.0.json (classic_layout_all, future_key, own_swatches, stage_view).");
+  EXPECT_EQ(
+      load.notice,
+      "An older version of Velmora Zizuvora saved your preferences and dropped settings it does not have; 4 of them "
+      "were brought back from prefs-0.11.0.json (classic_layout_all, future_key, own_swatches, stage_view).");
   const prefs::Prefs& p = load.prefs;
   EXPECT_FALSE(p.dark_theme);  // the file's own value stays
   EXPECT_TRUE(p.stage_view.classic.rulers);
   EXPECT_EQ(p.own_swatches, std::vector<core::Rgba8>{core::Rgba8(255, 0, 0, 255)});
   EXPECT_FALSE(p.toast_routine);
   EXPECT_TRUE(p.show_home);
-  // The full Classic layout came back with the reduced one it was written beside, and became the layout.
+  // The full Classic layout came back with the reduced one it was written beside, and became the
+  // layout.
   EXPECT_EQ(p.classic_layout.generation, 7u);
   EXPECT_EQ(p.extra_keys.size(), 2u);
   EXPECT_TRUE(p.extra_keys.contains("future_key") && p.extra_keys.contains("zz_own"));
@@ -173,11 +182,14 @@ TEST(PrefsStore, WhenNothingIsRestored) {
     std::string backup;
   };
   const Row rows[] = {
-      {"the file says who wrote it", older_file(R"(, "written_by": "0.12.0")"), R"({"show_home": false})"},
-      {"a key every version wrote is missing", R"({"dark_theme": false})", R"({"show_home": false})"},
+      {"the file says who wrote it", older_file(R"(, "written_by": "0.12.0")"),
+       R"({"show_home": false})"},
+      {"a key every version wrote is missing", R"({"dark_theme": false})",
+       R"({"show_home": false})"},
       {"the backup is not an object", older_file(), R"([{"show_home": false}])"},
       {"the backup is not JSON", older_file(), R"({"show_home": false)"},
-      {"the backup has nothing the file lacks", older_file(), R"({"dark_theme": true, "written_by": "0.11.0"})"},
+      {"the backup has nothing the file lacks", older_file(),
+       R"({"dark_theme": true, "written_by": "0.11.0"})"},
       {"the full Classic layout of another reduced one", older_file(),
        R"({"classic_layout": {"status_bar": true}, "classic_layout_all": {"generation": 3}})"},
   };
@@ -197,7 +209,8 @@ TEST(PrefsStore, WhenNothingIsRestored) {
 TEST(PrefsStore, ARestoredKeyThatDoesNotReadCostsNothing) {
   TempDir dir;
   write_file(dir / "prefs.json", older_file());
-  write_file(dir / "settings-backups/prefs-0.13.0.json", R"({"stage_view": {"modern": {"rulers": "yes"}}, "show_home": false})");
+  write_file(dir / "settings-backups/prefs-0.13.0.json",
+             R"({"stage_view": {"modern": {"rulers": "yes"}}, "show_home": false})");
   const prefs::PrefsLoad load = prefs::prefs_read(dir / "prefs.json", std::nullopt);
   // The file is read as it stands: no notice, nothing renamed, none of the backup's keys.
   EXPECT_EQ(load.notice, std::nullopt);
@@ -232,12 +245,14 @@ TEST(PrefsStore, SaveWritesTheFileAndItsBackup) {
   write_file(dir / "new/config/settings-backups", "in the way");
   p.dark_theme = true;
   ASSERT_TRUE(prefs::prefs_store(p));
-  EXPECT_NE(read_file(dir / "new/config/prefs.json").find("\"dark_theme\": true"), std::string::npos);
+  EXPECT_NE(read_file(dir / "new/config/prefs.json").find("\"dark_theme\": true"),
+            std::string::npos);
 
   // A folder in the place of the file fails with the replacement's text and leaves it.
   env.set(prefs::config_dir_env, (dir / "other").c_str());
   fs::create_directories(dir / "other/prefs.json");
-  EXPECT_EQ(prefs::prefs_store(p), std::unexpected(std::string("'prefs.json' is a folder, not a file")));
+  EXPECT_EQ(prefs::prefs_store(p),
+            std::unexpected(std::string("'prefs.json' is a folder, not a file")));
 }
 
 TEST(PrefsStore, ACrashBeforeTheRenameLeavesThePreviousFile) {
@@ -290,7 +305,8 @@ TEST(PrefsStore, SettingsFolder) {
   EXPECT_EQ(prefs::settings_dir(), std::nullopt);
   EXPECT_EQ(prefs::legacy_prefs_path(), std::nullopt);
   EXPECT_EQ(prefs::prefs_load().prefs, prefs::Prefs{});
-  EXPECT_EQ(prefs::prefs_store(prefs::Prefs{}), std::unexpected(std::string("no config folder available")));
+  EXPECT_EQ(prefs::prefs_store(prefs::Prefs{}),
+            std::unexpected(std::string("no config folder available")));
 }
 
 TEST(PrefsStore, TheEarlierFoldersFileIsTakenOnce) {
@@ -319,7 +335,8 @@ TEST(PrefsStore, TheEarlierFoldersFileIsTakenOnce) {
 
   // An unreadable earlier file gives the defaults with a notice naming the earlier folder.
   fs::remove_all(dir / ".config/Larkmoor");
-  write_file(legacy, R"({"dark_theme": true, "dark_theme": false})");  // the text reader refuses repeats
+  write_file(legacy,
+             R"({"dark_theme": true, "dark_theme": false})");  // the text reader refuses repeats
   const prefs::PrefsLoad bad = prefs::prefs_load();
   EXPECT_EQ(bad.notice, "Preferences from KINU Studio were unreadable; defaults are used.");
   EXPECT_EQ(bad.prefs, prefs::Prefs{});

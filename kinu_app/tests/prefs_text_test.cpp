@@ -249,14 +249,15 @@ std::string default_file_text() {
   "workspace_settled": false,
   "classic_layout_rev": 1,
   "modern_layout": )") +
-         indented(modern_layout_text, 1) + ",\n  \"classic_layout\": " + indented(reduced_classic_text, 1) +
+         indented(modern_layout_text, 1) +
+         ",\n  \"classic_layout\": " + indented(reduced_classic_text, 1) +
          ",\n  \"classic_layout_all\": " + indented(full_classic_text, 1) + R"(,
   "own_swatches": [],
   "align_to_stage": false,
   "classic_keymap_overrides": {},
   "stage_view": {
-    "modern": )" + indented(stage_view_text, 2) +
-         ",\n    \"classic\": " + indented(stage_view_text, 2) + R"(
+    "modern": )" +
+         indented(stage_view_text, 2) + ",\n    \"classic\": " + indented(stage_view_text, 2) + R"(
   },
   "written_by": "0.12.0"
 })";
@@ -289,14 +290,17 @@ std::string with_modern_layout(const prefs::Layout& layout) {
 
 TEST(PrefsText, LayoutAlone) {
   const std::string text = with_modern_layout(prefs::default_layout(prefs::WorkspaceKind::Modern));
-  EXPECT_NE(text.find("\"modern_layout\": " + indented(modern_layout_text, 1) + ",\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"modern_layout\": " + indented(modern_layout_text, 1) + ",\n"),
+            std::string::npos)
+      << text;
 }
 
 TEST(PrefsText, FloatingWindowsAndStripsRoundTrip) {
   prefs::Layout l = prefs::default_layout(prefs::WorkspaceKind::Classic);
   l.areas[1].active.reset();
   l.areas[1].icons_only = true;
-  l.floating = {{prefs::PanelKind::Color, {200, 150}, {320, 420}}, {prefs::PanelKind::Swatches, {12.5f, -3}, {0.1f, 1e20f}}};
+  l.floating = {{prefs::PanelKind::Color, {200, 150}, {320, 420}},
+                {prefs::PanelKind::Swatches, {12.5f, -3}, {0.1f, 1e20f}}};
   l.hidden = {prefs::PanelKind::Library, prefs::PanelKind::Info};
   l.generation = 4294967295u;
   const std::string text = with_modern_layout(l);
@@ -311,7 +315,8 @@ TEST(PrefsText, FloatingWindowsAndStripsRoundTrip) {
       "active": null,
       "style": "strip",
       "icons_only": true
-    },)", 1)),
+    },)",
+                               1)),
             std::string::npos)
       << text;
   EXPECT_NE(text.find(indented(R"(  "floating": [
@@ -344,7 +349,8 @@ TEST(PrefsText, FloatingWindowsAndStripsRoundTrip) {
   ],
   "status_bar": false,
   "generation": 4294967295
-})", 1)),
+})",
+                               1)),
             std::string::npos)
       << text;
   auto tree = prefs::prefs_from_value(*j::parse(text));
@@ -360,16 +366,20 @@ TEST(PrefsText, NumbersWithoutAFiniteValueStillReadBack) {
   prefs::Layout l = prefs::default_layout(prefs::WorkspaceKind::Modern);
   l.areas[0].size = std::numeric_limits<float>::quiet_NaN();
   l.areas[1].size = std::numeric_limits<float>::infinity();
-  l.floating = {{prefs::PanelKind::Library, {std::numeric_limits<float>::infinity(), 1}, {300, std::numeric_limits<float>::quiet_NaN()}}};
+  l.floating = {{prefs::PanelKind::Library,
+                 {std::numeric_limits<float>::infinity(), 1},
+                 {300, std::numeric_limits<float>::quiet_NaN()}}};
   auto back = prefs::prefs_from_text(with_modern_layout(l));
   ASSERT_TRUE(back) << back.error();
   EXPECT_EQ(back->modern_layout.areas[0].size, 230.0f);
   EXPECT_EQ(back->modern_layout.areas[1].size, 290.0f);
-  EXPECT_EQ(back->modern_layout.floating[0], (prefs::FloatingPanel{prefs::PanelKind::Library, {200, 150}, {320, 420}}));
+  EXPECT_EQ(back->modern_layout.floating[0],
+            (prefs::FloatingPanel{prefs::PanelKind::Library, {200, 150}, {320, 420}}));
 
   // The value reader takes a zoom of 1e39 as infinity; it is written as the zoom applied.
-  for (const float zoom : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-                           std::numeric_limits<float>::quiet_NaN()}) {
+  for (const float zoom :
+       {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+        std::numeric_limits<float>::quiet_NaN()}) {
     SCOPED_TRACE(zoom);
     prefs::Prefs p;
     p.ui_zoom = zoom;
@@ -437,7 +447,8 @@ TEST(PrefsText, ValueForms) {
   p.last_tool = tools::ToolKind::PaintBucket;
   p.keymap_overrides = {{"a.first", {"Ctrl+A"}}, {"B.upper", {}}};
   p.recent_files = {"/films/a \"quoted\".kinu"};
-  p.extra_keys = {{"z_tab", j::Value("a\tb")}, {"a_control", j::Value("\x01")}, {"m_number", j::Value(-5)}};
+  p.extra_keys = {
+      {"z_tab", j::Value("a\tb")}, {"a_control", j::Value("\x01")}, {"m_number", j::Value(-5)}};
   const std::string text = prefs::prefs_pretty_text(p);
   const char* lines[] = {
       "\n  \"ui_zoom\": 1.25,\n",

@@ -73,7 +73,8 @@ std::string property_text(const std::string& props, const std::string& name) {
 
 TEST(Program, StartsWithOneUntitledDocumentAndEndsOnTheWindowsClose) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-  const auto dir = std::filesystem::temp_directory_path() / ("kinu-start-" + std::to_string(::getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("kinu-start-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir / "config");
   // Stored preferences that the title shows were read: the Classic workspace names its first
@@ -92,22 +93,26 @@ TEST(Program, StartsWithOneUntitledDocumentAndEndsOnTheWindowsClose) {
     const std::string err = (dir / "stderr.txt").string();
     freopen(err.c_str(), "w", stderr);
     // The screenshot after 40 frames marks that the title was set twice (frames 1 and 31).
-    execl(KINU_PROGRAM_PATH, KINU_PROGRAM_PATH, "--screenshot", shot.c_str(), "--frames", "40", static_cast<char*>(nullptr));
+    execl(KINU_PROGRAM_PATH, KINU_PROGRAM_PATH, "--screenshot", shot.c_str(), "--frames", "40",
+          static_cast<char*>(nullptr));
     _exit(127);
   }
-  for (int i = 0; i < 400 && !std::filesystem::exists(shot); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (int i = 0; i < 400 && !std::filesystem::exists(shot); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_TRUE(std::filesystem::exists(shot));
   // Both titles as the X server holds them. Other programs of a parallel test run may share the
   // display, so the window is the one with our child's pid.
   std::string props;
   const std::string pid_line = "_NET_WM_PID(CARDINAL) = " + std::to_string(pid);
   for (int i = 0; i < 100 && props.empty(); ++i) {
-    std::istringstream tree(command_output("xwininfo -root -tree 2>/dev/null | grep -F 'Velmora Zizuvora'"));
+    std::istringstream tree(
+        command_output("xwininfo -root -tree 2>/dev/null | grep -F 'Velmora Zizuvora'"));
     for (std::string line; std::getline(tree, line);) {
       const auto at = line.find("0x");
       if (at == std::string::npos) continue;
       const std::string id = line.substr(at, line.find(' ', at) - at);
-      const std::string found = command_output("LC_ALL=C.UTF-8 xprop -id " + id + " _NET_WM_PID _NET_WM_NAME WM_NAME 2>/dev/null");
+      const std::string found = command_output("LC_ALL=C.UTF-8 xprop -id " + id +
+                                               " _NET_WM_PID _NET_WM_NAME WM_NAME 2>/dev/null");
       if (found.find(pid_line + "\n") == std::string::npos) continue;
       props = found;
       break;
@@ -133,7 +138,8 @@ TEST(Program, StartsWithOneUntitledDocumentAndEndsOnTheWindowsClose) {
 // leaves that geometry as it found it.
 TEST(Program, ScreenshotOfTheWindow) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-  const auto dir = std::filesystem::temp_directory_path() / ("kinu-shot-" + std::to_string(::getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("kinu-shot-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir / "config");
   const std::string kept = "[KinuWindow][Main]\nPos=100,80\nSize=1200,800\nMaximized=1\n";
   std::ofstream(dir / "config" / "window_state.ron") << kept;
@@ -142,7 +148,8 @@ TEST(Program, ScreenshotOfTheWindow) {
   setenv("KINU_NO_AUDIO", "", 1);
   const auto png = dir / "out.png";
   const auto log = dir / "stderr.txt";
-  const ProgramRun run = run_program("--screenshot '" + png.string() + "' --frames 5 --exit 2>'" + log.string() + "'");
+  const ProgramRun run =
+      run_program("--screenshot '" + png.string() + "' --frames 5 --exit 2>'" + log.string() + "'");
   std::ifstream log_in(log);
   const std::string log_text((std::istreambuf_iterator<char>(log_in)), {});
   EXPECT_EQ(run.status, 0) << log_text;
@@ -164,7 +171,8 @@ TEST(Program, ScreenshotOfTheWindow) {
 // and, with --screenshot and --exit, takes the picture and ends.
 TEST(Program, TheDemoDrawsSavesItsProjectAndTakesTheScreenshot) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-  const auto dir = std::filesystem::temp_directory_path() / ("kinu-demo-" + std::to_string(::getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("kinu-demo-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   setenv("KINU_CONFIG_DIR", (dir / "config").c_str(), 1);
@@ -173,8 +181,8 @@ TEST(Program, TheDemoDrawsSavesItsProjectAndTakesTheScreenshot) {
   const auto project = dir / "demo.kinu";
   const auto png = dir / "demo.png";
   const auto log = dir / "stderr.txt";
-  const ProgramRun run = run_program("--demo '" + project.string() + "' --screenshot '" + png.string() + "' --exit 2>'" +
-                                     log.string() + "'");
+  const ProgramRun run = run_program("--demo '" + project.string() + "' --screenshot '" +
+                                     png.string() + "' --exit 2>'" + log.string() + "'");
   std::ifstream log_in(log);
   const std::string log_text((std::istreambuf_iterator<char>(log_in)), {});
   EXPECT_EQ(run.status, 0) << log_text;

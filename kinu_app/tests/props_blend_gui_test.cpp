@@ -28,7 +28,8 @@ namespace {
 // the graphic symbol "Ball" on its key at 0.
 core::Document blend_gui_document() {
   core::Document doc = core::fixture::scene();
-  core::Keyframe& key = core::shared_keyframe_mut(core::shared_layer_mut(doc.root.layers[0]).keys.mut().at(0));
+  core::Keyframe& key =
+      core::shared_keyframe_mut(core::shared_layer_mut(doc.root.layers[0]).keys.mut().at(0));
   core::SharedElement tinted = core::fixture::instance(13, 30);
   auto& inst = std::get<core::SymbolInstance>(core::shared_element_mut(tinted).type);
   inst.blend = core::BlendMode::Multiply;
@@ -36,7 +37,8 @@ core::Document blend_gui_document() {
   inst.color.add = {0.0f, 0.0f, 0.5f, 0.0f};
   key.elements.push_back(tinted);
   core::SharedElement screen = core::fixture::instance(16, 30);
-  std::get<core::SymbolInstance>(core::shared_element_mut(screen).type).blend = core::BlendMode::Screen;
+  std::get<core::SymbolInstance>(core::shared_element_mut(screen).type).blend =
+      core::BlendMode::Screen;
   key.elements.push_back(screen);
   return doc;
 }
@@ -70,7 +72,9 @@ struct ClassicBlendGui : testing::WindowTest {
 
   // A primary click at the point `where` gives once it gives one.
   void click_at(std::function<std::optional<ui::Vec2>(ui::Context&)> where) {
-    steps.push_back({"a click", [where = std::move(where)](ui::Context& ctx, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
+    steps.push_back({"a click",
+                     [where = std::move(where)](
+                         ui::Context& ctx, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
                        const std::optional<ui::Vec2> p = where(ctx);
                        if (!p) return std::nullopt;
                        return testing::StepPlan{}.click(*p).after(3);
@@ -78,24 +82,32 @@ struct ClassicBlendGui : testing::WindowTest {
   }
   // A click on the widget of that exact name (and role) in the accessibility tree.
   void click(std::string name, std::optional<ui::Role> role) {
-    steps.push_back(testing::click_step(name, [name, role](ui::Context& ctx) { return ctx.access().find(name, role); }, 3));
+    steps.push_back(testing::click_step(
+        name, [name, role](ui::Context& ctx) { return ctx.access().find(name, role); }, 3));
   }
   void press(ui::Key k) {
-    steps.push_back({"a key", [k](ui::Context&, ui::WindowFrame&) { return std::optional(testing::StepPlan{}.key(k).after(3)); }});
+    steps.push_back({"a key", [k](ui::Context&, ui::WindowFrame&) {
+                       return std::optional(testing::StepPlan{}.key(k).after(3));
+                     }});
   }
   // Replaces the text of the open popup's hex field with `hex` and commits it.
   void type_hex(const char* hex) {
     click("Hex", std::nullopt);
-    steps.push_back({std::string("typing ") + hex, [hex = std::string(hex)](ui::Context&, ui::WindowFrame&) {
-                       testing::StepPlan plan;
-                       plan.key(ui::Key::End);
-                       for (int i = 0; i < 8; ++i) plan.key(ui::Key::Backspace);
-                       return std::optional(plan.then({testing::typed(hex)}).key(ui::Key::Enter).after(3));
-                     }});
+    steps.push_back(
+        {std::string("typing ") + hex, [hex = std::string(hex)](ui::Context&, ui::WindowFrame&) {
+           testing::StepPlan plan;
+           plan.key(ui::Key::End);
+           for (int i = 0; i < 8; ++i) plan.key(ui::Key::Backspace);
+           return std::optional(plan.then({testing::typed(hex)}).key(ui::Key::Enter).after(3));
+         }});
   }
-  void check(std::function<void(ui::Context&)> look) { steps.push_back(testing::check_step(std::move(look), 1)); }
+  void check(std::function<void(ui::Context&)> look) {
+    steps.push_back(testing::check_step(std::move(look), 1));
+  }
   // The window's picture, kept under this name in KINU_PROPS_SHOT_DIR when it is set.
-  void picture(std::string name) { steps.push_back(testing::shot_step("KINU_PROPS_SHOT_DIR", std::move(name), 2)); }
+  void picture(std::string name) {
+    steps.push_back(testing::shot_step("KINU_PROPS_SHOT_DIR", std::move(name), 2));
+  }
 
   void play(const char* name) {
     testing::StepScript script;
@@ -110,7 +122,9 @@ struct ClassicBlendGui : testing::WindowTest {
 };
 
 // The drop-down of the blend row, by its name and role.
-const ui::AccessNode* blend_drop_down(ui::Context& ctx) { return ctx.access().find("Blending", ui::Role::ComboBox); }
+const ui::AccessNode* blend_drop_down(ui::Context& ctx) {
+  return ctx.access().find("Blending", ui::Role::ComboBox);
+}
 
 TEST_F(ClassicBlendGui, TwoInstancesOfDifferentModesShowMixedAndTakeTheChosenMode) {
   app.active_doc_mut().selection = {core::ElementId{13}, core::ElementId{16}};
@@ -126,7 +140,8 @@ TEST_F(ClassicBlendGui, TwoInstancesOfDifferentModesShowMixedAndTakeTheChosenMod
   picture("classic-blend-mixed");
   click("Blending", ui::Role::ComboBox);
   check([&](ui::Context& ctx) {
-    if (const ui::AccessNode* layer = ctx.access().find("Layer", ui::Role::Button)) layer_enabled = !layer->disabled;
+    if (const ui::AccessNode* layer = ctx.access().find("Layer", ui::Role::Button))
+      layer_enabled = !layer->disabled;
     any_marked = false;
     for (const auto& name : {"Normal", "Multiply", "Screen", "Darken", "Add (Linear Dodge)"}) {
       const ui::AccessNode* n = ctx.access().find(name, ui::Role::Button);
@@ -180,7 +195,8 @@ TEST_F(ClassicBlendGui, ATintColourPickedInThePopupBecomesTheColourEffect) {
 
   EXPECT_TRUE(open) << "the Tint swatch opened the colour popup";
   ASSERT_TRUE(picked.has_value());
-  EXPECT_EQ(picked->mul, (std::array<float, 4>{0.5f, 0.5f, 0.5f, 1.0f})) << "the amount and the alpha kept";
+  EXPECT_EQ(picked->mul, (std::array<float, 4>{0.5f, 0.5f, 0.5f, 1.0f}))
+      << "the amount and the alpha kept";
   EXPECT_EQ(picked->add, (std::array<float, 4>{0.5f, 0.0f, 0.0f, 0.0f})) << "red at 50 %";
   EXPECT_EQ(steps_after, 1u) << "one undo step";
   EXPECT_TRUE(closed);
@@ -221,7 +237,8 @@ TEST_F(ClassicBlendGui, ThePenPathsClosePathButtonAddsTheClosedShape) {
   bool path_line = false, close_enabled = false;
   check([&](ui::Context& ctx) {
     path_line = ctx.access().find("Drawing a path: 3 points.", ui::Role::Label) != nullptr;
-    if (const ui::AccessNode* n = ctx.access().find("Close path", ui::Role::Button)) close_enabled = !n->disabled;
+    if (const ui::AccessNode* n = ctx.access().find("Close path", ui::Role::Button))
+      close_enabled = !n->disabled;
   });
   click("Close path", ui::Role::Button);
   play("close path");

@@ -97,7 +97,8 @@ TEST(BlendModes, TheListRunsInSixGroupsWithFiveSeparators) {
     const classic::BlendModeEntry& e = classic::blend_mode_list_order[i];
     if (i == 0 || e.group != classic::blend_mode_list_order[i - 1].group) groups.emplace_back();
     groups.back().emplace_back(e.label);
-    EXPECT_EQ(e.label, classic::blend_mode_display_names[e.index]) << "an entry shows its mode's name";
+    EXPECT_EQ(e.label, classic::blend_mode_display_names[e.index])
+        << "an entry shows its mode's name";
     EXPECT_EQ(e.group, classic::blend_mode_groups[e.index]);
   }
   EXPECT_EQ(groups, expected);
@@ -117,18 +118,52 @@ TEST(BlendRow, WhatTheRowShowsForASelection) {
   } rows[] = {
       {"an instance of Multiply and one of Screen",
        {blend_instance(12, BlendMode::Multiply), blend_instance(15, BlendMode::Screen)},
-       {ElementId{12}, ElementId{15}}, true, BlendMode::Multiply, true, true, "Mixed"},
+       {ElementId{12}, ElementId{15}},
+       true,
+       BlendMode::Multiply,
+       true,
+       true,
+       "Mixed"},
       {"two instances of Screen",
        {blend_instance(12, BlendMode::Screen), blend_instance(15, BlendMode::Screen)},
-       {ElementId{12}, ElementId{15}}, false, BlendMode::Screen, true, true, "Screen"},
-      {"an instance and a bitmap", {blend_instance(12, BlendMode::Normal), blend_bitmap(14, BlendMode::Normal)},
-       {ElementId{12}, ElementId{14}}, false, BlendMode::Normal, false, true, "Normal"},
-      {"a shape before a bitmap of Darken", {core::fixture::path(10, 0), blend_bitmap(14, BlendMode::Darken)},
-       {ElementId{14}}, false, BlendMode::Darken, false, true, "Darken"},
-      {"painted pixels and an instance of Hue", {core::fixture::raster(20), blend_instance(13, BlendMode::Hue)},
-       {ElementId{13}}, false, BlendMode::Hue, true, true, "Hue"},
-      {"shapes only", {core::fixture::path(10, 0), core::fixture::path(11, 50)}, {}, false, BlendMode::Normal, true,
-       false, "Normal"},
+       {ElementId{12}, ElementId{15}},
+       false,
+       BlendMode::Screen,
+       true,
+       true,
+       "Screen"},
+      {"an instance and a bitmap",
+       {blend_instance(12, BlendMode::Normal), blend_bitmap(14, BlendMode::Normal)},
+       {ElementId{12}, ElementId{14}},
+       false,
+       BlendMode::Normal,
+       false,
+       true,
+       "Normal"},
+      {"a shape before a bitmap of Darken",
+       {core::fixture::path(10, 0), blend_bitmap(14, BlendMode::Darken)},
+       {ElementId{14}},
+       false,
+       BlendMode::Darken,
+       false,
+       true,
+       "Darken"},
+      {"painted pixels and an instance of Hue",
+       {core::fixture::raster(20), blend_instance(13, BlendMode::Hue)},
+       {ElementId{13}},
+       false,
+       BlendMode::Hue,
+       true,
+       true,
+       "Hue"},
+      {"shapes only",
+       {core::fixture::path(10, 0), core::fixture::path(11, 50)},
+       {},
+       false,
+       BlendMode::Normal,
+       true,
+       false,
+       "Normal"},
       {"nothing", {}, {}, false, BlendMode::Normal, true, false, "Normal"},
   };
   for (const auto& row : rows) {
@@ -173,9 +208,19 @@ TEST(BlendRow, TheTextsThatSayWhyItCannotBeUsed) {
   } rows[] = {
       {"instances on a mask layer", masked, blend_ink, instances, mask_text, mask_text, mask_text},
       {"shapes on a mask layer", masked, blend_ink, shapes, mask_text, mask_text, mask_text},
-      {"an edited symbol that is gone", doc, {core::TimelineRef{core::SymbolId{99}}, core::LayerId{1}, 0}, instances,
-       "symbol S99", "symbol S99", "symbol S99"},
-      {"a layer that is gone", doc, {core::TimelineRef::root(), core::LayerId{7}, 0}, instances, "layer L7", "layer L7",
+      {"an edited symbol that is gone",
+       doc,
+       {core::TimelineRef{core::SymbolId{99}}, core::LayerId{1}, 0},
+       instances,
+       "symbol S99",
+       "symbol S99",
+       "symbol S99"},
+      {"a layer that is gone",
+       doc,
+       {core::TimelineRef::root(), core::LayerId{7}, 0},
+       instances,
+       "layer L7",
+       "layer L7",
        "layer L7"},
       {"shapes only", doc, blend_ink, shapes, std::nullopt, none_text, none_text},
       {"an instance", doc, blend_ink, instances, std::nullopt, hover_text, std::nullopt},
@@ -186,24 +231,30 @@ TEST(BlendRow, TheTextsThatSayWhyItCannotBeUsed) {
     EXPECT_EQ(s.reason, row.reason);
     const panels::BlendRowHover hover = panels::blend_row_hover(s);
     EXPECT_EQ(hover.hover, row.hover);
-    EXPECT_EQ(hover.disabled_reason ? std::optional<std::string>(*hover.disabled_reason) : std::nullopt, row.disabled);
+    EXPECT_EQ(
+        hover.disabled_reason ? std::optional<std::string>(*hover.disabled_reason) : std::nullopt,
+        row.disabled);
     EXPECT_EQ(s.enabled(), !row.disabled.has_value());
     // A row that cannot be used sends nothing, whatever is chosen.
     if (row.disabled) {
       EXPECT_FALSE(panels::blend_row_command(row.at, blend_choosing(s, BlendMode::Screen)));
     }
   }
-  EXPECT_EQ(classic::layer_blend_disabled_text,
-            "Layer blending applies to symbol instances only: it draws an instance's contents together before "
-            "compositing them. A bitmap is a single image, so for a bitmap it is the same as Normal.");
+  EXPECT_EQ(
+      classic::layer_blend_disabled_text,
+      "Layer blending applies to symbol instances only: it draws an instance's contents together before "
+      "compositing them. A bitmap is a single image, so for a bitmap it is the same as Normal.");
 }
 
 TEST(BlendRow, TheCommandAChoiceMakes) {
   const core::Document doc = core::fixture::scene();
-  const auto state_of = [&](const core::ElementList& selected) { return panels::blend_row_state(doc, blend_ink, selected); };
+  const auto state_of = [&](const core::ElementList& selected) {
+    return panels::blend_row_state(doc, blend_ink, selected);
+  };
   const BlendRowState one = state_of({blend_instance(12, BlendMode::Multiply)});
   EXPECT_FALSE(panels::blend_row_command(blend_ink, one)) << "nothing chosen";
-  EXPECT_FALSE(panels::blend_row_command(blend_ink, blend_choosing(one, BlendMode::Multiply))) << "the mode it has";
+  EXPECT_FALSE(panels::blend_row_command(blend_ink, blend_choosing(one, BlendMode::Multiply)))
+      << "the mode it has";
   const auto screen = panels::blend_row_command(blend_ink, blend_choosing(one, BlendMode::Screen));
   ASSERT_TRUE(screen.has_value());
   const auto& set = std::get<core::Command::ElementSetBlend>(screen->kind);
@@ -214,24 +265,31 @@ TEST(BlendRow, TheCommandAChoiceMakes) {
   EXPECT_EQ(set.blend, BlendMode::Screen);
 
   // Several targets, in selection order; a mixed selection takes even the first one's mode.
-  const BlendRowState several = state_of(
-      {blend_instance(15, BlendMode::Screen), core::fixture::path(10, 0), blend_instance(12, BlendMode::Multiply)});
-  const auto same_as_first = panels::blend_row_command(blend_ink, blend_choosing(several, BlendMode::Screen));
+  const BlendRowState several =
+      state_of({blend_instance(15, BlendMode::Screen), core::fixture::path(10, 0),
+                blend_instance(12, BlendMode::Multiply)});
+  const auto same_as_first =
+      panels::blend_row_command(blend_ink, blend_choosing(several, BlendMode::Screen));
   EXPECT_EQ(blend_ids(same_as_first), (std::vector<ElementId>{ElementId{15}, ElementId{12}}));
   EXPECT_EQ(std::get<core::Command::ElementSetBlend>(same_as_first->kind).blend, BlendMode::Screen);
-  const BlendRowState pair = state_of({blend_instance(12, BlendMode::Normal), blend_bitmap(14, BlendMode::Normal)});
-  EXPECT_EQ(blend_ids(panels::blend_row_command(blend_ink, blend_choosing(pair, BlendMode::Darken))),
-            (std::vector<ElementId>{ElementId{12}, ElementId{14}}));
+  const BlendRowState pair =
+      state_of({blend_instance(12, BlendMode::Normal), blend_bitmap(14, BlendMode::Normal)});
+  EXPECT_EQ(
+      blend_ids(panels::blend_row_command(blend_ink, blend_choosing(pair, BlendMode::Darken))),
+      (std::vector<ElementId>{ElementId{12}, ElementId{14}}));
 }
 
 TEST(BlendRow, AMixedPairTakesTheChosenModeInOneCommand) {
   core::Document doc = core::fixture::scene();
-  core::Keyframe& key = core::shared_keyframe_mut(core::shared_layer_mut(doc.root.layers[0]).keys.mut().at(0));
+  core::Keyframe& key =
+      core::shared_keyframe_mut(core::shared_layer_mut(doc.root.layers[0]).keys.mut().at(0));
   key.elements.push_back(blend_instance(13, BlendMode::Multiply));
   key.elements.push_back(blend_instance(16, BlendMode::Screen));
   const core::ElementList selected{key.elements[2], key.elements[3]};
   const core::SharedElement first_shape = key.elements[0];
-  const auto command = panels::blend_row_command(blend_ink, blend_choosing(panels::blend_row_state(doc, blend_ink, selected), BlendMode::Screen));
+  const auto command = panels::blend_row_command(
+      blend_ink,
+      blend_choosing(panels::blend_row_state(doc, blend_ink, selected), BlendMode::Screen));
   ASSERT_TRUE(command.has_value());
   ASSERT_TRUE(doc.apply(*command).has_value());
   const core::ElementList& after = doc.root.layers[0]->keys.at(0)->elements;
@@ -252,12 +310,17 @@ TEST(ClosePath, UsableFromTwoPointsAndAddsAClosedShape) {
     EXPECT_EQ(panels::close_path_enabled(points), points >= 2);
   }
   tools::ToolState tools;
-  tools.pen_path = tools::PenPathDraft{core::TimelineRef::root(), "session", core::LayerId{1}, 0,
-                                {{0, {0, 0}, {}, {}, 1.0f}, {1, {100, 0}, {}, {}, 1.0f}, {2, {100, 80}, {}, {}, 1.0f}}};
+  tools.pen_path = tools::PenPathDraft{
+      core::TimelineRef::root(),
+      "session",
+      core::LayerId{1},
+      0,
+      {{0, {0, 0}, {}, {}, 1.0f}, {1, {100, 0}, {}, {}, 1.0f}, {2, {100, 80}, {}, {}, 1.0f}}};
   prefs::Prefs prefs;
   prefs.object_drawing = true;
-  const gestures::PenOutcome out = gestures::pen_path_commit(tools, gestures::PenCommitMode::Closed, prefs, std::nullopt,
-                                         [](std::string_view id) { return id == "session"; });
+  const gestures::PenOutcome out =
+      gestures::pen_path_commit(tools, gestures::PenCommitMode::Closed, prefs, std::nullopt,
+                                [](std::string_view id) { return id == "session"; });
   EXPECT_FALSE(tools.pen_path.has_value()) << "the path is done";
   ASSERT_TRUE(out.add.has_value());
   const auto& add = std::get<core::Command::ElementAdd>(out.add->command.kind);

@@ -37,7 +37,8 @@ core::Document frame_scene() {
   core::Tween classic;
   classic.kind = core::TweenKind::Classic;
   first.tween = classic;
-  const core::Contour path = std::get<core::VectorPath>(first.elements.front()->type).contours.front();
+  const core::Contour path =
+      std::get<core::VectorPath>(first.elements.front()->type).contours.front();
   first.motion = std::make_shared<core::MotionPath>(core::MotionPath{path, false});
 
   auto shapes = core::fixture::layer(6, "Shapes");
@@ -58,7 +59,8 @@ const core::Layer& frame_layer(const core::Document& doc, std::uint64_t id) {
 }
 
 KeyframeSpan span_at(const core::Document& doc, std::uint64_t layer, std::uint32_t frame) {
-  const auto span = panels_classic::frame_span(core::TimelineRef::root(), frame_layer(doc, layer), frame);
+  const auto span =
+      panels_classic::frame_span(core::TimelineRef::root(), frame_layer(doc, layer), frame);
   EXPECT_TRUE(span.has_value()) << "no span on L" << layer << " at " << frame;
   return span.value_or(KeyframeSpan{});
 }
@@ -85,7 +87,8 @@ TEST(ClassicFrameTab, TheSpanThatHoldsTheCurrentFrame) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    const auto span = panels_classic::frame_span(core::TimelineRef::root(), frame_layer(doc, row.layer), row.frame);
+    const auto span = panels_classic::frame_span(core::TimelineRef::root(),
+                                                 frame_layer(doc, row.layer), row.frame);
     ASSERT_EQ(span.has_value(), row.key.has_value());
     if (!span) continue;
     EXPECT_EQ(span->layer, core::LayerId{row.layer});
@@ -107,7 +110,8 @@ TEST(ClassicFrameTab, TheTweenRowsShownForEachKindOfSpan) {
     edit(v);
     return v;
   };
-  const auto rows_of = [](bool shape, bool note, bool ease, bool amount, bool rotate, bool turns, bool path) {
+  const auto rows_of = [](bool shape, bool note, bool ease, bool amount, bool rotate, bool turns,
+                          bool path) {
     return TweenRows{shape, note, ease, amount, rotate, turns, path};
   };
   const TweenChoiceState stored_classic = panels_classic::tween_choice_state(*classic.key);
@@ -117,22 +121,27 @@ TEST(ClassicFrameTab, TheTweenRowsShownForEachKindOfSpan) {
     TweenChoiceState v;
     TweenRows rows;
   } rows[] = {
-      {"a keyframe without a tween: the Tween row alone", plain, panels_classic::tween_choice_state(*plain.key),
+      {"a keyframe without a tween: the Tween row alone", plain,
+       panels_classic::tween_choice_state(*plain.key),
        rows_of(true, false, false, false, false, false, false)},
       {"a stored classic tween: Ease, Rotate and Path", classic, stored_classic,
        rows_of(true, false, true, false, true, false, true)},
       {"a Classic ease adds its amount", classic,
        with(stored_classic, [](auto& v) { v.ease = core::Ease{core::Ease::Classic{0.5f}}; }),
        rows_of(true, false, true, true, true, false, true)},
-      {"CW adds the turns", classic, with(stored_classic, [](auto& v) { v.rotation = RotationChoice::Cw; }),
+      {"CW adds the turns", classic,
+       with(stored_classic, [](auto& v) { v.rotation = RotationChoice::Cw; }),
        rows_of(true, false, true, false, true, true, true)},
-      {"a shape tween without an end: the note and Ease only", shape, panels_classic::tween_choice_state(*shape.key),
+      {"a shape tween without an end: the note and Ease only", shape,
+       panels_classic::tween_choice_state(*shape.key),
        rows_of(true, true, true, false, false, false, false)},
       {"Classic just chosen: Rotate at once, Path once stored", plain,
-       with(panels_classic::tween_choice_state(*plain.key), [](auto& v) { v.kind = TweenKindChoice::Classic; }),
+       with(panels_classic::tween_choice_state(*plain.key),
+            [](auto& v) { v.kind = TweenKindChoice::Classic; }),
        rows_of(true, true, true, false, true, false, false)},
       {"a camera layer: no Shape and never Path", camera,
-       with(panels_classic::tween_choice_state(*camera.key), [](auto& v) { v.kind = TweenKindChoice::Classic; }),
+       with(panels_classic::tween_choice_state(*camera.key),
+            [](auto& v) { v.kind = TweenKindChoice::Classic; }),
        rows_of(false, true, true, false, true, false, false)},
   };
   for (const auto& row : rows) {
@@ -162,7 +171,8 @@ TEST(ClassicFrameTab, TheWorkingCopyOfAStoredTween) {
   EXPECT_EQ(ccw.rotation, RotationChoice::Ccw);
   EXPECT_EQ(ccw.turns, 4u);
   TweenChoiceState v = ccw;
-  EXPECT_FALSE(panels_classic::choose_rotation(v, RotationChoice::Ccw)) << "the current button changes nothing";
+  EXPECT_FALSE(panels_classic::choose_rotation(v, RotationChoice::Ccw))
+      << "the current button changes nothing";
   EXPECT_FALSE(v.changed);
   EXPECT_TRUE(panels_classic::choose_rotation(v, RotationChoice::Cw));
   EXPECT_EQ(v.turns, 4u) << "CCW to CW keeps the turns";
@@ -174,8 +184,9 @@ TEST(ClassicFrameTab, TheWorkingCopyOfAStoredTween) {
 }
 
 TEST(ClassicFrameTab, TheEaseListItsNamesAndItsMark) {
-  const std::vector<std::string> names{"Linear",   "Classic +100", "Classic -100", "Quad In",     "Quad Out", "Quad In/Out",
-                                       "Cubic In", "Cubic Out",    "Cubic In/Out", "Sine In/Out", "Hold"};
+  const std::vector<std::string> names{"Linear",       "Classic +100", "Classic -100", "Quad In",
+                                       "Quad Out",     "Quad In/Out",  "Cubic In",     "Cubic Out",
+                                       "Cubic In/Out", "Sine In/Out",  "Hold"};
   ASSERT_EQ(panels_classic::ease_list().size(), names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
     EXPECT_EQ(core::display_name(panels_classic::ease_list()[i]), names[i]);
@@ -191,8 +202,8 @@ TEST(ClassicFrameTab, TheEaseListItsNamesAndItsMark) {
       {"classic out", E{E::Classic{1.0f}}, "Classic +100", 1},
       {"classic in", E{E::Classic{-1.0f}}, "Classic -100", 2},
       {"half an amount marks neither", E{E::Classic{0.5f}}, "Classic +50", std::nullopt},
-      {"bezier is shown, never offered", E{E::Bezier{0.25f, 0.1f, 0.25f, 1.0f}}, "Bezier(0.25,0.10,0.25,1.00)",
-       std::nullopt},
+      {"bezier is shown, never offered", E{E::Bezier{0.25f, 0.1f, 0.25f, 1.0f}},
+       "Bezier(0.25,0.10,0.25,1.00)", std::nullopt},
       {"hold", E{E::Hold{}}, "Hold", 10},
   };
   for (const auto& row : rows) {
@@ -206,7 +217,8 @@ TEST(ClassicFrameTab, TheEaseListItsNamesAndItsMark) {
   EXPECT_FALSE(panels_classic::choose_ease(ease, 1)) << "the current entry again";
   EXPECT_TRUE(panels_classic::choose_ease(ease, 3));
   EXPECT_TRUE(std::holds_alternative<E::QuadIn>(ease.type));
-  EXPECT_DOUBLE_EQ(panels_classic::ease_amount_percent(E::Classic{0.3f}), 30.0) << "without the float's tail";
+  EXPECT_DOUBLE_EQ(panels_classic::ease_amount_percent(E::Classic{0.3f}), 30.0)
+      << "without the float's tail";
   EXPECT_EQ(panels_classic::ease_of_percent(150).amount, 1.0f);
   EXPECT_EQ(panels_classic::ease_of_percent(-50).amount, -0.5f);
 }
@@ -243,7 +255,9 @@ struct ClassicFrameEdits : ::testing::Test {
   void SetUp() override { app.documents().docs.emplace_back(frame_scene(), std::nullopt); }
   const core::Document& doc() { return app.active_doc().history.document(); }
   std::size_t steps() { return app.active_doc().history.undo_steps().size(); }
-  const core::Keyframe& key(std::uint64_t layer, std::uint32_t at) { return *frame_layer(doc(), layer).keys.at(at); }
+  const core::Keyframe& key(std::uint64_t layer, std::uint32_t at) {
+    return *frame_layer(doc(), layer).keys.at(at);
+  }
   // One frame later on the input clock (`gap` seconds), posting what `post` puts into the outbox.
   template <class Post>
   void frame_with(Post post, double gap = 0.016) {
@@ -255,10 +269,13 @@ struct ClassicFrameEdits : ::testing::Test {
     apply_effects(app, ctx, out.take());
   }
   void edit_tween(const KeyframeSpan& span, const TweenChoiceState& v, double gap = 0.016) {
-    frame_with([&](feature::Outbox& out) {
-      out.panel_edit(panels_classic::tween_set_command(span, v), panels_classic::tween_merge_key(span.layer, span.frame),
-                     notices::NoticeLevel::Warn);
-    }, gap);
+    frame_with(
+        [&](feature::Outbox& out) {
+          out.panel_edit(panels_classic::tween_set_command(span, v),
+                         panels_classic::tween_merge_key(span.layer, span.frame),
+                         notices::NoticeLevel::Warn);
+        },
+        gap);
   }
 };
 
@@ -273,8 +290,11 @@ TEST_F(ClassicFrameEdits, ChoosingClassicOnAPlainSpanThenEasingItIsOneUndoStep) 
   EXPECT_EQ(key(1, 5).tween->ease, core::Ease{}) << "linear";
   EXPECT_EQ(key(1, 5).tween->rotate, core::RotateMode{}) << "no rotation";
   ASSERT_FALSE(app.settings().messages.empty());
-  EXPECT_EQ(app.settings().messages.back().level, notices::NoticeLevel::Warn) << "no end keyframe after 5";
-  EXPECT_NE(app.settings().messages.back().text.find("the tween needs an end keyframe"), std::string::npos) << app.settings().messages.back().text;
+  EXPECT_EQ(app.settings().messages.back().level, notices::NoticeLevel::Warn)
+      << "no end keyframe after 5";
+  EXPECT_NE(app.settings().messages.back().text.find("the tween needs an end keyframe"),
+            std::string::npos)
+      << app.settings().messages.back().text;
 
   // The next frames read the stored tween again; their edits join the step.
   TweenChoiceState next = panels_classic::tween_choice_state(key(1, 5));
@@ -315,7 +335,9 @@ TEST_F(ClassicFrameEdits, NoneInTheTweenRowMergesButRemoveTweenIsItsOwnStep) {
   ASSERT_TRUE(key(1, 0).tween.has_value());
   EXPECT_EQ(key(1, 0).tween->ease, core::Ease{}) << "the tween before both edits";
 
-  frame_with([&](feature::Outbox& out) { out.apply(panels_classic::remove_tween_command(span_at(doc(), 1, 0))); });
+  frame_with([&](feature::Outbox& out) {
+    out.apply(panels_classic::remove_tween_command(span_at(doc(), 1, 0)));
+  });
   EXPECT_FALSE(key(1, 0).tween.has_value());
   EXPECT_NE(key(1, 0).motion, nullptr) << "the path stays with the keyframe";
   EXPECT_EQ(steps(), 1u);
@@ -333,7 +355,9 @@ TEST_F(ClassicFrameEdits, OrientToPathKeepsTheNodesAndRemoveKeepsTheTween) {
   ASSERT_NE(key(1, 0).motion, nullptr);
   EXPECT_TRUE(key(1, 0).motion->orient);
   EXPECT_EQ(key(1, 0).motion->contour, before.contour);
-  frame_with([&](feature::Outbox& out) { out.apply(panels_classic::remove_path_command(span_at(doc(), 1, 0))); });
+  frame_with([&](feature::Outbox& out) {
+    out.apply(panels_classic::remove_path_command(span_at(doc(), 1, 0)));
+  });
   EXPECT_EQ(key(1, 0).motion, nullptr);
   ASSERT_TRUE(key(1, 0).tween.has_value());
   EXPECT_EQ(key(1, 0).tween->kind, core::TweenKind::Classic);
@@ -342,7 +366,9 @@ TEST_F(ClassicFrameEdits, OrientToPathKeepsTheNodesAndRemoveKeepsTheTween) {
 
 TEST_F(ClassicFrameEdits, TheLabelIsSetOnTheSpansKeyframeAndARefusalChangesNothing) {
   // Shown at frame 8, the label goes to the keyframe at 5.
-  frame_with([&](feature::Outbox& out) { out.apply(panels_classic::frame_label_command(span_at(doc(), 1, 7), "walk")); });
+  frame_with([&](feature::Outbox& out) {
+    out.apply(panels_classic::frame_label_command(span_at(doc(), 1, 7), "walk"));
+  });
   EXPECT_EQ(key(1, 5).label, "walk");
   EXPECT_EQ(steps(), 1u);
   const core::Document kept = doc();
@@ -353,7 +379,8 @@ TEST_F(ClassicFrameEdits, TheLabelIsSetOnTheSpansKeyframeAndARefusalChangesNothi
   EXPECT_EQ(steps(), 1u);
   ASSERT_FALSE(app.settings().messages.empty());
   EXPECT_EQ(app.settings().messages.back().level, notices::NoticeLevel::Error);
-  EXPECT_EQ(app.settings().messages.back().text, "Frame Label: Frame labels must be a single line of at most 200 characters.");
+  EXPECT_EQ(app.settings().messages.back().text,
+            "Frame Label: Frame labels must be a single line of at most 200 characters.");
 }
 
 }  // namespace

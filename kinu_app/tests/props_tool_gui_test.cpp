@@ -2,7 +2,8 @@
 // through the raw-input hook: object drawing toggled from the Tool tab, a gap size and an eraser
 // mode chosen from their buttons' menus, "Fill from" set, the brush switched to lines, a view
 // toggle of the Doc tab; the Modern panel's gap and eraser lists; and the Classic dropdown list
-// on its own. The preferences (and the document, which none of them touches) are checked after each.
+// on its own. The preferences (and the document, which none of them touches) are checked after
+// each.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -70,14 +71,18 @@ struct ToolTabStudio : testing::WindowTest {
     testing::StepScript script;
     for (std::size_t i = 0; i < clicks.size(); ++i) {
       const ToolTabClick& c = clicks[i];
-      script.steps.push_back(testing::click_step(c.name, [c](ui::Context& ctx) { return ctx.access().find(c.name, c.role); },
-                                                 i + 1 < clicks.size() ? 2 : 4));
+      script.steps.push_back(testing::click_step(
+          c.name, [c](ui::Context& ctx) { return ctx.access().find(c.name, c.role); },
+          i + 1 < clicks.size() ? 2 : 4));
     }
-    script.steps.push_back(testing::check_step([this](ui::Context& ctx) {
-      if (after_clicks) after_clicks(ctx);
-    }, 1));
+    script.steps.push_back(testing::check_step(
+        [this](ui::Context& ctx) {
+          if (after_clicks) after_clicks(ctx);
+        },
+        1));
     if (!shot.empty()) {
-      script.steps.push_back(testing::picture_step(shot, [&image](ui::WindowImage taken) { image = std::move(taken); }, 1));
+      script.steps.push_back(testing::picture_step(
+          shot, [&image](ui::WindowImage taken) { image = std::move(taken); }, 1));
     }
     script.draw = [this](int, ui::Context& ctx, ui::WindowFrame& wf) {
       app.update(ctx, wf);
@@ -110,13 +115,16 @@ TEST_F(ClassicToolTab, ObjectDrawingIsToggledFromTheToolTabTwiceBackToItsFirstVa
   app.views().tool_state.tool = tools::ToolKind::Rectangle;
   ASSERT_FALSE(app.settings().prefs.object_drawing);
   std::optional<ui::Toggled> shown;
-  after_clicks = [&](ui::Context& ctx) { shown = toggled(ctx, "Object drawing", ui::Role::CheckBox); };
+  after_clicks = [&](ui::Context& ctx) {
+    shown = toggled(ctx, "Object drawing", ui::Role::CheckBox);
+  };
   ASSERT_TRUE(click("object drawing on", {tool_tab_click, {"Object drawing", ui::Role::CheckBox}}));
   EXPECT_TRUE(app.settings().prefs.object_drawing);
   EXPECT_TRUE(app.settings().prefs_dirty) << "saved by the periodic save";
   EXPECT_EQ(shown, ui::Toggled::True) << "the toggle shows the option on";
   app.settings().prefs_dirty = false;
-  ASSERT_TRUE(click("object drawing off", {tool_tab_click, {"Object drawing", ui::Role::CheckBox}}));
+  ASSERT_TRUE(
+      click("object drawing off", {tool_tab_click, {"Object drawing", ui::Role::CheckBox}}));
   EXPECT_FALSE(app.settings().prefs.object_drawing);
   EXPECT_TRUE(app.settings().prefs_dirty);
   EXPECT_EQ(shown, ui::Toggled::False);
@@ -135,7 +143,8 @@ TEST_F(ClassicToolTab, TheBucketsGapSizeComesFromItsButtonsMenu) {
     fill_row = ctx.access().find("Fill alpha") != nullptr;
     options_shown = ctx.access().find("Color and Style", ui::Role::DisclosureTriangle) != nullptr;
   };
-  ASSERT_TRUE(click("gap", {tool_tab_click, {"Gap size", ui::Role::ComboBox}, {"Close large gaps (40 px)"}}));
+  ASSERT_TRUE(click(
+      "gap", {tool_tab_click, {"Gap size", ui::Role::ComboBox}, {"Close large gaps (40 px)"}}));
   EXPECT_EQ(app.settings().prefs.bucket_gap, 40.0);
   EXPECT_TRUE(app.settings().prefs_dirty);
   EXPECT_EQ(gap_value, "Close large gaps") << "the button reports the new choice";
@@ -172,7 +181,8 @@ TEST_F(ClassicToolTab, TheEraserModeComesFromItsButtonsMenu) {
     eraser_section = ctx.access().find("Eraser Options", ui::Role::DisclosureTriangle) != nullptr;
   };
   shot = "classic-tool-eraser.png";
-  ASSERT_TRUE(click("eraser mode", {tool_tab_click, {"Eraser mode", ui::Role::ComboBox}, {"Erase fills"}}));
+  ASSERT_TRUE(
+      click("eraser mode", {tool_tab_click, {"Eraser mode", ui::Role::ComboBox}, {"Erase fills"}}));
   EXPECT_EQ(app.settings().prefs.eraser_mode, prefs::EraserMode::Fills);
   EXPECT_TRUE(app.settings().prefs_dirty);
   EXPECT_EQ(mode_value, "Erase fills");
@@ -192,7 +202,8 @@ TEST_F(ClassicToolTab, TheBrushDrawingLinesLosesItsObjectDrawingButton) {
   EXPECT_TRUE(object_drawing) << "fills: the option row shows object drawing";
   EXPECT_FALSE(stroke_row) << "fills paint in the fill colour";
   shot.clear();
-  ASSERT_TRUE(click("brush lines", {tool_tab_click, {"Draw as", ui::Role::ComboBox}, {"Lines (Paint Brush)"}}));
+  ASSERT_TRUE(click("brush lines",
+                    {tool_tab_click, {"Draw as", ui::Role::ComboBox}, {"Lines (Paint Brush)"}}));
   EXPECT_FALSE(app.settings().prefs.brush_as_fill);
   EXPECT_TRUE(app.settings().prefs_dirty);
   EXPECT_FALSE(object_drawing) << "lines: no option row";
@@ -207,12 +218,15 @@ TEST_F(ClassicToolTab, TheDocTabsSnapToggleFlipsTheClassicWorkspacesSwitch) {
     rulers = toggled(ctx, "Rulers (Ctrl+Alt+Shift+R)", ui::Role::CheckBox);
   };
   shot = "classic-doc-view-row.png";
-  ASSERT_TRUE(click("snap", {{"Doc", ui::Role::Button}, {"Snap to Guides (Ctrl+Shift+Semicolon)", ui::Role::CheckBox}}));
+  ASSERT_TRUE(click("snap", {{"Doc", ui::Role::Button},
+                             {"Snap to Guides (Ctrl+Shift+Semicolon)", ui::Role::CheckBox}}));
   EXPECT_FALSE(app.settings().prefs.stage_view.classic.snap_to_guides);
-  EXPECT_TRUE(app.settings().prefs.stage_view.modern.snap_to_guides) << "only the current workspace's switch";
+  EXPECT_TRUE(app.settings().prefs.stage_view.modern.snap_to_guides)
+      << "only the current workspace's switch";
   EXPECT_TRUE(app.settings().prefs_dirty);
   EXPECT_EQ(snap, ui::Toggled::False) << "the next frame shows the switch off";
-  EXPECT_EQ(rulers, app.settings().prefs.stage_view.classic.rulers ? ui::Toggled::True : ui::Toggled::False);
+  EXPECT_EQ(rulers, app.settings().prefs.stage_view.classic.rulers ? ui::Toggled::True
+                                                                   : ui::Toggled::False);
   EXPECT_EQ(undo_steps(), 0u);
 }
 
@@ -240,7 +254,8 @@ TEST_F(ModernToolOptions, TheGapAndEraserListsWriteTheirPreferences) {
 template <prefs::WorkspaceKind Workspace>
 struct RasterBrushColour : ToolTabStudio<Workspace> {
   std::vector<testing::Step> steps;
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("kinu-raster-colour-" + std::to_string(::getpid()));
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("kinu-raster-colour-" + std::to_string(::getpid()));
 
   void SetUp() override {
     ToolTabStudio<Workspace>::SetUp();
@@ -260,8 +275,8 @@ struct RasterBrushColour : ToolTabStudio<Workspace> {
 
   // The colour well on the row of the label "Color" (the Classic row is its own caption).
   static const ui::AccessNode* colour_well(ui::Context& ctx) {
-
-    const ui::AccessNode* caption = testing::last_named(ctx, "Color", [](const ui::AccessNode& n) { return !n.clickable; });
+    const ui::AccessNode* caption =
+        testing::last_named(ctx, "Color", [](const ui::AccessNode& n) { return !n.clickable; });
     return testing::last_named(ctx, "Color", [caption](const ui::AccessNode& n) {
       if (n.role != ui::Role::ColorWell) return false;
       if (caption == nullptr) return true;  // the Classic row is its own caption
@@ -271,27 +286,36 @@ struct RasterBrushColour : ToolTabStudio<Workspace> {
   }
   // A press at `from`, eight moves to `to`, the release there.
   testing::Step stroke(core::Pt from, core::Pt to) {
-    return {"a stroke on the stage", [this, from, to](ui::Context&, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
+    return {"a stroke on the stage",
+            [this, from, to](ui::Context&, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
               const auto canvas = doc::last_canvas_rect();
               if (!canvas) return std::nullopt;
-              const ui::Vec2 a = doc::stage_to_screen(this->app.active_doc().view, canvas->min, from);
+              const ui::Vec2 a =
+                  doc::stage_to_screen(this->app.active_doc().view, canvas->min, from);
               const ui::Vec2 b = doc::stage_to_screen(this->app.active_doc().view, canvas->min, to);
               testing::StepPlan plan;
               plan.then({testing::move_to(a)}).then({testing::primary(a, true)});
-              for (int i = 1; i <= 8; ++i) plan.then({testing::move_to(a + (b - a) * (static_cast<float>(i) / 8.0f))});
+              for (int i = 1; i <= 8; ++i)
+                plan.then({testing::move_to(a + (b - a) * (static_cast<float>(i) / 8.0f))});
               return plan.then({testing::primary(b, false)}).after(4);
             }};
   }
   testing::Step key(ui::Key k) {
-    return {"a key", [k](ui::Context&, ui::WindowFrame&) { return std::optional(testing::StepPlan{}.key(k).after(3)); }};
+    return {"a key", [k](ui::Context&, ui::WindowFrame&) {
+              return std::optional(testing::StepPlan{}.key(k).after(3));
+            }};
   }
   // Plays the steps, saves the document as a project and gives the painted pixel at (120, 100)
   // of the paint layer read back from that file.
   std::optional<core::Rgba8> painted_and_saved(const char* name) {
     const auto project = dir / "painted.kinu";
-    file_dialog::set_file_dialog_hook([&](const file_dialog::FileDialogRequest&) -> file_dialog::FileDialogAnswer { return std::vector<std::filesystem::path>{project}; });
+    file_dialog::set_file_dialog_hook(
+        [&](const file_dialog::FileDialogRequest&) -> file_dialog::FileDialogAnswer {
+          return std::vector<std::filesystem::path>{project};
+        });
     steps.push_back(stroke({100, 100}, {140, 100}));
-    steps.push_back(testing::check_step([this](ui::Context& ctx) { this->app.run_action(actions::ActionId::SaveAs, &ctx); }, 2));
+    steps.push_back(testing::check_step(
+        [this](ui::Context& ctx) { this->app.run_action(actions::ActionId::SaveAs, &ctx); }, 2));
     testing::StepScript script;
     script.steps = std::move(steps);
     script.draw = [this](int, ui::Context& ctx, ui::WindowFrame& wf) {
@@ -306,7 +330,8 @@ struct RasterBrushColour : ToolTabStudio<Workspace> {
     const auto paint = core::find_layer(saved->document.root.layers, core::LayerId{2});
     if (!paint || !(*paint)->keys.contains(0)) return std::nullopt;
     for (const auto& e : (*paint)->keys.at(0)->elements) {
-      if (const auto* raw = std::get_if<core::Raw>(&e->type)) return core::raster_pixel_at(raw->tiles, 120, 100);
+      if (const auto* raw = std::get_if<core::Raw>(&e->type))
+        return core::raster_pixel_at(raw->tiles, 120, 100);
     }
     return std::nullopt;
   }
@@ -315,20 +340,25 @@ struct RasterBrushColour : ToolTabStudio<Workspace> {
 using ClassicRasterBrushColour = RasterBrushColour<prefs::WorkspaceKind::Classic>;
 
 TEST_F(ClassicRasterBrushColour, TheColourRowPaintsTheNextStroke) {
-  steps.push_back(testing::click_step("Tool", [](ui::Context& ctx) { return ctx.access().find("Tool", ui::Role::Button); }, 2));
+  steps.push_back(testing::click_step(
+      "Tool", [](ui::Context& ctx) { return ctx.access().find("Tool", ui::Role::Button); }, 2));
   steps.push_back(testing::click_step("Color", colour_well, 3));
   // The popup's hexadecimal field, its text replaced and committed; Escape closes the popup.
-  steps.push_back(testing::click_step("Hex", [](ui::Context& ctx) { return ctx.access().find("Hex"); }, 2));
+  steps.push_back(testing::click_step(
+      "Hex", [](ui::Context& ctx) { return ctx.access().find("Hex"); }, 2));
   steps.push_back({"typing #33CC66", [](ui::Context&, ui::WindowFrame&) {
                      testing::StepPlan plan;
                      plan.key(ui::Key::End);
                      for (int i = 0; i < 8; ++i) plan.key(ui::Key::Backspace);
-                     return std::optional(plan.then({testing::typed("#33CC66")}).key(ui::Key::Enter).after(3));
+                     return std::optional(
+                         plan.then({testing::typed("#33CC66")}).key(ui::Key::Enter).after(3));
                    }});
   steps.push_back(key(ui::Key::Escape));
-  steps.push_back(testing::check_step([this](ui::Context&) {
-    EXPECT_EQ(app.settings().prefs.raster_brush.color, (core::Rgba8{0x33, 0xcc, 0x66, 255}));
-  }, 1));
+  steps.push_back(testing::check_step(
+      [this](ui::Context&) {
+        EXPECT_EQ(app.settings().prefs.raster_brush.color, (core::Rgba8{0x33, 0xcc, 0x66, 255}));
+      },
+      1));
   const auto pixel = painted_and_saved("raster colour classic");
   ASSERT_TRUE(pixel.has_value());
   EXPECT_EQ(*pixel, (core::Rgba8{0x33, 0xcc, 0x66, 255}));
@@ -351,33 +381,43 @@ TEST_F(ModernRasterBrushColour, TheColourRowPaintsTheNextStroke) {
   const auto visible_well = [](ui::Context& ctx) -> const ui::AccessNode* {
     const ui::AccessNode* well = colour_well(ctx);
     const ui::AccessNode* panel = well != nullptr ? window_of(ctx, *well) : nullptr;
-    if (panel == nullptr || well->bounds.bottom > panel->bounds.bottom || well->bounds.top < panel->bounds.top) return nullptr;
+    if (panel == nullptr || well->bounds.bottom > panel->bounds.bottom ||
+        well->bounds.top < panel->bounds.top)
+      return nullptr;
     return well;
   };
   for (int notch = 0; notch < 12; ++notch) {
-    steps.push_back({"the wheel over the panel", [visible_well](ui::Context& ctx, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
-                       const ui::AccessNode* well = colour_well(ctx);
-                       if (well == nullptr) return std::nullopt;
-                       testing::StepPlan plan;
-                       if (visible_well(ctx) != nullptr) return plan;
-                       const ui::AccessNode* panel = window_of(ctx, *well);
-                       if (panel == nullptr) return std::nullopt;
-                       const ui::Vec2 over{static_cast<float>((panel->bounds.left + panel->bounds.right) / 2),
-                                           static_cast<float>((panel->bounds.top + panel->bounds.bottom) / 2)};
-                       return plan.then({testing::move_to(over)}).then({ui::ScrollEvent{{0, -ui::scroll_points_per_notch}}}).after(2);
-                     }});
+    steps.push_back(
+        {"the wheel over the panel",
+         [visible_well](ui::Context& ctx, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
+           const ui::AccessNode* well = colour_well(ctx);
+           if (well == nullptr) return std::nullopt;
+           testing::StepPlan plan;
+           if (visible_well(ctx) != nullptr) return plan;
+           const ui::AccessNode* panel = window_of(ctx, *well);
+           if (panel == nullptr) return std::nullopt;
+           const ui::Vec2 over{static_cast<float>((panel->bounds.left + panel->bounds.right) / 2),
+                               static_cast<float>((panel->bounds.top + panel->bounds.bottom) / 2)};
+           return plan.then({testing::move_to(over)})
+               .then({ui::ScrollEvent{{0, -ui::scroll_points_per_notch}}})
+               .after(2);
+         }});
   }
   steps.push_back(testing::click_step("Color", visible_well, 3));
   // A press in the picker's colour square, at its upper left: a light colour of the current hue.
-  steps.push_back({"a press in the picker", [](ui::Context& ctx, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
-                     const ui::AccessNode* picker = ctx.access().find("Color picker", ui::Role::Group);
+  steps.push_back({"a press in the picker",
+                   [](ui::Context& ctx, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
+                     const ui::AccessNode* picker =
+                         ctx.access().find("Color picker", ui::Role::Group);
                      if (picker == nullptr) return std::nullopt;
-                     const ui::Vec2 at{static_cast<float>(picker->bounds.left) + 40, static_cast<float>(picker->bounds.top) + 40};
+                     const ui::Vec2 at{static_cast<float>(picker->bounds.left) + 40,
+                                       static_cast<float>(picker->bounds.top) + 40};
                      return std::optional(testing::StepPlan{}.click(at).after(3));
                    }});
   steps.push_back(testing::shot_step("KINU_PROPS_SHOT_DIR", "modern-raster-colour-picked", 1));
   core::Rgba8 picked{};
-  steps.push_back(testing::check_step([&](ui::Context&) { picked = app.settings().prefs.raster_brush.color; }, 1));
+  steps.push_back(testing::check_step(
+      [&](ui::Context&) { picked = app.settings().prefs.raster_brush.color; }, 1));
   steps.push_back(key(ui::Key::Escape));
   const auto pixel = painted_and_saved("raster colour modern");
   EXPECT_NE(picked, (core::Rgba8{0, 0, 0, 255})) << "the picker set the brush colour";
@@ -408,15 +448,19 @@ TEST_F(ClassicDropdownList, RowsAsWideAsTheWidestTheChosenOneMarkedAndAClickRepo
       return true;
     };
     const std::string third(texts[2]);
-    script.steps = {testing::click_step(third, [third](ui::Context& ctx) { return ctx.access().find(third, ui::Role::Button); }, 3)};
+    script.steps = {testing::click_step(
+        third, [third](ui::Context& ctx) { return ctx.access().find(third, ui::Role::Button); },
+        3)};
     EXPECT_TRUE(run_steps("classic_dropdown", script).all(script));
     for (const auto& row : rows) ASSERT_TRUE(row.has_value());
     EXPECT_EQ(state.clicked, std::optional<std::size_t>(2)) << "the click on the third row";
     EXPECT_EQ(rows[1]->toggled, ui::Toggled::True) << "the chosen row is marked";
-    for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i]->description, std::string(hovers[i]));
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      EXPECT_EQ(rows[i]->description, std::string(hovers[i]));
     EXPECT_NE(rows[0]->toggled, ui::Toggled::True);
     const double width = rows[1]->bounds.right - rows[1]->bounds.left;
-    EXPECT_EQ(rows[0]->bounds.right - rows[0]->bounds.left, width) << "the rows share the widest row's width";
+    EXPECT_EQ(rows[0]->bounds.right - rows[0]->bounds.left, width)
+        << "the rows share the widest row's width";
     EXPECT_LT(rows[0]->bounds.bottom, rows[2]->bounds.top + 0.5) << "one row under the other";
   }
 }

@@ -55,7 +55,8 @@ TEST(ClassicToolOptionRow, WhichButtonsShowForWhichToolAndLayer) {
     SCOPED_TRACE(row.name);
     prefs::Prefs prefs;
     prefs.brush_as_fill = row.brush_as_fill;
-    const ToolOptionButtons options = panels_classic::tool_option_buttons_for(row.tool, row.paint_layer, prefs);
+    const ToolOptionButtons options =
+        panels_classic::tool_option_buttons_for(row.tool, row.paint_layer, prefs);
     std::vector<OptionButton> shown;
     for (const OptionSquare& s : panels_classic::option_squares(options)) shown.push_back(s.which);
     EXPECT_EQ(shown, row.shown);
@@ -67,18 +68,22 @@ TEST(ClassicToolOptionRow, TheButtonsTextsIconsAndValues) {
   prefs::Prefs prefs;
   prefs.object_drawing = true;
   prefs.eraser_mode = prefs::EraserMode::Fills;
-  const std::vector<OptionSquare> pen =
-      panels_classic::option_squares(panels_classic::tool_option_buttons_for(tools::ToolKind::Pen, false, prefs));
+  const std::vector<OptionSquare> pen = panels_classic::option_squares(
+      panels_classic::tool_option_buttons_for(tools::ToolKind::Pen, false, prefs));
   ASSERT_EQ(pen.size(), 1u);
   EXPECT_EQ(pen[0].label, "Object drawing");
   EXPECT_EQ(pen[0].kind, panels_classic::SquareKind::Toggle);
   EXPECT_TRUE(pen[0].selected);
-  EXPECT_EQ(pen[0].hover, "On: a closed path's stroke and fill stay one object. Off: fill and outline are separate objects.");
+  EXPECT_EQ(
+      pen[0].hover,
+      "On: a closed path's stroke and fill stay one object. Off: fill and outline are separate objects.");
   EXPECT_EQ(pen[0].icon, icons::OptionIcon::ObjectDrawing);
   EXPECT_EQ(static_cast<int>(pen[0].icon), 9);
-  EXPECT_NE(panels_classic::object_drawing_hover(tools::ToolKind::Brush), panels_classic::object_drawing_hover(tools::ToolKind::Rectangle))
+  EXPECT_NE(panels_classic::object_drawing_hover(tools::ToolKind::Brush),
+            panels_classic::object_drawing_hover(tools::ToolKind::Rectangle))
       << "the brush explains merge drawing, the shapes their separate fill and outline";
-  EXPECT_EQ(panels_classic::object_drawing_hover(tools::ToolKind::Oval), panels_classic::object_drawing_hover(tools::ToolKind::Polygon));
+  EXPECT_EQ(panels_classic::object_drawing_hover(tools::ToolKind::Oval),
+            panels_classic::object_drawing_hover(tools::ToolKind::Polygon));
 
   const struct {
     prefs::EraserMode mode;
@@ -91,7 +96,8 @@ TEST(ClassicToolOptionRow, TheButtonsTextsIconsAndValues) {
   for (const auto& m : modes) {
     SCOPED_TRACE(m.name);
     prefs.eraser_mode = m.mode;
-    const auto eraser = panels_classic::option_squares(panels_classic::tool_option_buttons_for(tools::ToolKind::Eraser, false, prefs));
+    const auto eraser = panels_classic::option_squares(
+        panels_classic::tool_option_buttons_for(tools::ToolKind::Eraser, false, prefs));
     ASSERT_EQ(eraser.size(), 1u);
     EXPECT_EQ(eraser[0].label, "Eraser mode");
     EXPECT_EQ(eraser[0].kind, panels_classic::SquareKind::Popup);
@@ -104,14 +110,19 @@ TEST(ClassicToolOptionRow, TheButtonsTextsIconsAndValues) {
     double gap;
     const char* label;
     int sub_index;
-  } gaps[] = {{0, "Don't close gaps", 0},      {6, "Close small gaps", 1},  {16, "Close medium gaps", 2},
-              {40, "Close large gaps", 3},     {12, "12 px", 0},            {40 - 1e-10, "Close large gaps", 3},
-              {1e-10, "Don't close gaps", 0}, {6.5, "6.5 px", 0}};
+  } gaps[] = {{0, "Don't close gaps", 0},
+              {6, "Close small gaps", 1},
+              {16, "Close medium gaps", 2},
+              {40, "Close large gaps", 3},
+              {12, "12 px", 0},
+              {40 - 1e-10, "Close large gaps", 3},
+              {1e-10, "Don't close gaps", 0},
+              {6.5, "6.5 px", 0}};
   for (const auto& g : gaps) {
     SCOPED_TRACE(g.gap);
     prefs.bucket_gap = g.gap;
-    const auto bucket =
-        panels_classic::option_squares(panels_classic::tool_option_buttons_for(tools::ToolKind::PaintBucket, false, prefs));
+    const auto bucket = panels_classic::option_squares(
+        panels_classic::tool_option_buttons_for(tools::ToolKind::PaintBucket, false, prefs));
     ASSERT_EQ(bucket.size(), 1u);
     EXPECT_EQ(bucket[0].label, "Gap size");
     EXPECT_EQ(bucket[0].kind, panels_classic::SquareKind::Popup);
@@ -131,7 +142,8 @@ struct ToolPrefsShell : ::testing::Test {
 };
 
 TEST_F(ToolPrefsShell, EachOptionButtonsChangeIsAPreferenceThatRaisesTheChangedFlag) {
-  ToolOptionButtons options = panels_classic::tool_option_buttons_for(tools::ToolKind::Rectangle, false, app.settings().prefs);
+  ToolOptionButtons options = panels_classic::tool_option_buttons_for(tools::ToolKind::Rectangle,
+                                                                      false, app.settings().prefs);
   ASSERT_FALSE(app.settings().prefs.object_drawing);
   for (const bool expected : {true, false}) {
     SCOPED_TRACE(expected ? "first click" : "second click");
@@ -156,7 +168,8 @@ TEST_F(ToolPrefsShell, EachOptionButtonsChangeIsAPreferenceThatRaisesTheChangedF
 }
 
 TEST_F(ToolPrefsShell, TheToolColoursArePreferencesThatRaiseTheChangedFlag) {
-  panels_classic::ToolColours colours{core::Rgba8{10, 20, 30, 255}, core::Rgba8{1, 2, 3, 128}, false, true, true};
+  panels_classic::ToolColours colours{core::Rgba8{10, 20, 30, 255}, core::Rgba8{1, 2, 3, 128},
+                                      false, true, true};
   feature::Outbox out;
   panels_classic::post_tool_colour_changes(out, colours);
   apply(out);
@@ -170,8 +183,9 @@ TEST_F(ToolPrefsShell, TheToolColoursArePreferencesThatRaiseTheChangedFlag) {
 TEST(ClassicChoiceLists, TheGapRowsAndWhatAClickWrites) {
   std::vector<std::string> texts;
   for (const auto& choice : classic::gap_choices) texts.push_back(classic::gap_choice_text(choice));
-  EXPECT_EQ(texts, (std::vector<std::string>{"Don't close gaps (0 px)", "Close small gaps (6 px)",
-                                              "Close medium gaps (16 px)", "Close large gaps (40 px)"}));
+  EXPECT_EQ(texts,
+            (std::vector<std::string>{"Don't close gaps (0 px)", "Close small gaps (6 px)",
+                                      "Close medium gaps (16 px)", "Close large gaps (40 px)"}));
   EXPECT_EQ(classic::gap_choice_text({2.5, "Odd"}), "Odd (2.5 px)") << "the shortest decimal form";
 
   const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -202,16 +216,20 @@ TEST(ClassicChoiceLists, TheEraserBrushAndFillFromRows) {
     EXPECT_EQ(&classic::eraser_mode_text(m.mode), &m) << "the mode's row is its own";
     EXPECT_FALSE(m.hover.empty());
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"Erase normal", "Erase fills", "Erase lines", "Whole objects"}));
-  EXPECT_EQ(classic::eraser_mode_text(prefs::EraserMode::Fills).hover, "Removes only fills under it; lines stay.");
-  EXPECT_EQ(classic::eraser_mode_text(prefs::EraserMode::Lines).hover, "Removes only lines under it; fills stay.");
+  EXPECT_EQ(names, (std::vector<std::string>{"Erase normal", "Erase fills", "Erase lines",
+                                             "Whole objects"}));
+  EXPECT_EQ(classic::eraser_mode_text(prefs::EraserMode::Fills).hover,
+            "Removes only fills under it; lines stay.");
+  EXPECT_EQ(classic::eraser_mode_text(prefs::EraserMode::Lines).hover,
+            "Removes only lines under it; fills stay.");
   EXPECT_EQ(classic::eraser_mode_text(prefs::EraserMode::Normal).hover,
             "Removes the part of the lines and fills it passes over; the rest stays editable.");
 
   EXPECT_EQ(classic::brush_mode_texts[0].text, "Fills (Classic Brush)");
   EXPECT_TRUE(classic::brush_mode_texts[0].as_fill);
   EXPECT_EQ(classic::brush_mode_texts[1].text, "Lines (Paint Brush)");
-  EXPECT_EQ(classic::brush_mode_texts[1].hover, "Each mark is a line with a pressure stroke in the stroke colour.");
+  EXPECT_EQ(classic::brush_mode_texts[1].hover,
+            "Each mark is a line with a pressure stroke in the stroke colour.");
   EXPECT_EQ(classic::brush_mode_text(true), "Fills (Classic Brush)");
   EXPECT_EQ(classic::brush_mode_text(false), "Lines (Paint Brush)");
 
@@ -221,10 +239,12 @@ TEST(ClassicChoiceLists, TheEraserBrushAndFillFromRows) {
   EXPECT_EQ(classic::fill_source_texts[0].hover, "The lines on this layer bound the fill");
   EXPECT_EQ(classic::fill_source_texts[1].scope, core::SampleScope::VisibleLayers);
   EXPECT_EQ(classic::fill_source_texts[1].text, "All visible layers");
-  EXPECT_EQ(classic::fill_source_texts[1].hover,
-            "Lines on every visible layer bound the fill: select an empty colour layer under your line art and fill "
-            "there");
-  EXPECT_EQ(static_cast<int>(core::SampleScope::VisibleLayers), 1) << "the byte the preference keeps";
+  EXPECT_EQ(
+      classic::fill_source_texts[1].hover,
+      "Lines on every visible layer bound the fill: select an empty colour layer under your line art and fill "
+      "there");
+  EXPECT_EQ(static_cast<int>(core::SampleScope::VisibleLayers), 1)
+      << "the byte the preference keeps";
 }
 
 TEST(ClassicToolSections, TheColourRowsAndTheSectionOfEachTool) {
@@ -237,20 +257,32 @@ TEST(ClassicToolSections, TheColourRowsAndTheSectionOfEachTool) {
     ToolSection section;
     std::optional<std::string_view> fill_switch;
   } rows[] = {
-      {"pen", tools::ToolKind::Pen, false, true, true, true, true, ToolSection::ColorAndStyle, "Fill closed paths"},
-      {"line", tools::ToolKind::Line, false, true, false, true, true, ToolSection::ColorAndStyle, "Fill"},
-      {"rectangle", tools::ToolKind::Rectangle, false, true, true, true, true, ToolSection::ColorAndStyle, "Fill"},
-      {"polygon", tools::ToolKind::Polygon, true, true, true, true, true, ToolSection::ColorAndStyle, "Fill"},
-      {"pencil", tools::ToolKind::Pencil, false, true, false, true, false, ToolSection::ColorAndStyle, std::nullopt},
-      {"brush drawing fills", tools::ToolKind::Brush, false, true, true, false, false, ToolSection::ColorAndStyle, std::nullopt},
-      {"brush drawing lines", tools::ToolKind::Brush, false, false, false, true, false, ToolSection::ColorAndStyle, std::nullopt},
-      {"brush on a paint layer", tools::ToolKind::Brush, true, true, false, false, false, ToolSection::BrushOptions, std::nullopt},
-      {"paint bucket", tools::ToolKind::PaintBucket, false, true, true, false, false, ToolSection::ColorAndStyle, std::nullopt},
-      {"eraser", tools::ToolKind::Eraser, false, true, false, false, false, ToolSection::EraserOptions, std::nullopt},
-      {"eraser on a paint layer", tools::ToolKind::Eraser, true, true, false, false, false, ToolSection::EraserOptions,
+      {"pen", tools::ToolKind::Pen, false, true, true, true, true, ToolSection::ColorAndStyle,
+       "Fill closed paths"},
+      {"line", tools::ToolKind::Line, false, true, false, true, true, ToolSection::ColorAndStyle,
+       "Fill"},
+      {"rectangle", tools::ToolKind::Rectangle, false, true, true, true, true,
+       ToolSection::ColorAndStyle, "Fill"},
+      {"polygon", tools::ToolKind::Polygon, true, true, true, true, true,
+       ToolSection::ColorAndStyle, "Fill"},
+      {"pencil", tools::ToolKind::Pencil, false, true, false, true, false,
+       ToolSection::ColorAndStyle, std::nullopt},
+      {"brush drawing fills", tools::ToolKind::Brush, false, true, true, false, false,
+       ToolSection::ColorAndStyle, std::nullopt},
+      {"brush drawing lines", tools::ToolKind::Brush, false, false, false, true, false,
+       ToolSection::ColorAndStyle, std::nullopt},
+      {"brush on a paint layer", tools::ToolKind::Brush, true, true, false, false, false,
+       ToolSection::BrushOptions, std::nullopt},
+      {"paint bucket", tools::ToolKind::PaintBucket, false, true, true, false, false,
+       ToolSection::ColorAndStyle, std::nullopt},
+      {"eraser", tools::ToolKind::Eraser, false, true, false, false, false,
+       ToolSection::EraserOptions, std::nullopt},
+      {"eraser on a paint layer", tools::ToolKind::Eraser, true, true, false, false, false,
+       ToolSection::EraserOptions, std::nullopt},
+      {"selection", tools::ToolKind::Selection, false, true, false, false, false, ToolSection::None,
        std::nullopt},
-      {"selection", tools::ToolKind::Selection, false, true, false, false, false, ToolSection::None, std::nullopt},
-      {"eyedropper", tools::ToolKind::Eyedropper, false, true, false, false, false, ToolSection::None, std::nullopt},
+      {"eyedropper", tools::ToolKind::Eyedropper, false, true, false, false, false,
+       ToolSection::None, std::nullopt},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -259,7 +291,8 @@ TEST(ClassicToolSections, TheColourRowsAndTheSectionOfEachTool) {
     EXPECT_EQ(colours.fill, row.fill);
     EXPECT_EQ(colours.stroke, row.stroke);
     EXPECT_EQ(colours.shape_tool, row.shape);
-    EXPECT_EQ(panels_classic::tool_section(row.tool, row.paint_layer, row.brush_as_fill), row.section);
+    EXPECT_EQ(panels_classic::tool_section(row.tool, row.paint_layer, row.brush_as_fill),
+              row.section);
     EXPECT_EQ(panels_classic::fill_switch_text(row.tool), row.fill_switch);
   }
 }
@@ -274,7 +307,9 @@ TEST(ClassicDocViewRow, TheTogglesFollowTheWorkspacesSwitchesAndNameTheirShortcu
     actions::ActionId action;
     bool on;
     int icon;
-  } expected[] = {{actions::ActionId::ToggleSnapToGuides, false, 10}, {actions::ActionId::ToggleRulers, true, 11}, {actions::ActionId::LockGuides, true, 12}};
+  } expected[] = {{actions::ActionId::ToggleSnapToGuides, false, 10},
+                  {actions::ActionId::ToggleRulers, true, 11},
+                  {actions::ActionId::LockGuides, true, 12}};
   for (std::size_t i = 0; i < items.size(); ++i) {
     SCOPED_TRACE(i);
     ASSERT_TRUE(items[i].has_value());
@@ -282,14 +317,25 @@ TEST(ClassicDocViewRow, TheTogglesFollowTheWorkspacesSwitchesAndNameTheirShortcu
     EXPECT_EQ(items[i]->selected, expected[i].on);
     EXPECT_EQ(static_cast<int>(items[i]->icon), expected[i].icon);
   }
-  EXPECT_TRUE(panels_classic::doc_view_toggles(prefs::StageView{})[0]->selected) << "snapping is on by default";
+  EXPECT_TRUE(panels_classic::doc_view_toggles(prefs::StageView{})[0]->selected)
+      << "snapping is on by default";
 
-  const keymap::Keymap bound{keymap::KeyBinding{actions::MenuCommand(actions::ActionId::ToggleRulers), keymap::Shortcut{.ctrl = true, .alt = true, .key = ui::Key::R}}};
-  EXPECT_EQ(panels_classic::view_toggle_label(&bound, actions::MenuCommand(actions::ActionId::ToggleRulers)), "Rulers (Ctrl+Alt+R)");
-  EXPECT_EQ(panels_classic::view_toggle_label(&bound, actions::MenuCommand(actions::ActionId::LockGuides)), "Lock Guides");
-  EXPECT_EQ(panels_classic::view_toggle_label(nullptr, actions::MenuCommand(actions::ActionId::ToggleSnapToGuides)), "Snap to Guides");
+  const keymap::Keymap bound{
+      keymap::KeyBinding{actions::MenuCommand(actions::ActionId::ToggleRulers),
+                         keymap::Shortcut{.ctrl = true, .alt = true, .key = ui::Key::R}}};
+  EXPECT_EQ(panels_classic::view_toggle_label(
+                &bound, actions::MenuCommand(actions::ActionId::ToggleRulers)),
+            "Rulers (Ctrl+Alt+R)");
+  EXPECT_EQ(panels_classic::view_toggle_label(&bound,
+                                              actions::MenuCommand(actions::ActionId::LockGuides)),
+            "Lock Guides");
+  EXPECT_EQ(panels_classic::view_toggle_label(
+                nullptr, actions::MenuCommand(actions::ActionId::ToggleSnapToGuides)),
+            "Snap to Guides");
   const keymap::Keymap none;
-  EXPECT_EQ(panels_classic::view_toggle_label(&none, actions::MenuCommand(actions::ActionId::ToggleRulers)), "Rulers");
+  EXPECT_EQ(panels_classic::view_toggle_label(
+                &none, actions::MenuCommand(actions::ActionId::ToggleRulers)),
+            "Rulers");
 }
 
 }  // namespace

@@ -27,8 +27,12 @@ namespace {
 constexpr int min_width = 960;
 constexpr int min_height = 600;
 
-testing::Step shot(std::string name) { return testing::shot_step("KINU_REACH_SHOTS", std::move(name), 2); }
-testing::Step check(std::function<void(ui::Context&)> f) { return testing::check_step(std::move(f), 1); }
+testing::Step shot(std::string name) {
+  return testing::shot_step("KINU_REACH_SHOTS", std::move(name), 2);
+}
+testing::Step check(std::function<void(ui::Context&)> f) {
+  return testing::check_step(std::move(f), 1);
+}
 const ui::AccessNode* named(ui::Context& ctx, const std::string& name) {
   return testing::last_named(ctx, name, [](const ui::AccessNode&) { return true; });
 }
@@ -37,7 +41,8 @@ ui::ScreenRect bounds_of(const ui::AccessNode& n) {
           {static_cast<float>(n.bounds.right), static_cast<float>(n.bounds.bottom)}};
 }
 bool inside(const ui::ScreenRect& outer, const ui::ScreenRect& r) {
-  return r.min.x >= outer.min.x && r.min.y >= outer.min.y && r.max.x <= outer.max.x && r.max.y <= outer.max.y;
+  return r.min.x >= outer.min.x && r.min.y >= outer.min.y && r.max.x <= outer.max.x &&
+         r.max.y <= outer.max.y;
 }
 
 core::LayerId extra_layer(std::size_t i) { return core::LayerId{900 + i}; }
@@ -52,8 +57,9 @@ struct ReachGui : testing::WindowTest {
     app = std::make_unique<App>(testing::studio_prefs(ws));
     core::Document doc = testing::panels_document();
     for (std::size_t i = 1; i < layers; ++i) {
-      doc.root.layers.push_back(std::make_shared<core::Layer>(core::Layer::create(
-          extra_layer(i), "Layer " + std::to_string(i + 1), core::LayerKind::Normal, {1, 2, 3, 255}, 10)));
+      doc.root.layers.push_back(std::make_shared<core::Layer>(
+          core::Layer::create(extra_layer(i), "Layer " + std::to_string(i + 1),
+                              core::LayerKind::Normal, {1, 2, 3, 255}, 10)));
     }
     app->add_document(std::move(doc));
     app->active_doc_mut().active_layer_id = testing::shapes_layer;
@@ -72,7 +78,8 @@ struct ReachGui : testing::WindowTest {
   // The timeline's dock area as the last frame laid it out.
   std::optional<ui::ScreenRect> timeline_area() const {
     const prefs::Layout& layout = app->current_layout();
-    for (std::size_t i = 0; i < layout.areas.size() && i < app->views().workspace_geometry.areas.size(); ++i) {
+    for (std::size_t i = 0;
+         i < layout.areas.size() && i < app->views().workspace_geometry.areas.size(); ++i) {
       const auto& panels = layout.areas[i].panels;
       if (std::find(panels.begin(), panels.end(), prefs::PanelKind::Timeline) != panels.end()) {
         return app->views().workspace_geometry.areas[i];
@@ -92,15 +99,32 @@ TEST_F(ReachGui, EveryTimelineControlIsInsideTheTimelineAtTheSmallestWindow) {
   } rows[] = {
       {prefs::WorkspaceKind::Classic,
        "classic_960x600",
-       {"New Layer", "New Layer Options", "New Folder", "Delete Layer", "Add Camera", "24.00 FPS", "Previous Keyframe",
-        "Insert Keyframe", "Next Keyframe", "Auto-Key", "Insert Keyframe Options", "Onion Skin", "Onion Skin Options",
-        "Create Classic Tween", "Create Tween Options", "Loop Playback", "Step Backward One Frame", "Play",
-        "Step Forward One Frame", "Center Frame", "Frame width"}},
+       {"New Layer",
+        "New Layer Options",
+        "New Folder",
+        "Delete Layer",
+        "Add Camera",
+        "24.00 FPS",
+        "Previous Keyframe",
+        "Insert Keyframe",
+        "Next Keyframe",
+        "Auto-Key",
+        "Insert Keyframe Options",
+        "Onion Skin",
+        "Onion Skin Options",
+        "Create Classic Tween",
+        "Create Tween Options",
+        "Loop Playback",
+        "Step Backward One Frame",
+        "Play",
+        "Step Forward One Frame",
+        "Center Frame",
+        "Frame width"}},
       {prefs::WorkspaceKind::Modern,
        "modern_960x600",
-       {"First frame", "Previous frame", "Play", "Next frame", "Last frame", "Loop", "Current frame", "Onion skin",
-        "+ Frame", "+ Keyframe", "+ Blank", "Auto-Key", "Frame width", "+ Layer", "+ Paint", "+ Audio", "+ Folder",
-        "Delete the selected layer"}},
+       {"First frame", "Previous frame", "Play", "Next frame", "Last frame", "Loop",
+        "Current frame", "Onion skin", "+ Frame", "+ Keyframe", "+ Blank", "Auto-Key",
+        "Frame width", "+ Layer", "+ Paint", "+ Audio", "+ Folder", "Delete the selected layer"}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.shot);
@@ -112,12 +136,15 @@ TEST_F(ReachGui, EveryTimelineControlIsInsideTheTimelineAtTheSmallestWindow) {
                         if (!timeline) return;
                         for (const std::string& c : row.controls) {
                           const ui::AccessNode* n = named(ctx, c);
-                          if (n == nullptr || !inside(*timeline, bounds_of(*n))) outside.push_back(c);
+                          if (n == nullptr || !inside(*timeline, bounds_of(*n)))
+                            outside.push_back(c);
                         }
                       }),
-                      testing::click_step("Play", [](ui::Context& ctx) { return named(ctx, "Play"); }, 3)}));
+                      testing::click_step(
+                          "Play", [](ui::Context& ctx) { return named(ctx, "Play"); }, 3)}));
     ASSERT_TRUE(timeline.has_value());
-    EXPECT_TRUE(outside.empty()) << outside.size() << " lie outside the timeline, the first " << outside.front();
+    EXPECT_TRUE(outside.empty()) << outside.size() << " lie outside the timeline, the first "
+                                 << outside.front();
     EXPECT_TRUE(app->media().playback.has_value()) << "a click on Play starts playback";
   }
 }
@@ -127,30 +154,35 @@ TEST_F(ReachGui, TheModernLayerListScrollsItsLastRowIntoViewAboveTheLayerButtons
   const std::string last = "Layer 8";
   std::optional<ui::ScreenRect> before, after, buttons;
   std::optional<ui::Vec2> list_point;
-  ASSERT_TRUE(play(
-      "modern eight layers", prefs::WorkspaceKind::Modern, 1600, 960, layers,
-      {check([&](ui::Context& ctx) {
-         const ui::AccessNode* row = named(ctx, last);
-         const ui::AccessNode* first = named(ctx, "Shapes");
-         const ui::AccessNode* plus = named(ctx, "+ Layer");
-         if (row == nullptr || first == nullptr || plus == nullptr) return;
-         before = bounds_of(*row);
-         buttons = bounds_of(*plus);
-         list_point = testing::centre_of(*first);
-       }),
-       {"a wheel over the layer list",
-        [&](ui::Context&, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
-          if (!list_point) return std::nullopt;
-          return testing::StepPlan{}.then({testing::move_to(*list_point)}).then({ui::ScrollEvent{{0, -2000}}}).after(3);
-        }},
-       shot("modern_eight_layers_scrolled"), check([&](ui::Context& ctx) {
-         if (const ui::AccessNode* row = named(ctx, last)) after = bounds_of(*row);
-       }),
-       testing::click_step(last, [&](ui::Context& ctx) { return named(ctx, last); }, 3)}));
+  ASSERT_TRUE(play("modern eight layers", prefs::WorkspaceKind::Modern, 1600, 960, layers,
+                   {check([&](ui::Context& ctx) {
+                      const ui::AccessNode* row = named(ctx, last);
+                      const ui::AccessNode* first = named(ctx, "Shapes");
+                      const ui::AccessNode* plus = named(ctx, "+ Layer");
+                      if (row == nullptr || first == nullptr || plus == nullptr) return;
+                      before = bounds_of(*row);
+                      buttons = bounds_of(*plus);
+                      list_point = testing::centre_of(*first);
+                    }),
+                    {"a wheel over the layer list",
+                     [&](ui::Context&, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
+                       if (!list_point) return std::nullopt;
+                       return testing::StepPlan{}
+                           .then({testing::move_to(*list_point)})
+                           .then({ui::ScrollEvent{{0, -2000}}})
+                           .after(3);
+                     }},
+                    shot("modern_eight_layers_scrolled"),
+                    check([&](ui::Context& ctx) {
+                      if (const ui::AccessNode* row = named(ctx, last)) after = bounds_of(*row);
+                    }),
+                    testing::click_step(
+                        last, [&](ui::Context& ctx) { return named(ctx, last); }, 3)}));
   ASSERT_TRUE(before && buttons && after);
   EXPECT_GT(before->max.y, buttons->min.y) << "at first the last row runs under the layer buttons";
   EXPECT_LE(after->max.y, buttons->min.y) << "scrolled to the end, the last row shows above them";
-  EXPECT_EQ(app->active_doc().active_layer_id, extra_layer(layers - 1)) << "and a click on it selects it";
+  EXPECT_EQ(app->active_doc().active_layer_id, extra_layer(layers - 1))
+      << "and a click on it selects it";
 }
 
 }  // namespace

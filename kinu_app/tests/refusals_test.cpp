@@ -52,8 +52,10 @@ actions::MenuCommand action_of(std::size_t i) {
   const auto id = static_cast<actions::ActionId>(i);
   switch (id) {
     case actions::ActionId::Tool: return actions::MenuCommand::tool(tools::ToolKind::Pen);
-    case actions::ActionId::Workspace: return actions::MenuCommand::workspace(prefs::WorkspaceKind::Modern);
-    case actions::ActionId::TogglePanel: return actions::MenuCommand::panel(prefs::PanelKind::Align);
+    case actions::ActionId::Workspace:
+      return actions::MenuCommand::workspace(prefs::WorkspaceKind::Modern);
+    case actions::ActionId::TogglePanel:
+      return actions::MenuCommand::panel(prefs::PanelKind::Align);
     case actions::ActionId::ZoomPercent: return actions::MenuCommand::zoom_percent(400);
     case actions::ActionId::Align: return actions::MenuCommand::align(AlignOp::Left);
     default: return actions::MenuCommand(id);
@@ -100,7 +102,9 @@ TEST(ActionRefusals, EveryActionInThreeSituations) {
       {A::Duplicate, {pick, "Layer 'Frozen' is locked. Unlock it to draw.", nullptr}},
       {A::PasteInCenter, same("Copy something on the stage first.")},
       {A::PasteInPlace, same("Copy something on the stage first.")},
-      {A::ClearKeyframe, same("Frame 1 is the first keyframe; every layer starts with one (Clear Frames empties it).")},
+      {A::ClearKeyframe,
+       same(
+           "Frame 1 is the first keyframe; every layer starts with one (Clear Frames empties it).")},
       {A::ConvertToKeyframes,
        {"Frame 1 is already a keyframe on Ink.", "Frame 1 is already a keyframe on Frozen.",
         "Frame 1 is already a keyframe on Ball ink."}},
@@ -111,21 +115,38 @@ TEST(ActionRefusals, EveryActionInThreeSituations) {
        {"Frame 1 has no tween to remove on Ink.", "Frame 1 has no tween to remove on Frozen.",
         "Frame 1 has no tween to remove on Ball ink."}},
       {A::DeleteLayer, {nullptr, nullptr, "A timeline must keep at least one layer."}},
-      {A::ConvertLinesToFills, {"Select a line (a stroke) on the stage first: its area becomes a filled shape.", nullptr, nullptr}},
+      {A::ConvertLinesToFills,
+       {"Select a line (a stroke) on the stage first: its area becomes a filled shape.", nullptr,
+        nullptr}},
       {A::EditInPlace, same("Select a symbol instance on the stage first.")},
-      {A::ExitSymbol, {"You are already on the main timeline.", "You are already on the main timeline.", nullptr}},
-      {A::ResetViewRotation, same("The stage is not rotated (View \u203a Rotate View rotates it).")},
-      {A::ArrangeFront, {pick, "The selected object is already at the front.", "The selected object is already at the front."}},
-      {A::ArrangeForward, {pick, "The selected object is already at the front.", "The selected object is already at the front."}},
-      {A::ArrangeBackward, {pick, "The selected object is already at the back.", "The selected object is already at the back."}},
-      {A::ArrangeBack, {pick, "The selected object is already at the back.", "The selected object is already at the back."}},
+      {A::ExitSymbol,
+       {"You are already on the main timeline.", "You are already on the main timeline.", nullptr}},
+      {A::ResetViewRotation,
+       same("The stage is not rotated (View \u203a Rotate View rotates it).")},
+      {A::ArrangeFront,
+       {pick, "The selected object is already at the front.",
+        "The selected object is already at the front."}},
+      {A::ArrangeForward,
+       {pick, "The selected object is already at the front.",
+        "The selected object is already at the front."}},
+      {A::ArrangeBackward,
+       {pick, "The selected object is already at the back.",
+        "The selected object is already at the back."}},
+      {A::ArrangeBack,
+       {pick, "The selected object is already at the back.",
+        "The selected object is already at the back."}},
       {A::RepairCameraKeys, same("Every camera keyframe has a view: there is nothing to repair.")},
-      {A::ClearGuides, {no_guides, no_guides, "Guides belong to the main timeline. Return to Scene 1 to clear them."}},
+      {A::ClearGuides,
+       {no_guides, no_guides,
+        "Guides belong to the main timeline. Return to Scene 1 to clear them."}},
       {A::Align,
-       {"Select objects on the stage first.", "Layer 'Frozen' is locked. Unlock it to align its objects.",
+       {"Select objects on the stage first.",
+        "Layer 'Frozen' is locked. Unlock it to align its objects.",
         "Align needs two objects or more. To align one object with the stage, turn on Align to Stage."}},
   };
-  const auto text_of = [](const char* t) { return t ? std::optional<std::string>(t) : std::nullopt; };
+  const auto text_of = [](const char* t) {
+    return t ? std::optional<std::string>(t) : std::nullopt;
+  };
   ASSERT_EQ(actions::action_count, 111u);
   for (std::size_t i = 0; i < actions::action_count; ++i) {
     const actions::MenuCommand action = action_of(i);
@@ -142,8 +163,10 @@ TEST(ActionRefusals, WithoutADocumentNothingIsThereToActOn) {
   const actions::RefusalView none;
   EXPECT_EQ(actions::action_refusal(none, actions::ActionId::Undo), "Nothing to undo.");
   EXPECT_EQ(actions::action_refusal(none, actions::ActionId::Delete), pick);
-  EXPECT_EQ(actions::action_refusal(none, actions::ActionId::InsertKeyframe), "Select a layer first.");
-  EXPECT_EQ(actions::action_refusal(none, actions::ActionId::ExportAudio), "The document has no audio clips.");
+  EXPECT_EQ(actions::action_refusal(none, actions::ActionId::InsertKeyframe),
+            "Select a layer first.");
+  EXPECT_EQ(actions::action_refusal(none, actions::ActionId::ExportAudio),
+            "The document has no audio clips.");
   EXPECT_EQ(actions::action_refusal(none, actions::ActionId::NewDocument), std::nullopt);
 }
 
@@ -152,8 +175,10 @@ TEST(ActionRefusals, AnOpenPenPathTakesUndoAndHoldsRedo) {
   actions::RefusalView view;
   view.session = &s;
   view.pen_path_open = true;
-  EXPECT_EQ(actions::action_refusal(view, actions::ActionId::Undo), std::nullopt) << "Undo removes the path's last point";
-  EXPECT_EQ(actions::action_refusal(view, actions::ActionId::Redo), "Finish the pen path (Enter) or cancel it (Esc) first.");
+  EXPECT_EQ(actions::action_refusal(view, actions::ActionId::Undo), std::nullopt)
+      << "Undo removes the path's last point";
+  EXPECT_EQ(actions::action_refusal(view, actions::ActionId::Redo),
+            "Finish the pen path (Enter) or cancel it (Esc) first.");
 }
 
 TEST(ActionRefusals, KeyframeInsertionOverRangesAndLayerKinds) {
@@ -162,20 +187,25 @@ TEST(ActionRefusals, KeyframeInsertionOverRangesAndLayerKinds) {
   doc.root.layers.push_back(folder);
   doc::DocSession s(doc, std::nullopt);
   s.active_layer_id = LayerId{5};
-  EXPECT_EQ(refusal(s, actions::ActionId::InsertKeyframe), std::nullopt) << "a one-frame range is never refused, even on a folder";
+  EXPECT_EQ(refusal(s, actions::ActionId::InsertKeyframe), std::nullopt)
+      << "a one-frame range is never refused, even on a folder";
   EXPECT_EQ(refusal(s, actions::ActionId::InsertBlankKeyframe), std::nullopt);
 
   s.active_layer_id = LayerId{3};
   s.frame_selection = doc::FrameSelection{{LayerId{3}}, 2, 5};
-  EXPECT_EQ(refusal(s, actions::ActionId::InsertKeyframe), "Select a layer with frames: folders and sound layers have none.");
-  EXPECT_EQ(refusal(s, actions::ActionId::RemoveFrame), "Select a layer with frames: folders and sound layers have none.");
-  EXPECT_EQ(refusal(s, actions::ActionId::ConvertToBlankKeyframes), "Select a layer with frames: folders and sound layers have none.");
+  EXPECT_EQ(refusal(s, actions::ActionId::InsertKeyframe),
+            "Select a layer with frames: folders and sound layers have none.");
+  EXPECT_EQ(refusal(s, actions::ActionId::RemoveFrame),
+            "Select a layer with frames: folders and sound layers have none.");
+  EXPECT_EQ(refusal(s, actions::ActionId::ConvertToBlankKeyframes),
+            "Select a layer with frames: folders and sound layers have none.");
 
   s.frame_selection = doc::FrameSelection{{LayerId{1}}, 0, 1};
   s.active_layer_id.reset();
   EXPECT_EQ(refusal(s, actions::ActionId::InsertKeyframe), "Select a layer first.");
   EXPECT_EQ(refusal(s, actions::ActionId::ClearKeyframe), "Select a layer first.");
-  EXPECT_EQ(refusal(s, actions::ActionId::RemoveFrame), std::nullopt) << "the frame selection's layer has frames";
+  EXPECT_EQ(refusal(s, actions::ActionId::RemoveFrame), std::nullopt)
+      << "the frame selection's layer has frames";
 }
 
 // Layers A and B with a tween from frame 5 (index 4), of the kinds given, and "Short", which ends
@@ -201,27 +231,33 @@ doc::DocSession tween_session(TweenKind a_kind, TweenKind b_kind) {
 
 TEST(ActionRefusals, TweenChecksLookAtEveryTargetLayer) {
   doc::DocSession s = tween_session(TweenKind::Classic, TweenKind::Classic);
-  EXPECT_EQ(refusal(s, actions::ActionId::CreateClassicTween), "Frame 5 already has a classic tween on A, B.");
+  EXPECT_EQ(refusal(s, actions::ActionId::CreateClassicTween),
+            "Frame 5 already has a classic tween on A, B.");
   EXPECT_EQ(refusal(s, actions::ActionId::CreateShapeTween), std::nullopt);
   EXPECT_EQ(refusal(s, actions::ActionId::RemoveTween), std::nullopt);
   s.frame_selection = doc::FrameSelection{{LayerId{3}, LayerId{1}}, 4, 5};
-  EXPECT_EQ(refusal(s, actions::ActionId::CreateClassicTween), std::nullopt) << "Short ends before frame 5";
+  EXPECT_EQ(refusal(s, actions::ActionId::CreateClassicTween), std::nullopt)
+      << "Short ends before frame 5";
   s.frame_selection = doc::FrameSelection{{LayerId{99}}, 4, 5};
-  EXPECT_EQ(refusal(s, actions::ActionId::RemoveTween), std::nullopt) << "a deleted layer refuses nothing";
+  EXPECT_EQ(refusal(s, actions::ActionId::RemoveTween), std::nullopt)
+      << "a deleted layer refuses nothing";
 
   doc::DocSession mixed = tween_session(TweenKind::Shape, TweenKind::Classic);
-  EXPECT_EQ(refusal(mixed, actions::ActionId::CreateClassicTween), std::nullopt) << "only one of them has it";
+  EXPECT_EQ(refusal(mixed, actions::ActionId::CreateClassicTween), std::nullopt)
+      << "only one of them has it";
   EXPECT_EQ(refusal(mixed, actions::ActionId::CreateShapeTween), std::nullopt);
   mixed.frame_selection.reset();
   mixed.active_layer_id = LayerId{1};
-  EXPECT_EQ(refusal(mixed, actions::ActionId::CreateShapeTween), "Frame 5 already has a shape tween on A.")
+  EXPECT_EQ(refusal(mixed, actions::ActionId::CreateShapeTween),
+            "Frame 5 already has a shape tween on A.")
       << "without a frame selection, the active layer";
 }
 
 TEST(ActionRefusals, ResetViewRotationBelowAMillionthOfADegree) {
   doc::DocSession s(fixture_document(), std::nullopt);
   s.view.rotation = 0.0000005;
-  EXPECT_EQ(refusal(s, actions::ActionId::ResetViewRotation), "The stage is not rotated (View \u203a Rotate View rotates it).");
+  EXPECT_EQ(refusal(s, actions::ActionId::ResetViewRotation),
+            "The stage is not rotated (View \u203a Rotate View rotates it).");
   s.view.rotation = -0.01;
   EXPECT_EQ(refusal(s, actions::ActionId::ResetViewRotation), std::nullopt);
 }
@@ -243,31 +279,38 @@ TEST(ActionRefusals, PastingFramesChecksTheClipboardAndTheTargets) {
     view.frame_clipboard = actions::FrameClipboardView{&clip, from};
     return actions::action_refusal(view, actions::ActionId::PasteFrames);
   };
-  EXPECT_EQ(paste(placed, "another-session"),
-            "Frames that hold symbols or bitmaps can only be pasted into the document they came from, for now.");
+  EXPECT_EQ(
+      paste(placed, "another-session"),
+      "Frames that hold symbols or bitmaps can only be pasted into the document they came from, for now.");
   EXPECT_EQ(paste(placed, s.session_id), std::nullopt);
-  EXPECT_EQ(paste(painted, "another-session"), "Layer 'Ink' is a drawing layer; paint frames can only go to paint layers.")
+  EXPECT_EQ(paste(painted, "another-session"),
+            "Layer 'Ink' is a drawing layer; paint frames can only go to paint layers.")
       << "paint frames from anywhere, but not onto a drawing layer";
   s.active_layer_id = LayerId{6};
   EXPECT_EQ(paste(painted, "another-session"), std::nullopt);
   FramesClip two = painted;
   two.layers.push_back(painted.layers[0]);
-  EXPECT_EQ(paste(two, s.session_id), std::nullopt) << "too few layers below: the paste itself says so";
+  EXPECT_EQ(paste(two, s.session_id), std::nullopt)
+      << "too few layers below: the paste itself says so";
   view.frame_clipboard = actions::FrameClipboardView{&placed, "another-session"};
-  EXPECT_EQ(actions::action_refusal(view, actions::ActionId::PasteOverwriteFrames),
-            "Frames that hold symbols or bitmaps can only be pasted into the document they came from, for now.");
+  EXPECT_EQ(
+      actions::action_refusal(view, actions::ActionId::PasteOverwriteFrames),
+      "Frames that hold symbols or bitmaps can only be pasted into the document they came from, for now.");
 }
 
 TEST(ActionRefusals, FramePasteTargetsRunDownFromTheFirstTarget) {
   doc::DocSession s(fixture_document(), std::nullopt);
   EXPECT_EQ(doc::frame_paste_targets(s, 2), (std::vector<LayerId>{LayerId{1}, LayerId{2}}));
   s.frame_selection = doc::FrameSelection{{LayerId{2}, LayerId{1}}, 0, 1};
-  EXPECT_EQ(doc::frame_paste_targets(s, 2), (std::vector<LayerId>{LayerId{2}, LayerId{3}})) << "whatever their kind";
+  EXPECT_EQ(doc::frame_paste_targets(s, 2), (std::vector<LayerId>{LayerId{2}, LayerId{3}}))
+      << "whatever their kind";
   const auto short_of = doc::frame_paste_targets(s, 3);
   ASSERT_FALSE(short_of);
-  EXPECT_EQ(short_of.error(), "Paste needs 3 layers from the selected layer downward; only 2 exist.");
+  EXPECT_EQ(short_of.error(),
+            "Paste needs 3 layers from the selected layer downward; only 2 exist.");
   s.frame_selection = doc::FrameSelection{{LayerId{77}}, 0, 1};
-  EXPECT_EQ(doc::frame_paste_targets(s, 1), std::vector<LayerId>{}) << "a first target not in the timeline";
+  EXPECT_EQ(doc::frame_paste_targets(s, 1), std::vector<LayerId>{})
+      << "a first target not in the timeline";
 }
 
 TEST(ActionRefusals, AudioClipsCountOnlyOnTheMainTimeline) {
@@ -291,8 +334,11 @@ TEST(ActionRefusals, CameraKeysWithoutAViewCanBeRepaired) {
     doc.root.layers.push_back(camera);
     return doc;
   };
-  EXPECT_EQ(refusal(doc::DocSession(with_camera(false), std::nullopt), actions::ActionId::RepairCameraKeys), std::nullopt);
-  EXPECT_EQ(refusal(doc::DocSession(with_camera(true), std::nullopt), actions::ActionId::RepairCameraKeys),
+  EXPECT_EQ(refusal(doc::DocSession(with_camera(false), std::nullopt),
+                    actions::ActionId::RepairCameraKeys),
+            std::nullopt);
+  EXPECT_EQ(refusal(doc::DocSession(with_camera(true), std::nullopt),
+                    actions::ActionId::RepairCameraKeys),
             "Every camera keyframe has a view: there is nothing to repair.");
 }
 
@@ -307,13 +353,18 @@ TEST(ActionRefusals, SelectionOfAnInstanceAndOfGuides) {
   EXPECT_EQ(std::pair(picked->layer, picked->element), (std::pair{LayerId{1}, ElementId{13}}))
       << "the path before it is passed over";
   EXPECT_EQ(refusal(s, actions::ActionId::ClearGuides), std::nullopt);
-  EXPECT_EQ(refusal(s, actions::ActionId::ArrangeBack), "The selected objects are already at the back.") << "they are all there is";
-  EXPECT_EQ(refusal(s, actions::ActionId::ArrangeFront), "The selected objects are already at the front.");
+  EXPECT_EQ(refusal(s, actions::ActionId::ArrangeBack),
+            "The selected objects are already at the back.")
+      << "they are all there is";
+  EXPECT_EQ(refusal(s, actions::ActionId::ArrangeFront),
+            "The selected objects are already at the front.");
   s.selection = {ElementId{10}};
   EXPECT_EQ(refusal(s, actions::ActionId::ArrangeForward), std::nullopt);
-  EXPECT_EQ(refusal(s, actions::ActionId::ArrangeBackward), "The selected object is already at the back.");
+  EXPECT_EQ(refusal(s, actions::ActionId::ArrangeBackward),
+            "The selected object is already at the back.");
   s.selection = {ElementId{13}, ElementId{999}};
-  EXPECT_EQ(refusal(s, actions::ActionId::ArrangeFront), std::nullopt) << "an id not on the frame: left to the command";
+  EXPECT_EQ(refusal(s, actions::ActionId::ArrangeFront), std::nullopt)
+      << "an id not on the frame: left to the command";
 }
 
 TEST(ActionRefusals, RunActionWarnsWithTheLabelAndRunsNothing) {
@@ -323,9 +374,12 @@ TEST(ActionRefusals, RunActionWarnsWithTheLabelAndRunsNothing) {
   app.run_action(actions::ActionId::Undo);
   ASSERT_FALSE(app.settings().messages.empty());
   EXPECT_EQ(app.settings().messages.back().level, notices::NoticeLevel::Warn);
-  EXPECT_EQ(app.settings().messages.back().text, "Undo: Nothing to undo.") << "the refusal comes before any missing handler";
+  EXPECT_EQ(app.settings().messages.back().text, "Undo: Nothing to undo.")
+      << "the refusal comes before any missing handler";
   app.run_action(actions::ActionId::ExitSymbol);
-  EXPECT_EQ(app.settings().messages.back().text, actions::command_label(actions::ActionId::ExitSymbol) + ": You are already on the main timeline.");
+  EXPECT_EQ(app.settings().messages.back().text,
+            actions::command_label(actions::ActionId::ExitSymbol) +
+                ": You are already on the main timeline.");
   EXPECT_TRUE(Document::eq(app.active_doc().history.document(), before));
   EXPECT_EQ(app.action_refusal_reason(actions::ActionId::ClearGuides), no_guides);
 }
@@ -337,7 +391,8 @@ TEST(LayerChecks, DrawingRefusalsInTheirOrder) {
     mask->parent = LayerId{1};
     auto ink = fx::layer(3, "Ink", LayerKind::Normal, 4);
     ink->parent = LayerId{2};
-    LayerList timeline{folder, mask, ink, fx::layer(4, "Sound", LayerKind::Audio), fx::layer(5, "Paint", LayerKind::Raster)};
+    LayerList timeline{folder, mask, ink, fx::layer(4, "Sound", LayerKind::Audio),
+                       fx::layer(5, "Paint", LayerKind::Raster)};
     edit(timeline);
     return timeline;
   };
@@ -353,22 +408,33 @@ TEST(LayerChecks, DrawingRefusalsInTheirOrder) {
       {"no layer", none, 0, 0, "Select a layer to draw on."},
       {"audio", none, 4, 0, "'Sound' is an audio layer; select a drawing layer."},
       {"folder", none, 1, 0, "'Outer' is a folder; select a layer inside it to draw."},
-      {"hidden before locked", [](LayerList& t) { t[2]->visible = false; t[2]->locked = true; }, 3, 0,
-       "Layer 'Ink' is hidden. Show it to draw."},
-      {"hidden folder past the mask", [](LayerList& t) { t[0]->visible = false; t[2]->locked = true; }, 3, 0,
-       "Layer 'Ink' is inside hidden folder 'Outer'. Show the folder to draw."},
-      {"locked", [](LayerList& t) { t[2]->locked = true; }, 3, 0, "Layer 'Ink' is locked. Unlock it to draw."},
+      {"hidden before locked",
+       [](LayerList& t) {
+         t[2]->visible = false;
+         t[2]->locked = true;
+       },
+       3, 0, "Layer 'Ink' is hidden. Show it to draw."},
+      {"hidden folder past the mask",
+       [](LayerList& t) {
+         t[0]->visible = false;
+         t[2]->locked = true;
+       },
+       3, 0, "Layer 'Ink' is inside hidden folder 'Outer'. Show the folder to draw."},
+      {"locked", [](LayerList& t) { t[2]->locked = true; }, 3, 0,
+       "Layer 'Ink' is locked. Unlock it to draw."},
       {"locked folder", [](LayerList& t) { t[0]->locked = true; }, 3, 0,
        "Layer 'Ink' is inside locked folder 'Outer'. Unlock the folder to draw."},
       {"a locked mask is no folder", [](LayerList& t) { t[1]->locked = true; }, 3, 0, std::nullopt},
-      {"past the end", none, 3, 4, "Layer 'Ink' has no frame 5 yet. Insert a keyframe (F6/F7) or frame (F5) first."},
+      {"past the end", none, 3, 4,
+       "Layer 'Ink' has no frame 5 yet. Insert a keyframe (F6/F7) or frame (F5) first."},
       {"paint layer", none, 5, 0, std::nullopt},
       {"drawable", none, 3, 3, std::nullopt},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const LayerList timeline = timeline_with(row.edit);
-    const Layer* active = row.active == 0 ? nullptr : doc::layer_by_id(timeline, LayerId{row.active});
+    const Layer* active =
+        row.active == 0 ? nullptr : doc::layer_by_id(timeline, LayerId{row.active});
     EXPECT_EQ(doc::layer_draw_refusal(timeline, active, row.frame), row.refusal);
   }
 }
@@ -377,9 +443,11 @@ TEST(LayerChecks, DeletingMustLeaveALayerThatIsNotAFolder) {
   const LayerList three{fx::layer(1, "A"), fx::layer(2, "B"), fx::layer(3, "C")};
   const LayerId all[] = {LayerId{1}, LayerId{2}, LayerId{3}};
   EXPECT_EQ(doc::layer_delete_refusal(three, all), "A timeline must keep at least one layer.");
-  const LayerList folders{fx::layer(1, "F", LayerKind::Folder), fx::layer(2, "Ink"), fx::layer(3, "G", LayerKind::Folder)};
+  const LayerList folders{fx::layer(1, "F", LayerKind::Folder), fx::layer(2, "Ink"),
+                          fx::layer(3, "G", LayerKind::Folder)};
   const LayerId ink[] = {LayerId{2}};
-  EXPECT_EQ(doc::layer_delete_refusal(folders, ink), "A timeline must keep at least one layer that is not a folder.");
+  EXPECT_EQ(doc::layer_delete_refusal(folders, ink),
+            "A timeline must keep at least one layer that is not a folder.");
   const LayerId folder[] = {LayerId{1}};
   EXPECT_EQ(doc::layer_delete_refusal(folders, folder), std::nullopt);
   EXPECT_EQ(doc::layer_delete_refusal(LayerList{}, {}), "A timeline must keep at least one layer.");
@@ -391,9 +459,11 @@ TEST(LayerChecks, AlignPlanAndOperations) {
   const auto one = actions::align_selection_check(s, false, false);
   ASSERT_TRUE(one);
   EXPECT_EQ(actions::align_op_refusal(one, AlignOp::MatchSize),
-            actions::align_op_refusal(one, AlignOp::MatchWidth)) << "the match family shares its reason";
+            actions::align_op_refusal(one, AlignOp::MatchWidth))
+      << "the match family shares its reason";
   const auto staged = actions::align_selection_check(s, true, false);
-  EXPECT_EQ(actions::align_op_refusal(staged, AlignOp::Left), std::nullopt) << "against the stage one object is enough";
+  EXPECT_EQ(actions::align_op_refusal(staged, AlignOp::Left), std::nullopt)
+      << "against the stage one object is enough";
   s.active_layer_id.reset();
   const auto no_layer = actions::align_selection_check(s, true, false);
   for (const AlignOp op : {AlignOp::Left, AlignOp::SpaceVertically}) {

@@ -28,13 +28,17 @@ TEST(FileNames, ForbiddenAndControlCharactersBecomeUnderscores) {
   EXPECT_EQ(doc::sanitize_file_name(":\t\u00e9"), "__\u00e9");
   EXPECT_EQ(doc::sanitize_file_name("a\\b/c:d*e?f\"g<h>i|j"), "a_b_c_d_e_f_g_h_i_j");
   EXPECT_EQ(doc::sanitize_file_name(std::string("x\0y\x7f", 4)), "x_y_");
-  EXPECT_EQ(doc::sanitize_file_name("\u0085\u009f\u00a0"), "__\u00a0") << "U+0080 to U+009F are control characters";
+  EXPECT_EQ(doc::sanitize_file_name("\u0085\u009f\u00a0"), "__\u00a0")
+      << "U+0080 to U+009F are control characters";
   EXPECT_EQ(doc::sanitize_file_name("Walk cycle \u2014 v2."), "Walk cycle \u2014 v2.");
 }
 
-notices::Notice notice(notices::NoticeLevel level, Clock::time_point at, std::string text = "n") { return notices::Notice{std::move(text), at, level}; }
+notices::Notice notice(notices::NoticeLevel level, Clock::time_point at, std::string text = "n") {
+  return notices::Notice{std::move(text), at, level};
+}
 
-std::vector<std::size_t> all_candidates(const std::vector<notices::Notice>& notices, const notices::ToastAreaState& state, bool routine,
+std::vector<std::size_t> all_candidates(const std::vector<notices::Notice>& notices,
+                                        const notices::ToastAreaState& state, bool routine,
                                         Clock::time_point now) {
   notices::ToastCandidates c(notices, state, routine, now);
   std::vector<std::size_t> out;
@@ -82,7 +86,9 @@ struct Pen {
   }
 };
 
-ui::Event touch(std::uint64_t id, ui::TouchPhase phase) { return ui::TouchEvent{1, id, phase, {5, 5}, 0.5f}; }
+ui::Event touch(std::uint64_t id, ui::TouchPhase phase) {
+  return ui::TouchEvent{1, id, phase, {5, 5}, 0.5f};
+}
 ui::Event button(bool down, ui::PointerButton b = ui::PointerButton::Primary) {
   return ui::PointerButtonEvent{{5, 5}, b, down, {}};
 }
@@ -110,7 +116,8 @@ TEST(PenTouches, BarrelButtonContactsBecomeSecondaryClicks) {
 TEST(PenTouches, ContactsThatMustNotClickLoseTheirButtonsAndPointerGone) {
   Pen pen;
   pen.queue = {2};
-  std::vector<ui::Event> events = {touch(8, ui::TouchPhase::Start), ui::PointerMovedEvent{{6, 6}}, button(true)};
+  std::vector<ui::Event> events = {touch(8, ui::TouchPhase::Start), ui::PointerMovedEvent{{6, 6}},
+                                   button(true)};
   pointers::pen_touches_filter(events, pen.contact, pen.queries());
   ASSERT_EQ(events.size(), 2u) << "the press is removed, the move stays";
   EXPECT_TRUE(std::holds_alternative<ui::PointerMovedEvent>(events[1]));
@@ -125,7 +132,8 @@ TEST(PenTouches, FingersAndAnEmptyQueueArePlain) {
   Pen pen;
   std::vector<ui::Event> events = {touch(3, ui::TouchPhase::Start), button(true)};
   pointers::pen_touches_filter(events, pen.contact, pen.queries());
-  EXPECT_EQ(std::get<ui::TouchEvent>(events[0]).phase, ui::TouchPhase::Start) << "a finger passes unchanged";
+  EXPECT_EQ(std::get<ui::TouchEvent>(events[0]).phase, ui::TouchPhase::Start)
+      << "a finger passes unchanged";
   EXPECT_EQ(std::get<ui::PointerButtonEvent>(events[1]).button, ui::PointerButton::Primary);
 
   // A pen start with nothing queued counts as a plain contact; a finger between clears the pen.
@@ -146,35 +154,42 @@ TEST(Selection, LayersAndElementsThatAreGoneLeaveTheSelection) {
     return core::SharedLayer(l);
   };
   const core::LayerList timeline = {layer(1), layer(2)};
-  std::optional<std::vector<core::LayerId>> layers = std::vector{core::LayerId{2}, core::LayerId{9}, core::LayerId{1}};
+  std::optional<std::vector<core::LayerId>> layers =
+      std::vector{core::LayerId{2}, core::LayerId{9}, core::LayerId{1}};
   doc::session_list_retain(layers, timeline);
   EXPECT_EQ(layers, (std::vector{core::LayerId{2}, core::LayerId{1}}));
   layers = std::vector{core::LayerId{9}};
   doc::session_list_retain(layers, timeline);
   EXPECT_EQ(layers, std::nullopt) << "no list, not an empty one";
 
-  std::vector<core::ElementId> selected = {core::ElementId{5}, core::ElementId{3}, core::ElementId{4}};
+  std::vector<core::ElementId> selected = {core::ElementId{5}, core::ElementId{3},
+                                           core::ElementId{4}};
   doc::retain_selected_elements(selected, {core::ElementId{3}, core::ElementId{5}});
   EXPECT_EQ(selected, (std::vector{core::ElementId{5}, core::ElementId{3}}));
   doc::retain_selected_elements(selected, {});
   EXPECT_TRUE(selected.empty());
 
-  const std::vector<core::ElementId> ids = {core::ElementId{1}, core::ElementId{2}, core::ElementId{3}};
+  const std::vector<core::ElementId> ids = {core::ElementId{1}, core::ElementId{2},
+                                            core::ElementId{3}};
   EXPECT_EQ(doc::session_entries_collect(ids, [](core::ElementId id) { return id.value != 2; }),
             (std::vector{core::ElementId{1}, core::ElementId{3}}));
 }
 
 TEST(ToolTitleRows, TitlesWithEveryKeyOnceInKeymapOrder) {
   const auto bind = [](tools::ToolKind tool, ui::Key key, bool shift = false) {
-    return keymap::KeyBinding{actions::MenuCommand::tool(tool), keymap::Shortcut{false, shift, false, key}};
+    return keymap::KeyBinding{actions::MenuCommand::tool(tool),
+                              keymap::Shortcut{false, shift, false, key}};
   };
-  const keymap::Keymap keymap{bind(tools::ToolKind::Brush, ui::Key::B), bind(tools::ToolKind::Hand, ui::Key::H),
-                      bind(tools::ToolKind::Brush, ui::Key::B, true), bind(tools::ToolKind::Brush, ui::Key::B)};
-  const tools::ToolKind tools[] = {tools::ToolKind::Brush, tools::ToolKind::Polygon, tools::ToolKind::Hand, tools::ToolKind::FreeTransform};
-  EXPECT_EQ(keymap::tool_title_rows(tools, keymap), (std::vector<keymap::ToolTitleRow>{{"Brush Tool", "B, Shift+B"},
-                                                                       {"PolyStar Tool", ""},
-                                                                       {"Hand Tool", "H"},
-                                                                       {"Free Transform Tool", ""}}));
+  const keymap::Keymap keymap{
+      bind(tools::ToolKind::Brush, ui::Key::B), bind(tools::ToolKind::Hand, ui::Key::H),
+      bind(tools::ToolKind::Brush, ui::Key::B, true), bind(tools::ToolKind::Brush, ui::Key::B)};
+  const tools::ToolKind tools[] = {tools::ToolKind::Brush, tools::ToolKind::Polygon,
+                                   tools::ToolKind::Hand, tools::ToolKind::FreeTransform};
+  EXPECT_EQ(keymap::tool_title_rows(tools, keymap),
+            (std::vector<keymap::ToolTitleRow>{{"Brush Tool", "B, Shift+B"},
+                                               {"PolyStar Tool", ""},
+                                               {"Hand Tool", "H"},
+                                               {"Free Transform Tool", ""}}));
   EXPECT_TRUE(keymap::tool_title_rows({}, keymap).empty());
 }
 
@@ -184,7 +199,9 @@ TEST(SymbolChoices, EverySymbolInIdOrderWithItsName) {
   dot->id = core::SymbolId{7};
   dot->name = "Dot";
   doc.symbols.emplace(dot->id, dot);
-  EXPECT_EQ(doc::symbol_choices(doc), (std::vector<doc::SymbolChoice>{{core::SymbolId{7}, "Dot"}, {core::SymbolId{30}, "Ball"}}));
+  EXPECT_EQ(
+      doc::symbol_choices(doc),
+      (std::vector<doc::SymbolChoice>{{core::SymbolId{7}, "Dot"}, {core::SymbolId{30}, "Ball"}}));
   EXPECT_TRUE(doc::symbol_choices(core::Document::create("Empty", 10, 10, 24, 1)).empty());
 }
 
@@ -194,7 +211,8 @@ TEST(MessageSingleLine, NonEmptyTrimmedLines) {
     std::string_view text;
     std::vector<std::string> lines;
   } rows[] = {
-      {"two sentences with a blank line and stray spaces", "  Saved.  \r\n \n\t Backup kept. \n",
+      {"two sentences with a blank line and stray spaces",
+       "  Saved.  \r\n \n\t Backup kept. \n",
        {"Saved.", "Backup kept."}},
       {"one line", "Done.", {"Done."}},
       {"white space only", " \n\r\n\t ", {}},
@@ -208,8 +226,10 @@ TEST(MessageSingleLine, NonEmptyTrimmedLines) {
 }
 
 TEST(ClassicMenuLists, ARowIsItsLabelWithMarginsAndItsShortcut) {
-  EXPECT_FLOAT_EQ(classic::classic_menu_row_width(100, std::nullopt), 156) << "46 before the label, 10 after";
-  EXPECT_FLOAT_EQ(classic::classic_menu_row_width(100, 30), 214) << "a shortcut adds its width and 28";
+  EXPECT_FLOAT_EQ(classic::classic_menu_row_width(100, std::nullopt), 156)
+      << "46 before the label, 10 after";
+  EXPECT_FLOAT_EQ(classic::classic_menu_row_width(100, 30), 214)
+      << "a shortcut adds its width and 28";
   EXPECT_FLOAT_EQ(classic::classic_menu_row_width(0, std::nullopt), 56);
 }
 

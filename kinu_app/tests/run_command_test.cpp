@@ -48,15 +48,17 @@ TEST_F(RunCommandTest, AFailingStepIsNamedAndNothingChanges) {
   // What the second step says about the missing layer on its own.
   core::Document probe = before;
   ASSERT_TRUE(probe.apply(core::Command::LayerCreate{}));
-  const core::Command second = core::Command::LayerRename{core::TimelineRef{}, core::LayerId{999}, "Gone"};
+  const core::Command second =
+      core::Command::LayerRename{core::TimelineRef{}, core::LayerId{999}, "Gone"};
   const auto refusal = probe.apply(second);
   ASSERT_FALSE(refusal);
 
   auto ran = run_command_file(session, write(script));
   ASSERT_FALSE(ran);
-  EXPECT_EQ(ran.error(), core::finish_sentence("Step 2 (" + second.label() + ") of 'steps.json' failed: " +
-                                               refusal.error().display()) +
-                             " Nothing was changed.");
+  EXPECT_EQ(ran.error(),
+            core::finish_sentence("Step 2 (" + second.label() +
+                                  ") of 'steps.json' failed: " + refusal.error().display()) +
+                " Nothing was changed.");
   EXPECT_TRUE(ran.error().starts_with("Step 2 (Rename Layer) of 'steps.json' failed: "));
   EXPECT_TRUE(core::Document::eq(session.history.document(), before));
   EXPECT_TRUE(session.history.undo_steps().empty());
@@ -93,7 +95,8 @@ TEST_F(RunCommandTest, AScriptThatCannotBeReadChangesNothing) {
 
 // A frame-rate change that keeps the seconds reports what it re-timed: one note per step.
 std::string retime_step(int fps) {
-  return R"({"cmd":"timeline.set_fps","fps":{"num":)" + std::to_string(fps) + R"(,"den":1},"scale_spans":true})";
+  return R"({"cmd":"timeline.set_fps","fps":{"num":)" + std::to_string(fps) +
+         R"(,"den":1},"scale_spans":true})";
 }
 std::string retime_note(int from, int to) {
   return "Re-timed keyframes from " + std::to_string(from) + " to " + std::to_string(to) +
@@ -109,18 +112,21 @@ TEST_F(RunCommandTest, TheFirstFiveDistinctNotesFollowTheSummary) {
   } rows[] = {
       {"seven distinct notes: five shown, two counted",
        {25, 30, 48, 50, 60, 96, 120},
-       "Ran 7 command(s) from 'notes.json' as one undo step. " + retime_note(24, 25) + " " + retime_note(25, 30) + " " +
-           retime_note(30, 48) + " " + retime_note(48, 50) + " " + retime_note(50, 60) + " (+2 more)"},
+       "Ran 7 command(s) from 'notes.json' as one undo step. " + retime_note(24, 25) + " " +
+           retime_note(25, 30) + " " + retime_note(30, 48) + " " + retime_note(48, 50) + " " +
+           retime_note(50, 60) + " (+2 more)"},
       {"seven notes of which two repeat: five distinct, nothing counted",
        {48, 24, 48, 24, 25, 30, 60},
-       "Ran 7 command(s) from 'notes.json' as one undo step. " + retime_note(24, 48) + " " + retime_note(48, 24) + " " +
-           retime_note(24, 25) + " " + retime_note(25, 30) + " " + retime_note(30, 60)},
+       "Ran 7 command(s) from 'notes.json' as one undo step. " + retime_note(24, 48) + " " +
+           retime_note(48, 24) + " " + retime_note(24, 25) + " " + retime_note(25, 30) + " " +
+           retime_note(30, 60)},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     doc::DocSession fresh{core::fixture::scene(), std::nullopt};
     std::string script = "[";
-    for (std::size_t i = 0; i < row.rates.size(); ++i) script += (i > 0 ? "," : "") + retime_step(row.rates[i]);
+    for (std::size_t i = 0; i < row.rates.size(); ++i)
+      script += (i > 0 ? "," : "") + retime_step(row.rates[i]);
     script += "]";
     auto ran = run_command_file(fresh, write(script, "notes.json"));
     ASSERT_TRUE(ran) << ran.error();

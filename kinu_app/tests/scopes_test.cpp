@@ -40,18 +40,28 @@ TEST(ShortcutCapture, TheFirstCombinationOfTheFrameWins) {
       {"copy event", {ui::CopyEvent{}}, Shortcut{ui::Key::C, command()}},
       {"cut event", {ui::CutEvent{}}, Shortcut{ui::Key::X, command()}},
       {"paste event", {ui::PasteEvent{"text"}}, Shortcut{ui::Key::V, command()}},
-      {"Ctrl+V with an empty clipboard leaves the release", {key(ui::Key::V, false, ctrl_held())},
+      {"Ctrl+V with an empty clipboard leaves the release",
+       {key(ui::Key::V, false, ctrl_held())},
        Shortcut{ui::Key::V, command()}},
       {"Shift+Ctrl+V released", {key(ui::Key::V, false, shift_ctrl)}, std::nullopt},
-      {"a key press after a copy event", {ui::CopyEvent{}, key(ui::Key::F5, true)}, Shortcut{ui::Key::C, command()}},
+      {"a key press after a copy event",
+       {ui::CopyEvent{}, key(ui::Key::F5, true)},
+       Shortcut{ui::Key::C, command()}},
       {"a press with its modifiers", {key(ui::Key::K, true, alt)}, Shortcut{ui::Key::K, alt}},
       {"a repeated press", {key(ui::Key::Delete, true, {}, true)}, Shortcut{ui::Key::Delete, {}}},
-      {"other releases are skipped", {key(ui::Key::A, false), key(ui::Key::B, true)}, Shortcut{ui::Key::B, {}}},
+      {"other releases are skipped",
+       {key(ui::Key::A, false), key(ui::Key::B, true)},
+       Shortcut{ui::Key::B, {}}},
       {"the modifiers' own presses wait for the key",
-       {key(ui::Key::ControlLeft, true, ctrl_held()), key(ui::Key::ShiftRight, true, shift_ctrl), key(ui::Key::K, true, shift_ctrl)},
+       {key(ui::Key::ControlLeft, true, ctrl_held()), key(ui::Key::ShiftRight, true, shift_ctrl),
+        key(ui::Key::K, true, shift_ctrl)},
        Shortcut{ui::Key::K, shift_ctrl}},
-      {"modifiers pressed and let go alone", {key(ui::Key::AltLeft, true, alt), key(ui::Key::AltLeft, false)}, std::nullopt},
-      {"pointer movement and text", {ui::PointerMovedEvent{{1, 2}}, ui::TextEvent{"a"}}, std::nullopt},
+      {"modifiers pressed and let go alone",
+       {key(ui::Key::AltLeft, true, alt), key(ui::Key::AltLeft, false)},
+       std::nullopt},
+      {"pointer movement and text",
+       {ui::PointerMovedEvent{{1, 2}}, ui::TextEvent{"a"}},
+       std::nullopt},
       {"nothing", {}, std::nullopt},
   };
   for (const Case& c : cases) {
@@ -62,9 +72,12 @@ TEST(ShortcutCapture, TheFirstCombinationOfTheFrameWins) {
 
 TEST(Toast, BorderAndAnnouncementFollowTheLevel) {
   const ui::Style style = ui::default_style(true);
-  EXPECT_EQ(toast_border_color(style, notices::NoticeLevel::Warn), ui::Color::from_rgb(230, 170, 40));
-  EXPECT_EQ(toast_border_color(style, notices::NoticeLevel::Error), ui::Color::from_rgb(235, 80, 80));
-  EXPECT_EQ(toast_border_color(style, notices::NoticeLevel::Done), toast_border_color(style, notices::NoticeLevel::Info));
+  EXPECT_EQ(toast_border_color(style, notices::NoticeLevel::Warn),
+            ui::Color::from_rgb(230, 170, 40));
+  EXPECT_EQ(toast_border_color(style, notices::NoticeLevel::Error),
+            ui::Color::from_rgb(235, 80, 80));
+  EXPECT_EQ(toast_border_color(style, notices::NoticeLevel::Done),
+            toast_border_color(style, notices::NoticeLevel::Info));
   EXPECT_EQ(toast_border_color(ui::default_style(false), notices::NoticeLevel::Info),
             ui::default_style(false).visuals.widgets.noninteractive.bg_stroke.color)
       << "Done and Info follow the style";
@@ -77,11 +90,14 @@ TEST(Toast, BorderAndAnnouncementFollowTheLevel) {
 TEST(ColourShield, TheFirstLayerOverThePointDecides) {
   ui::Context ctx;
   ui::WindowFrame frame;
-  auto layer = [](ui::Order order, const char* id) { return ui::AreaLayer{order, ui::make_id(id)}; };
+  auto layer = [](ui::Order order, const char* id) {
+    return ui::AreaLayer{order, ui::make_id(id)};
+  };
   const ui::AreaLayer panel = layer(ui::Order::Background, "canvas_panel");
   const ui::AreaLayer window = layer(ui::Order::Middle, "export_dialog");
   const ui::AreaLayer tooltip = layer(ui::Order::Tooltip, "kinu_tooltip");
-  const ui::AreaLayer shield = layer(ui::Order::Foreground, std::string(colour_shield_area).c_str());
+  const ui::AreaLayer shield =
+      layer(ui::Order::Foreground, std::string(colour_shield_area).c_str());
   const ui::AreaLayer popup = layer(ui::Order::Foreground, std::string(colour_popup_area).c_str());
   // Queries during a frame see the layers of the frame before.
   auto draw = [&](bool window_shown) {
@@ -106,7 +122,8 @@ TEST(ColourShield, TheFirstLayerOverThePointDecides) {
   EXPECT_TRUE(colour_shield_check(ctx, {std::nanf(""), 50}));
   draw(false);
   next_frame();
-  EXPECT_TRUE(colour_shield_check(ctx, {200, 200})) << "a window closed in the previous frame does not block";
+  EXPECT_TRUE(colour_shield_check(ctx, {200, 200}))
+      << "a window closed in the previous frame does not block";
 }
 
 }  // namespace

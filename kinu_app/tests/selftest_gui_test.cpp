@@ -45,7 +45,8 @@ struct PenGui : testing::WindowTest {
 
 // The screen pixel of a stage point of the active document, as the self test plans it.
 ui::PixelPoint screen_pixel(const App& app, ui::NativeWindow window, float ppp, core::Pt stage) {
-  const ui::Vec2 w = doc::stage_to_screen(app.active_doc().view, doc::last_canvas_rect()->min, stage);
+  const ui::Vec2 w =
+      doc::stage_to_screen(app.active_doc().view, doc::last_canvas_rect()->min, stage);
   const ui::PixelPoint origin = ui::client_to_screen(window, {0, 0}).value_or(ui::PixelPoint{});
   return {origin.x + static_cast<std::int32_t>(std::lround(w.x * ppp)),
           origin.y + static_cast<std::int32_t>(std::lround(w.y * ppp))};
@@ -71,7 +72,8 @@ TEST_F(PenGui, ASyntheticPenStrokeKeepsItsPressuresAndWidensWithThem) {
   script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& wf) {
     app.update(ctx, wf);
     if (frame == first_frame - 1) {
-      auto created = ui::create_synthetic_pointer_device(ui::pointer_type::pen, 1, ui::pointer_feedback_none);
+      auto created =
+          ui::create_synthetic_pointer_device(ui::pointer_type::pen, 1, ui::pointer_feedback_none);
       if (created) device = *created;
     }
     const int step = frame - first_frame;
@@ -156,7 +158,8 @@ TEST_F(PenGui, ThePenSelfTestDrawsItsStrokeAndPasses) {
   const std::string json = read_report_file(report);
   ASSERT_FALSE(json.empty());
   // Windows of a parallel test run on the same display may cover this one or take its focus.
-  if (json.find("not the foreground window") != std::string::npos || json.find("is not covered") != std::string::npos) {
+  if (json.find("not the foreground window") != std::string::npos ||
+      json.find("is not covered") != std::string::npos) {
     GTEST_SKIP() << "another window was in the way: " << json;
   }
   EXPECT_NE(json.find("\"status\": \"PASS\""), std::string::npos) << json;

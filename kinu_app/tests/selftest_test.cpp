@@ -47,7 +47,8 @@ TEST(PenSelfTestPlan, PressuresTiltsAndStagePointsOfTheStroke) {
     EXPECT_EQ(plan[row.j].tilt_x, row.tilt_x);
     EXPECT_EQ(plan[row.j].tilt_y, 15);
   }
-  // At zoom 1 without a pan the pixel is the stage point rounded, and the planned stage point that pixel.
+  // At zoom 1 without a pan the pixel is the stage point rounded, and the planned stage point that
+  // pixel.
   EXPECT_EQ(plan[0].pixel_x, 500);
   EXPECT_EQ(plan[0].pixel_y, 540);
   EXPECT_EQ(plan[60].pixel_x, 954);
@@ -59,8 +60,8 @@ TEST(PenSelfTestPlan, PressuresTiltsAndStagePointsOfTheStroke) {
 
 // A stroke of n samples on the injected positions and pressures, moved by `offset` in x and
 // `pressure_offset` in pressure, with the width factors given.
-core::VectorPath stroke_of(const std::vector<PlannedPenSample>& injected, std::size_t n, double offset,
-                           double pressure_offset, float first_w, float last_w) {
+core::VectorPath stroke_of(const std::vector<PlannedPenSample>& injected, std::size_t n,
+                           double offset, double pressure_offset, float first_w, float last_w) {
   core::VectorPath path;
   auto samples = std::make_shared<core::PenSamples>();
   for (std::size_t i = 0; i < n; ++i) {
@@ -71,9 +72,10 @@ core::VectorPath stroke_of(const std::vector<PlannedPenSample>& injected, std::s
     samples->push_back(s);
   }
   path.samples = samples;
-  path.contours.push_back({{core::PathNode{0, {0, 0}, {}, {}, first_w}, core::PathNode{1, {1, 0}, {}, {}, 0.5f},
-                            core::PathNode{2, {2, 0}, {}, {}, last_w}},
-                           false});
+  path.contours.push_back(
+      {{core::PathNode{0, {0, 0}, {}, {}, first_w}, core::PathNode{1, {1, 0}, {}, {}, 0.5f},
+        core::PathNode{2, {2, 0}, {}, {}, last_w}},
+       false});
   return path;
 }
 
@@ -100,7 +102,8 @@ TEST(PenSelfTestMeasure, TheBoundariesPassAndOneStepBeyondFails) {
       {"exact", 4, 0.0, 1.0, 0.0, 0.2f, 1.0f, true, status_pass},
       {"position error times zoom exactly 1", 4, 0.5, 2.0, 0.0, 0.2f, 1.0f, true, status_pass},
       {"0.6 at zoom 2", 4, 0.6, 2.0, 0.0, 0.2f, 1.0f, true, status_fail},
-      {"pressure error at the tolerance", 4, 0.0, 1.0, 0.00146484375, 0.2f, 1.0f, true, status_pass},
+      {"pressure error at the tolerance", 4, 0.0, 1.0, 0.00146484375, 0.2f, 1.0f, true,
+       status_pass},
       {"equal widths", 4, 0.0, 1.0, 0.0, 0.5f, 0.5f, true, status_fail},
       {"one sample fewer", 3, 0.0, 1.0, 0.0, 0.2f, 1.0f, true, status_fail},
       {"no recorded samples", 0, 0.0, 1.0, 0.0, 0.2f, 1.0f, true, status_fail},
@@ -108,10 +111,12 @@ TEST(PenSelfTestMeasure, TheBoundariesPassAndOneStepBeyondFails) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    core::VectorPath path = stroke_of(injected, row.samples, row.offset, row.pressure_offset, row.first_w, row.last_w);
+    core::VectorPath path =
+        stroke_of(injected, row.samples, row.offset, row.pressure_offset, row.first_w, row.last_w);
     if (row.samples == 0) path.samples.reset();
     stats.pressure_reported = row.pressure_reported;
-    const PenSelfTestReport r = evaluate_pen_self_test(std::nullopt, injected, &path, row.zoom, stats);
+    const PenSelfTestReport r =
+        evaluate_pen_self_test(std::nullopt, injected, &path, row.zoom, stats);
     EXPECT_EQ(r.status, row.status);
     EXPECT_EQ(r.reason.has_value(), std::string(row.status) != status_pass);
     EXPECT_EQ(r.stroke_samples, row.samples);
@@ -121,14 +126,18 @@ TEST(PenSelfTestMeasure, TheBoundariesPassAndOneStepBeyondFails) {
 }
 
 TEST(PenSelfTestMeasure, AFailingStrokeExplainsItsMeasurement) {
-  EXPECT_EQ(measurement_reason(119, 120, 0.4123, 1.0, 0.000977, 0.2f, 1.0f, true),
-            "samples 119/120 pos err 0.412 doc px (zoom 1.00), pressure err 0.00098, widths (0.2, 1.0), has_pressure "
-            "true");
+  EXPECT_EQ(
+      measurement_reason(119, 120, 0.4123, 1.0, 0.000977, 0.2f, 1.0f, true),
+      "samples 119/120 pos err 0.412 doc px (zoom 1.00), pressure err 0.00098, widths (0.2, 1.0), has_pressure "
+      "true");
   std::vector<PlannedPenSample> injected(2);
   core::VectorPath path = stroke_of(injected, 2, 0.0, 0.0, 1.0f, 1.0f);
-  const PenSelfTestReport r = evaluate_pen_self_test(std::nullopt, injected, &path, 1.0, pointers::PenStats{});
-  EXPECT_EQ(r.reason, "samples 2/2 pos err 0.000 doc px (zoom 1.00), pressure err 0.00000, widths (1.0, 1.0), "
-                      "has_pressure false");
+  const PenSelfTestReport r =
+      evaluate_pen_self_test(std::nullopt, injected, &path, 1.0, pointers::PenStats{});
+  EXPECT_EQ(
+      r.reason,
+      "samples 2/2 pos err 0.000 doc px (zoom 1.00), pressure err 0.00000, widths (1.0, 1.0), "
+      "has_pressure false");
 }
 
 TEST(PenSelfTestMeasure, ABlockerOrAMissingStrokeReportsNoStrokeFigures) {
@@ -136,19 +145,24 @@ TEST(PenSelfTestMeasure, ABlockerOrAMissingStrokeReportsNoStrokeFigures) {
   core::VectorPath path = stroke_of(injected, 3, 0.0, 0.0, 0.2f, 1.0f);
   pointers::PenStats stats;
   stats.pointer_messages = 9;
-  const PenSelfTestReport blocked = evaluate_pen_self_test(std::string(hover_missed_text), injected, &path, 1.0, stats);
+  const PenSelfTestReport blocked =
+      evaluate_pen_self_test(std::string(hover_missed_text), injected, &path, 1.0, stats);
   EXPECT_EQ(blocked.status, status_blocked);
   EXPECT_EQ(blocked.reason, hover_missed_text);
   EXPECT_EQ(blocked.stroke_samples, 0u);
   EXPECT_EQ(blocked.nodes, 0u);
-  EXPECT_EQ(blocked.raw_pointer_messages, 9u) << "a worker's blocked report carries the pen state's counters";
-  const PenSelfTestReport none = evaluate_pen_self_test(std::nullopt, injected, nullptr, 1.0, stats);
+  EXPECT_EQ(blocked.raw_pointer_messages, 9u)
+      << "a worker's blocked report carries the pen state's counters";
+  const PenSelfTestReport none =
+      evaluate_pen_self_test(std::nullopt, injected, nullptr, 1.0, stats);
   EXPECT_EQ(none.status, status_fail);
   EXPECT_EQ(none.reason, no_stroke_text);
 }
 
-core::SharedLayer layer_with(std::uint64_t id, core::LayerKind kind, std::optional<core::ElementList> key0) {
-  auto layer = std::make_shared<core::Layer>(core::Layer::create(core::LayerId{id}, "L", kind, {}, 1));
+core::SharedLayer layer_with(std::uint64_t id, core::LayerKind kind,
+                             std::optional<core::ElementList> key0) {
+  auto layer =
+      std::make_shared<core::Layer>(core::Layer::create(core::LayerId{id}, "L", kind, {}, 1));
   layer->keys = core::KeyMap{};
   if (key0) {
     auto key = std::make_shared<core::Keyframe>();
@@ -165,7 +179,9 @@ core::SharedElement path_element(std::uint64_t id) {
 }
 
 TEST(PenSelfTestStroke, TheFirstDrawingLayerFromTheTopIsTheOnlyOneExamined) {
-  auto element_id = [](const core::VectorPath* p) { return p ? std::optional(p->id.value) : std::nullopt; };
+  auto element_id = [](const core::VectorPath* p) {
+    return p ? std::optional(p->id.value) : std::nullopt;
+  };
   struct Row {
     const char* name;
     core::LayerList layers;
@@ -173,8 +189,10 @@ TEST(PenSelfTestStroke, TheFirstDrawingLayerFromTheTopIsTheOnlyOneExamined) {
   };
   const Row rows[] = {
       {"audio and folder layers are skipped",
-       {layer_with(1, core::LayerKind::Audio, std::nullopt), layer_with(2, core::LayerKind::Folder, std::nullopt),
-        layer_with(3, core::LayerKind::Normal, core::ElementList{path_element(30), path_element(31)})},
+       {layer_with(1, core::LayerKind::Audio, std::nullopt),
+        layer_with(2, core::LayerKind::Folder, std::nullopt),
+        layer_with(3, core::LayerKind::Normal,
+                   core::ElementList{path_element(30), path_element(31)})},
        31},
       {"a first layer without a key at frame 0 hides a later stroke",
        {layer_with(1, core::LayerKind::Normal, std::nullopt),
@@ -237,7 +255,8 @@ TEST(PenSelfTestReportText, APassingReportWritesNullReasonAndItsFigures) {
   EXPECT_NE(json.find("  \"reason\": null,\n"), std::string::npos);
   EXPECT_NE(json.find("  \"pixels_per_point\": 1.25,\n"), std::string::npos);
   EXPECT_NE(json.find("  \"max_pressure_error\": 0.0005,\n"), std::string::npos);
-  EXPECT_NE(json.find("  \"first_last_width_factor\": [\n    0.0625,\n    1.0\n  ],\n"), std::string::npos);
+  EXPECT_NE(json.find("  \"first_last_width_factor\": [\n    0.0625,\n    1.0\n  ],\n"),
+            std::string::npos);
   EXPECT_NE(json.find("  \"pointer_types_seen\": [\n    3\n  ],\n"), std::string::npos);
   EXPECT_NE(json.find("  \"device_name\": \"Pen \\\"A\\\"\",\n"), std::string::npos);
   EXPECT_EQ(json.back(), '}');
@@ -272,7 +291,8 @@ struct Steps {
     return -1;
   }
   bool prepared() const {
-    return std::any_of(taken.begin(), taken.end(), [](const SelfTestStep& s) { return s.prepare_brush; });
+    return std::any_of(taken.begin(), taken.end(),
+                       [](const SelfTestStep& s) { return s.prepare_brush; });
   }
 };
 
@@ -322,24 +342,32 @@ TEST(PenSelfTestRun, AWorkerThatCannotStartGivesABlockedReport) {
     return std::unexpected(std::string("Resource temporarily unavailable (os error 11)"));
   };
   EXPECT_EQ(steps.until_finished(100), 62);
-  EXPECT_EQ(steps.reason(), "could not start the pen self-test thread: Resource temporarily unavailable (os error 11)");
-  EXPECT_EQ(steps.taken.back().error_notice,
-            "Pen self-test: could not start the pen self-test thread: Resource temporarily unavailable (os error 11)");
+  EXPECT_EQ(
+      steps.reason(),
+      "could not start the pen self-test thread: Resource temporarily unavailable (os error 11)");
+  EXPECT_EQ(
+      steps.taken.back().error_notice,
+      "Pen self-test: could not start the pen self-test thread: Resource temporarily unavailable (os error 11)");
 }
 
 TEST(PenSelfTestRun, AWorkerThatNeverFinishesIsGivenUpAfterTheTimeLimit) {
   LaunchedSteps steps;
-  steps.run.start_thread = [](std::function<void()>) -> std::expected<void, std::string> { return {}; };
+  steps.run.start_thread = [](std::function<void()>) -> std::expected<void, std::string> {
+    return {};
+  };
   steps.run.wait_limit = std::chrono::milliseconds(0);
   const int finished = steps.until_finished(400);
   EXPECT_GT(finished, 62);
-  EXPECT_EQ(steps.reason(), "the pen self-test thread did not finish within 0 seconds; no result was measured");
+  EXPECT_EQ(steps.reason(),
+            "the pen self-test thread did not finish within 0 seconds; no result was measured");
   EXPECT_NE(read_text(steps.run.report_path).find("\"status\": \"BLOCKED\""), std::string::npos);
 }
 
 TEST(PenSelfTestRun, AnUnusableOutcomeLockIsReportedAsLock) {
   LaunchedSteps steps;
-  steps.run.start_thread = [](std::function<void()>) -> std::expected<void, std::string> { return {}; };
+  steps.run.start_thread = [](std::function<void()>) -> std::expected<void, std::string> {
+    return {};
+  };
   steps.run.outcome->broken = true;
   // Prepare 31, Launch 31, one Wait step, Evaluate 41.
   EXPECT_EQ(steps.until_finished(400), 31 + 31 + 1 + 41);
@@ -355,8 +383,10 @@ TEST(PenSelfTestRun, TheWorkersOwnBlockerIsReported) {
     return {};
   };
   EXPECT_EQ(steps.until_finished(400), 31 + 31 + 1 + 41);
-  EXPECT_EQ(steps.reason(), "the interactive desktop is not accessible (workstation locked or secure desktop active: "
-                            "No such device or address (os error 6)); no input was injected");
+  EXPECT_EQ(
+      steps.reason(),
+      "the interactive desktop is not accessible (workstation locked or secure desktop active: "
+      "No such device or address (os error 6)); no input was injected");
   EXPECT_TRUE(outcome->value.injected.empty());
 }
 

@@ -17,13 +17,15 @@ inline prefs::Prefs modern_stage_prefs() {
   return p;
 }
 
-inline core::SharedElement square(std::uint64_t id, double x, double y, double side, core::Rgba8 colour) {
+inline core::SharedElement square(std::uint64_t id, double x, double y, double side,
+                                  core::Rgba8 colour) {
   core::VectorPath p;
   p.id = core::ElementId{id};
-  p.contours.push_back({{core::PathNode{0, {x, y}, {}, {}, 1.0f}, core::PathNode{1, {x + side, y}, {}, {}, 1.0f},
-                         core::PathNode{2, {x + side, y + side}, {}, {}, 1.0f},
-                         core::PathNode{3, {x, y + side}, {}, {}, 1.0f}},
-                        true});
+  p.contours.push_back(
+      {{core::PathNode{0, {x, y}, {}, {}, 1.0f}, core::PathNode{1, {x + side, y}, {}, {}, 1.0f},
+        core::PathNode{2, {x + side, y + side}, {}, {}, 1.0f},
+        core::PathNode{3, {x, y + side}, {}, {}, 1.0f}},
+       true});
   p.fill = core::Paint{core::Paint::Solid{colour}};
   return std::make_shared<core::Element>(core::Element{std::move(p)});
 }
@@ -35,7 +37,8 @@ inline core::SharedKeyframe key_of(core::ElementList elements) {
 }
 
 // An instance of the symbol placed at (x, y), paired with the next key's by link 1.
-inline core::SharedElement instance_at(std::uint64_t id, core::SymbolId symbol, double x, double y) {
+inline core::SharedElement instance_at(std::uint64_t id, core::SymbolId symbol, double x,
+                                       double y) {
   core::SymbolInstance inst;
   inst.id = core::ElementId{id};
   inst.link = 1;
@@ -64,8 +67,8 @@ inline core::Document tweened_box_document(const TweenedBox& b) {
   auto symbol = std::make_shared<core::SymbolDef>();
   symbol->id = core::SymbolId{50};
   symbol->name = "Box";
-  auto inner = std::make_shared<core::Layer>(
-      core::Layer::create(core::LayerId{51}, "Layer 1", core::LayerKind::Normal, {1, 2, 3, 255}, 1));
+  auto inner = std::make_shared<core::Layer>(core::Layer::create(
+      core::LayerId{51}, "Layer 1", core::LayerKind::Normal, {1, 2, 3, 255}, 1));
   inner->keys[0] = key_of({square(52, 0, 0, b.side, b.colour)});
   symbol->timeline.layers.push_back(inner);
   doc.symbols.emplace(symbol->id, symbol);

@@ -70,7 +70,10 @@ TEST(StageView, StagePointsMapToTheScreenScaledTurnedAndPanned) {
   symbol.affine.ty = 7;
   const Row rows[] = {
       {"the initial view adds the pan", doc::DocView{}, {10, 20}, {110 + 40, 220 + 40}},
-      {"zoom 2 doubles the distance from the stage origin", view_of(2, 0, {0, 0}), {10, 20}, {120, 240}},
+      {"zoom 2 doubles the distance from the stage origin",
+       view_of(2, 0, {0, 0}),
+       {10, 20},
+       {120, 240}},
       // Screen y grows downwards: a positive rotation turns +x towards +y, clockwise on screen.
       {"a quarter turn takes +x to +y", view_of(1, 90, {0, 0}), {10, 0}, {100, 210}},
       {"a half turn takes +x to -x", view_of(1, 180, {0, 0}), {10, 0}, {90, 200}},
@@ -85,13 +88,14 @@ TEST(StageView, StagePointsMapToTheScreenScaledTurnedAndPanned) {
 TEST(StageView, ScreenToStageToScreenComesBackWithinRounding) {
   doc::DocView skewed = view_of(3.5, -33);
   skewed.affine = core::Affine{0.8, 0.3, -0.2, 1.1, 12, -4};
-  const doc::DocView views[] = {doc::DocView{}, view_of(0.02, 0), view_of(64, 0), view_of(1.7, 15), view_of(0.35, -170),
-                           view_of(12, 179.5), skewed};
+  const doc::DocView views[] = {
+      doc::DocView{},      view_of(0.02, 0),   view_of(64, 0), view_of(1.7, 15),
+      view_of(0.35, -170), view_of(12, 179.5), skewed};
   const ui::Vec2 points[] = {{0, 0}, {13.5f, 900.25f}, {1599, 959}, {-250, 40}};
   for (const doc::DocView& view : views) {
     for (const ui::Vec2 q : points) {
-      SCOPED_TRACE(::testing::Message() << "zoom " << view.zoom << " rotation " << view.rotation << " at " << q.x << ", "
-                                      << q.y);
+      SCOPED_TRACE(::testing::Message() << "zoom " << view.zoom << " rotation " << view.rotation
+                                        << " at " << q.x << ", " << q.y);
       const Pt p = doc::screen_to_stage(view, {64, 48}, q);
       expect_near(doc::stage_to_screen(view, {64, 48}, p), q, 1e-9);
       // And the stage side: the stage point comes back as the float screen point allows.
@@ -200,18 +204,51 @@ TEST(Tools, EffectiveToolUnderSpaceAndCtrl) {
   };
   const Row rows[] = {
       {"no keys: the tool itself", tools::ToolKind::Brush, {}, tools::ToolKind::Brush},
-      {"Space pans with any tool", tools::ToolKind::Zoom, {true, false, false}, tools::ToolKind::Hand},
+      {"Space pans with any tool",
+       tools::ToolKind::Zoom,
+       {true, false, false},
+       tools::ToolKind::Hand},
       {"Space wins over Ctrl", tools::ToolKind::Pen, {true, true, false}, tools::ToolKind::Hand},
-      {"Ctrl turns the Pen into Subselection", tools::ToolKind::Pen, {false, true, false}, tools::ToolKind::Subselection},
-      {"Ctrl turns the Brush into Selection", tools::ToolKind::Brush, {false, true, false}, tools::ToolKind::Selection},
-      {"Ctrl turns the Eraser into Selection", tools::ToolKind::Eraser, {false, true, false}, tools::ToolKind::Selection},
-      {"Ctrl turns the Paint Bucket into Selection", tools::ToolKind::PaintBucket, {false, true, false}, tools::ToolKind::Selection},
-      {"Ctrl with Alt keeps the Pen", tools::ToolKind::Pen, {false, true, true}, tools::ToolKind::Pen},
-      {"Ctrl never replaces Zoom", tools::ToolKind::Zoom, {false, true, false}, tools::ToolKind::Zoom},
-      {"Ctrl never replaces Hand", tools::ToolKind::Hand, {false, true, false}, tools::ToolKind::Hand},
-      {"Ctrl never replaces Free Transform", tools::ToolKind::FreeTransform, {false, true, false}, tools::ToolKind::FreeTransform},
-      {"Ctrl never replaces Subselection", tools::ToolKind::Subselection, {false, true, false}, tools::ToolKind::Subselection},
-      {"Alt alone changes nothing", tools::ToolKind::Line, {false, false, true}, tools::ToolKind::Line},
+      {"Ctrl turns the Pen into Subselection",
+       tools::ToolKind::Pen,
+       {false, true, false},
+       tools::ToolKind::Subselection},
+      {"Ctrl turns the Brush into Selection",
+       tools::ToolKind::Brush,
+       {false, true, false},
+       tools::ToolKind::Selection},
+      {"Ctrl turns the Eraser into Selection",
+       tools::ToolKind::Eraser,
+       {false, true, false},
+       tools::ToolKind::Selection},
+      {"Ctrl turns the Paint Bucket into Selection",
+       tools::ToolKind::PaintBucket,
+       {false, true, false},
+       tools::ToolKind::Selection},
+      {"Ctrl with Alt keeps the Pen",
+       tools::ToolKind::Pen,
+       {false, true, true},
+       tools::ToolKind::Pen},
+      {"Ctrl never replaces Zoom",
+       tools::ToolKind::Zoom,
+       {false, true, false},
+       tools::ToolKind::Zoom},
+      {"Ctrl never replaces Hand",
+       tools::ToolKind::Hand,
+       {false, true, false},
+       tools::ToolKind::Hand},
+      {"Ctrl never replaces Free Transform",
+       tools::ToolKind::FreeTransform,
+       {false, true, false},
+       tools::ToolKind::FreeTransform},
+      {"Ctrl never replaces Subselection",
+       tools::ToolKind::Subselection,
+       {false, true, false},
+       tools::ToolKind::Subselection},
+      {"Alt alone changes nothing",
+       tools::ToolKind::Line,
+       {false, false, true},
+       tools::ToolKind::Line},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -225,12 +262,18 @@ TEST(Tools, EveryGestureHasItsDiagnosticsName) {
     std::string_view name;
   };
   const Row rows[] = {
-      {tools::gesture::Idle{}, "none"},          {tools::gesture::Stroke{}, "stroke"},
-      {tools::gesture::ShapeDrag{}, "shape"},    {tools::gesture::Marquee{}, "marquee"},
-      {tools::gesture::ObjectPress{}, "move"},   {tools::gesture::Transform{}, "transform"},
-      {tools::gesture::PivotDrag{}, "transformation_point"}, {tools::gesture::NodeEdit{}, "node"},
-      {tools::gesture::Pan{}, "pan"},            {tools::gesture::EraseStroke{}, "erase"},
-      {tools::gesture::EraseObjects{}, "erase_objects"},     {tools::gesture::PenPath{}, "pen_handle"},
+      {tools::gesture::Idle{}, "none"},
+      {tools::gesture::Stroke{}, "stroke"},
+      {tools::gesture::ShapeDrag{}, "shape"},
+      {tools::gesture::Marquee{}, "marquee"},
+      {tools::gesture::ObjectPress{}, "move"},
+      {tools::gesture::Transform{}, "transform"},
+      {tools::gesture::PivotDrag{}, "transformation_point"},
+      {tools::gesture::NodeEdit{}, "node"},
+      {tools::gesture::Pan{}, "pan"},
+      {tools::gesture::EraseStroke{}, "erase"},
+      {tools::gesture::EraseObjects{}, "erase_objects"},
+      {tools::gesture::PenPath{}, "pen_handle"},
       {tools::gesture::GuideDrag{}, "guide"},
   };
   static_assert(std::variant_size_v<tools::Gesture> == 13, "every variant has a row");

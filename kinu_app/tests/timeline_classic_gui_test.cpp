@@ -73,17 +73,22 @@ struct ClassicTimelineGui : testing::WindowTest {
   }
 
   void wait(int frames) {
-    steps.push_back({"a wait", [frames](ui::Context&, ui::WindowFrame&) { return std::optional(testing::StepPlan{.wait = frames}); }});
+    steps.push_back({"a wait", [frames](ui::Context&, ui::WindowFrame&) {
+                       return std::optional(testing::StepPlan{.wait = frames});
+                     }});
   }
   // Waits for the widget named `name`, moves there, then presses and releases on it in the
   // frames after (twice for a double click).
-  void click(std::string name, bool twice = false, bool right = false, std::optional<ui::Vec2> offset = std::nullopt) {
-    steps.push_back({"a click on '" + name + "'", [name, twice, right, offset](ui::Context& ctx, ui::WindowFrame&)
-                                                       -> std::optional<testing::StepPlan> {
+  void click(std::string name, bool twice = false, bool right = false,
+             std::optional<ui::Vec2> offset = std::nullopt) {
+    steps.push_back({"a click on '" + name + "'",
+                     [name, twice, right, offset](
+                         ui::Context& ctx, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
                        const ui::AccessNode* n = ctx.access().find(name);
                        if (n == nullptr) return std::nullopt;
                        ui::Vec2 at = centre_of(*n);
-                       if (offset) at = {static_cast<float>(n->bounds.left) + offset->x, at.y + offset->y};
+                       if (offset)
+                         at = {static_cast<float>(n->bounds.left) + offset->x, at.y + offset->y};
                        testing::StepPlan plan;
                        plan.then({testing::move_to(at)});
                        for (int k = 0; k < (twice ? 2 : 1); ++k) {
@@ -104,7 +109,9 @@ struct ClassicTimelineGui : testing::WindowTest {
   void check(std::function<void()> f) {
     steps.push_back(testing::check_step([f = std::move(f)](ui::Context&) { f(); }, 1));
   }
-  void check_ctx(std::function<void(ui::Context&)> f) { steps.push_back(testing::check_step(std::move(f), 1)); }
+  void check_ctx(std::function<void(ui::Context&)> f) {
+    steps.push_back(testing::check_step(std::move(f), 1));
+  }
 
   void play(const char* name) {
     testing::StepScript script;
@@ -130,8 +137,9 @@ TEST_F(ClassicTimelineGui, RenameLockHideMaskAndLayerProperties) {
   wait(2);
   keys({testing::key(ui::Key::Backspace, true), testing::key(ui::Key::Backspace, false),
         testing::key(ui::Key::Backspace, true), testing::key(ui::Key::Backspace, false),
-        testing::key(ui::Key::Backspace, true), testing::key(ui::Key::Backspace, false), testing::typed("Sky"),
-        testing::key(ui::Key::Enter, true), testing::key(ui::Key::Enter, false)});
+        testing::key(ui::Key::Backspace, true), testing::key(ui::Key::Backspace, false),
+        testing::typed("Sky"), testing::key(ui::Key::Enter, true),
+        testing::key(ui::Key::Enter, false)});
   std::string renamed;
   std::size_t undo_after_rename = 0;
   check([&] {
@@ -163,7 +171,8 @@ TEST_F(ClassicTimelineGui, RenameLockHideMaskAndLayerProperties) {
   click("Sky", false, true);
   click("Properties\u2026");
   bool window_open = false;
-  check_ctx([&](ui::Context& ctx) { window_open = timeline_classic::layer_properties_showing(ctx); });
+  check_ctx(
+      [&](ui::Context& ctx) { window_open = timeline_classic::layer_properties_showing(ctx); });
   click("Guide");
   click("OK");
   core::LayerRole after_props{};
@@ -218,7 +227,9 @@ TEST_F(ClassicTimelineGui, OnionSettingsAndLayerPropertiesOverTheTimeline) {
   check_ctx([&](ui::Context& ctx) {
     panel_fill = ctx.style().visuals.panel_fill;
     if (const ui::AccessNode* n = ctx.access().find("Lock")) lock = *n;
-    on_frame = [&](ui::WindowFrame& wf) { wf.request_screenshot([&](ui::WindowImage image) { shot = std::move(image); }); };
+    on_frame = [&](ui::WindowFrame& wf) {
+      wf.request_screenshot([&](ui::WindowImage image) { shot = std::move(image); });
+    };
   });
   wait(3);
   click("OK");
@@ -252,7 +263,8 @@ TEST_F(ClassicTimelineGui, OnionSettingsAndLayerPropertiesOverTheTimeline) {
   // The window: 340 × 280 centred on the 1600 × 960 window, in the panel fill below its rows.
   const auto fill = px.at(800 - 160, 480 + 132);
   EXPECT_EQ(fill, (std::array<int, 3>{panel_fill.r, panel_fill.g, panel_fill.b}));
-  testing::write_png_file(std::filesystem::temp_directory_path() / "kinu-classic-layer-properties.png", *shot);
+  testing::write_png_file(
+      std::filesystem::temp_directory_path() / "kinu-classic-layer-properties.png", *shot);
 }
 
 // A new layer over the camera layer made a mask from its menu masks nothing, and the notice says
@@ -304,8 +316,8 @@ TEST(ClassicTimelineScreenshot, TheClassicWorkspaceShowsItsGrid) {
   const auto image = testing::program_shot(dir, prefs, doc);
   ASSERT_TRUE(image) << image.error();
   const auto count = [&](std::uint32_t rgb) {
-    return testing::count_rgb(*image, static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
-                              static_cast<std::uint8_t>(rgb));
+    return testing::count_rgb(*image, static_cast<std::uint8_t>(rgb >> 16),
+                              static_cast<std::uint8_t>(rgb >> 8), static_cast<std::uint8_t>(rgb));
   };
   EXPECT_GT(count(0x7d5da1), 100u) << "the classic tween's span";
   EXPECT_GT(count(0x8f8f8f), 100u) << "a span with content";
@@ -313,7 +325,8 @@ TEST(ClassicTimelineScreenshot, TheClassicWorkspaceShowsItsGrid) {
   EXPECT_GT(count(0x4a4a4a), 20u) << "the onion band";
   EXPECT_GT(count(0x3b3b3b), 100u) << "every fifth column";
   // Kept beside the temporary folders, for a person to look at.
-  std::filesystem::copy_file(dir / "out.png", std::filesystem::temp_directory_path() / "kinu-classic-timeline.png",
+  std::filesystem::copy_file(dir / "out.png",
+                             std::filesystem::temp_directory_path() / "kinu-classic-timeline.png",
                              std::filesystem::copy_options::overwrite_existing);
   std::filesystem::remove_all(dir);
 }

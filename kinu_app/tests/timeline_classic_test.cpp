@@ -38,10 +38,12 @@ std::string shape(const core::Command& c) {
           return v ? std::string(" ") + name + "=" + (*v ? "1" : "0") : std::string();
         };
         if constexpr (std::is_same_v<K, core::Command::LayerSetProps>) {
-          return "set_props " + std::to_string(k.layer.value) + flag("visible", k.visible) + flag("locked", k.locked) +
-                 flag("outline", k.outline) + (k.color ? " color" : "") + flag("muted", k.muted) + flag("solo", k.solo);
+          return "set_props " + std::to_string(k.layer.value) + flag("visible", k.visible) +
+                 flag("locked", k.locked) + flag("outline", k.outline) + (k.color ? " color" : "") +
+                 flag("muted", k.muted) + flag("solo", k.solo);
         } else if constexpr (std::is_same_v<K, core::Command::LayerSetRole>) {
-          return "set_role " + std::to_string(k.layer.value) + " " + std::to_string(static_cast<int>(k.role));
+          return "set_role " + std::to_string(k.layer.value) + " " +
+                 std::to_string(static_cast<int>(k.role));
         } else if constexpr (std::is_same_v<K, core::Command::LayerRename>) {
           return "rename " + std::to_string(k.layer.value) + " '" + k.name + "'";
         } else if constexpr (std::is_same_v<K, core::Command::LayerDelete>) {
@@ -49,7 +51,8 @@ std::string shape(const core::Command& c) {
         } else if constexpr (std::is_same_v<K, core::Command::LayerDuplicate>) {
           return "duplicate " + std::to_string(k.layer.value);
         } else if constexpr (std::is_same_v<K, core::Command::LayerSetParent>) {
-          return "set_parent " + std::to_string(k.layer.value) + " " + (k.parent ? std::to_string(k.parent->value) : "none");
+          return "set_parent " + std::to_string(k.layer.value) + " " +
+                 (k.parent ? std::to_string(k.parent->value) : "none");
         } else if constexpr (std::is_same_v<K, core::Command::Batch>) {
           std::string out = "batch '" + k.label + "'";
           for (const core::Command& m : k.commands) out += " [" + shape(m) + "]";
@@ -66,7 +69,8 @@ std::vector<std::string> shapes(const std::vector<core::Command>& list) {
   return out;
 }
 
-core::SharedLayer classic_layer(std::uint64_t id, const char* name, LayerKind kind = LayerKind::Normal) {
+core::SharedLayer classic_layer(std::uint64_t id, const char* name,
+                                LayerKind kind = LayerKind::Normal) {
   return core::fixture::layer(id, name, kind);
 }
 
@@ -82,11 +86,13 @@ TEST(ClassicTimelineLayout, ListWidthFollowsThePanelWidth) {
   const struct {
     float width;
     float list;
-  } rows[] = {{1000, 309}, {949, 309}, {920, 280}, {800, 260}, {578, 260}, {400, 180}, {300, 150}, {200, 150}};
+  } rows[] = {{1000, 309}, {949, 309}, {920, 280}, {800, 260},
+              {578, 260},  {400, 180}, {300, 150}, {200, 150}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.width);
     EXPECT_FLOAT_EQ(classic_list_width(r.width), r.list);
-    const ClassicTimelineLayout L = classic_timeline_layout(ui::ScreenRect{{0, 0}, {r.width, 300}}, 1);
+    const ClassicTimelineLayout L =
+        classic_timeline_layout(ui::ScreenRect{{0, 0}, {r.width, 300}}, 1);
     EXPECT_FLOAT_EQ(L.list_right, r.list);
   }
 }
@@ -108,7 +114,8 @@ TEST(ClassicTimelineLayout, ShortOrNarrowPanelsLeaveOutTheStripOrTheGrid) {
   const ClassicTimelineLayout low = classic_timeline_layout(ui::ScreenRect{{0, 0}, {1000, 60}}, 1);
   EXPECT_TRUE(low.has_strip);
   EXPECT_FALSE(low.has_grid) << "24 points below the header";
-  const ClassicTimelineLayout narrow = classic_timeline_layout(ui::ScreenRect{{0, 0}, {160, 300}}, 1);
+  const ClassicTimelineLayout narrow =
+      classic_timeline_layout(ui::ScreenRect{{0, 0}, {160, 300}}, 1);
   EXPECT_FALSE(narrow.has_grid) << "the grid would be 2 points wide";
 }
 
@@ -127,7 +134,8 @@ TEST(ClassicTimelineLayout, ANarrowHeaderGivesTheToolbarARowOfItsOwn) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
-    const ClassicTimelineLayout L = classic_timeline_layout(ui::ScreenRect{{0, 10}, {r.width, 310}}, 1);
+    const ClassicTimelineLayout L =
+        classic_timeline_layout(ui::ScreenRect{{0, 10}, {r.width, 310}}, 1);
     EXPECT_EQ(classic_header_rows(r.width, L.list_right), r.rows);
     EXPECT_FLOAT_EQ(L.header.height(), 36.0f * static_cast<float>(r.rows));
     EXPECT_FLOAT_EQ(L.strip.min.y, L.header.max.y);
@@ -160,7 +168,8 @@ TEST(ClassicTimelinePalette, FortyFiveColoursPerTheme) {
 // --- rows
 
 TEST(ClassicTimelineRows, SingleLayerViewShowsTheCurrentLayerAndPrunesTheSelection) {
-  doc::DocSession s(doc_with({classic_layer(1, "A"), classic_layer(2, "B"), classic_layer(3, "C")}), std::nullopt);
+  doc::DocSession s(doc_with({classic_layer(1, "A"), classic_layer(2, "B"), classic_layer(3, "C")}),
+                    std::nullopt);
   s.active_layer_id = LayerId{2};
   const ClassicTimelineRows single = classic_timeline_rows(s, {}, true);
   EXPECT_TRUE(single.single_layer);
@@ -169,7 +178,8 @@ TEST(ClassicTimelineRows, SingleLayerViewShowsTheCurrentLayerAndPrunesTheSelecti
   EXPECT_FALSE(all.single_layer);
   EXPECT_EQ(all.rows, (std::vector<std::size_t>{0, 1, 2}));
   s.active_layer_id = LayerId{9};
-  EXPECT_FALSE(classic_timeline_rows(s, {}, true).single_layer) << "a current layer elsewhere shows every row";
+  EXPECT_FALSE(classic_timeline_rows(s, {}, true).single_layer)
+      << "a current layer elsewhere shows every row";
 
   const doc::FrameSelection three{{LayerId{1}, LayerId{2}, LayerId{3}}, 4, 7};
   const auto kept = pruned_frame_selection(three, {LayerId{2}});
@@ -185,13 +195,16 @@ TEST(ClassicTimelineRows, SingleLayerViewShowsTheCurrentLayerAndPrunesTheSelecti
 TEST(ClassicColumnHeads, BatchesSetOnePropertyOnEveryNonAudioLayer) {
   auto hidden = classic_layer(2, "B");
   hidden->visible = false;
-  const core::LayerList layers{classic_layer(1, "A"), hidden, classic_layer(3, "Sound", LayerKind::Audio)};
+  const core::LayerList layers{classic_layer(1, "A"), hidden,
+                               classic_layer(3, "Sound", LayerKind::Audio)};
   const struct {
     ColumnHead head;
     const char* want;
   } rows[] = {
-      {ColumnHead::Outlines, "batch 'Show All Layers as Outlines' [set_props 1 outline=1] [set_props 2 outline=1]"},
-      {ColumnHead::ShowHide, "batch 'Show All Layers' [set_props 1 visible=1] [set_props 2 visible=1]"},
+      {ColumnHead::Outlines,
+       "batch 'Show All Layers as Outlines' [set_props 1 outline=1] [set_props 2 outline=1]"},
+      {ColumnHead::ShowHide,
+       "batch 'Show All Layers' [set_props 1 visible=1] [set_props 2 visible=1]"},
       {ColumnHead::Lock, "batch 'Lock All Layers' [set_props 1 locked=1] [set_props 2 locked=1]"},
   };
   for (const auto& r : rows) {
@@ -206,7 +219,8 @@ TEST(ClassicColumnHeads, OnlyAudioLayersCountAsAllOutlinedVisibleAndLocked) {
   EXPECT_EQ(column_head_action_text(ColumnHead::Outlines, s), "Show All Layers Normally");
   EXPECT_EQ(column_head_action_text(ColumnHead::ShowHide, s), "Hide All Layers");
   EXPECT_EQ(column_head_action_text(ColumnHead::Lock, s), "Unlock All Layers");
-  EXPECT_EQ(shape(column_head_batch(layers, core::TimelineRef::root(), ColumnHead::Lock)), "batch 'Unlock All Layers'");
+  EXPECT_EQ(shape(column_head_batch(layers, core::TimelineRef::root(), ColumnHead::Lock)),
+            "batch 'Unlock All Layers'");
 }
 
 TEST(ClassicTimelineRails, TheFrameRailSpansAtLeastFiveHundredFrames) {
@@ -259,13 +273,15 @@ TEST(ClassicGridRuler, SecondsLabelsStartAtOneSecond) {
 
 TEST(ClassicOnionMarkers, DragsCountFramesTheCurrentFrameCanShow) {
   EXPECT_EQ(onion_marker_value(true, 3, -40, 1, 2), 10u);
-  EXPECT_FALSE(onion_marker_value(true, 3, -40, 5, 2)) << "both show the three frames before frame 3";
+  EXPECT_FALSE(onion_marker_value(true, 3, -40, 5, 2))
+      << "both show the three frames before frame 3";
   EXPECT_EQ(onion_marker_value(false, 3, 19, 1, 2), 10u);
   EXPECT_FALSE(onion_marker_value(false, 3, 6, 1, 2)) << "still two frames after";
 }
 
 TEST(ClassicCenterFrame, TheCurrentFrameGoesToTheMiddleNeverBelowZero) {
-  EXPECT_FLOAT_EQ(doc::centred_frame_scroll(std::nullopt, 10), 10) << "at the left edge without a grid";
+  EXPECT_FLOAT_EQ(doc::centred_frame_scroll(std::nullopt, 10), 10)
+      << "at the left edge without a grid";
   doc::TimelineGeometry g;
   g.min_x = 100;
   g.max_x = 500;
@@ -281,7 +297,8 @@ TEST(ClassicLayerMenu, EntriesTheirStatesAndRefusals) {
   mask->role = LayerRole::Mask;
   auto inner = classic_layer(2, "Inner");
   inner->parent = LayerId{1};
-  const core::LayerList layers{mask, inner, classic_layer(3, "Cam", LayerKind::Camera), classic_layer(4, "Art")};
+  const core::LayerList layers{mask, inner, classic_layer(3, "Cam", LayerKind::Camera),
+                               classic_layer(4, "Art")};
   const struct {
     const char* name;
     core::LayerId row;
@@ -291,28 +308,76 @@ TEST(ClassicLayerMenu, EntriesTheirStatesAndRefusals) {
     std::optional<std::string> refusal;
     bool checked;
   } rows[] = {
-      {"masked layer, Guide", LayerId{2}, {}, "Guide", true, "'Inner' is masked by 'Mask'; remove it from the mask first.", false},
-      {"masked layer, Mask", LayerId{2}, {}, "Mask", true, "'Inner' is masked by 'Mask'; remove it from the mask first.", false},
+      {"masked layer, Guide",
+       LayerId{2},
+       {},
+       "Guide",
+       true,
+       "'Inner' is masked by 'Mask'; remove it from the mask first.",
+       false},
+      {"masked layer, Mask",
+       LayerId{2},
+       {},
+       "Mask",
+       true,
+       "'Inner' is masked by 'Mask'; remove it from the mask first.",
+       false},
       {"masked layer, leave", LayerId{2}, {}, "Remove from Mask 'Mask'", true, std::nullopt, false},
-      {"camera, Guide", LayerId{3}, {}, "Guide", true, "Only drawing and paint layers can be guides or masks.", false},
-      {"camera, duplicate", LayerId{3}, {}, "Duplicate Layers", true, "This document already has a camera layer.", false},
-      {"camera among targets", LayerId{4}, {LayerId{3}, LayerId{4}}, "Duplicate Layers", true,
-       "This document already has a camera layer.", false},
+      {"camera, Guide",
+       LayerId{3},
+       {},
+       "Guide",
+       true,
+       "Only drawing and paint layers can be guides or masks.",
+       false},
+      {"camera, duplicate",
+       LayerId{3},
+       {},
+       "Duplicate Layers",
+       true,
+       "This document already has a camera layer.",
+       false},
+      {"camera among targets",
+       LayerId{4},
+       {LayerId{3}, LayerId{4}},
+       "Duplicate Layers",
+       true,
+       "This document already has a camera layer.",
+       false},
       {"unlocked mask", LayerId{1}, {}, "Show Masking", true, std::nullopt, false},
       {"mask checked", LayerId{1}, {}, "Mask", true, std::nullopt, true},
-      {"not a mask", LayerId{4}, {}, "Show Masking", true,
-       "Only for mask layers: locks the mask and its layers so the masking shows.", false},
-      {"not a folder", LayerId{4}, {}, "Expand Folders", true, "Right-click a folder to expand or collapse it.", false},
-      {"no folders", LayerId{4}, {}, "Collapse All Folders", true, "This timeline has no folders.", false},
+      {"not a mask",
+       LayerId{4},
+       {},
+       "Show Masking",
+       true,
+       "Only for mask layers: locks the mask and its layers so the masking shows.",
+       false},
+      {"not a folder",
+       LayerId{4},
+       {},
+       "Expand Folders",
+       true,
+       "Right-click a folder to expand or collapse it.",
+       false},
+      {"no folders",
+       LayerId{4},
+       {},
+       "Collapse All Folders",
+       true,
+       "This timeline has no folders.",
+       false},
       {"outside a mask", LayerId{4}, {}, "Remove from Mask 'Mask'", false, std::nullopt, false},
       {"always", LayerId{4}, {}, "Properties\u2026", true, std::nullopt, false},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
     const core::Layer* l = doc::layer_by_id(layers, r.row);
-    const auto items = layer_menu_items(layer_menu_row(layers, *l),
-                                        layer_menu_context(layers, core::TimelineRef::root(), r.row, r.selected));
-    const auto it = std::find_if(items.begin(), items.end(), [&](const LayerMenuItem& i) { return i.label == r.entry; });
+    const auto items =
+        layer_menu_items(layer_menu_row(layers, *l),
+                         layer_menu_context(layers, core::TimelineRef::root(), r.row, r.selected));
+    const auto it = std::find_if(items.begin(), items.end(),
+                                 [&](const LayerMenuItem& i) { return i.label == r.entry; });
     ASSERT_EQ(it != items.end(), r.present);
     if (!r.present) continue;
     EXPECT_EQ(it->refusal, r.refusal);
@@ -324,22 +389,42 @@ TEST(ClassicLayerMenu, TheOrderOfItsEntries) {
   const core::LayerList layers{classic_layer(1, "A"), classic_layer(2, "B")};
   std::vector<std::string> labels;
   for (const LayerMenuItem& i :
-       layer_menu_items(layer_menu_row(layers, *layers[0]), layer_menu_context(layers, core::TimelineRef::root(), LayerId{1}, {}))) {
+       layer_menu_items(layer_menu_row(layers, *layers[0]),
+                        layer_menu_context(layers, core::TimelineRef::root(), LayerId{1}, {}))) {
     labels.push_back(i.label.empty() ? "—" : i.label);
   }
-  EXPECT_EQ(labels, (std::vector<std::string>{"Show And Unlock All", "Lock Others", "Hide Others", "—", "Insert Layer",
-                                               "Delete Layers", "—", "Duplicate Layers", "—", "Guide", "Mask",
-                                               "Show Masking", "—", "Insert Folder", "Expand Folders", "Collapse Folders",
-                                               "—", "Expand All Folders", "Collapse All Folders", "—", "Rename",
-                                               "Properties\u2026"}));
+  EXPECT_EQ(labels, (std::vector<std::string>{"Show And Unlock All",
+                                              "Lock Others",
+                                              "Hide Others",
+                                              "—",
+                                              "Insert Layer",
+                                              "Delete Layers",
+                                              "—",
+                                              "Duplicate Layers",
+                                              "—",
+                                              "Guide",
+                                              "Mask",
+                                              "Show Masking",
+                                              "—",
+                                              "Insert Folder",
+                                              "Expand Folders",
+                                              "Collapse Folders",
+                                              "—",
+                                              "Expand All Folders",
+                                              "Collapse All Folders",
+                                              "—",
+                                              "Rename",
+                                              "Properties\u2026"}));
 }
 
 TEST(ClassicLayerMenu, TargetsAreTheSelectionOnlyWhenTheRowIsInIt) {
   const core::LayerList layers{classic_layer(1, "A"), classic_layer(2, "B"), classic_layer(3, "C")};
   const std::vector<LayerId> three{LayerId{1}, LayerId{2}, LayerId{3}};
   EXPECT_EQ(layer_menu_context(layers, {}, LayerId{2}, three).targets, three);
-  EXPECT_EQ(layer_menu_context(layers, {}, LayerId{2}, {LayerId{1}, LayerId{3}}).targets, (std::vector<LayerId>{LayerId{2}}));
-  EXPECT_EQ(layer_menu_context(layers, {}, LayerId{2}, {LayerId{2}}).targets, (std::vector<LayerId>{LayerId{2}}));
+  EXPECT_EQ(layer_menu_context(layers, {}, LayerId{2}, {LayerId{1}, LayerId{3}}).targets,
+            (std::vector<LayerId>{LayerId{2}}));
+  EXPECT_EQ(layer_menu_context(layers, {}, LayerId{2}, {LayerId{2}}).targets,
+            (std::vector<LayerId>{LayerId{2}}));
   EXPECT_EQ(layer_menu_context({classic_layer(1, "A")}, {}, LayerId{1}, {}).delete_refusal,
             std::optional<std::string>("A timeline must keep at least one layer."));
 }
@@ -350,10 +435,12 @@ TEST(ClassicFramesMenu, TweenEntriesFollowTheTweenAtTheCurrentFrame) {
   doc::DocSession s(doc_with({l, classic_layer(2, "B")}), std::nullopt);
   const auto labels = [&] {
     std::vector<std::string> out;
-    for (const auto& [action, label] : frames_menu_tween_items(s)) out.push_back(label ? *label : actions::command_label(action));
+    for (const auto& [action, label] : frames_menu_tween_items(s))
+      out.push_back(label ? *label : actions::command_label(action));
     return out;
   };
-  EXPECT_EQ(labels(), (std::vector<std::string>{"Create Classic Tween", "Create Shape Tween"})) << "no selection";
+  EXPECT_EQ(labels(), (std::vector<std::string>{"Create Classic Tween", "Create Shape Tween"}))
+      << "no selection";
   s.frame_selection = doc::FrameSelection{{LayerId{1}}, 0, 1};
   EXPECT_EQ(labels(), (std::vector<std::string>{"Remove Classic Tween", "Create Shape Tween"}));
   auto shaped = classic_layer(1, "A");
@@ -367,7 +454,8 @@ TEST(ClassicFramesMenu, TweenEntriesFollowTheTweenAtTheCurrentFrame) {
 }
 
 TEST(ClassicLayerHeight, ScrollKeepsTheSameRows) {
-  EXPECT_FLOAT_EQ(rescaled_row_scroll(48, prefs::LayerHeight::Medium, prefs::LayerHeight::Tall), 64);
+  EXPECT_FLOAT_EQ(rescaled_row_scroll(48, prefs::LayerHeight::Medium, prefs::LayerHeight::Tall),
+                  64);
   EXPECT_FLOAT_EQ(rescaled_row_scroll(64, prefs::LayerHeight::Tall, prefs::LayerHeight::Short), 38);
 }
 
@@ -382,25 +470,34 @@ TEST(ClassicLayerActions, HideLockAndShowOthers) {
   inside->parent = LayerId{2};
   auto locked = classic_layer(3, "Locked");
   locked->locked = true;
-  const core::LayerList layers{folder, art, inside, locked, classic_layer(4, "Sound", LayerKind::Audio), classic_layer(6, "Other")};
+  const core::LayerList layers{folder,
+                               art,
+                               inside,
+                               locked,
+                               classic_layer(4, "Sound", LayerKind::Audio),
+                               classic_layer(6, "Other")};
   const auto text = [&](LayerId l, OthersMode mode) {
     const auto c = set_others_batch(layers, {}, l, mode);
     return c ? shape(*c) : std::string("none");
   };
-  EXPECT_EQ(text(LayerId{2}, OthersMode::HideOthers),
-            "batch 'Hide Others' [set_props 1 visible=1] [set_props 3 visible=0] [set_props 6 visible=0]");
+  EXPECT_EQ(
+      text(LayerId{2}, OthersMode::HideOthers),
+      "batch 'Hide Others' [set_props 1 visible=1] [set_props 3 visible=0] [set_props 6 visible=0]");
   EXPECT_EQ(text(LayerId{2}, OthersMode::LockOthers), "batch 'Lock Others' [set_props 6 locked=1]");
   EXPECT_EQ(text(LayerId{2}, OthersMode::ShowAndUnlockAll),
             "batch 'Show And Unlock All' [set_props 1 visible=1] [set_props 3 locked=0]");
-  EXPECT_EQ(text(LayerId{6}, OthersMode::ShowAndUnlockAll), text(LayerId{2}, OthersMode::ShowAndUnlockAll));
+  EXPECT_EQ(text(LayerId{6}, OthersMode::ShowAndUnlockAll),
+            text(LayerId{2}, OthersMode::ShowAndUnlockAll));
   const core::LayerList plain{classic_layer(1, "A"), classic_layer(2, "B")};
   EXPECT_EQ(set_others_batch(plain, {}, LayerId{1}, OthersMode::ShowAndUnlockAll), std::nullopt);
 }
 
 TEST(ClassicLayerActions, BatchLabelsByCount) {
   EXPECT_EQ(shape(delete_layers_batch({LayerId{1}}, {})), "batch 'Delete Layer' [delete 1]");
-  EXPECT_EQ(shape(delete_layers_batch({LayerId{1}, LayerId{2}}, {})), "batch 'Delete Layers' [delete 1] [delete 2]");
-  EXPECT_EQ(shape(duplicate_layers_batch({LayerId{1}}, {})), "batch 'Duplicate Layer' [duplicate 1]");
+  EXPECT_EQ(shape(delete_layers_batch({LayerId{1}, LayerId{2}}, {})),
+            "batch 'Delete Layers' [delete 1] [delete 2]");
+  EXPECT_EQ(shape(duplicate_layers_batch({LayerId{1}}, {})),
+            "batch 'Duplicate Layer' [duplicate 1]");
   auto mask = classic_layer(1, "M");
   mask->role = LayerRole::Mask;
   mask->locked = true;
@@ -409,7 +506,8 @@ TEST(ClassicLayerActions, BatchLabelsByCount) {
   inner->locked = true;
   EXPECT_EQ(shape(mask_locked_batch({mask, inner, classic_layer(3, "O")}, {}, LayerId{1}, true)),
             "batch 'Show Masking' [set_props 1 locked=1] [set_props 2 locked=1]");
-  EXPECT_EQ(shape(mask_locked_batch({mask, inner}, {}, LayerId{1}, false)).substr(0, 19), "batch 'Unlock Mask'");
+  EXPECT_EQ(shape(mask_locked_batch({mask, inner}, {}, LayerId{1}, false)).substr(0, 19),
+            "batch 'Unlock Mask'");
 }
 
 TEST(ClassicLayerActions, KindLabels) {
@@ -427,18 +525,22 @@ TEST(ClassicLayerActions, KindLabels) {
 TEST(MaskAndLock, TheRoleChangeThenTheLocksOfTheMaskAndWhatItMasks) {
   const core::Document doc = doc_with({classic_layer(1, "Top"), classic_layer(2, "Below")});
   const auto list = doc::mask_and_lock_commands(doc, {}, LayerId{1});
-  EXPECT_EQ(shapes(list), (std::vector<std::string>{"set_role 1 1", "set_props 1 locked=1", "set_props 2 locked=1"}));
+  EXPECT_EQ(shapes(list), (std::vector<std::string>{"set_role 1 1", "set_props 1 locked=1",
+                                                    "set_props 2 locked=1"}));
   core::Document copy = doc;
   EXPECT_TRUE(copy.apply(core::Command::Batch{"Mask Layer", list}));
-  EXPECT_EQ(copy.root.layers[1]->parent, LayerId{1}) << "the copy's answer is the document's own rule";
+  EXPECT_EQ(copy.root.layers[1]->parent, LayerId{1})
+      << "the copy's answer is the document's own rule";
 }
 
 TEST(MaskAndLock, LockedLayersGetNoLockAndARefusedChangeLocksOnlyTheLayer) {
   core::Document doc = doc_with({classic_layer(1, "Top"), classic_layer(2, "Below")});
   core::shared_layer_mut(doc.root.layers[0]).locked = true;
   core::shared_layer_mut(doc.root.layers[1]).locked = true;
-  EXPECT_EQ(shapes(doc::mask_and_lock_commands(doc, {}, LayerId{1})), (std::vector<std::string>{"set_role 1 1"}));
-  const core::Document folder = doc_with({classic_layer(1, "F", LayerKind::Folder), classic_layer(2, "Below")});
+  EXPECT_EQ(shapes(doc::mask_and_lock_commands(doc, {}, LayerId{1})),
+            (std::vector<std::string>{"set_role 1 1"}));
+  const core::Document folder =
+      doc_with({classic_layer(1, "F", LayerKind::Folder), classic_layer(2, "Below")});
   EXPECT_EQ(shapes(doc::mask_and_lock_commands(folder, {}, LayerId{1})),
             (std::vector<std::string>{"set_role 1 1", "set_props 1 locked=1"}));
 }
@@ -478,9 +580,10 @@ TEST_F(LayerPropsCase, TheBatchShapes) {
   classic::layer_props_choose_role(s, LayerRole::Mask);
   EXPECT_TRUE(s.locked);
   EXPECT_TRUE(s.auto_locked);
-  EXPECT_EQ(ok_shape(s),
-            "batch 'Layer Properties' [set_props 1 visible=0 locked=1] [set_role 1 1] [set_props 1 locked=1] "
-            "[set_props 2 locked=1]");
+  EXPECT_EQ(
+      ok_shape(s),
+      "batch 'Layer Properties' [set_props 1 visible=0 locked=1] [set_role 1 1] [set_props 1 locked=1] "
+      "[set_props 2 locked=1]");
   classic::layer_props_set_lock(s, false);
   EXPECT_EQ(ok_shape(s), "batch 'Layer Properties' [set_props 1 visible=0] [set_role 1 1]");
   s.name = " \t ";
@@ -553,9 +656,11 @@ TEST(LayerProps, OnlyUnmaskedDrawingAndPaintLayersChooseTheirType) {
   mask->role = LayerRole::Mask;
   auto inner = classic_layer(2, "I");
   inner->parent = LayerId{1};
-  const doc::DocSession session(doc_with({mask, inner, classic_layer(3, "P", LayerKind::Raster), classic_layer(4, "S", LayerKind::Audio),
-                                     classic_layer(5, "F", LayerKind::Folder), classic_layer(6, "C", LayerKind::Camera)}),
-                           std::nullopt);
+  const doc::DocSession session(
+      doc_with({mask, inner, classic_layer(3, "P", LayerKind::Raster),
+                classic_layer(4, "S", LayerKind::Audio), classic_layer(5, "F", LayerKind::Folder),
+                classic_layer(6, "C", LayerKind::Camera)}),
+      std::nullopt);
   const bool expected[] = {true, false, true, false, false, false};
   for (std::size_t i = 0; i < 6; ++i) {
     const core::Layer& l = *session.current_timeline()[i];
@@ -572,11 +677,14 @@ TEST(ClassicHeader, FrameRateTextsAndHoverTexts) {
   EXPECT_EQ(fps_seed_text(core::Fps{25, 1}), "25");
   EXPECT_EQ(fps_seed_text(core::Fps{24000, 1001}), "24000/1001");
   EXPECT_EQ(icon_button_hover("Play", std::string("Enter"), std::nullopt), "Play (Enter)");
-  EXPECT_EQ(icon_button_hover("Delete Layer", std::nullopt, std::string("A timeline must keep at least one layer.")),
+  EXPECT_EQ(icon_button_hover("Delete Layer", std::nullopt,
+                              std::string("A timeline must keep at least one layer.")),
             "Delete Layer\nA timeline must keep at least one layer.");
   EXPECT_EQ(insert_choice_icon(actions::ActionId::InsertFrame), icons::TimelineIcon::InsertFrame);
-  EXPECT_EQ(insert_choice_icon(actions::ActionId::InsertKeyframe), icons::TimelineIcon::InsertKeyframe);
-  EXPECT_EQ(swatch_hover_text("Past frames", core::Rgba8{0xd2, 0x78, 0x8c, 255}), "Past frames colour #d2788c");
+  EXPECT_EQ(insert_choice_icon(actions::ActionId::InsertKeyframe),
+            icons::TimelineIcon::InsertKeyframe);
+  EXPECT_EQ(swatch_hover_text("Past frames", core::Rgba8{0xd2, 0x78, 0x8c, 255}),
+            "Past frames colour #d2788c");
   EXPECT_EQ(swatch_index(core::Rgba8{0x6e, 0x96, 0xe6, 255}), 1u);
   EXPECT_FALSE(swatch_index(core::Rgba8{1, 2, 3, 255}));
 }

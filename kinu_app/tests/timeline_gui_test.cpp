@@ -43,7 +43,8 @@ std::vector<std::uint8_t> tone_wav() {
   std::vector<std::int16_t> samples(48'000);
   for (std::size_t i = 0; i < samples.size(); ++i) {
     const double t = static_cast<double>(i) / 48000.0;
-    const double v = std::sin(2 * 3.14159265358979 * 440 * t) * (1 - t) * 0.9 * std::abs(std::sin(3.14159265 * t * 4));
+    const double v = std::sin(2 * 3.14159265358979 * 440 * t) * (1 - t) * 0.9 *
+                     std::abs(std::sin(3.14159265 * t * 4));
     samples[i] = static_cast<std::int16_t>(v * 32767);
   }
   return testing::wav_bytes(samples);
@@ -92,12 +93,14 @@ struct TimelineGui : testing::WindowTest {
   // The screen point of a cell of the grid drawn last.
   static ui::Vec2 cell(double frame, std::uint64_t row) {
     const doc::TimelineGeometry g = *doc::timeline_geometry_get();
-    return {static_cast<float>(g.min_x + (frame + 0.5 - g.scroll_frames) * g.frame_width),
-            g.min_y + g.ruler_height + g.row_height * (static_cast<float>(row - g.first_row) + 0.5f)};
+    return {
+        static_cast<float>(g.min_x + (frame + 0.5 - g.scroll_frames) * g.frame_width),
+        g.min_y + g.ruler_height + g.row_height * (static_cast<float>(row - g.first_row) + 0.5f)};
   }
 
   // From frame 3 on, the events `at(frame)` asks for; the frames end at `last`.
-  void run_with(const char* name, int last, const std::function<std::vector<ui::Event>(int frame, ui::Context&)>& at) {
+  void run_with(const char* name, int last,
+                const std::function<std::vector<ui::Event>(int frame, ui::Context&)>& at) {
     FrameScript script;
     std::vector<ui::Event> next;
     script.input = [&](int, ui::RawInput& in) {
@@ -112,7 +115,8 @@ struct TimelineGui : testing::WindowTest {
     run(name, script);
   }
 
-  // A press at `from` in frame `first`, moves towards `to` over the next frames, the release at `to`.
+  // A press at `from` in frame `first`, moves towards `to` over the next frames, the release at
+  // `to`.
   static std::vector<ui::Event> drag_events(int frame, int first, ui::Vec2 from, ui::Vec2 to) {
     const int step = frame - first;
     constexpr int moves = 20;  // small steps, so that the drag starts on the pressed cell
@@ -136,7 +140,8 @@ TEST_F(TimelineGui, TheLayerButtonAddsOneLayerInOneUndoStep) {
       if (button) return {testing::move_to(*button), testing::primary(*button, true)};
       return {};
     }
-    if (frame < 40 && app.active_doc().current_timeline().size() == layers) return {testing::primary(*button, false)};
+    if (frame < 40 && app.active_doc().current_timeline().size() == layers)
+      return {testing::primary(*button, false)};
     return {};
   });
   ASSERT_TRUE(button) << "the button is in the accessibility tree";
@@ -245,7 +250,8 @@ TEST_F(TimelineGui, TheDeleteButtonOfTheOnlyLayerIsDisabledWithItsReason) {
   });
   ASSERT_TRUE(del);
   EXPECT_TRUE(del->disabled);
-  EXPECT_EQ(del->description, "Delete the selected layer\nA timeline must keep at least one layer.");
+  EXPECT_EQ(del->description,
+            "Delete the selected layer\nA timeline must keep at least one layer.");
 }
 
 TEST_F(TimelineGui, ADoubleClickedNameIsRenamedInOneUndoStepAndEscapeKeepsIt) {
@@ -253,27 +259,32 @@ TEST_F(TimelineGui, ADoubleClickedNameIsRenamedInOneUndoStepAndEscapeKeepsIt) {
     SCOPED_TRACE(escape ? "Escape" : "Enter");
     std::optional<ui::Vec2> ink;
     int first = 0;
-    run_with(escape ? "timeline rename escape" : "timeline rename", 60, [&](int frame, ui::Context& ctx) -> std::vector<ui::Event> {
-      if (!ink) {
-        const ui::AccessNode* n = ctx.access().find(escape ? "Line" : "Ink");
-        if (n == nullptr) return {};
-        ink = centre_of(*n);
-        first = frame + 1;
-      }
-      const int step = frame - first;
-      switch (step) {
-        case 0: return {testing::move_to(*ink), testing::primary(*ink, true)};
-        case 1: return {testing::primary(*ink, false)};
-        case 2: return {testing::primary(*ink, true)};
-        case 3: return {testing::primary(*ink, false)};
-        case 6: case 8: case 10: return {testing::key(ui::Key::Backspace, true)};
-        case 7: case 9: case 11: return {testing::key(ui::Key::Backspace, false)};
-        case 12: return {testing::typed("Line")};
-        case 14: return {testing::key(escape ? ui::Key::Escape : ui::Key::Enter, true)};
-        case 15: return {testing::key(escape ? ui::Key::Escape : ui::Key::Enter, false)};
-        default: return {};
-      }
-    });
+    run_with(escape ? "timeline rename escape" : "timeline rename", 60,
+             [&](int frame, ui::Context& ctx) -> std::vector<ui::Event> {
+               if (!ink) {
+                 const ui::AccessNode* n = ctx.access().find(escape ? "Line" : "Ink");
+                 if (n == nullptr) return {};
+                 ink = centre_of(*n);
+                 first = frame + 1;
+               }
+               const int step = frame - first;
+               switch (step) {
+                 case 0: return {testing::move_to(*ink), testing::primary(*ink, true)};
+                 case 1: return {testing::primary(*ink, false)};
+                 case 2: return {testing::primary(*ink, true)};
+                 case 3: return {testing::primary(*ink, false)};
+                 case 6:
+                 case 8:
+                 case 10: return {testing::key(ui::Key::Backspace, true)};
+                 case 7:
+                 case 9:
+                 case 11: return {testing::key(ui::Key::Backspace, false)};
+                 case 12: return {testing::typed("Line")};
+                 case 14: return {testing::key(escape ? ui::Key::Escape : ui::Key::Enter, true)};
+                 case 15: return {testing::key(escape ? ui::Key::Escape : ui::Key::Enter, false)};
+                 default: return {};
+               }
+             });
     ASSERT_TRUE(ink);
     EXPECT_EQ(app.active_doc().current_timeline()[0]->name, "Line");
     EXPECT_EQ(app.active_doc().history.undo_steps().size(), 1u) << "the Escape run adds no step";
@@ -289,7 +300,9 @@ TEST(TimelineScreenshot, TheModernWorkspaceShowsSpansTweenLabelClipWaveformAndPl
   const auto image = testing::program_shot(dir, prefs, timeline_scene());
   ASSERT_TRUE(image) << image.error();
   // The colours the grid draws in: the classic tween's span, the clip, its waveform, the playhead.
-  const auto count = [&](std::uint8_t r, std::uint8_t g, std::uint8_t b) { return testing::count_rgb(*image, r, g, b); };
+  const auto count = [&](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    return testing::count_rgb(*image, r, g, b);
+  };
   EXPECT_GT(count(184, 166, 236), 100u) << "the tween span";
   EXPECT_GT(count(46, 110, 70), 100u) << "the audio clip";
   EXPECT_GT(count(170, 230, 180), 20u) << "the waveform";

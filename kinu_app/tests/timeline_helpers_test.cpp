@@ -19,7 +19,8 @@ using core::LayerId;
 core::LayerList chain(std::uint64_t n) {
   core::LayerList layers;
   for (std::uint64_t id = 1; id <= n; ++id) {
-    auto l = core::fixture::layer(id, "L" + std::to_string(id), id < n ? core::LayerKind::Folder : core::LayerKind::Normal);
+    auto l = core::fixture::layer(id, "L" + std::to_string(id),
+                                  id < n ? core::LayerKind::Folder : core::LayerKind::Normal);
     if (id > 1) l->parent = LayerId{id - 1};
     layers.push_back(l);
   }
@@ -53,12 +54,14 @@ TEST(TimelineRows, CollapsedAncestorsHideRowsUpToSixtyFour) {
 TEST(TimelineRows, UnknownParentsAndLoopsEndTheChain) {
   core::LayerList stray = chain(3);
   stray[0]->parent = LayerId{99};
-  EXPECT_TRUE(doc::timeline_row_visible(stray, {LayerId{99}}, 0)) << "a parent id that names no layer";
+  EXPECT_TRUE(doc::timeline_row_visible(stray, {LayerId{99}}, 0))
+      << "a parent id that names no layer";
 
   core::LayerList loop = chain(2);
   loop[0]->parent = LayerId{2};  // 1 in 2, 2 in 1
   EXPECT_TRUE(doc::timeline_row_visible(loop, {LayerId{7}}, 1));
-  EXPECT_FALSE(doc::timeline_row_visible(loop, {LayerId{2}}, 1)) << "its own id met again up the loop";
+  EXPECT_FALSE(doc::timeline_row_visible(loop, {LayerId{2}}, 1))
+      << "its own id met again up the loop";
 }
 
 TEST(BevelCell, OnePhysicalPixelLinesAtTwoPixelsPerPoint) {

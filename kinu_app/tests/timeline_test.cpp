@@ -65,7 +65,8 @@ TEST(TimelineGeometry, FrameAtXAndRowAtYFollowZoomAndScroll) {
 
 TEST(TimelineDragState, EachRecordIsCopiedWholeInAndOut) {
   doc::timeline_drag_set(doc::drag::FrameMove{2, 5, 1, 3});
-  EXPECT_EQ(doc::timeline_drag_get(), (std::optional<doc::TimelineDrag>{doc::drag::FrameMove{2, 5, 1, 3}}));
+  EXPECT_EQ(doc::timeline_drag_get(),
+            (std::optional<doc::TimelineDrag>{doc::drag::FrameMove{2, 5, 1, 3}}));
   doc::timeline_drag_set(std::nullopt);
   EXPECT_FALSE(doc::timeline_drag_get());
   const doc::TimelineGeometry g = modern_grid(16, 3, 1);
@@ -106,7 +107,8 @@ TEST(VisibleKeySpans, OnlySpansThatReachIntoTheWindow) {
 // Layers 0 … 7 at the top level, each one its own; layer 1 holds nothing.
 core::LayerList flat(std::uint64_t n) {
   core::LayerList layers;
-  for (std::uint64_t i = 0; i < n; ++i) layers.push_back(core::fixture::layer(i + 1, "L" + std::to_string(i)));
+  for (std::uint64_t i = 0; i < n; ++i)
+    layers.push_back(core::fixture::layer(i + 1, "L" + std::to_string(i)));
   return layers;
 }
 
@@ -114,35 +116,45 @@ TEST(LayerOps, MoveLayerCommandReordersParentsOrRefuses) {
   using C = core::Command;
   const core::TimelineRef tl = core::TimelineRef::root();
   core::LayerList layers = flat(8);
-  const auto reorder_to = [](const std::optional<core::Command>& c) -> std::optional<std::uint64_t> {
+  const auto reorder_to =
+      [](const std::optional<core::Command>& c) -> std::optional<std::uint64_t> {
     if (!c) return std::nullopt;
     const auto* batch = std::get_if<C::Batch>(&c->kind);
-    if (batch == nullptr || batch->label != "Move Layer" || batch->commands.size() != 2) return std::nullopt;
+    if (batch == nullptr || batch->label != "Move Layer" || batch->commands.size() != 2)
+      return std::nullopt;
     return std::get<C::LayerReorder>(batch->commands[0].kind).to_index;
   };
-  EXPECT_EQ(reorder_to(doc::move_layer_command(layers, tl, LayerId{3}, {LayerId{6}})), 5u) << "index 2 onto index 5";
-  EXPECT_EQ(reorder_to(doc::move_layer_command(layers, tl, LayerId{6}, {LayerId{3}})), 2u) << "index 5 onto index 2";
+  EXPECT_EQ(reorder_to(doc::move_layer_command(layers, tl, LayerId{3}, {LayerId{6}})), 5u)
+      << "index 2 onto index 5";
+  EXPECT_EQ(reorder_to(doc::move_layer_command(layers, tl, LayerId{6}, {LayerId{3}})), 2u)
+      << "index 5 onto index 2";
   EXPECT_FALSE(doc::move_layer_command(layers, tl, LayerId{3}, {LayerId{3}})) << "onto itself";
 
   // A folder at index 0 holding the next three layers, dropped on the layer at index 6.
   core::LayerList nested = flat(8);
   core::shared_layer_mut(nested[0]).kind = LayerKind::Folder;
   for (int i = 1; i <= 3; ++i) core::shared_layer_mut(nested[i]).parent = LayerId{1};
-  EXPECT_EQ(reorder_to(doc::move_layer_command(nested, tl, LayerId{1}, {LayerId{7}})), 3u) << "6 - 4 + 1";
-  EXPECT_FALSE(doc::move_layer_command(nested, tl, LayerId{1}, {LayerId{3}})) << "a folder into its own inside";
+  EXPECT_EQ(reorder_to(doc::move_layer_command(nested, tl, LayerId{1}, {LayerId{7}})), 3u)
+      << "6 - 4 + 1";
+  EXPECT_FALSE(doc::move_layer_command(nested, tl, LayerId{1}, {LayerId{3}}))
+      << "a folder into its own inside";
 
   // Onto a folder or a mask: a child, no reordering.
   const auto parent_of = [](const std::optional<core::Command>& c) -> std::optional<LayerId> {
     const auto* p = c ? std::get_if<C::LayerSetParent>(&c->kind) : nullptr;
     return p != nullptr ? p->parent : std::nullopt;
   };
-  EXPECT_EQ(parent_of(doc::move_layer_command(nested, tl, LayerId{6}, {LayerId{1}, LayerKind::Folder})), LayerId{1});
-  EXPECT_EQ(parent_of(doc::move_layer_command(layers, tl, LayerId{2}, {LayerId{5}, LayerKind::Normal, core::LayerRole::Mask})),
+  EXPECT_EQ(
+      parent_of(doc::move_layer_command(nested, tl, LayerId{6}, {LayerId{1}, LayerKind::Folder})),
+      LayerId{1});
+  EXPECT_EQ(parent_of(doc::move_layer_command(
+                layers, tl, LayerId{2}, {LayerId{5}, LayerKind::Normal, core::LayerRole::Mask})),
             LayerId{5});
   // Onto a layer inside the folder: it joins that folder.
   const auto joined = doc::move_layer_command(nested, tl, LayerId{7}, {LayerId{3}});
   ASSERT_TRUE(joined);
-  EXPECT_EQ(std::get<C::LayerSetParent>(std::get<C::Batch>(joined->kind).commands[1].kind).parent, LayerId{1});
+  EXPECT_EQ(std::get<C::LayerSetParent>(std::get<C::Batch>(joined->kind).commands[1].kind).parent,
+            LayerId{1});
 }
 
 TEST(LayerOps, RenameSendsOnlyARealChangeAsTyped) {
@@ -152,7 +164,9 @@ TEST(LayerOps, RenameSendsOnlyARealChangeAsTyped) {
     const char* name;
     std::string text;
     bool sent;
-  } rows[] = {{"spaces only", "   ", false}, {"the unchanged name", "L0", false}, {"a leading space", " Ink", true}};
+  } rows[] = {{"spaces only", "   ", false},
+              {"the unchanged name", "L0", false},
+              {"a leading space", " Ink", true}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
     const auto c = doc::layer_rename_command(layers, tl, LayerId{1}, r.text);
@@ -162,9 +176,10 @@ TEST(LayerOps, RenameSendsOnlyARealChangeAsTyped) {
     }
   }
   EXPECT_FALSE(doc::layer_rename_command(layers, tl, LayerId{99}, "x")) << "a layer that is gone";
-  EXPECT_EQ(doc::rename_out_of_view_notice("Ink", "Line"),
-            "Layer 'Ink' renamed to 'Line': its name field went out of view, which ends the rename (Undo puts the "
-            "old name back).");
+  EXPECT_EQ(
+      doc::rename_out_of_view_notice("Ink", "Line"),
+      "Layer 'Ink' renamed to 'Line': its name field went out of view, which ends the rename (Undo puts the "
+      "old name back).");
 }
 
 TEST(LayerOps, RevealOpensEveryFolderAroundTheLayer) {
@@ -189,11 +204,14 @@ TEST(TimelineRowBuilders, AncestorsChildrenTogglesAndMasks) {
   const auto up = doc::layer_ancestors_collect(chain, LayerId{70});
   ASSERT_EQ(up.size(), 64u);
   EXPECT_EQ(up.front(), LayerId{69});
-  EXPECT_EQ(doc::folder_child_ids(chain, LayerId{1}), (std::vector<LayerId>{LayerId{2}})) << "no grandchild";
-  EXPECT_EQ(doc::row_layer_ids({69, 0, 70}, chain), (std::vector<LayerId>{LayerId{70}, LayerId{1}})) << "in row order, past the end skipped";
+  EXPECT_EQ(doc::folder_child_ids(chain, LayerId{1}), (std::vector<LayerId>{LayerId{2}}))
+      << "no grandchild";
+  EXPECT_EQ(doc::row_layer_ids({69, 0, 70}, chain), (std::vector<LayerId>{LayerId{70}, LayerId{1}}))
+      << "in row order, past the end skipped";
 
   const core::TimelineRef tl = core::TimelineRef::root();
-  const auto shown = doc::all_layers_toggle_commands({LayerId{1}, LayerId{2}}, tl, doc::LayerToggle::Visible, false);
+  const auto shown = doc::all_layers_toggle_commands({LayerId{1}, LayerId{2}}, tl,
+                                                     doc::LayerToggle::Visible, false);
   ASSERT_EQ(shown.size(), 2u);
   const auto& props = std::get<core::Command::LayerSetProps>(shown[1].kind);
   EXPECT_EQ(props.layer, LayerId{2});
@@ -201,12 +219,14 @@ TEST(TimelineRowBuilders, AncestorsChildrenTogglesAndMasks) {
   EXPECT_FALSE(props.locked || props.outline);
   EXPECT_EQ(doc::all_layers_toggle_label(doc::LayerToggle::Visible, false), "Show All Layers");
   EXPECT_EQ(doc::all_layers_toggle_label(doc::LayerToggle::Locked, true), "Unlock All Layers");
-  EXPECT_EQ(doc::mask_lock_commands(flat(3), tl, LayerId{2}, true).size(), 1u) << "a mask that masks nothing";
+  EXPECT_EQ(doc::mask_lock_commands(flat(3), tl, LayerId{2}, true).size(), 1u)
+      << "a mask that masks nothing";
 
   const auto e = doc::row_icon_ellipse_points(0, 0, 20, 10);
   double lo_x = 1e9, hi_x = -1e9, lo_y = 1e9, hi_y = -1e9;
   for (const core::Pt& p : e) {
-    lo_x = std::min(lo_x, p.x), hi_x = std::max(hi_x, p.x), lo_y = std::min(lo_y, p.y), hi_y = std::max(hi_y, p.y);
+    lo_x = std::min(lo_x, p.x), hi_x = std::max(hi_x, p.x), lo_y = std::min(lo_y, p.y),
+    hi_y = std::max(hi_y, p.y);
   }
   EXPECT_NEAR(hi_x - lo_x, 4.8, 1e-9);
   EXPECT_NEAR(hi_y - lo_y, 3.6, 0.01);  // the 24 points miss the exact top and bottom
@@ -242,7 +262,8 @@ struct DragFixture : ::testing::Test {
   }
   // The point of a cell: frame f of row r.
   doc::GridPoint cell(double f, std::uint64_t r) const {
-    return {static_cast<float>(g.min_x + (f + 0.5) * g.frame_width), g.min_y + g.ruler_height + 22.0f * r + 5};
+    return {static_cast<float>(g.min_x + (f + 0.5) * g.frame_width),
+            g.min_y + g.ruler_height + 22.0f * r + 5};
   }
   std::vector<doc::FrameDragStep> press(doc::GridPoint at, bool drag_start) {
     doc::FrameDragInput in = input();
@@ -310,7 +331,13 @@ TEST_F(DragFixture, RefusedMovesWarnAndSendNothing) {
     std::uint64_t from_row, to_row;
     std::optional<std::string> warning;
   } rows[] = {
-      {"one row down with the lowest on the last row", {{LayerId{2}, LayerId{3}}, 0, 1}, 0, 0, 2, 3, doc::frames_outside_text},
+      {"one row down with the lowest on the last row",
+       {{LayerId{2}, LayerId{3}}, 0, 1},
+       0,
+       0,
+       2,
+       3,
+       doc::frames_outside_text},
       {"3 frames left from frame 2", {{LayerId{1}}, 2, 4}, 3, 0, 0, 0, doc::frames_outside_text},
       {"dropped where it started", {{LayerId{1}}, 2, 3}, 2, 2, 0, 0, std::nullopt},
   };
@@ -353,9 +380,11 @@ TEST_F(DragFixture, ASelectionOnAHiddenRowCannotMove) {
 TEST_F(DragFixture, AClipMovesAlongItsLayerSnappedToFramesUnlessAltIsHeld) {
   // A point is 200 samples at width 10: the clip covers frames 0 … 23. Pressed at frame 1.5
   // (sample 3000), the clip moves by (to − 1.5) frames.
-  session.frame_selection = doc::FrameSelection{{LayerId{3}}, 0, 5};  // the press still takes the clip
+  session.frame_selection =
+      doc::FrameSelection{{LayerId{3}}, 0, 5};  // the press still takes the clip
   press(cell(1, 3), true);
-  ASSERT_TRUE(doc::timeline_drag_get() && std::holds_alternative<doc::drag::ClipMove>(*doc::timeline_drag_get()));
+  ASSERT_TRUE(doc::timeline_drag_get() &&
+              std::holds_alternative<doc::drag::ClipMove>(*doc::timeline_drag_get()));
   const struct {
     const char* name;
     double to;  // frames
@@ -488,10 +517,11 @@ TEST(ClipWaveform, LongSoundsReadThePeaksTable) {
   EXPECT_EQ(cols[0].lo, -0.5f);
   EXPECT_EQ(cols[0].hi, 0.3f);
   EXPECT_EQ(cols[1].hi, 0.9f);
-  EXPECT_EQ(doc::waveform_status_text(
-                audio::AudioError::preparing("Preparing the long sound 'x' for playback (42%); it plays once ready.")),
+  EXPECT_EQ(doc::waveform_status_text(audio::AudioError::preparing(
+                "Preparing the long sound 'x' for playback (42%); it plays once ready.")),
             "preparing the long sound\u2026");
-  EXPECT_EQ(doc::waveform_status_text(audio::AudioError::missing("Asset A9 is missing.")), "missing audio");
+  EXPECT_EQ(doc::waveform_status_text(audio::AudioError::missing("Asset A9 is missing.")),
+            "missing audio");
 }
 
 // --- transport texts
@@ -501,8 +531,11 @@ TEST(TransportBar, TimeCodeAndFrameRateTexts) {
     std::uint32_t frame;
     core::Fps fps;
     const char* code;
-  } rows[] = {{0, {24, 1}, "00:00:00:00"}, {3601, {24, 1}, "00:02:30:01"}, {30, {30000, 1001}, "00:00:01:00"},
-              {13, {25, 2}, "00:00:01:00"}, {12, {25, 2}, "00:00:00:12"}};
+  } rows[] = {{0, {24, 1}, "00:00:00:00"},
+              {3601, {24, 1}, "00:02:30:01"},
+              {30, {30000, 1001}, "00:00:01:00"},
+              {13, {25, 2}, "00:00:01:00"},
+              {12, {25, 2}, "00:00:00:12"}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.code);
     EXPECT_EQ(timeline_ui::time_code_text(r.frame, r.fps), r.code);
@@ -521,7 +554,9 @@ struct CountingCanvas final : timeline_ui::GridCanvas {
   void outline(ui::ScreenRect, float, ui::Color) override { ++outlines; }
   void line(ui::Vec2, ui::Vec2, float, ui::Color) override { ++lines; }
   void circle(ui::Vec2, float, float, ui::Color) override { ++circles; }
-  void text(ui::Vec2, ui::Align2, std::string_view t, float, ui::Color) override { texts.emplace_back(t); }
+  void text(ui::Vec2, ui::Align2, std::string_view t, float, ui::Color) override {
+    texts.emplace_back(t);
+  }
 };
 
 TEST(FrameGrid, OnlyTheVisibleWindowIsDrawnAndTheRulerLabelsFollowTheZoom) {
@@ -545,7 +580,8 @@ TEST(FrameGrid, OnlyTheVisibleWindowIsDrawnAndTheRulerLabelsFollowTheZoom) {
   v.current_frame = 0;
   CountingCanvas wide;
   paint_frame_grid(v, wide);
-  EXPECT_EQ(wide.texts, (std::vector<std::string>{"1", "5", "1"})) << "every 5th, and always the first";
+  EXPECT_EQ(wide.texts, (std::vector<std::string>{"1", "5", "1"}))
+      << "every 5th, and always the first";
 }
 
 }  // namespace

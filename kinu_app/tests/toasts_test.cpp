@@ -1,4 +1,5 @@
-// Toasts over a driven clock: which notice shows, for how long, and the text of messages with warnings.
+// Toasts over a driven clock: which notice shows, for how long, and the text of messages with
+// warnings.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -23,10 +24,15 @@ struct DrivenToasts {
   bool status_bar = false;
 
   void add(notices::NoticeLevel level, double t, std::string text) {
-    notices.push_back(notices::Notice{std::move(text), start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(t)), level});
+    notices.push_back(notices::Notice{
+        std::move(text),
+        start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(t)),
+        level});
   }
-  std::optional<std::string> at(double t, bool focused = true, bool pointer_over = false, bool dismiss = false) {
-    const auto now = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(t));
+  std::optional<std::string> at(double t, bool focused = true, bool pointer_over = false,
+                                bool dismiss = false) {
+    const auto now =
+        start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(t));
     state.shown = false;
     const auto chosen = notices::choose_toast(notices, state, routine, status_bar, now);
     if (!chosen) return std::nullopt;
@@ -41,8 +47,8 @@ TEST(ToastTiming, DoneAndInfoFiveSecondsWarnTenAndErrorsUntilDismissed) {
   struct Row {
     const char* name;
     notices::NoticeLevel level;
-    double last_up;    // still drawn at this time
-    double gone_at;    // no longer drawn
+    double last_up;  // still drawn at this time
+    double gone_at;  // no longer drawn
   };
   const Row rows[] = {
       {"info", notices::NoticeLevel::Info, 4.9, 5.0},
@@ -99,7 +105,8 @@ TEST(ToastTiming, LevelsThatPopUpByStatusBarAndRoutinePreference) {
       {"info with the status bar", notices::NoticeLevel::Info, true, true, false},
       {"done without routine toasts", notices::NoticeLevel::Done, false, false, false},
       {"done with routine toasts", notices::NoticeLevel::Done, false, true, true},
-      {"done with routine toasts and the status bar", notices::NoticeLevel::Done, true, true, false},
+      {"done with routine toasts and the status bar", notices::NoticeLevel::Done, true, true,
+       false},
       {"error with the status bar", notices::NoticeLevel::Error, true, false, true},
   };
   for (const Row& row : rows) {
@@ -118,7 +125,8 @@ TEST(ToastTiming, LostFocusFreezesTheTimeAndThePointerRestartsIt) {
   EXPECT_EQ(d.at(0), "w");
   EXPECT_EQ(d.at(4, false), "w");  // the window loses the focus at 4 s with 6 s left
   EXPECT_EQ(d.at(30, false), "w");
-  EXPECT_EQ(d.at(35, true), "w");  // the first focused frame: the time since the last one did not run either
+  EXPECT_EQ(d.at(35, true),
+            "w");  // the first focused frame: the time since the last one did not run either
   EXPECT_EQ(d.at(40.9), "w");
   EXPECT_EQ(d.at(41.1), std::nullopt);
 
@@ -150,7 +158,8 @@ TEST(ToastTiming, TheRepaintComesWhenTheToastIsDue) {
   DrivenToasts e;
   e.add(notices::NoticeLevel::Error, 0, "e");
   e.at(0);
-  EXPECT_EQ(notices::toast_repaint_after(e.state, 0), std::nullopt) << "an error waits for the user";
+  EXPECT_EQ(notices::toast_repaint_after(e.state, 0), std::nullopt)
+      << "an error waits for the user";
 }
 
 }  // namespace

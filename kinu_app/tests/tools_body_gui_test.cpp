@@ -34,7 +34,8 @@ constexpr core::Rgba8 body_blue{0x4f, 0x8f, 0xff, 255};
 template <prefs::WorkspaceKind Workspace>
 struct ToolsBodyStudio : testing::WindowTest {
   testing::TempConfigDir config{"tools_body_gui"};
-  App app{Workspace == prefs::WorkspaceKind::Modern ? testing::modern_studio_prefs() : testing::classic_studio_prefs()};
+  App app{Workspace == prefs::WorkspaceKind::Modern ? testing::modern_studio_prefs()
+                                                    : testing::classic_studio_prefs()};
   std::vector<testing::Step> steps;
   std::filesystem::path shots = std::filesystem::temp_directory_path() / "kinu_tools_body_gui";
 
@@ -42,8 +43,10 @@ struct ToolsBodyStudio : testing::WindowTest {
     testing::WindowTest::SetUp();
     std::filesystem::create_directories(shots);
     core::Document doc = testing::panels_document();
-    core::Keyframe& key = core::shared_keyframe_mut(core::shared_layer_mut(doc.root.layers[0]).keys[0]);
-    std::get<core::SymbolInstance>(core::shared_element_mut(key.elements.back()).type).xform.sx = 1.5;
+    core::Keyframe& key =
+        core::shared_keyframe_mut(core::shared_layer_mut(doc.root.layers[0]).keys[0]);
+    std::get<core::SymbolInstance>(core::shared_element_mut(key.elements.back()).type).xform.sx =
+        1.5;
     app.add_document(std::move(doc));
     app.active_doc_mut().active_layer_id = testing::shapes_layer;
     app.views().tool_state.tool = tools::ToolKind::Selection;
@@ -57,30 +60,38 @@ struct ToolsBodyStudio : testing::WindowTest {
 
   // Waits for the widget and clicks it; `after_release` looks in the frame the release was
   // handled in, before the periodic save can clear the preferences' changed flag.
-  void click(std::string name, std::optional<ui::Role> role, std::function<void(ui::Context&)> after_release = nullptr) {
-    steps.push_back(testing::click_step(name, [name, role](ui::Context& ctx) { return ctx.access().find(name, role); },
-                                        after_release ? 0 : 3));
+  void click(std::string name, std::optional<ui::Role> role,
+             std::function<void(ui::Context&)> after_release = nullptr) {
+    steps.push_back(testing::click_step(
+        name, [name, role](ui::Context& ctx) { return ctx.access().find(name, role); },
+        after_release ? 0 : 3));
     if (after_release) check(std::move(after_release), 3);
   }
   // Clicks the field, types the text over its own and presses Enter.
   void type_into(std::string name, std::optional<ui::Role> role, std::string text) {
     click(std::move(name), role);
     steps.push_back({"typing " + text, [text](ui::Context&, ui::WindowFrame&) {
-                       return std::optional(testing::StepPlan{}.then({testing::typed(text)}).idle(3).key(ui::Key::Enter).after(3));
+                       return std::optional(testing::StepPlan{}
+                                                .then({testing::typed(text)})
+                                                .idle(3)
+                                                .key(ui::Key::Enter)
+                                                .after(3));
                      }});
   }
   // Presses on the widget and drags the pointer `dx` points to the right in steps of 2.
   void drag_right(std::string name, std::optional<ui::Role> role, float dx) {
-    steps.push_back({"a drag on '" + name + "'",
-                     [name, role, dx](ui::Context& ctx, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
-                       const ui::AccessNode* n = ctx.access().find(name, role);
-                       if (n == nullptr) return std::nullopt;
-                       const ui::Vec2 at = testing::centre_of(*n);
-                       testing::StepPlan plan;
-                       plan.then({testing::move_to(at), testing::primary(at, true)});
-                       for (float moved = 2; moved <= dx; moved += 2) plan.then({testing::move_to({at.x + moved, at.y})});
-                       return plan.then({testing::primary({at.x + dx, at.y}, false)}).after(3);
-                     }});
+    steps.push_back(
+        {"a drag on '" + name + "'",
+         [name, role, dx](ui::Context& ctx, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
+           const ui::AccessNode* n = ctx.access().find(name, role);
+           if (n == nullptr) return std::nullopt;
+           const ui::Vec2 at = testing::centre_of(*n);
+           testing::StepPlan plan;
+           plan.then({testing::move_to(at), testing::primary(at, true)});
+           for (float moved = 2; moved <= dx; moved += 2)
+             plan.then({testing::move_to({at.x + moved, at.y})});
+           return plan.then({testing::primary({at.x + dx, at.y}, false)}).after(3);
+         }});
   }
   // Sends the events, one a frame.
   void events(std::vector<ui::Event> list) {
@@ -90,13 +101,18 @@ struct ToolsBodyStudio : testing::WindowTest {
                        return std::optional(plan.after(3));
                      }});
   }
-  void check(std::function<void(ui::Context&)> f, int wait = 1) { steps.push_back(testing::check_step(std::move(f), wait)); }
+  void check(std::function<void(ui::Context&)> f, int wait = 1) {
+    steps.push_back(testing::check_step(std::move(f), wait));
+  }
   // Writes the window's picture to the shots folder, and keeps it in `kept` when given.
   void screenshot(std::string file, std::optional<ui::WindowImage>* kept = nullptr) {
-    steps.push_back(testing::picture_step(file, [path = shots / file, kept](ui::WindowImage image) {
-      EXPECT_TRUE(testing::write_png_file(path, image));
-      if (kept != nullptr) *kept = std::move(image);
-    }, 2));
+    steps.push_back(testing::picture_step(
+        file,
+        [path = shots / file, kept](ui::WindowImage image) {
+          EXPECT_TRUE(testing::write_png_file(path, image));
+          if (kept != nullptr) *kept = std::move(image);
+        },
+        2));
   }
 
   void play(const char* name) {
@@ -119,19 +135,23 @@ TEST_F(ToolsBodyGui, TheToolButtonsChooseATool) {
   std::vector<std::optional<ui::AccessNode>> buttons;
   check([&](ui::Context& ctx) {
     for (std::size_t i = 0; i < tools::tool_kind_names.size(); ++i) {
-      const ui::AccessNode* n = ctx.access().find(panels::tool_button_hover(&app.settings().keymap, static_cast<tools::ToolKind>(i)), ui::Role::Button);
+      const ui::AccessNode* n = ctx.access().find(
+          panels::tool_button_hover(&app.settings().keymap, static_cast<tools::ToolKind>(i)),
+          ui::Role::Button);
       buttons.push_back(n ? std::optional(*n) : std::nullopt);
     }
   });
   std::optional<ui::WindowImage> selection_shown, rectangle_shown;
   screenshot("tools_panel.png", &selection_shown);
-  const std::string rectangle = panels::tool_button_hover(&app.settings().keymap, tools::ToolKind::Rectangle);
+  const std::string rectangle =
+      panels::tool_button_hover(&app.settings().keymap, tools::ToolKind::Rectangle);
   tools::ToolKind chosen = tools::ToolKind::Hand;
   std::optional<ui::Toggled> shown_selected;
   click(rectangle, ui::Role::Button);
   check([&](ui::Context& ctx) {
     chosen = app.views().tool_state.tool;
-    if (const ui::AccessNode* n = ctx.access().find(rectangle, ui::Role::Button)) shown_selected = n->toggled;
+    if (const ui::AccessNode* n = ctx.access().find(rectangle, ui::Role::Button))
+      shown_selected = n->toggled;
   });
   // The current tool's button runs the same action again.
   tools::ToolKind again = tools::ToolKind::Hand;
@@ -144,7 +164,8 @@ TEST_F(ToolsBodyGui, TheToolButtonsChooseATool) {
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     SCOPED_TRACE(tools::tool_kind_names[i]);
     ASSERT_TRUE(buttons[i].has_value()) << "each button is named by its hover text";
-    EXPECT_EQ(buttons[i]->toggled, i == 0 ? ui::Toggled::True : ui::Toggled::False) << "Selection is the current tool";
+    EXPECT_EQ(buttons[i]->toggled, i == 0 ? ui::Toggled::True : ui::Toggled::False)
+        << "Selection is the current tool";
     EXPECT_NEAR(buttons[i]->bounds.right - buttons[i]->bounds.left, 40, 0.5);
     EXPECT_NEAR(buttons[i]->bounds.bottom - buttons[i]->bounds.top, 32, 0.5);
     if (i > 0 && buttons[i - 1]) {
@@ -153,14 +174,16 @@ TEST_F(ToolsBodyGui, TheToolButtonsChooseATool) {
   }
   // The current tool's button is filled (left of its icon), the others are not.
   ASSERT_TRUE(selection_shown && rectangle_shown && buttons[0] && buttons[7]);
-  const auto beside_icon = [](const std::optional<ui::WindowImage>& image, const ui::AccessNode& n) {
+  const auto beside_icon = [](const std::optional<ui::WindowImage>& image,
+                              const ui::AccessNode& n) {
     return testing::Pixels{*image}.at(static_cast<float>(n.bounds.left) + 2.5f,
                                       static_cast<float>(n.bounds.top + n.bounds.bottom) / 2);
   };
   const auto filled = beside_icon(selection_shown, *buttons[0]);
   const auto bare = beside_icon(selection_shown, *buttons[7]);
   EXPECT_NE(filled, bare);
-  EXPECT_EQ(beside_icon(rectangle_shown, *buttons[7]), filled) << "the chosen Rectangle takes the fill";
+  EXPECT_EQ(beside_icon(rectangle_shown, *buttons[7]), filled)
+      << "the chosen Rectangle takes the fill";
   EXPECT_EQ(beside_icon(rectangle_shown, *buttons[0]), bare);
   EXPECT_EQ(chosen, tools::ToolKind::Rectangle);
   EXPECT_EQ(shown_selected, ui::Toggled::True);
@@ -175,11 +198,15 @@ TEST_F(ToolsBodyGui, SwapExchangesTheToolColoursAndRaisesTheChangedFlag) {
   };
   Seen first, second;
   check([&](ui::Context&) { app.settings().prefs_dirty = false; });
-  click(std::string(panels::swap_label), ui::Role::Button,
-        [&](ui::Context&) { first = {app.settings().prefs.stroke_color, app.settings().prefs.fill_color, app.settings().prefs_dirty}; });
+  click(std::string(panels::swap_label), ui::Role::Button, [&](ui::Context&) {
+    first = {app.settings().prefs.stroke_color, app.settings().prefs.fill_color,
+             app.settings().prefs_dirty};
+  });
   check([&](ui::Context&) { app.settings().prefs_dirty = false; });
-  click(std::string(panels::swap_label), ui::Role::Button,
-        [&](ui::Context&) { second = {app.settings().prefs.stroke_color, app.settings().prefs.fill_color, app.settings().prefs_dirty}; });
+  click(std::string(panels::swap_label), ui::Role::Button, [&](ui::Context&) {
+    second = {app.settings().prefs.stroke_color, app.settings().prefs.fill_color,
+              app.settings().prefs_dirty};
+  });
 
   play("swap");
   EXPECT_EQ(first.stroke, body_blue);
@@ -196,18 +223,22 @@ TEST_F(ToolsBodyClassicGui, ThePickersFieldsSetTheFillColour) {
   screenshot("color_panel_opened.png");
   // The hexadecimal field keeps its text on a click: it is emptied first.
   click("Hex", std::nullopt);
-  std::vector<ui::Event> emptied{testing::key(ui::Key::End, true), testing::key(ui::Key::End, false)};
+  std::vector<ui::Event> emptied{testing::key(ui::Key::End, true),
+                                 testing::key(ui::Key::End, false)};
   for (int i = 0; i < 8; ++i) {
     emptied.push_back(testing::key(ui::Key::Backspace, true));
     emptied.push_back(testing::key(ui::Key::Backspace, false));
   }
   events(std::move(emptied));
-  events({testing::typed("33CC66"), testing::key(ui::Key::Enter, true), testing::key(ui::Key::Enter, false)});
+  events({testing::typed("33CC66"), testing::key(ui::Key::Enter, true),
+          testing::key(ui::Key::Enter, false)});
   core::Rgba8 after_hex{};
   check([&](ui::Context&) { after_hex = app.settings().prefs.fill_color; });
   // The two "B:" rows are two channels.
   std::optional<std::uint8_t> blue_channel, brightness_channel;
-  const auto channel = [](ui::Context& ctx) { return ctx.memory().get<std::uint8_t>(ui::make_id("classic_colour_bar")); };
+  const auto channel = [](ui::Context& ctx) {
+    return ctx.memory().get<std::uint8_t>(ui::make_id("classic_colour_bar"));
+  };
   click("Blue bar", ui::Role::RadioButton);
   check([&](ui::Context& ctx) { blue_channel = channel(ctx); });
   click("Brightness bar", ui::Role::RadioButton);
@@ -228,7 +259,8 @@ TEST_F(ToolsBodyClassicGui, ThePickersFieldsSetTheFillColour) {
   EXPECT_EQ(after_hex, (core::Rgba8{0x33, 0xcc, 0x66, 255}));
   EXPECT_EQ(blue_channel, std::optional<std::uint8_t>{5});
   EXPECT_EQ(brightness_channel, std::optional<std::uint8_t>{2});
-  EXPECT_EQ(after_hue, (core::Rgba8{0xcc, 0x33, 0x33, 255})) << "hue 360, a full turn: red with the same saturation and brightness";
+  EXPECT_EQ(after_hue, (core::Rgba8{0xcc, 0x33, 0x33, 255}))
+      << "hue 360, a full turn: red with the same saturation and brightness";
   EXPECT_EQ(after_red, (core::Rgba8{0xff, 0x33, 0x33, 255}));
   EXPECT_EQ(after_alpha, (core::Rgba8{0xff, 0x33, 0x33, 128})) << "127.5 rounds up";
   EXPECT_EQ(app.settings().prefs.stroke_color, body_black);

@@ -30,7 +30,8 @@ const doc::EditPlace tools_body_place{core::TimelineRef::root(), core::LayerId{1
 // The scene with the instance E13 of "Ball" at (5, 0) on Ink's key at 0.
 core::Document tools_body_scene() {
   core::Document doc = core::fixture::scene();
-  core::shared_keyframe_mut(core::shared_layer_mut(doc.root.layers[0]).keys[0]).elements.push_back(core::fixture::instance(13, 30));
+  core::shared_keyframe_mut(core::shared_layer_mut(doc.root.layers[0]).keys[0])
+      .elements.push_back(core::fixture::instance(13, 30));
   return doc;
 }
 
@@ -54,25 +55,32 @@ TEST(ToolsBody, TheButtonsFollowTheToolOrderAndNameTheirKeys) {
        "the selected point."},
       {tools::ToolKind::FreeTransform, "Free Transform", "Q", "Q",
        "Drag inside to move, corners to scale (Shift keeps proportions), just outside corners to rotate."},
-      {tools::ToolKind::Brush, "Brush", "B", "Y", "Pressure-sensitive brush. On paint layers it paints pixels."},
-      {tools::ToolKind::Pencil, "Pencil", "Y", "", "Constant-width freehand line (pressure ignored)."},
+      {tools::ToolKind::Brush, "Brush", "B", "Y",
+       "Pressure-sensitive brush. On paint layers it paints pixels."},
+      {tools::ToolKind::Pencil, "Pencil", "Y", "",
+       "Constant-width freehand line (pressure ignored)."},
       {tools::ToolKind::Pen, "Pen", "P", "P",
        "Click to add corner points; press and drag to pull out curve handles (Shift snaps to 45\u00b0). Click the first "
        "point to close the shape. Enter or double-click finishes an open path, Backspace removes the last point, Esc "
        "cancels."},
-      {tools::ToolKind::Line, "Line", "N", "N", "Drag to draw a straight line. Shift snaps to 45\u00b0."},
-      {tools::ToolKind::Rectangle, "Rectangle", "R", "R", "Drag to draw a rectangle. Shift draws a square."},
+      {tools::ToolKind::Line, "Line", "N", "N",
+       "Drag to draw a straight line. Shift snaps to 45\u00b0."},
+      {tools::ToolKind::Rectangle, "Rectangle", "R", "R",
+       "Drag to draw a rectangle. Shift draws a square."},
       {tools::ToolKind::Oval, "Oval", "O", "O", "Drag to draw an oval. Shift draws a circle."},
       {tools::ToolKind::Polygon, "Polygon / Star", "", "",
        "Drag from the center to draw a polygon or star (settings in Properties)."},
       {tools::ToolKind::PaintBucket, "Paint Bucket", "K", "K",
        "Click inside an area enclosed by lines to fill it with the fill color (small gaps are closed)."},
-      {tools::ToolKind::Eyedropper, "Eyedropper", "I", "I", "Click a shape to pick its stroke and fill colors."},
+      {tools::ToolKind::Eyedropper, "Eyedropper", "I", "I",
+       "Click a shape to pick its stroke and fill colors."},
       {tools::ToolKind::Eraser, "Eraser", "E", "E",
        "Drag over a drawing to erase the part you pass over (drawing layers: lines and fills; paint layers: pixels). "
        "Mode and size are in the tool options."},
-      {tools::ToolKind::Hand, "Hand", "H", "H", "Drag to pan the view (or hold Space with any tool)."},
-      {tools::ToolKind::Zoom, "Zoom", "Z", "Z", "Click to zoom in, Alt+click to zoom out. Ctrl+wheel zooms under the cursor anywhere."},
+      {tools::ToolKind::Hand, "Hand", "H", "H",
+       "Drag to pan the view (or hold Space with any tool)."},
+      {tools::ToolKind::Zoom, "Zoom", "Z", "Z",
+       "Click to zoom in, Alt+click to zoom out. Ctrl+wheel zooms under the cursor anywhere."},
   };
   ASSERT_EQ(std::size(rows), tools::tool_kind_names.size()) << "one button per tool";
   const keymap::Keymap modern = keymap::resolve_keymap(false, {});
@@ -88,15 +96,19 @@ TEST(ToolsBody, TheButtonsFollowTheToolOrderAndNameTheirKeys) {
     };
     EXPECT_EQ(panels::tool_button_hover(&modern, row.tool), hover(row.modern_key));
     EXPECT_EQ(panels::tool_button_hover(&classic, row.tool), hover(row.classic_key));
-    EXPECT_EQ(panels::tool_button_hover(nullptr, row.tool), hover("")) << "without a keymap no brackets";
+    EXPECT_EQ(panels::tool_button_hover(nullptr, row.tool), hover(""))
+        << "without a keymap no brackets";
   }
-  EXPECT_EQ(panels::tool_button_hover(nullptr, tools::ToolKind::Brush), "Brush\nPressure-sensitive brush. On paint layers it paints pixels.");
+  EXPECT_EQ(panels::tool_button_hover(nullptr, tools::ToolKind::Brush),
+            "Brush\nPressure-sensitive brush. On paint layers it paints pixels.");
 }
 
 TEST(ToolsBody, AKeyTheUserBindsShowsInTheHoverText) {
-  const keymap::Keymap bound = keymap::resolve_keymap(false, {{"Tool.Polygon", {"shift + g"}}, {"Tool.Brush", {}}});
-  EXPECT_EQ(panels::tool_button_hover(&bound, tools::ToolKind::Polygon),
-            "Polygon / Star (Shift+G)\nDrag from the center to draw a polygon or star (settings in Properties).");
+  const keymap::Keymap bound =
+      keymap::resolve_keymap(false, {{"Tool.Polygon", {"shift + g"}}, {"Tool.Brush", {}}});
+  EXPECT_EQ(
+      panels::tool_button_hover(&bound, tools::ToolKind::Polygon),
+      "Polygon / Star (Shift+G)\nDrag from the center to draw a polygon or star (settings in Properties).");
   EXPECT_EQ(panels::tool_button_hover(&bound, tools::ToolKind::Brush),
             "Brush\nPressure-sensitive brush. On paint layers it paints pixels.")
       << "an override without keys unbinds the tool";
@@ -125,8 +137,9 @@ TEST(TransformFields, TheFieldsReadDecimalsAndNothingThatIsNotAFiniteNumber) {
   const struct {
     const char* typed;
     std::optional<double> read;
-  } rows[] = {{"160", 160.0}, {" -12.5 ", -12.5}, {"150", 150.0}, {"1e3", 1000.0}, {"inf", std::nullopt},
-              {"nan", std::nullopt}, {"1e400", std::nullopt}, {"12 px", std::nullopt}, {"", std::nullopt}};
+  } rows[] = {{"160", 160.0},          {" -12.5 ", -12.5},      {"150", 150.0},
+              {"1e3", 1000.0},         {"inf", std::nullopt},   {"nan", std::nullopt},
+              {"1e400", std::nullopt}, {"12 px", std::nullopt}, {"", std::nullopt}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.typed);
     EXPECT_EQ(field.parser(row.typed), row.read);
@@ -143,12 +156,16 @@ TEST(TransformFields, TheCommandsOfATransformEditRefuseWhatIsOutOfRange) {
     std::optional<core::CoreError> refusal;
   } rows[] = {
       {"turned", {5, 0, 1.6, 1, 45, 10, 0}, std::nullopt},
-      {"far away", {2000000, 0, 1, 1, 0, 0, 0},
-       core::CoreError::invalid("The instance cannot be transformed that far: its position (2000000, 0) is more than "
-                                "1000000 px from the origin.")},
-      {"scaled past the limit", {5, 0, 20000, 1, 0, 0, 0},
-       core::CoreError::invalid("The instance cannot be transformed that far: its scale (2000000% by 100%) is beyond "
-                                "1000000%.")},
+      {"far away",
+       {2000000, 0, 1, 1, 0, 0, 0},
+       core::CoreError::invalid(
+           "The instance cannot be transformed that far: its position (2000000, 0) is more than "
+           "1000000 px from the origin.")},
+      {"scaled past the limit",
+       {5, 0, 20000, 1, 0, 0, 0},
+       core::CoreError::invalid(
+           "The instance cannot be transformed that far: its scale (2000000% by 100%) is beyond "
+           "1000000%.")},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -166,9 +183,11 @@ TEST(TransformFields, TheCommandsOfATransformEditRefuseWhatIsOutOfRange) {
     }
   }
   // A bitmap's transform goes with its alpha in one replacement.
-  const core::BitmapElement bitmap = std::get<core::BitmapElement>(core::fixture::bitmap(14, 40)->type);
+  const core::BitmapElement bitmap =
+      std::get<core::BitmapElement>(core::fixture::bitmap(14, 40)->type);
   const core::Xform moved{7, 8, 0.5, 2, 30, -15, 0};
-  const auto replace = std::get<core::Command::ElementReplace>(panels::bitmap_replace_command(tools_body_place, bitmap, moved, 100).kind);
+  const auto replace = std::get<core::Command::ElementReplace>(
+      panels::bitmap_replace_command(tools_body_place, bitmap, moved, 100).kind);
   EXPECT_EQ(std::get<core::BitmapElement>(replace.element.type).xform, moved);
 }
 
@@ -203,8 +222,10 @@ TEST(ColourFields, TheChannelTable) {
     EXPECT_EQ(f.scale, row.scale);
   }
   // The two "B:" rows are two channels with two names.
-  EXPECT_EQ(colour_ui::channel_radio_text(colour::PickerChannel::Value), colour_ui::channel_radio_text(colour::PickerChannel::Blue));
-  EXPECT_NE(colour_ui::channel_bar_name(colour::PickerChannel::Value), colour_ui::channel_bar_name(colour::PickerChannel::Blue));
+  EXPECT_EQ(colour_ui::channel_radio_text(colour::PickerChannel::Value),
+            colour_ui::channel_radio_text(colour::PickerChannel::Blue));
+  EXPECT_NE(colour_ui::channel_bar_name(colour::PickerChannel::Value),
+            colour_ui::channel_bar_name(colour::PickerChannel::Blue));
 }
 
 TEST(ColourFields, ValuesShownAndHandedBack) {
@@ -213,7 +234,8 @@ TEST(ColourFields, ValuesShownAndHandedBack) {
   const double shown[] = {0, 100, 50, 128, 0, 0};
   for (std::size_t i = 0; i < std::size(shown); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(colour_ui::channel_shown_value(dark_red, static_cast<colour::PickerChannel>(i)), shown[i]);
+    EXPECT_EQ(colour_ui::channel_shown_value(dark_red, static_cast<colour::PickerChannel>(i)),
+              shown[i]);
   }
   // Red down to 0 keeps the hue and saturation of black; brightness 50 brings the colour back.
   colour::PickerColour c = dark_red;
@@ -236,8 +258,9 @@ TEST(ColourFields, AlphaPercentsRoundHalfAwayFromZeroAndStayInTheirRange) {
   const struct {
     double percent;
     int alpha;
-  } typed[] = {{50, 128}, {0, 0}, {100, 255}, {150, 255}, {-5, 0}, {0.1, 0}, {0.2, 1}, {99.9, 255},
-               {std::numeric_limits<double>::quiet_NaN(), 0}};
+  } typed[] = {{50, 128},  {0, 0},      {100, 255},
+               {150, 255}, {-5, 0},     {0.1, 0},
+               {0.2, 1},   {99.9, 255}, {std::numeric_limits<double>::quiet_NaN(), 0}};
   for (const auto& row : typed) {
     SCOPED_TRACE(row.percent);
     EXPECT_EQ(colour_ui::alpha_of_percent(row.percent), row.alpha);
@@ -247,7 +270,8 @@ TEST(ColourFields, AlphaPercentsRoundHalfAwayFromZeroAndStayInTheirRange) {
   EXPECT_EQ(colour_ui::percent_of_alpha(255), 100);
   for (int a = 0; a <= 255; ++a) {
     // A percent shown and typed back moves the byte by less than a percent's worth.
-    const int back = colour_ui::alpha_of_percent(colour_ui::percent_of_alpha(static_cast<std::uint8_t>(a)));
+    const int back =
+        colour_ui::alpha_of_percent(colour_ui::percent_of_alpha(static_cast<std::uint8_t>(a)));
     EXPECT_LE(std::abs(back - a), 2) << a;
   }
 }
@@ -265,11 +289,14 @@ TEST(ObjectEdits, BothPanelsSendTheSameInstanceSetForTheSameEdit) {
   panels_classic::InstanceEdit classic = panels_classic::instance_edit(inst);
   modern.name = classic.name = "spinning ball";
   modern.swap = classic.swap = core::SymbolId{31};
-  const auto m = std::get<core::Command::InstanceSet>(panels::instance_set_command(tools_body_place, inst, modern).kind);
-  const auto c = std::get<core::Command::InstanceSet>(panels_classic::instance_set_command(tools_body_place, inst, classic).kind);
+  const auto m = std::get<core::Command::InstanceSet>(
+      panels::instance_set_command(tools_body_place, inst, modern).kind);
+  const auto c = std::get<core::Command::InstanceSet>(
+      panels_classic::instance_set_command(tools_body_place, inst, classic).kind);
   const auto shared = std::get<core::Command::InstanceSet>(
       doc::instance_settings_command(tools_body_place, inst.id,
-                                {inst.xform, inst.color, inst.loop_mode, inst.first_frame, "spinning ball", core::SymbolId{31}})
+                                     {inst.xform, inst.color, inst.loop_mode, inst.first_frame,
+                                      "spinning ball", core::SymbolId{31}})
           .kind);
   for (const auto* set : {&m, &c}) {
     SCOPED_TRACE(set == &m ? "Modern" : "Classic");
@@ -286,10 +313,12 @@ TEST(ObjectEdits, BothPanelsSendTheSameInstanceSetForTheSameEdit) {
     EXPECT_EQ(set->symbol, shared.symbol);
   }
   // And a bitmap's alpha from either panel is one replacement.
-  const core::BitmapElement bitmap = std::get<core::BitmapElement>(core::fixture::bitmap(14, 40)->type);
-  const auto from_classic = std::get<core::Command::ElementReplace>(panels_classic::bitmap_alpha_command(tools_body_place, bitmap, 40).kind);
-  const auto from_modern =
-      std::get<core::Command::ElementReplace>(panels::bitmap_replace_command(tools_body_place, bitmap, bitmap.xform, 40).kind);
+  const core::BitmapElement bitmap =
+      std::get<core::BitmapElement>(core::fixture::bitmap(14, 40)->type);
+  const auto from_classic = std::get<core::Command::ElementReplace>(
+      panels_classic::bitmap_alpha_command(tools_body_place, bitmap, 40).kind);
+  const auto from_modern = std::get<core::Command::ElementReplace>(
+      panels::bitmap_replace_command(tools_body_place, bitmap, bitmap.xform, 40).kind);
   EXPECT_TRUE(core::Element::eq(from_classic.element, from_modern.element));
   EXPECT_EQ(std::get<core::BitmapElement>(from_classic.element.type).color.mul[3], 0.4f);
 }

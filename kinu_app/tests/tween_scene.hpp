@@ -12,12 +12,14 @@ namespace kinu::app::testing {
 
 inline core::Document tween_scene() {
   core::Document doc = core::fixture::scene();
-  core::Keyframe& first = core::shared_keyframe_mut(core::fixture::root_layer(doc, 1).keys.mut().at(0));
+  core::Keyframe& first =
+      core::shared_keyframe_mut(core::fixture::root_layer(doc, 1).keys.mut().at(0));
   first.elements.push_back(core::fixture::instance(13, 30));
   core::Tween tween;
   tween.kind = core::TweenKind::Classic;
   first.tween = tween;
-  const core::Contour outline = std::get<core::VectorPath>(first.elements[1]->type).contours.front();
+  const core::Contour outline =
+      std::get<core::VectorPath>(first.elements[1]->type).contours.front();
   first.motion = std::make_shared<core::MotionPath>(core::MotionPath{outline, false});
   return doc;
 }

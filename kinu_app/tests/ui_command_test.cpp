@@ -25,8 +25,10 @@ using namespace kinu::core;
 Document tweened(std::optional<TweenKind> kind) {
   Document doc = core::fixture::scene();
   auto& keys = doc.root.layers[0]->keys;
-  keys[0] = core::fixture::key({core::fixture::path(10, 0), core::fixture::path(11, 50), core::fixture::instance(13, 30)});
-  keys[5] = core::fixture::key({core::fixture::path(12, 100), core::fixture::path(14, 150), core::fixture::instance(15, 30)});
+  keys[0] = core::fixture::key(
+      {core::fixture::path(10, 0), core::fixture::path(11, 50), core::fixture::instance(13, 30)});
+  keys[5] = core::fixture::key({core::fixture::path(12, 100), core::fixture::path(14, 150),
+                                core::fixture::instance(15, 30)});
   if (kind) keys[0]->tween = Tween{*kind, {}, {}};
   return doc;
 }
@@ -45,13 +47,17 @@ TEST(AutoKeyframeIds, ThePredictedCopiesAreTheOnesTheCoreMakes) {
   };
   const TimelineRef root = TimelineRef::root();
   const std::vector<Row> rows = {
-      {"held frame, transform", std::nullopt, Command::ElementTransform{root, LayerId{1}, 3, {ElementId{13}}, moved_by(5)}},
+      {"held frame, transform", std::nullopt,
+       Command::ElementTransform{root, LayerId{1}, 3, {ElementId{13}}, moved_by(5)}},
       {"classic tween, transform", TweenKind::Classic,
        Command::ElementTransform{root, LayerId{1}, 3, {ElementId{11}, ElementId{13}}, moved_by(5)}},
-      {"shape tween, delete", TweenKind::Shape, Command::ElementDelete{root, LayerId{1}, 2, {ElementId{10}}}},
+      {"shape tween, delete", TweenKind::Shape,
+       Command::ElementDelete{root, LayerId{1}, 2, {ElementId{10}}}},
       {"shape tween, batch", TweenKind::Shape,
-       Command::Batch{"Both", {Command::ElementDelete{root, LayerId{1}, 4, {ElementId{11}}},
-                               Command::ElementTransform{root, LayerId{1}, 4, {ElementId{13}}, moved_by(1)}}}},
+       Command::Batch{
+           "Both",
+           {Command::ElementDelete{root, LayerId{1}, 4, {ElementId{11}}},
+            Command::ElementTransform{root, LayerId{1}, 4, {ElementId{13}}, moved_by(1)}}}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -87,10 +93,13 @@ TEST_F(InterfaceCommand, TheSelectionAndTheNodeFollowTheCopies) {
   doc().current_frame = 3;
   doc().selection = {ElementId{13}, ElementId{10}};
   doc().node_selection = std::pair{ElementId{10}, 1u};
-  ASSERT_TRUE(app.apply_ui_command(Command::ElementTransform{TimelineRef::root(), LayerId{1}, 3, {ElementId{13}}, moved_by(5)}));
+  ASSERT_TRUE(app.apply_ui_command(
+      Command::ElementTransform{TimelineRef::root(), LayerId{1}, 3, {ElementId{13}}, moved_by(5)}));
   EXPECT_EQ(doc().selection, (std::vector<ElementId>{ElementId{102}, ElementId{100}}));
-  EXPECT_EQ(doc().node_selection, (std::optional<std::pair<ElementId, std::uint32_t>>{{ElementId{100}, 1u}}));
-  EXPECT_EQ(app.settings().messages.back().text, "Auto-Keyframe: frame 4 is now a keyframe, so the frames before it keep their pose.");
+  EXPECT_EQ(doc().node_selection,
+            (std::optional<std::pair<ElementId, std::uint32_t>>{{ElementId{100}, 1u}}));
+  EXPECT_EQ(app.settings().messages.back().text,
+            "Auto-Keyframe: frame 4 is now a keyframe, so the frames before it keep their pose.");
   const Layer& ink = *doc().history.document().root.layers[0];
   EXPECT_DOUBLE_EQ(std::get<SymbolInstance>(ink.keys.at(3)->elements[2]->type).xform.x,
                    std::get<SymbolInstance>(ink.keys.at(0)->elements[2]->type).xform.x + 5)
@@ -105,8 +114,9 @@ TEST_F(InterfaceCommand, TheNextCreatedIdIsTheCoresAfterAnyAutomaticKeyframe) {
     use(tweened(std::nullopt));
     app.settings().prefs.auto_keyframe = auto_keyframe;
     doc().current_frame = 3;
-    const Command convert = Command::SymbolFromSelection{TimelineRef::root(), LayerId{1}, 3, {ElementId{10}, ElementId{11}},
-                                                          "Pair", SymbolKind::Graphic, Registration::Center};
+    const Command convert = Command::SymbolFromSelection{
+        TimelineRef::root(), LayerId{1},          3, {ElementId{10}, ElementId{11}}, "Pair",
+        SymbolKind::Graphic, Registration::Center};
     const std::uint64_t predicted = app.next_created_id(convert);
     EXPECT_EQ(predicted, auto_keyframe ? 103u : 100u);
     // The folder move that the Convert to Symbol dialog adds names the symbol by that id.
@@ -126,7 +136,8 @@ TEST_F(InterfaceCommand, ANodePickedOnAMorphedFrameDoesNotCarryOver) {
   doc().current_frame = 2;
   doc().selection = {ElementId{13}};
   doc().node_selection = std::pair{ElementId{10}, 0u};
-  ASSERT_TRUE(app.apply_ui_command(Command::ElementTransform{TimelineRef::root(), LayerId{1}, 2, {ElementId{13}}, moved_by(5)}));
+  ASSERT_TRUE(app.apply_ui_command(
+      Command::ElementTransform{TimelineRef::root(), LayerId{1}, 2, {ElementId{13}}, moved_by(5)}));
   EXPECT_EQ(doc().selection, (std::vector<ElementId>{ElementId{102}}));
   EXPECT_FALSE(doc().node_selection);
 }
@@ -160,17 +171,19 @@ TEST_F(InterfaceCommand, NodeEditsOnAnInBetweenFrameOfAShapeTween) {
     app.settings().prefs.auto_keyframe = row.auto_keyframe;
     doc().current_frame = row.frame;
     edit.frame = row.frame;
-    EXPECT_EQ(doc::node_edit_refusal(doc(), ElementId{10}, row.auto_keyframe).has_value(), row.refused);
+    EXPECT_EQ(doc::node_edit_refusal(doc(), ElementId{10}, row.auto_keyframe).has_value(),
+              row.refused);
     const bool applied = app.apply_ui_command(edit);
     EXPECT_EQ(applied, !row.refused);
     if (row.refused) {
       EXPECT_TRUE(doc().history.undo_steps().empty());
       ASSERT_EQ(app.settings().messages.size(), 1u);
       EXPECT_EQ(app.settings().messages.back().level, notices::NoticeLevel::Error);
-      EXPECT_EQ(app.settings().messages.back().text,
-                "Edit Point: Points cannot be edited on an in-between frame of a shape tween while Auto-Keyframe is "
-                "on: the points shown are the keyframe's, not this frame's shape. Press F6 to make this frame a "
-                "keyframe, then edit its points.");
+      EXPECT_EQ(
+          app.settings().messages.back().text,
+          "Edit Point: Points cannot be edited on an in-between frame of a shape tween while Auto-Keyframe is "
+          "on: the points shown are the keyframe's, not this frame's shape. Press F6 to make this frame a "
+          "keyframe, then edit its points.");
     }
   }
   EXPECT_FALSE(doc::node_edit_refusal(doc(), ElementId{13}, true)) << "an instance has no points";

@@ -30,7 +30,8 @@ int Pixels::grey(float x, float y) const {
 int Pixels::darkest_near(float x, float y) const {
   int least = 255;
   for (int dy = -1; dy <= 1; ++dy) {
-    for (int dx = -1; dx <= 1; ++dx) least = std::min(least, grey(x + static_cast<float>(dx), y + static_cast<float>(dy)));
+    for (int dx = -1; dx <= 1; ++dx)
+      least = std::min(least, grey(x + static_cast<float>(dx), y + static_cast<float>(dy)));
   }
   return least;
 }
@@ -38,7 +39,8 @@ int Pixels::darkest_near(float x, float y) const {
 int Pixels::brightest_near(float x, float y) const {
   int most = 0;
   for (int dy = -1; dy <= 1; ++dy) {
-    for (int dx = -1; dx <= 1; ++dx) most = std::max(most, grey(x + static_cast<float>(dx), y + static_cast<float>(dy)));
+    for (int dx = -1; dx <= 1; ++dx)
+      most = std::max(most, grey(x + static_cast<float>(dx), y + static_cast<float>(dy)));
   }
   return most;
 }
@@ -54,7 +56,8 @@ bool run_window(const std::string& name, FrameScript& script, std::string* error
   desc.inner_height = script.height;
   desc.min_width = std::min(desc.min_width, script.width);
   desc.min_height = std::min(desc.min_height, script.height);
-  const auto dir = std::filesystem::temp_directory_path() / ("kinu-app-" + name + "-" + std::to_string(::getpid()));
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("kinu-app-" + name + "-" + std::to_string(::getpid()));
   struct App : ui::AppInterface {
     FrameScript* script;
     int frame = 0;
@@ -78,12 +81,13 @@ bool run_window(const std::string& name, FrameScript& script, std::string* error
       }
     }
   };
-  auto result = ui::run_native(desc, dir / "window_state.ini",
-                               [&](ui::CreationContext& c) -> std::expected<std::unique_ptr<ui::AppInterface>, ui::UiError> {
-                                 c.ctx->set_accessibility(true);
-                                 if (script.created) script.created(c);
-                                 return std::make_unique<App>(&script);
-                               });
+  auto result = ui::run_native(
+      desc, dir / "window_state.ini",
+      [&](ui::CreationContext& c) -> std::expected<std::unique_ptr<ui::AppInterface>, ui::UiError> {
+        c.ctx->set_accessibility(true);
+        if (script.created) script.created(c);
+        return std::make_unique<App>(&script);
+      });
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
   if (!result && error) *error = result.error().text;
@@ -91,12 +95,14 @@ bool run_window(const std::string& name, FrameScript& script, std::string* error
 }
 
 std::optional<ui::WindowImage> screenshot_window(const std::string& name, int frames,
-                                                 const std::function<void(int, ui::Context&)>& draw, std::string* error) {
+                                                 const std::function<void(int, ui::Context&)>& draw,
+                                                 std::string* error) {
   std::optional<ui::WindowImage> image;
   FrameScript script;
   script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& f) {
     draw(frame, ctx);
-    if (frame == frames) f.request_screenshot([&](ui::WindowImage shot) { image = std::move(shot); });
+    if (frame == frames)
+      f.request_screenshot([&](ui::WindowImage shot) { image = std::move(shot); });
     return !image;
   };
   if (!run_window(name, script, error)) return std::nullopt;
@@ -117,7 +123,9 @@ StepPlan& StepPlan::then(std::vector<ui::Event> events) {
   return *this;
 }
 
-StepPlan& StepPlan::click(ui::Vec2 at) { return then({move_to(at), primary(at, true)}).then({primary(at, false)}); }
+StepPlan& StepPlan::click(ui::Vec2 at) {
+  return then({move_to(at), primary(at, true)}).then({primary(at, false)});
+}
 
 StepPlan& StepPlan::key(ui::Key k, ui::Modifiers m) {
   return then({testing::key(k, true, m)}).then({testing::key(k, false, m)});
@@ -133,10 +141,13 @@ StepPlan& StepPlan::after(int count) {
   return *this;
 }
 
-Step click_step(std::string name, std::function<const ui::AccessNode*(ui::Context&)> find, int wait) {
-  return Step{"a click on '" + name + "'", [find = std::move(find), wait](ui::Context& ctx, ui::WindowFrame&) {
+Step click_step(std::string name, std::function<const ui::AccessNode*(ui::Context&)> find,
+                int wait) {
+  return Step{"a click on '" + name + "'",
+              [find = std::move(find), wait](ui::Context& ctx, ui::WindowFrame&) {
                 const ui::AccessNode* node = find(ctx);
-                return node ? std::optional(StepPlan{}.click(centre_of(*node)).after(wait)) : std::nullopt;
+                return node ? std::optional(StepPlan{}.click(centre_of(*node)).after(wait))
+                            : std::nullopt;
               }};
 }
 
@@ -148,27 +159,31 @@ Step check_step(std::function<void(ui::Context&)> check, int wait) {
 }
 
 Step picture_step(std::string name, std::function<void(ui::WindowImage)> take, int wait) {
-  return Step{"the picture " + name, [take = std::move(take), wait](ui::Context&, ui::WindowFrame& wf) {
+  return Step{"the picture " + name,
+              [take = std::move(take), wait](ui::Context&, ui::WindowFrame& wf) {
                 wf.request_screenshot(take);
                 return std::optional(StepPlan{.wait = wait});
               }};
 }
 
 Step shot_step(const char* folder_variable, std::string name, int wait) {
-  return Step{"the picture " + name, [folder_variable, name, wait](ui::Context&, ui::WindowFrame& wf) {
-                if (const char* folder = std::getenv(folder_variable)) {
-                  wf.request_screenshot([path = std::filesystem::path(folder) / (name + ".png")](ui::WindowImage image) {
-                    EXPECT_TRUE(write_png_file(path, image)) << path;
-                  });
-                }
-                return std::optional(StepPlan{.wait = wait});
-              }};
+  return Step{
+      "the picture " + name, [folder_variable, name, wait](ui::Context&, ui::WindowFrame& wf) {
+        if (const char* folder = std::getenv(folder_variable)) {
+          wf.request_screenshot(
+              [path = std::filesystem::path(folder) / (name + ".png")](ui::WindowImage image) {
+                EXPECT_TRUE(write_png_file(path, image)) << path;
+              });
+        }
+        return std::optional(StepPlan{.wait = wait});
+      }};
 }
 
 namespace {
 
 void find_last(const ui::AccessTree& tree, const ui::AccessNode& from,
-               const std::function<bool(const ui::AccessNode&)>& accept, const ui::AccessNode*& found) {
+               const std::function<bool(const ui::AccessNode&)>& accept,
+               const ui::AccessNode*& found) {
   for (const ui::Id child : from.children) {
     const ui::AccessNode* n = tree.node(child);
     if (n == nullptr) continue;
@@ -179,7 +194,8 @@ void find_last(const ui::AccessTree& tree, const ui::AccessNode& from,
 
 }  // namespace
 
-const ui::AccessNode* last_matching(ui::Context& ctx, const std::function<bool(const ui::AccessNode&)>& accept) {
+const ui::AccessNode* last_matching(ui::Context& ctx,
+                                    const std::function<bool(const ui::AccessNode&)>& accept) {
   const ui::AccessNode* found = nullptr;
   find_last(ctx.access(), ctx.access().root(), accept, found);
   return found;
@@ -222,7 +238,8 @@ StepsPlayed WindowTest::run_steps(const char* name, StepScript& steps) {
       std::vector<ui::Event>& to = planned[frame + 1 + static_cast<int>(i)];
       to.insert(to.end(), plan->frames[i].begin(), plan->frames[i].end());
     }
-    ready_at = frame + static_cast<int>(plan->frames.size()) + std::max(plan->wait, plan->frames.empty() ? 1 : 0);
+    ready_at = frame + static_cast<int>(plan->frames.size()) +
+               std::max(plan->wait, plan->frames.empty() ? 1 : 0);
     ++played.done;
     return true;
   };
@@ -230,12 +247,18 @@ StepsPlayed WindowTest::run_steps(const char* name, StepScript& steps) {
   return played;
 }
 
-void begin_test_panel(ui::Context& ctx, const char* id, ui::ScreenRect rect) { ui::begin_panel(ctx, id, rect); }
+void begin_test_panel(ui::Context& ctx, const char* id, ui::ScreenRect rect) {
+  ui::begin_panel(ctx, id, rect);
+}
 void end_test_panel(ui::Context& ctx) { ui::end_panel(ctx); }
 
 ui::Event move_to(ui::Vec2 at) { return ui::PointerMovedEvent{at}; }
-ui::Event primary(ui::Vec2 at, bool down) { return ui::PointerButtonEvent{at, ui::PointerButton::Primary, down, {}}; }
-ui::Event secondary(ui::Vec2 at, bool down) { return ui::PointerButtonEvent{at, ui::PointerButton::Secondary, down, {}}; }
+ui::Event primary(ui::Vec2 at, bool down) {
+  return ui::PointerButtonEvent{at, ui::PointerButton::Primary, down, {}};
+}
+ui::Event secondary(ui::Vec2 at, bool down) {
+  return ui::PointerButtonEvent{at, ui::PointerButton::Secondary, down, {}};
+}
 ui::Event key(ui::Key k, bool down, ui::Modifiers m) { return ui::KeyEvent{k, k, down, false, m}; }
 ui::Event typed(std::string text) { return ui::TextEvent{std::move(text)}; }
 
@@ -245,7 +268,8 @@ void click_in_frames(int frame, ui::RawInput& in, ui::Vec2 at, int first) {
 }
 
 ui::Vec2 centre_of(const ui::AccessNode& n) {
-  return {static_cast<float>((n.bounds.left + n.bounds.right) / 2), static_cast<float>((n.bounds.top + n.bounds.bottom) / 2)};
+  return {static_cast<float>((n.bounds.left + n.bounds.right) / 2),
+          static_cast<float>((n.bounds.top + n.bounds.bottom) / 2)};
 }
 
 }  // namespace kinu::app::testing

@@ -28,7 +28,7 @@ struct FrameScript {
   // Draws frame `frame`; false closes the window.
   std::function<bool(int frame, ui::Context&, ui::WindowFrame&)> draw;
   int max_frames = 600;  // a test that got stuck closes by itself
-  int width = 1600;  // the window's inner size, points
+  int width = 1600;      // the window's inner size, points
   int height = 960;
   std::optional<ui::IconImage> icon;  // the window's icon
   // Runs once the window and its context exist, before the first frame.
@@ -40,7 +40,8 @@ struct Pixels {
   const ui::WindowImage& img;
   std::array<int, 3> at(float x, float y) const;
   int grey(float x, float y) const;
-  // The darkest or brightest grey within a pixel of the point: thin anti-aliased lines cover it partly.
+  // The darkest or brightest grey within a pixel of the point: thin anti-aliased lines cover it
+  // partly.
   int darkest_near(float x, float y) const;
   int brightest_near(float x, float y) const;
 };
@@ -94,7 +95,8 @@ struct StepsPlayed {
 };
 
 // A click on the widget `find` gives, once it shows; `name` names it in a failure.
-Step click_step(std::string name, std::function<const ui::AccessNode*(ui::Context&)> find, int wait);
+Step click_step(std::string name, std::function<const ui::AccessNode*(ui::Context&)> find,
+                int wait);
 Step check_step(std::function<void(ui::Context&)> check, int wait);
 // A picture of the window handed to `take` once the step's frame is drawn; `name` names it in
 // a failure.
@@ -107,7 +109,8 @@ Step shot_step(const char* folder_variable, std::string name, int wait);
 const ui::AccessNode* last_named(ui::Context& ctx, std::string_view name,
                                  const std::function<bool(const ui::AccessNode&)>& accept);
 // The last node in drawing order that `accept` takes.
-const ui::AccessNode* last_matching(ui::Context& ctx, const std::function<bool(const ui::AccessNode&)>& accept);
+const ui::AccessNode* last_matching(ui::Context& ctx,
+                                    const std::function<bool(const ui::AccessNode&)>& accept);
 
 // A fixture for tests that run windows: skipped without a display; `run` and `run_steps` fail
 // the test when no window could run.
@@ -120,9 +123,9 @@ class WindowTest : public ::testing::Test {
 
 // Runs `draw` in its own window every frame and returns the window's image taken after frame
 // `frames`; none (with the error in `error`) when no window could run.
-std::optional<ui::WindowImage> screenshot_window(const std::string& name, int frames,
-                                                 const std::function<void(int frame, ui::Context&)>& draw,
-                                                 std::string* error = nullptr);
+std::optional<ui::WindowImage> screenshot_window(
+    const std::string& name, int frames, const std::function<void(int frame, ui::Context&)>& draw,
+    std::string* error = nullptr);
 
 // Opens a background panel over `rect` for the frame's widgets; close it with `end_test_panel`.
 void begin_test_panel(ui::Context& ctx, const char* id, ui::ScreenRect rect);
@@ -134,7 +137,8 @@ ui::Event primary(ui::Vec2 at, bool down);
 ui::Event secondary(ui::Vec2 at, bool down);
 ui::Event key(ui::Key k, bool down, ui::Modifiers m = {});
 ui::Event typed(std::string text);
-// A primary click at `at`: the pointer moves there and presses in frame `first`, releases in the next.
+// A primary click at `at`: the pointer moves there and presses in frame `first`, releases in the
+// next.
 void click_in_frames(int frame, ui::RawInput& in, ui::Vec2 at, int first);
 // The centre of a widget's bounds in the accessibility tree, where a click lands on it.
 ui::Vec2 centre_of(const ui::AccessNode& n);

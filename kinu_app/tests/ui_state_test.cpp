@@ -103,7 +103,8 @@ TEST_F(SharedState, LibraryKeysAreUsedOnlyInTheFrameThatTookThem) {
 
   classic_library_keys_set(ctx, {}, ctx.pass());
   EXPECT_EQ(classic_library_keys_get(ctx), std::nullopt) << "nothing stored without keys";
-  classic_library_keys_set(ctx, {{LibraryKeyCode::Next, false}, {LibraryKeyCode::Next, true}}, ctx.pass());
+  classic_library_keys_set(ctx, {{LibraryKeyCode::Next, false}, {LibraryKeyCode::Next, true}},
+                           ctx.pass());
   const auto keys = classic_library_keys_for_this_frame(ctx);
   ASSERT_EQ(keys.size(), 2u);
   EXPECT_TRUE(keys[1].repeat);
@@ -111,7 +112,8 @@ TEST_F(SharedState, LibraryKeysAreUsedOnlyInTheFrameThatTookThem) {
 
   classic_library_keys_set(ctx, {{LibraryKeyCode::Delete, false}}, ctx.pass());
   next_frame();
-  EXPECT_TRUE(classic_library_keys_for_this_frame(ctx).empty()) << "keys of an earlier frame are dropped";
+  EXPECT_TRUE(classic_library_keys_for_this_frame(ctx).empty())
+      << "keys of an earlier frame are dropped";
   EXPECT_EQ(classic_library_keys_get(ctx), std::nullopt);
   next_frame();
   EXPECT_FALSE(library_takes_keys(ctx, ctx.pass())) << "the list was not drawn again";

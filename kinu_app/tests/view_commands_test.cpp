@@ -144,7 +144,8 @@ TEST_F(ViewActions, ShowAllFitsWhatTheFrameShows) {
   EXPECT_NEAR((a.y + b.y) / 2, view_area.center().y, 1e-2);
   EXPECT_GE(a.x, view_area.min.x + 32 - 1e-2);
   EXPECT_GE(a.y, view_area.min.y + 32 - 1e-2);
-  const bool touches = std::abs(a.x - (view_area.min.x + 32)) < 1e-2 || std::abs(a.y - (view_area.min.y + 32)) < 1e-2;
+  const bool touches = std::abs(a.x - (view_area.min.x + 32)) < 1e-2 ||
+                       std::abs(a.y - (view_area.min.y + 32)) < 1e-2;
   EXPECT_TRUE(touches);
 }
 
@@ -200,10 +201,14 @@ TEST(ZoomPresets, EntriesInOrderWithTheirActions) {
     bool described;
   };
   const std::vector<Row> expected{
-      {"Fit in Window", actions::ActionId::ZoomFit, true},     {"25%", actions::MenuCommand::zoom_percent(25), false},
-      {"50%", actions::MenuCommand::zoom_percent(50), false},  {"100%", actions::ActionId::Zoom100, false},
-      {"200%", actions::MenuCommand::zoom_percent(200), false}, {"400%", actions::MenuCommand::zoom_percent(400), false},
-      {"800%", actions::MenuCommand::zoom_percent(800), false}, {"Show Frame", actions::ActionId::ShowFrame, true},
+      {"Fit in Window", actions::ActionId::ZoomFit, true},
+      {"25%", actions::MenuCommand::zoom_percent(25), false},
+      {"50%", actions::MenuCommand::zoom_percent(50), false},
+      {"100%", actions::ActionId::Zoom100, false},
+      {"200%", actions::MenuCommand::zoom_percent(200), false},
+      {"400%", actions::MenuCommand::zoom_percent(400), false},
+      {"800%", actions::MenuCommand::zoom_percent(800), false},
+      {"Show Frame", actions::ActionId::ShowFrame, true},
       {"Show All", actions::ActionId::ShowAll, true},
   };
   const std::vector<actions::ZoomMenuEntry> entries = actions::zoom_menu_entries();
@@ -214,7 +219,8 @@ TEST(ZoomPresets, EntriesInOrderWithTheirActions) {
     EXPECT_EQ(entries[i].action, expected[i].action);
     EXPECT_EQ(!entries[i].description.empty(), expected[i].described);
   }
-  EXPECT_EQ(entries[0].description, "Fit the whole stage in the window (the stage rotation is reset)");
+  EXPECT_EQ(entries[0].description,
+            "Fit the whole stage in the window (the stage rotation is reset)");
   EXPECT_TRUE(actions::is_zoom_level(actions::ActionId::Zoom100));
   EXPECT_FALSE(actions::is_zoom_level(actions::ActionId::ShowFrame));
 }

@@ -43,7 +43,9 @@ void in_panel(ui::Context& ctx, ui::Vec2 at, const std::function<void()>& body) 
   testing::end_test_panel(ctx);
 }
 
-const ui::AccessNode* named(ui::Context& ctx, std::string_view name) { return ctx.access().find(name); }
+const ui::AccessNode* named(ui::Context& ctx, std::string_view name) {
+  return ctx.access().find(name);
+}
 
 TEST_F(Gui, NamesStatesAndValuesInTheTree) {
   double width = 1.23456;
@@ -66,7 +68,8 @@ TEST_F(Gui, NamesStatesAndValuesInTheTree) {
       widget_info_enabled_button(ctx, icon, "", std::nullopt);
       hover_text(ctx, icon, "Align left edges");
       drag_field(ctx, drag_value_suffixed(width, 1.0, " px"));
-      classic::number_field_body(ctx, classic::NumberFieldCapture{height, 1.0, 0, 100, "Height", {}});
+      classic::number_field_body(ctx,
+                                 classic::NumberFieldCapture{height, 1.0, 0, 100, "Height", {}});
       labelled_row(ctx, false, true, "Unavailable choice");
       ImGui::BeginDisabled();
       option_value_row(ctx, kind, 1, "Movie Clip");
@@ -116,16 +119,32 @@ TEST_F(Gui, DraggingChangesTheValueBySpeedPerPoint) {
     const ui::Vec2 a = plain_rect.center();
     const ui::Vec2 b = whole_rect.center();
     switch (frame) {
-      case 3: in.events.insert(in.events.end(), {testing::move_to(a), testing::primary(a, true)}); break;
-      case 4: case 5: case 6: in.events.push_back(testing::move_to(a + ui::Vec2{10.0f * (frame - 3), 0})); break;
+      case 3:
+        in.events.insert(in.events.end(), {testing::move_to(a), testing::primary(a, true)});
+        break;
+      case 4:
+      case 5:
+      case 6: in.events.push_back(testing::move_to(a + ui::Vec2{10.0f * (frame - 3), 0})); break;
       case 7: in.events.push_back(testing::primary(a + ui::Vec2{30, 0}, false)); break;
-      case 9: in.events.insert(in.events.end(), {testing::move_to(b), testing::primary(b, true)}); break;
-      case 10: case 11: case 12: case 13: in.events.push_back(testing::move_to(b + ui::Vec2{7.0f * (frame - 9), 0})); break;
+      case 9:
+        in.events.insert(in.events.end(), {testing::move_to(b), testing::primary(b, true)});
+        break;
+      case 10:
+      case 11:
+      case 12:
+      case 13: in.events.push_back(testing::move_to(b + ui::Vec2{7.0f * (frame - 9), 0})); break;
       case 14: in.events.push_back(testing::primary(b + ui::Vec2{28, 0}, false)); break;
       // The slider's knob dragged far past its right end.
-      case 16: in.events.insert(in.events.end(), {testing::move_to(slider_rect.center()), testing::primary(slider_rect.center(), true)}); break;
-      case 17: in.events.push_back(testing::move_to(slider_rect.center() + ui::Vec2{400, 0})); break;
-      case 18: in.events.push_back(testing::primary(slider_rect.center() + ui::Vec2{400, 0}, false)); break;
+      case 16:
+        in.events.insert(in.events.end(), {testing::move_to(slider_rect.center()),
+                                           testing::primary(slider_rect.center(), true)});
+        break;
+      case 17:
+        in.events.push_back(testing::move_to(slider_rect.center() + ui::Vec2{400, 0}));
+        break;
+      case 18:
+        in.events.push_back(testing::primary(slider_rect.center() + ui::Vec2{400, 0}, false));
+        break;
       default: break;
     }
   };
@@ -134,7 +153,8 @@ TEST_F(Gui, DraggingChangesTheValueBySpeedPerPoint) {
       const ui::Response r = drag_field(ctx, drag_value_suffixed(plain, 0.5, ""));
       plain_rect = r.rect;
       plain_changes += r.changed;
-      const ui::Response w = classic::whole_number_field_body(ctx, classic::NumberFieldCapture{whole, 0.25, 0, 100, "Frames", {}});
+      const ui::Response w = classic::whole_number_field_body(
+          ctx, classic::NumberFieldCapture{whole, 0.25, 0, 100, "Frames", {}});
       whole_rect = w.rect;
       if (w.changed) whole_values.push_back(whole);
       ui::rich_text_label(ctx, ui::RichText("Alpha"), ui::Color::white);
@@ -147,7 +167,8 @@ TEST_F(Gui, DraggingChangesTheValueBySpeedPerPoint) {
   EXPECT_GE(plain_changes, 2);
   EXPECT_DOUBLE_EQ(whole, 10 + 28 * 0.25);
   ASSERT_FALSE(whole_values.empty());
-  for (double v : whole_values) EXPECT_EQ(v, std::round(v)) << "the whole-number field drags in whole numbers";
+  for (double v : whole_values)
+    EXPECT_EQ(v, std::round(v)) << "the whole-number field drags in whole numbers";
   EXPECT_EQ(alpha, 255) << "an 8-bit slider stops at its type's end";
 }
 
@@ -160,8 +181,11 @@ TEST_F(Gui, ALabelledDragFieldIsNamedByItsLabelAndReportsADrag) {
   script.input = [&](int frame, ui::RawInput& in) {
     const ui::Vec2 a = field_rect.center();
     switch (frame) {
-      case 3: in.events.insert(in.events.end(), {testing::move_to(a), testing::primary(a, true)}); break;
-      case 4: case 5: in.events.push_back(testing::move_to(a + ui::Vec2{6.0f * (frame - 3), 0})); break;
+      case 3:
+        in.events.insert(in.events.end(), {testing::move_to(a), testing::primary(a, true)});
+        break;
+      case 4:
+      case 5: in.events.push_back(testing::move_to(a + ui::Vec2{6.0f * (frame - 3), 0})); break;
       case 6: in.events.push_back(testing::primary(a + ui::Vec2{12, 0}, false)); break;
       default: break;
     }
@@ -172,11 +196,13 @@ TEST_F(Gui, ALabelledDragFieldIsNamedByItsLabelAndReportsADrag) {
     if (frame == 2 && caption != nullptr) {
       for (const ui::Id id : ctx.access().node(caption->parent)->children) {
         const ui::AccessNode* n = ctx.access().node(id);
-        if (n == nullptr || std::find(n->labelled_by.begin(), n->labelled_by.end(), caption->id) == n->labelled_by.end()) {
+        if (n == nullptr || std::find(n->labelled_by.begin(), n->labelled_by.end(), caption->id) ==
+                                n->labelled_by.end()) {
           continue;
         }
-        field_rect = ui::ScreenRect{{static_cast<float>(n->bounds.left), static_cast<float>(n->bounds.top)},
-                                    {static_cast<float>(n->bounds.right), static_cast<float>(n->bounds.bottom)}};
+        field_rect = ui::ScreenRect{
+            {static_cast<float>(n->bounds.left), static_cast<float>(n->bounds.top)},
+            {static_cast<float>(n->bounds.right), static_cast<float>(n->bounds.bottom)}};
         field_name = caption->value;
         field_value = n->value;
       }
@@ -198,7 +224,11 @@ TEST_F(Gui, PointingHandNearTheEdgeOfAHoveredRow) {
     bool asked;
   };
   // The edge at x 200: within 9 points either side.
-  const Case cases[] = {{209, true, true}, {191, true, true}, {210, true, false}, {189.5f, true, false}, {200, false, false}};
+  const Case cases[] = {{209, true, true},
+                        {191, true, true},
+                        {210, true, false},
+                        {189.5f, true, false},
+                        {200, false, false}};
   std::vector<std::optional<PointerRequest>> asked;
   FrameScript script;
   script.input = [&](int frame, ui::RawInput& in) {
@@ -220,7 +250,9 @@ TEST_F(Gui, PointingHandNearTheEdgeOfAHoveredRow) {
   ASSERT_EQ(asked.size(), std::size(cases));
   for (std::size_t i = 0; i < asked.size(); ++i) {
     SCOPED_TRACE(cases[i].pointer_x);
-    EXPECT_EQ(asked[i], cases[i].asked ? std::optional(PointerRequest::of(PointerKind::PointingHand)) : std::nullopt);
+    EXPECT_EQ(asked[i], cases[i].asked
+                            ? std::optional(PointerRequest::of(PointerKind::PointingHand))
+                            : std::nullopt);
   }
 }
 
@@ -264,11 +296,15 @@ TEST_F(Gui, TypedTextKeepsAnUntouchedValueAndEscapeRestores) {
     bool edited = false;
     std::optional<double> while_typing;
     FrameScript script;
-    script.input = [&](int frame, ui::RawInput& in) { click_type_end(frame, in, rect.center(), c.typing, 3); };
+    script.input = [&](int frame, ui::RawInput& in) {
+      click_type_end(frame, in, rect.center(), c.typing, 3);
+    };
     script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
       in_panel(ctx, {40, 40}, [&] {
-        const ui::Response r = c.number_field ? classic::number_field_body(ctx, classic::NumberFieldCapture{value, 1, 0, 100, "Field", {}})
-                                              : drag_field(ctx, drag_value_suffixed(value, 1, ""));
+        const ui::Response r =
+            c.number_field ? classic::number_field_body(
+                                 ctx, classic::NumberFieldCapture{value, 1, 0, 100, "Field", {}})
+                           : drag_field(ctx, drag_value_suffixed(value, 1, ""));
         if (frame == 1) rect = r.rect;
         changes += r.changed;
         edited = edited || r.has_focus;
@@ -296,7 +332,8 @@ TEST_F(Gui, ChoiceRowsTakeClicksAndActivations) {
   FrameScript script;
   script.input = [&](int frame, ui::RawInput& in) {
     const ui::Vec2 at = radio_rect.center();
-    if (frame == 3) in.events.insert(in.events.end(), {testing::move_to(at), testing::primary(at, true)});
+    if (frame == 3)
+      in.events.insert(in.events.end(), {testing::move_to(at), testing::primary(at, true)});
     if (frame == 4) in.events.push_back(testing::primary(at, false));
   };
   script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
@@ -311,18 +348,23 @@ TEST_F(Gui, ChoiceRowsTakeClicksAndActivations) {
         if (r->changed) changed_frames.push_back(frame);
       }
       if (radio.clicked) {
-        if (const auto* n = ctx.access().find("All visible layers")) checked_in_click_frame = n->toggled == ui::Toggled::True;
+        if (const auto* n = ctx.access().find("All visible layers"))
+          checked_in_click_frame = n->toggled == ui::Toggled::True;
       }
     });
     // Activations through the tree: the selected row (no change), then the others.
-    if (frame == 6) ctx.access().request_action(ctx.access().find("Paint Normal")->id, ui::AccessAction::Click);
-    if (frame == 8) ctx.access().request_action(ctx.access().find("Paint Fills")->id, ui::AccessAction::Click);
-    if (frame == 10) ctx.access().request_action(ctx.access().find("30")->id, ui::AccessAction::Click);
+    if (frame == 6)
+      ctx.access().request_action(ctx.access().find("Paint Normal")->id, ui::AccessAction::Click);
+    if (frame == 8)
+      ctx.access().request_action(ctx.access().find("Paint Fills")->id, ui::AccessAction::Click);
+    if (frame == 10)
+      ctx.access().request_action(ctx.access().find("30")->id, ui::AccessAction::Click);
     return frame < 12;
   };
   run("rows", script);
   EXPECT_EQ(fill_scope, 1);
-  EXPECT_TRUE(checked_in_click_frame) << "the Classic radio row shows its choice in the frame it is clicked";
+  EXPECT_TRUE(checked_in_click_frame)
+      << "the Classic radio row shows its choice in the frame it is clicked";
   EXPECT_EQ(brush, 1);
   EXPECT_EQ(rate, "30");
   EXPECT_EQ(changed_frames.size(), 3u) << "activating the selected row changes nothing";
@@ -338,9 +380,11 @@ TEST_F(Gui, ShortcutCaptureReadsTheFramesEvents) {
   std::map<int, std::optional<Shortcut>> captured;
   FrameScript script;
   script.input = [&](int frame, ui::RawInput& in) {
-    if (frame == 3) in.events.insert(in.events.end(), {ui::CopyEvent{}, testing::key(ui::Key::F5, true)});
+    if (frame == 3)
+      in.events.insert(in.events.end(), {ui::CopyEvent{}, testing::key(ui::Key::F5, true)});
     if (frame == 5) in.events.push_back(testing::key(ui::Key::V, false, ctrl));
-    if (frame == 7) in.events.insert(in.events.end(), {testing::move_to({5, 5}), testing::typed("q")});
+    if (frame == 7)
+      in.events.insert(in.events.end(), {testing::move_to({5, 5}), testing::typed("q")});
     if (frame == 9) in.events.push_back(testing::key(ui::Key::K, true, alt));
     if (frame == 11) in.events.push_back(testing::key(ui::Key::V, false, shift_ctrl));
   };
@@ -373,13 +417,16 @@ TEST_F(Gui, PanelHeaderSizesAndHoverTexts) {
     auto header = [&](const char* id, const PanelHeader& h, float width, Seen& seen) {
       ImGui::BeginChild(id, ImVec2(width, 100), false, ImGuiWindowFlags_NoScrollbar);
       const float top = ImGui::GetCursorScreenPos().y;
-      panel_header(ctx, h, [](const ui::Painter& p, ui::ScreenRect sq, ui::Color c) { p.rect_filled(sq, {}, c); });
+      panel_header(ctx, h, [](const ui::Painter& p, ui::ScreenRect sq, ui::Color c) {
+        p.rect_filled(sq, {}, c);
+      });
       seen.height = ImGui::GetCursorScreenPos().y - top;
       ImGui::EndChild();
     };
     header("plain", PanelHeader{"Shape", std::nullopt, std::nullopt, std::nullopt}, 280, plain);
     header("cut", PanelHeader{long_name, std::nullopt, std::nullopt, "Movie clip symbol"}, 70, cut);
-    header("detailed", PanelHeader{"walk.kinu", "Document", "Document settings", std::nullopt}, 280, detailed);
+    header("detailed", PanelHeader{"walk.kinu", "Document", "Document settings", std::nullopt}, 280,
+           detailed);
     ImGui::PopStyleVar();
     testing::end_test_panel(ctx);
     if (frame == 2) {
@@ -419,7 +466,8 @@ TEST_F(Gui, ColourPanelAppliesWhatItsRowsPick) {
     panel_rect = r;
     return false;
   };
-  parts.swatch_grid = [&](ui::Context&, ui::ScreenRect r, ui::Id, const SwatchList&, float c) -> SwatchPick {
+  parts.swatch_grid = [&](ui::Context&, ui::ScreenRect r, ui::Id, const SwatchList&,
+                          float c) -> SwatchPick {
     grid_rect = r;
     cell = c;
     if (frame_now == 2) return swatch::Default{{10, 20, 30, 40}};
@@ -427,7 +475,8 @@ TEST_F(Gui, ColourPanelAppliesWhatItsRowsPick) {
     if (frame_now == 4) return swatch::Own{0};
     return {};
   };
-  parts.colour_picker = [&](ui::Context&, ui::Id, float left, float top, PickerState& p, std::uint8_t&) {
+  parts.colour_picker = [&](ui::Context&, ui::Id, float left, float top, PickerState& p,
+                            std::uint8_t&) {
     picker_left = left;
     picker_top = top;
     if (frame_now != 5) return false;
@@ -444,8 +493,15 @@ TEST_F(Gui, ColourPanelAppliesWhatItsRowsPick) {
     area.order = ui::Order::Foreground;
     area.fixed_pos = ui::Vec2{100, 100};
     bool changed = false, close = false;
-    ColourPanelInputs in{{320, 420}, changed, ColourTarget{colour, &colour_set}, record, own, true,
-                         ui::make_id("velmora_swatch_folder_open", "tools"), close, ui::make_id("fill_button")};
+    ColourPanelInputs in{{320, 420},
+                         changed,
+                         ColourTarget{colour, &colour_set},
+                         record,
+                         own,
+                         true,
+                         ui::make_id("velmora_swatch_folder_open", "tools"),
+                         close,
+                         ui::make_id("fill_button")};
     colour_panel_scope(ctx, area, in, parts);
     outcome[frame] = {changed, close};
     colours[frame] = colour;
@@ -459,8 +515,10 @@ TEST_F(Gui, ColourPanelAppliesWhatItsRowsPick) {
   EXPECT_FLOAT_EQ(cell, 14);
   EXPECT_FLOAT_EQ(picker_left, panel_rect.min.x);
   EXPECT_FLOAT_EQ(picker_top, grid_rect.max.y + 8);
-  EXPECT_EQ(outcome[2], std::pair(false, true)) << "the same colour: no change, but the popup closes";
-  EXPECT_EQ(outcome[3], std::pair(false, false)) << "an own swatch outside the list changes nothing";
+  EXPECT_EQ(outcome[2], std::pair(false, true))
+      << "the same colour: no change, but the popup closes";
+  EXPECT_EQ(outcome[3], std::pair(false, false))
+      << "an own swatch outside the list changes nothing";
   EXPECT_EQ(outcome[4], std::pair(true, true));
   EXPECT_EQ(colours[4], (core::Rgba8{1, 2, 3, 4})) << "a swatch brings its alpha";
   EXPECT_EQ(outcome[5], std::pair(true, false));
@@ -514,7 +572,8 @@ TEST_F(Gui, HoverTextsShowByWorkspaceAndEnabledState) {
     // The tooltip delay is 0.5 s; a little more lets the layer appear in the painted order.
     if (rest_since >= 0 && ctx.time() - rest_since > 0.9) {
       Seen& s = seen[{classic, target}];
-      s.tooltip = ctx.areas().is_visible(ui::AreaLayer{ui::Order::Tooltip, ui::make_id("kinu_tooltip")});
+      s.tooltip =
+          ctx.areas().is_visible(ui::AreaLayer{ui::Order::Tooltip, ui::make_id("kinu_tooltip")});
       const char* names[] = {"Enabled", "Also enabled", "Disabled"};
       if (const auto* n = ctx.access().find(names[target])) s.description = n->description;
       rest_since = -1;

@@ -24,7 +24,8 @@
 namespace kinu::app::window_icon_tests {
 namespace {
 
-std::array<std::uint8_t, 4> icon_pixel(const ui::IconImage& icon, std::uint32_t x, std::uint32_t y) {
+std::array<std::uint8_t, 4> icon_pixel(const ui::IconImage& icon, std::uint32_t x,
+                                       std::uint32_t y) {
   const std::uint8_t* at = icon.rgba.data() + (std::size_t{y} * icon.width + x) * 4;
   return {at[0], at[1], at[2], at[3]};
 }
@@ -34,17 +35,26 @@ TEST(WindowIconSides, SixteenAndThirtyTwoAtNinetySixDpiAndInProportion) {
     std::uint32_t dpi;
     IconSides sides;
   };
-  const Row rows[] = {{96, {16, 32}},  {120, {20, 40}},    {144, {24, 48}},    {168, {28, 56}},
-                      {192, {32, 64}}, {72, {12, 24}},     {100, {17, 33}},    {1, {1, 1}},
-                      {9, {2, 3}},     {4000, {667, 1024}}, {4294967295u, {1024, 1024}}};
+  const Row rows[] = {{96, {16, 32}},
+                      {120, {20, 40}},
+                      {144, {24, 48}},
+                      {168, {28, 56}},
+                      {192, {32, 64}},
+                      {72, {12, 24}},
+                      {100, {17, 33}},
+                      {1, {1, 1}},
+                      {9, {2, 3}},
+                      {4000, {667, 1024}},
+                      {4294967295u, {1024, 1024}}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.dpi);
     EXPECT_EQ(icon_sides_for_dpi(row.dpi), row.sides);
   }
 }
 
-// The logo at each side: corners all but transparent (the filter rings a little), the dark red tile under the big pink ball, which
-// sits at (182, 84) of the 256-pixel picture, and the tile below it at (200, 170).
+// The logo at each side: corners all but transparent (the filter rings a little), the dark red tile
+// under the big pink ball, which sits at (182, 84) of the 256-pixel picture, and the tile below it
+// at (200, 170).
 TEST(WindowIconPixels, TheLogoAtEverySideMadeForTheCommonDpis) {
   for (const std::uint32_t side : {16u, 20u, 24u, 32u, 40u, 48u, 64u}) {
     SCOPED_TRACE(side);
@@ -56,7 +66,8 @@ TEST(WindowIconPixels, TheLogoAtEverySideMadeForTheCommonDpis) {
     const std::array<std::pair<std::uint32_t, std::uint32_t>, 4> corners{
         {{0, 0}, {side - 1, 0}, {0, side - 1}, {side - 1, side - 1}}};
     for (const auto& [x, y] : corners) {
-      EXPECT_LT(icon_pixel(*icon, x, y)[3], 40) << "corner " << x << "," << y << ": what lies under shows";
+      EXPECT_LT(icon_pixel(*icon, x, y)[3], 40)
+          << "corner " << x << "," << y << ": what lies under shows";
     }
     const auto at = [&](std::uint32_t x256, std::uint32_t y256) {
       return icon_pixel(*icon, x256 * side / 256, y256 * side / 256);
@@ -72,14 +83,16 @@ TEST(WindowIconPixels, TheLogoAtEverySideMadeForTheCommonDpis) {
     EXPECT_LT(tile[0], 170);
     EXPECT_LT(tile[1], tile[0] / 3);
   }
-  EXPECT_EQ(logo::window_icon(256)->rgba, logo::logo_pixmap()->rgba) << "at its own side, the picture itself";
+  EXPECT_EQ(logo::window_icon(256)->rgba, logo::logo_pixmap()->rgba)
+      << "at its own side, the picture itself";
   EXPECT_FALSE(logo::window_icon(0).has_value());
 }
 
 // A square of one colour, for another icon or a loader of the test's own.
 ui::IconImage plain_icon(std::uint32_t side, std::uint8_t red) {
   ui::IconImage icon{side, side, {}};
-  for (std::uint32_t i = 0; i < side * side; ++i) icon.rgba.insert(icon.rgba.end(), {red, 0, 0, 255});
+  for (std::uint32_t i = 0; i < side * side; ++i)
+    icon.rgba.insert(icon.rgba.end(), {red, 0, 0, 255});
   return icon;
 }
 
@@ -138,7 +151,8 @@ TEST_F(WindowIconGui, AChangedDpiOrAnotherIconSetsThemAgainAndAQuietFrameSetsNot
   const std::vector<std::uint64_t> want_counts{1, 1, 2, 2, 3, 4, 4, 4, 4};
   EXPECT_EQ(counts, want_counts) << "sets: 96 DPI, 144 DPI, the other icon, ours back; none else";
   const std::vector<std::uint32_t> want_loads{16, 32, 24, 48, 32, 64};
-  EXPECT_EQ(loaded, want_loads) << "loaded at each new DPI only: not to put them back, not again at 192";
+  EXPECT_EQ(loaded, want_loads)
+      << "loaded at each new DPI only: not to put them back, not again at 192";
 
   // What the window carries, largest first.
   const auto sizes = [](const std::vector<ui::IconImage>& images) {
@@ -166,7 +180,8 @@ TEST_F(WindowIconGui, AChangedDpiOrAnotherIconSetsThemAgainAndAQuietFrameSetsNot
 
 TEST_F(WindowIconGui, NoWindowOrAnImageThatIsNotItsSizeSetsNothing) {
   const ui::IconImage fine = plain_icon(4, 10);
-  EXPECT_EQ(ui::set_window_icons(nullptr, std::span(&fine, 1)).error(), ui::UiError::invalid("no window"));
+  EXPECT_EQ(ui::set_window_icons(nullptr, std::span(&fine, 1)).error(),
+            ui::UiError::invalid("no window"));
   void* window = nullptr;
   std::vector<std::string> errors;
   std::uint64_t count = 99;
@@ -185,9 +200,10 @@ TEST_F(WindowIconGui, NoWindowOrAnImageThatIsNotItsSizeSetsNothing) {
     return false;
   };
   run("window_icon_refused", script);
-  const std::vector<std::string> want{"an icon must be 1 to 1024 pixels wide and high, not 0 \u00d7 4",
-                                      "the icon's pixels do not fill 4 \u00d7 4",
-                                      "an icon must be 1 to 1024 pixels wide and high, not 2000 \u00d7 1", "no icon image"};
+  const std::vector<std::string> want{
+      "an icon must be 1 to 1024 pixels wide and high, not 0 \u00d7 4",
+      "the icon's pixels do not fill 4 \u00d7 4",
+      "an icon must be 1 to 1024 pixels wide and high, not 2000 \u00d7 1", "no icon image"};
   EXPECT_EQ(errors, want);
   EXPECT_EQ(count, 0u) << "nothing was set";
 }
@@ -196,7 +212,8 @@ TEST_F(WindowIconGui, NoWindowOrAnImageThatIsNotItsSizeSetsNothing) {
 // window's DPI, set once.
 TEST_F(WindowIconGui, TheStudioSetsTheLogoAtItsWindowsDpi) {
   testing::TempConfigDir config{"window_icon_gui"};
-  const auto data = std::filesystem::temp_directory_path() / ("kinu-window-icon-data-" + std::to_string(::getpid()));
+  const auto data = std::filesystem::temp_directory_path() /
+                    ("kinu-window-icon-data-" + std::to_string(::getpid()));
   testing::EnvVar data_env{"KINU_DATA_DIR", data.c_str()};
   testing::EnvVar no_audio{"KINU_NO_AUDIO", "1"};
   std::unique_ptr<App> app;

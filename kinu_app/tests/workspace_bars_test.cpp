@@ -42,15 +42,17 @@ TEST(DocumentTabs, TheTitleIsTheFileStemWhereTheDisplayNameKeepsTheExtension) {
     const char* path;
     const char* title;
   };
-  const Row rows[] = {{"/work/walk.kinu", "walk"},    {"/work/scene.old.kinu", "scene.old"}, {"/work/plain", "plain"},
-                      {"/work/.hidden", ".hidden"},   {"/work/.v2.kinu", ".v2"},             {"/work/folder/", "Panels"}};
+  const Row rows[] = {{"/work/walk.kinu", "walk"}, {"/work/scene.old.kinu", "scene.old"},
+                      {"/work/plain", "plain"},    {"/work/.hidden", ".hidden"},
+                      {"/work/.v2.kinu", ".v2"},   {"/work/folder/", "Panels"}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.path);
     const doc::DocSession s(testing::panels_document(), std::filesystem::path(row.path));
     EXPECT_EQ(workspace::document_tab_title(s), row.title);
   }
   const doc::DocSession s(testing::panels_document(), std::filesystem::path("/work/walk.kinu"));
-  EXPECT_EQ(s.display_name(), "walk.kinu") << "menus, dialogs and the Classic tabs name the file with its extension";
+  EXPECT_EQ(s.display_name(), "walk.kinu")
+      << "menus, dialogs and the Classic tabs name the file with its extension";
 }
 
 TEST(DocumentTabs, TheBreadcrumbNamesTheSymbolPathInTheModernWorkspaceOnly) {
@@ -62,17 +64,20 @@ TEST(DocumentTabs, TheBreadcrumbNamesTheSymbolPathInTheModernWorkspaceOnly) {
     doc.symbols.emplace(symbol->id, symbol);
   }
   doc::DocSession s(std::move(doc), std::nullopt);
-  EXPECT_EQ(workspace::breadcrumb_text(s, prefs::WorkspaceKind::Modern), std::nullopt) << "no breadcrumb on the main timeline";
+  EXPECT_EQ(workspace::breadcrumb_text(s, prefs::WorkspaceKind::Modern), std::nullopt)
+      << "no breadcrumb on the main timeline";
   doc::EditPathEntry from_scene;
   from_scene.timeline = core::TimelineRef::root();
   doc::EditPathEntry from_walk;
   from_walk.timeline = core::TimelineRef::of(core::SymbolId{40});
   s.edit_path = {from_scene, from_walk};
   s.edit_context = core::TimelineRef::of(core::SymbolId{41});
-  EXPECT_EQ(workspace::breadcrumb_text(s, prefs::WorkspaceKind::Modern), "Editing: Scene \u203a Walk \u203a Leg");
+  EXPECT_EQ(workspace::breadcrumb_text(s, prefs::WorkspaceKind::Modern),
+            "Editing: Scene \u203a Walk \u203a Leg");
   EXPECT_EQ(workspace::breadcrumb_text(s, prefs::WorkspaceKind::Classic), std::nullopt);
   s.edit_context = core::TimelineRef::of(core::SymbolId{99});
-  EXPECT_EQ(workspace::breadcrumb_parts(s), (std::vector<std::string>{"Scene", "Walk", ""})) << "a symbol gone gives an empty part";
+  EXPECT_EQ(workspace::breadcrumb_parts(s), (std::vector<std::string>{"Scene", "Walk", ""}))
+      << "a symbol gone gives an empty part";
 }
 
 struct TabRequestsRun : ::testing::Test {
@@ -93,7 +98,8 @@ TEST_F(TabRequestsRun, SwitchingCommitsTheRenameAndStopsPlayback) {
   app.carry_out_tab_requests({.switch_to = 1});
   EXPECT_EQ(app.documents().active, 1u);
   EXPECT_FALSE(app.media().playback.has_value());
-  EXPECT_EQ(app.documents().docs[0].history.document().root.layers[0]->name, "Ink") << "the typed name was applied";
+  EXPECT_EQ(app.documents().docs[0].history.document().root.layers[0]->name, "Ink")
+      << "the typed name was applied";
 }
 
 TEST_F(TabRequestsRun, ASavedTabClosesAtOnceAndAnUnsavedOneAsksFirst) {
@@ -114,7 +120,8 @@ TEST_F(TabRequestsRun, ASavedTabClosesAtOnceAndAnUnsavedOneAsksFirst) {
 
 TEST_F(TabRequestsRun, PlusOpensNewDocumentNamedUntitledEveryTime) {
   app.settings().prefs.workspace = prefs::WorkspaceKind::Modern;
-  app.documents().docs[0].history = core::History(core::Document::create("Untitled", 100, 100, 24, 1));
+  app.documents().docs[0].history =
+      core::History(core::Document::create("Untitled", 100, 100, 24, 1));
   app.carry_out_tab_requests({.new_document = true});
   ASSERT_TRUE(app.dialogs().dialog.has_value());
   const auto* d = std::get_if<dialogs::dialog::NewDocument>(&*app.dialogs().dialog);
@@ -160,7 +167,8 @@ TEST(StatusBar, RateZoomPlaybackPenAndRenderTexts) {
   EXPECT_EQ(workspace::zoom_status_text(1.0), "Zoom 100%");
   EXPECT_EQ(workspace::zoom_status_text(0.255), "Zoom 26%");
   EXPECT_EQ(workspace::playback_status_text({false, false, 3}), std::nullopt);
-  EXPECT_EQ(workspace::playback_status_text({true, false, 3}), "\u25b6 wall clock \u00b7 3 frame(s) skipped");
+  EXPECT_EQ(workspace::playback_status_text({true, false, 3}),
+            "\u25b6 wall clock \u00b7 3 frame(s) skipped");
   EXPECT_EQ(workspace::playback_status_text({true, true, 0}), "\u25b6 audio clock");
   EXPECT_EQ(workspace::pen_status_text({}), std::nullopt) << "no Pen item before a sample";
   EXPECT_EQ(workspace::pen_status_text({true, 0.57f, false}), "Pen 57%");
@@ -172,12 +180,17 @@ TEST(StatusBar, NoticeColoursAndTheHoverListNewestFirst) {
   const ui::Color text = ui::Color::from_rgb(1, 2, 3);
   EXPECT_EQ(workspace::notice_colour(notices::NoticeLevel::Done, text), text);
   EXPECT_EQ(workspace::notice_colour(notices::NoticeLevel::Info, text), text);
-  EXPECT_EQ(workspace::notice_colour(notices::NoticeLevel::Warn, text), ui::Color::from_rgb(230, 170, 40));
-  EXPECT_EQ(workspace::notice_colour(notices::NoticeLevel::Error, text), ui::Color::from_rgb(235, 80, 80));
+  EXPECT_EQ(workspace::notice_colour(notices::NoticeLevel::Warn, text),
+            ui::Color::from_rgb(230, 170, 40));
+  EXPECT_EQ(workspace::notice_colour(notices::NoticeLevel::Error, text),
+            ui::Color::from_rgb(235, 80, 80));
   std::vector<notices::Notice> messages;
   EXPECT_EQ(workspace::notices_hover(messages), "Click for all messages (Window \u203a Messages).");
   for (int i = 1; i <= 17; ++i) {
-    messages.push_back(notices::Notice{"note " + std::to_string(i), {}, i % 2 ? notices::NoticeLevel::Info : notices::NoticeLevel::Warn});
+    messages.push_back(
+        notices::Notice{"note " + std::to_string(i),
+                        {},
+                        i % 2 ? notices::NoticeLevel::Info : notices::NoticeLevel::Warn});
   }
   const std::string hover = workspace::notices_hover(messages);
   EXPECT_TRUE(hover.starts_with("Info: note 17\nWarn: note 16\n")) << hover;
@@ -220,13 +233,15 @@ TEST(ScreenshotWriter, WritesAPngThatReadsBackAndReplacesAnOldFile) {
   ASSERT_TRUE(decoded.has_value());
   EXPECT_EQ(decoded->width, 2u);
   EXPECT_EQ(decoded->rgba, image.rgba);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "no temporary file left";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1)
+      << "no temporary file left";
 }
 
 TEST(ScreenshotWriter, AMissingFolderFailsAndStillSetsDone) {
   testing::TempConfigDir dir{"screenshot_missing"};
   std::atomic<bool> done = false;
-  const std::string line = screenshot_writer(dir.path() / "no" / "shot.png", done, ui::Waker{}, ui::WindowImage{1, 1, {0, 0, 0, 255}});
+  const std::string line = screenshot_writer(dir.path() / "no" / "shot.png", done, ui::Waker{},
+                                             ui::WindowImage{1, 1, {0, 0, 0, 255}});
   EXPECT_TRUE(line.starts_with("screenshot failed: ")) << line;
   EXPECT_TRUE(line.ends_with("\n"));
   EXPECT_TRUE(done.load());

@@ -39,12 +39,12 @@ struct HostState {
 
 workspace::WorkspaceHost host_of(HostState& s, prefs::WorkspaceKind ws) {
   return workspace::WorkspaceHost{.workspace = ws,
-                       .layout = s.layout,
-                       .prefs_dirty = s.prefs_dirty,
-                       .home_visible = false,
-                       .home_was_visible = s.home_was_visible,
-                       .workspace_shown_at = s.shown_at,
-                       .open_flyout = s.flyout};
+                                  .layout = s.layout,
+                                  .prefs_dirty = s.prefs_dirty,
+                                  .home_visible = false,
+                                  .home_was_visible = s.home_was_visible,
+                                  .workspace_shown_at = s.shown_at,
+                                  .open_flyout = s.flyout};
 }
 
 std::optional<ui::Vec2> centre_of(ui::Context& ctx, std::string_view name) {
@@ -77,17 +77,23 @@ TEST_F(WorkspaceFrameGui, ARepairedClassicLayoutIsLaidOutAtTheSizesTheRepairGave
   };
   run("repaired layout", script);
   ASSERT_EQ(g.areas.size(), repaired.areas.size());
-  const auto rect_of = [&](prefs::PanelKind p) { return g.areas.at(area_listing(repaired, p)).value(); };
+  const auto rect_of = [&](prefs::PanelKind p) {
+    return g.areas.at(area_listing(repaired, p)).value();
+  };
   EXPECT_FLOAT_EQ(rect_of(prefs::PanelKind::Tools).width(), workspace::tools_only_width_classic);
   EXPECT_FLOAT_EQ(rect_of(prefs::PanelKind::Timeline).height(), 230.0f);
   EXPECT_NEAR(rect_of(prefs::PanelKind::Align).width(), workspace::strip_width_expanded, 1e-3);
   EXPECT_FLOAT_EQ(rect_of(prefs::PanelKind::Properties).width(), 290.0f);
-  // The tool bar and the right areas span the height under the menu bar; the timeline lies between them.
+  // The tool bar and the right areas span the height under the menu bar; the timeline lies between
+  // them.
   EXPECT_EQ(rect_of(prefs::PanelKind::Tools).max.y, 960.0f);
-  EXPECT_EQ(rect_of(prefs::PanelKind::Timeline).min.x, rect_of(prefs::PanelKind::Tools).max.x + workspace::gutter_width);
-  // The repair puts the timeline back before the right areas, so it runs to the window's right edge.
+  EXPECT_EQ(rect_of(prefs::PanelKind::Timeline).min.x,
+            rect_of(prefs::PanelKind::Tools).max.x + workspace::gutter_width);
+  // The repair puts the timeline back before the right areas, so it runs to the window's right
+  // edge.
   EXPECT_EQ(rect_of(prefs::PanelKind::Timeline).max.x, 1600.0f);
-  EXPECT_EQ(rect_of(prefs::PanelKind::Properties).max.y + workspace::gutter_width, rect_of(prefs::PanelKind::Timeline).min.y);
+  EXPECT_EQ(rect_of(prefs::PanelKind::Properties).max.y + workspace::gutter_width,
+            rect_of(prefs::PanelKind::Timeline).min.y);
   EXPECT_EQ(g.central.max.y + workspace::gutter_width, rect_of(prefs::PanelKind::Timeline).min.y);
   // The classic toasts stand 8 further in than the canvas's corner.
   EXPECT_EQ(g.toasts.max, (g.central.max - ui::Vec2{8, 8}));
@@ -101,7 +107,8 @@ TEST_F(WorkspaceFrameGui, EveryDefaultLayoutNamesItsPanelsInTheAccessibilityTree
     std::vector<std::string_view> names;  // tabs, sections and strip entries, by their titles
   };
   const Row rows[] = {
-      {prefs::WorkspaceKind::Classic, {"Timeline", "Properties", "Library", "Color", "Swatches", "Align", "Info", "Transform"}},
+      {prefs::WorkspaceKind::Classic,
+       {"Timeline", "Properties", "Library", "Color", "Swatches", "Align", "Info", "Transform"}},
       {prefs::WorkspaceKind::Modern, {"Properties", "Library"}},
   };
   for (const Row& row : rows) {
@@ -130,7 +137,8 @@ struct RightAreaWidths : WorkspaceFrameGui {
   std::size_t right = 0;
   std::map<int, float> widths;
 
-  void run_frames(const char* name, int frames, const std::function<void(int, ui::Context&)>& change) {
+  void run_frames(const char* name, int frames,
+                  const std::function<void(int, ui::Context&)>& change) {
     s.layout = prefs::default_layout(prefs::WorkspaceKind::Modern);
     right = area_listing(s.layout, prefs::PanelKind::Properties);
     FrameScript script;
@@ -146,7 +154,8 @@ struct RightAreaWidths : WorkspaceFrameGui {
 
 TEST_F(RightAreaWidths, StoredSizesAreImposedOnlyForANewGeneration) {
   run_frames("sizes by generation", 8, [&](int frame, ui::Context&) {
-    if (frame == 3) s.layout.areas[right].size = 400;  // not a new generation: the toolkit's width stays
+    if (frame == 3)
+      s.layout.areas[right].size = 400;  // not a new generation: the toolkit's width stays
     if (frame == 6) {
       s.layout.areas[right].size = 420;
       ++s.layout.generation;
@@ -174,12 +183,14 @@ TEST_F(RightAreaWidths, ResettingTheSavedSizesFlagImposesTheStoredSizesAgain) {
 
 TEST_F(WorkspaceFrameGui, LayoutRequestsAreCarriedOutInTheirOrder) {
   prefs::Layout layout = prefs::default_layout(prefs::WorkspaceKind::Classic);
-  workspace::apply_layout_requests(layout, {{prefs::PanelKind::Library, workspace::LayoutRequestKind::Float},
-                                 {prefs::PanelKind::Info, workspace::LayoutRequestKind::Close},
-                                 {prefs::PanelKind::Library, workspace::LayoutRequestKind::DockLeft}});
+  workspace::apply_layout_requests(
+      layout, {{prefs::PanelKind::Library, workspace::LayoutRequestKind::Float},
+               {prefs::PanelKind::Info, workspace::LayoutRequestKind::Close},
+               {prefs::PanelKind::Library, workspace::LayoutRequestKind::DockLeft}});
   EXPECT_TRUE(layout.floating.empty());
   EXPECT_EQ(layout.hidden, std::vector<prefs::PanelKind>{prefs::PanelKind::Info});
-  EXPECT_EQ(layout.areas.front().panels, (std::vector<prefs::PanelKind>{prefs::PanelKind::Tools, prefs::PanelKind::Library}));
+  EXPECT_EQ(layout.areas.front().panels,
+            (std::vector<prefs::PanelKind>{prefs::PanelKind::Tools, prefs::PanelKind::Library}));
   EXPECT_EQ(layout.areas.front().active, prefs::PanelKind::Library);
 }
 
@@ -196,13 +207,16 @@ TEST_F(WorkspaceFrameGui, AToastCardStandsAboveTheBottomCentreOnlyWhereItFits) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const std::vector<notices::Notice> messages{{"Could not read the file.", std::chrono::steady_clock::now(), notices::NoticeLevel::Error}};
+    const std::vector<notices::Notice> messages{{"Could not read the file.",
+                                                 std::chrono::steady_clock::now(),
+                                                 notices::NoticeLevel::Error}};
     std::optional<ui::ScreenRect> card;
     bool named = false;
     FrameScript script;
     script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
       workspace::toast_area(ctx, messages, false, row.rect, true);
-      card = ctx.areas().rect(ui::AreaLayer{ui::Order::Foreground, ui::make_id("kinu_message_toast")});
+      card =
+          ctx.areas().rect(ui::AreaLayer{ui::Order::Foreground, ui::make_id("kinu_message_toast")});
       named = ctx.access().find("Dismiss message") != nullptr;
       return frame < 5;
     };
@@ -309,9 +323,7 @@ TEST_F(WorkspaceFrameGui, TheStripFlyoutClosesOnAPressOutsideOnly) {
     ui::Vec2 at;
     bool flyout_drawn = false;
     FrameScript script;
-    script.input = [&](int frame, ui::RawInput& in) {
-      testing::click_in_frames(frame, in, at, 4);
-    };
+    script.input = [&](int frame, ui::RawInput& in) { testing::click_in_frames(frame, in, at, 4); };
     script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
       workspace::WorkspaceHost host = host_of(s, prefs::WorkspaceKind::Classic);
       host.popup_open = row.popup_open;
@@ -343,7 +355,8 @@ TEST_F(WorkspaceFrameGui, ANarrowWindowForcesTheStripToIconsThenLeavesItOut) {
     bool chevron_collapses;
   };
   const Row rows[] = {
-      {"1600 wide: expanded, the chevron collapses it", 1600, workspace::strip_width_expanded, true},
+      {"1600 wide: expanded, the chevron collapses it", 1600, workspace::strip_width_expanded,
+       true},
       {"700 wide: icons only, the chevron does nothing", 700, workspace::strip_width_icons, false},
       {"520 wide: not drawn", 520, std::nullopt, false},
   };
@@ -363,7 +376,8 @@ TEST_F(WorkspaceFrameGui, ANarrowWindowForcesTheStripToIconsThenLeavesItOut) {
       testing::click_in_frames(frame, in, *chevron, 4);
     };
     script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
-      if (frame == 7) s.flyout = prefs::PanelKind::Info;  // as the Window menu's toggle would open it
+      if (frame == 7)
+        s.flyout = prefs::PanelKind::Info;  // as the Window menu's toggle would open it
       workspace::WorkspaceHost host = host_of(s, prefs::WorkspaceKind::Classic);
       const workspace::FrameGeometry g = workspace::workspace_frame(ctx, host);
       if (frame == 3) {
@@ -383,8 +397,12 @@ TEST_F(WorkspaceFrameGui, ANarrowWindowForcesTheStripToIconsThenLeavesItOut) {
     EXPECT_EQ(s.layout.areas.at(strip).icons_only, row.chevron_collapses);
     ASSERT_TRUE(flyout.has_value()) << "the flyout opens with the strip drawn or not";
     if (!row.strip_width) {
-      // Anchored 3 right of the space still free when the strip was left out: the window's right edge.
-      EXPECT_NEAR(flyout->min.x, static_cast<float>(row.width) + workspace::gutter_width - workspace::flyout_left_gap, 1e-3);
+      // Anchored 3 right of the space still free when the strip was left out: the window's right
+      // edge.
+      EXPECT_NEAR(
+          flyout->min.x,
+          static_cast<float>(row.width) + workspace::gutter_width - workspace::flyout_left_gap,
+          1e-3);
       EXPECT_NEAR(flyout->min.y, menu_bar.max.y + workspace::flyout_top_offset, 1e-3);
     }
   }
@@ -413,13 +431,16 @@ TEST_F(WorkspaceFrameGui, ClosingAFloatingWindowHidesItsPanelAndKeepsItsPlace) {
   };
   run("floating close", script);
   EXPECT_EQ(after_close.hidden, std::vector<prefs::PanelKind>{prefs::PanelKind::Library});
-  EXPECT_EQ(after_close.floating, std::vector<prefs::FloatingPanel>{placed}) << "the closed window keeps its entry";
+  EXPECT_EQ(after_close.floating, std::vector<prefs::FloatingPanel>{placed})
+      << "the closed window keeps its entry";
   EXPECT_TRUE(s.layout.hidden.empty());
-  EXPECT_EQ(s.layout.floating, std::vector<prefs::FloatingPanel>{placed}) << "shown again where it was";
+  EXPECT_EQ(s.layout.floating, std::vector<prefs::FloatingPanel>{placed})
+      << "shown again where it was";
 }
 
 TEST_F(WorkspaceFrameGui, AToastIsRaisedWhenItAppearsAndLaterLayersGoAboveIt) {
-  const std::vector<notices::Notice> messages{{"Could not read the file.", std::chrono::steady_clock::now(), notices::NoticeLevel::Error}};
+  const std::vector<notices::Notice> messages{
+      {"Could not read the file.", std::chrono::steady_clock::now(), notices::NoticeLevel::Error}};
   const ui::ScreenRect rect{{100, 100}, {900, 700}};
   const ui::AreaLayer toast{ui::Order::Foreground, ui::make_id("kinu_message_toast")};
   const ui::AreaLayer later{ui::Order::Foreground, ui::make_id("later_layer")};
@@ -471,9 +492,12 @@ TEST_F(StudioRun, APanelMovedByItsMenuAndADraggedEdgeLastThroughARestartUntilRes
     click("☰", 4);
     click("Dock Right", 8);
     // The Properties area's inner edge, dragged 50 to the left over a few frames.
-    if (frame == 14) in.events.insert(in.events.end(), {testing::move_to({edge_x, 400}), testing::primary({edge_x, 400}, true)});
+    if (frame == 14)
+      in.events.insert(in.events.end(),
+                       {testing::move_to({edge_x, 400}), testing::primary({edge_x, 400}, true)});
     for (int step = 1; step <= 5; ++step) {
-      if (frame == 14 + step) in.events.push_back(testing::move_to({edge_x - 10.0f * static_cast<float>(step), 400}));
+      if (frame == 14 + step)
+        in.events.push_back(testing::move_to({edge_x - 10.0f * static_cast<float>(step), 400}));
     }
     if (frame == 20) in.events.push_back(testing::primary({edge_x - 50, 400}, false));
   };
@@ -482,13 +506,20 @@ TEST_F(StudioRun, APanelMovedByItsMenuAndADraggedEdgeLastThroughARestartUntilRes
     // The first panel menu button before anything moved, then the menu's entry.
     if (auto c = centre_of(ctx, "☰"); c && frame < 4) seen["☰"] = *c;
     if (auto c = centre_of(ctx, "Dock Right")) seen["Dock Right"] = *c;
-    if (frame == 12) edge_x = app.views().workspace_geometry.areas.at(area_listing(app.settings().prefs.classic_layout, prefs::PanelKind::Properties))->min.x;
+    if (frame == 12)
+      edge_x =
+          app.views()
+              .workspace_geometry.areas
+              .at(area_listing(app.settings().prefs.classic_layout, prefs::PanelKind::Properties))
+              ->min.x;
     return frame < 24;
   };
   run("studio frames", script);
-  EXPECT_LT(seen["☰"].x, workspace::tools_only_width_classic) << "the first panel menu button is the tool bar's";
+  EXPECT_LT(seen["☰"].x, workspace::tools_only_width_classic)
+      << "the first panel menu button is the tool bar's";
   const prefs::Layout& moved = app.settings().prefs.classic_layout;
-  ASSERT_EQ(area_listing(moved, prefs::PanelKind::Tools), area_listing(moved, prefs::PanelKind::Properties))
+  ASSERT_EQ(area_listing(moved, prefs::PanelKind::Tools),
+            area_listing(moved, prefs::PanelKind::Properties))
       << "Dock Right on the tool bar puts Tools into the properties group";
   const prefs::DockArea& group = moved.areas.at(area_listing(moved, prefs::PanelKind::Tools));
   EXPECT_EQ(group.panels.back(), prefs::PanelKind::Tools);
@@ -506,7 +537,8 @@ TEST_F(StudioRun, APanelMovedByItsMenuAndADraggedEdgeLastThroughARestartUntilRes
     if (frame == 4) again.run_action(actions::MenuCommand{actions::ActionId::ResetWorkspace}, &ctx);
     again.update(ctx, wf);
     const prefs::Layout& l = again.settings().prefs.classic_layout;
-    const auto rect = again.views().workspace_geometry.areas.at(area_listing(l, prefs::PanelKind::Properties));
+    const auto rect =
+        again.views().workspace_geometry.areas.at(area_listing(l, prefs::PanelKind::Properties));
     if (frame == 3) width = rect->width();
     if (frame == 6) reset_width = rect->width();
     return frame < 7;
@@ -515,10 +547,12 @@ TEST_F(StudioRun, APanelMovedByItsMenuAndADraggedEdgeLastThroughARestartUntilRes
   EXPECT_FLOAT_EQ(width, 356.0f);
   EXPECT_FLOAT_EQ(reset_width, 306.0f);
   EXPECT_EQ(again.settings().prefs.classic_layout.generation, 1u);
-  EXPECT_EQ(area_listing(again.settings().prefs.classic_layout, prefs::PanelKind::Tools), 0u) << "the tool bar is back on the left";
+  EXPECT_EQ(area_listing(again.settings().prefs.classic_layout, prefs::PanelKind::Tools), 0u)
+      << "the tool bar is back on the left";
   ASSERT_FALSE(again.settings().messages.empty());
-  EXPECT_EQ(again.settings().messages.back().text,
-            "Studio Classic layout reset. Documents, shortcuts and other preferences were not changed.");
+  EXPECT_EQ(
+      again.settings().messages.back().text,
+      "Studio Classic layout reset. Documents, shortcuts and other preferences were not changed.");
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ using St = prefs::DockStyle;
 constexpr float inf_f = std::numeric_limits<float>::infinity();
 constexpr float nan_f = std::numeric_limits<float>::quiet_NaN();
 
-prefs::DockArea dock_area(S side, float size, std::vector<P> panels, std::optional<P> active, St style) {
+prefs::DockArea dock_area(S side, float size, std::vector<P> panels, std::optional<P> active,
+                          St style) {
   return {side, size, std::move(panels), active, style, false};
 }
 
@@ -26,7 +27,9 @@ void expect_repaired(const prefs::Layout& l, prefs::WorkspaceKind w) {
   std::vector<int> count(prefs::panel_kind_count, 0);
   for (const prefs::DockArea& a : l.areas) {
     EXPECT_FALSE(a.panels.empty());
-    EXPECT_TRUE(std::isfinite(a.size) && a.size >= prefs::area_size_min && a.size <= prefs::area_size_max) << a.size;
+    EXPECT_TRUE(std::isfinite(a.size) && a.size >= prefs::area_size_min &&
+                a.size <= prefs::area_size_max)
+        << a.size;
     if (a.active) {
       EXPECT_NE(std::find(a.panels.begin(), a.panels.end(), *a.active), a.panels.end());
     }
@@ -37,24 +40,30 @@ void expect_repaired(const prefs::Layout& l, prefs::WorkspaceKind w) {
     EXPECT_TRUE(std::isfinite(f.pos.x) && std::isfinite(f.pos.y));
     EXPECT_TRUE(f.size.x >= prefs::floating_width_min && f.size.y >= prefs::floating_height_min);
   }
-  const std::size_t offered = w == prefs::WorkspaceKind::Modern ? prefs::base_panel_count : prefs::panel_kind_count;
-  for (std::size_t i = 0; i < prefs::panel_kind_count; ++i) EXPECT_EQ(count[i], i < offered ? 1 : 0) << prefs::panel_kind_names[i];
+  const std::size_t offered =
+      w == prefs::WorkspaceKind::Modern ? prefs::base_panel_count : prefs::panel_kind_count;
+  for (std::size_t i = 0; i < prefs::panel_kind_count; ++i)
+    EXPECT_EQ(count[i], i < offered ? 1 : 0) << prefs::panel_kind_names[i];
   EXPECT_TRUE(std::is_sorted(l.hidden.begin(), l.hidden.end()));
   EXPECT_EQ(std::adjacent_find(l.hidden.begin(), l.hidden.end()), l.hidden.end());
 }
 
 TEST(WorkspaceLayoutDefaults, BothWorkspaces) {
   const prefs::Layout modern = prefs::default_layout(prefs::WorkspaceKind::Modern);
-  EXPECT_EQ(modern.areas, (std::vector<prefs::DockArea>{dock_area(S::Bottom, 230, {P::Timeline}, P::Timeline, St::Stack),
-                                                 dock_area(S::Left, 60, {P::Tools}, P::Tools, St::Stack),
-                                                 dock_area(S::Right, 290, {P::Properties, P::Library}, P::Properties, St::Stack)}));
+  EXPECT_EQ(modern.areas,
+            (std::vector<prefs::DockArea>{
+                dock_area(S::Bottom, 230, {P::Timeline}, P::Timeline, St::Stack),
+                dock_area(S::Left, 60, {P::Tools}, P::Tools, St::Stack),
+                dock_area(S::Right, 290, {P::Properties, P::Library}, P::Properties, St::Stack)}));
   EXPECT_TRUE(modern.status_bar);
   const prefs::Layout classic = prefs::default_layout(prefs::WorkspaceKind::Classic);
   EXPECT_EQ(classic.areas,
-            (std::vector<prefs::DockArea>{dock_area(S::Left, 48, {P::Tools}, P::Tools, St::Tabs),
-                                   dock_area(S::Right, 105.6f, {P::Align, P::Info, P::Transform}, P::Align, St::Strip),
-                                   dock_area(S::Right, 306, {P::Properties, P::Library, P::Color, P::Swatches}, P::Properties, St::Tabs),
-                                   dock_area(S::Bottom, 270, {P::Timeline}, P::Timeline, St::Tabs)}));
+            (std::vector<prefs::DockArea>{
+                dock_area(S::Left, 48, {P::Tools}, P::Tools, St::Tabs),
+                dock_area(S::Right, 105.6f, {P::Align, P::Info, P::Transform}, P::Align, St::Strip),
+                dock_area(S::Right, 306, {P::Properties, P::Library, P::Color, P::Swatches},
+                          P::Properties, St::Tabs),
+                dock_area(S::Bottom, 270, {P::Timeline}, P::Timeline, St::Tabs)}));
   EXPECT_FALSE(classic.status_bar);
   for (const prefs::Layout* l : {&modern, &classic}) {
     EXPECT_TRUE(l->floating.empty() && l->hidden.empty());
@@ -73,10 +82,12 @@ TEST(WorkspaceLayoutRepair, EmptyClassicLayoutIsRebuiltPanelByPanel) {
   l.status_bar = false;
   prefs::repair(l, prefs::WorkspaceKind::Classic);
   EXPECT_EQ(l.areas,
-            (std::vector<prefs::DockArea>{dock_area(S::Left, 290, {P::Tools}, P::Tools, St::Stack),
-                                   dock_area(S::Bottom, 230, {P::Timeline}, P::Timeline, St::Stack),
-                                   dock_area(S::Right, 105.6f, {P::Align, P::Info, P::Transform}, P::Align, St::Strip),
-                                   dock_area(S::Right, 290, {P::Properties, P::Library, P::Color, P::Swatches}, P::Properties, St::Stack)}));
+            (std::vector<prefs::DockArea>{
+                dock_area(S::Left, 290, {P::Tools}, P::Tools, St::Stack),
+                dock_area(S::Bottom, 230, {P::Timeline}, P::Timeline, St::Stack),
+                dock_area(S::Right, 105.6f, {P::Align, P::Info, P::Transform}, P::Align, St::Strip),
+                dock_area(S::Right, 290, {P::Properties, P::Library, P::Color, P::Swatches},
+                          P::Properties, St::Stack)}));
   EXPECT_NE(l, prefs::default_layout(prefs::WorkspaceKind::Classic));
   expect_repaired(l, prefs::WorkspaceKind::Classic);
 }
@@ -108,13 +119,23 @@ TEST(WorkspaceLayoutRepair, Table) {
               l.areas[2].size = 4000;
             })},
       {"a size that is not a number, at the top", prefs::WorkspaceKind::Modern,
-       with(modern, [](prefs::Layout& l) { l.areas.insert(l.areas.begin(), dock_area(S::Top, nan_f, {P::Library}, std::nullopt, St::Stack)); }),
-       with(modern, [](prefs::Layout& l) {
-         l.areas.insert(l.areas.begin(), dock_area(S::Top, 230, {P::Library}, std::nullopt, St::Stack));
-         l.areas[3].panels = {P::Properties};
-       })},
+       with(modern,
+            [](prefs::Layout& l) {
+              l.areas.insert(l.areas.begin(),
+                             dock_area(S::Top, nan_f, {P::Library}, std::nullopt, St::Stack));
+            }),
+       with(modern,
+            [](prefs::Layout& l) {
+              l.areas.insert(l.areas.begin(),
+                             dock_area(S::Top, 230, {P::Library}, std::nullopt, St::Stack));
+              l.areas[3].panels = {P::Properties};
+            })},
       {"a docked panel also floating loses its window", prefs::WorkspaceKind::Modern,
-       with(modern, [](prefs::Layout& l) { l.floating.push_back({P::Library, {10, 10}, {300, 300}}); }), modern},
+       with(modern,
+            [](prefs::Layout& l) {
+              l.floating.push_back({P::Library, {10, 10}, {300, 300}});
+            }),
+       modern},
       {"small and infinite floating windows", prefs::WorkspaceKind::Classic,
        with(prefs::default_layout(prefs::WorkspaceKind::Classic),
             [](prefs::Layout& l) {
@@ -141,9 +162,18 @@ TEST(WorkspaceLayoutRepair, Table) {
               l.areas[2].active = P::Properties;
               l.hidden = {P::Library};
             })},
-      {"a missing panel joins the area of a panel of its default area, not active", prefs::WorkspaceKind::Modern,
-       with(modern, [](prefs::Layout& l) { l.areas[2].panels = {P::Library}; l.areas[2].active = P::Library; }),
-       with(modern, [](prefs::Layout& l) { l.areas[2].panels = {P::Library, P::Properties}; l.areas[2].active = P::Library; })},
+      {"a missing panel joins the area of a panel of its default area, not active",
+       prefs::WorkspaceKind::Modern,
+       with(modern,
+            [](prefs::Layout& l) {
+              l.areas[2].panels = {P::Library};
+              l.areas[2].active = P::Library;
+            }),
+       with(modern,
+            [](prefs::Layout& l) {
+              l.areas[2].panels = {P::Library, P::Properties};
+              l.areas[2].active = P::Library;
+            })},
       {"a panel put back is no longer hidden; hidden sorted", prefs::WorkspaceKind::Modern,
        with(modern,
             [](prefs::Layout& l) {
@@ -156,7 +186,8 @@ TEST(WorkspaceLayoutRepair, Table) {
               l.areas.push_back(dock_area(S::Bottom, 230, {P::Timeline}, P::Timeline, St::Stack));
               l.hidden = {P::Tools, P::Properties};
             })},
-      {"an empty area goes; a dangling active panel becomes the first", prefs::WorkspaceKind::Classic,
+      {"an empty area goes; a dangling active panel becomes the first",
+       prefs::WorkspaceKind::Classic,
        with(prefs::default_layout(prefs::WorkspaceKind::Classic),
             [](prefs::Layout& l) {
               l.areas.push_back(dock_area(S::Top, 100, {}, P::Tools, St::Tabs));
@@ -184,16 +215,36 @@ TEST(WorkspaceLayoutRules, RetainKeepsTheFirstAllowedPlaceOfEachPanel) {
     std::vector<P> floating_after;
   };
   const Row rows[] = {
-      {"Modern: a repeat and a Classic panel go from the right area", false,
-       {{P::Properties, P::Color, P::Properties}}, {}, {{P::Properties}}, {}},
-      {"Classic: a panel listed in two areas stays in the first", true,
-       {{P::Tools, P::Color}, {P::Color, P::Library}}, {}, {{P::Tools, P::Color}, {P::Library}}, {}},
-      {"a floating copy of a docked panel goes; floating repeats too", true,
-       {{P::Timeline}}, {P::Timeline, P::Info, P::Info}, {{P::Timeline}}, {P::Info}},
-      {"Modern: a floating Classic panel goes, a base one stays", false,
-       {{P::Tools}}, {P::Align, P::Library}, {{P::Tools}}, {P::Library}},
-      {"an area may be left empty; the caller drops it", true,
-       {{P::Swatches}, {P::Swatches}}, {}, {{P::Swatches}, {}}, {}},
+      {"Modern: a repeat and a Classic panel go from the right area",
+       false,
+       {{P::Properties, P::Color, P::Properties}},
+       {},
+       {{P::Properties}},
+       {}},
+      {"Classic: a panel listed in two areas stays in the first",
+       true,
+       {{P::Tools, P::Color}, {P::Color, P::Library}},
+       {},
+       {{P::Tools, P::Color}, {P::Library}},
+       {}},
+      {"a floating copy of a docked panel goes; floating repeats too",
+       true,
+       {{P::Timeline}},
+       {P::Timeline, P::Info, P::Info},
+       {{P::Timeline}},
+       {P::Info}},
+      {"Modern: a floating Classic panel goes, a base one stays",
+       false,
+       {{P::Tools}},
+       {P::Align, P::Library},
+       {{P::Tools}},
+       {P::Library}},
+      {"an area may be left empty; the caller drops it",
+       true,
+       {{P::Swatches}, {P::Swatches}},
+       {},
+       {{P::Swatches}, {}},
+       {}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -208,7 +259,9 @@ TEST(WorkspaceLayoutRules, RetainKeepsTheFirstAllowedPlaceOfEachPanel) {
     for (P p : row.floating_after) expected.push_back(fl(p));
     EXPECT_EQ(floating, expected);
     for (const auto& panels : row.areas_after) {
-      for (P p : panels) EXPECT_TRUE(seen.test(static_cast<std::size_t>(p))) << prefs::panel_kind_names[static_cast<std::size_t>(p)];
+      for (P p : panels)
+        EXPECT_TRUE(seen.test(static_cast<std::size_t>(p)))
+            << prefs::panel_kind_names[static_cast<std::size_t>(p)];
     }
   }
 }
@@ -218,7 +271,8 @@ TEST(WorkspaceLayoutRules, DockingAndFloating) {
   prefs::Layout l = prefs::default_layout(prefs::WorkspaceKind::Classic);
   prefs::dock_panel(l, P::Timeline, S::Right);
   EXPECT_EQ(l.areas.size(), 3u);  // the bottom area went with its only panel
-  EXPECT_EQ(l.areas[2].panels, (std::vector<P>{P::Properties, P::Library, P::Color, P::Swatches, P::Timeline}));
+  EXPECT_EQ(l.areas[2].panels,
+            (std::vector<P>{P::Properties, P::Library, P::Color, P::Swatches, P::Timeline}));
   EXPECT_EQ(l.areas[2].active, P::Timeline);
   // A side without an area gets a new one: tabs, since the layout already uses tabs.
   l.hidden = {P::Info};
@@ -253,16 +307,18 @@ TEST(WorkspaceLayoutRules, DockingAndFloating) {
 
 TEST(WorkspaceLayoutRules, ShowingHidingAndToggling) {
   const prefs::Layout modern = prefs::default_layout(prefs::WorkspaceKind::Modern);
-  for (std::size_t i = 0; i < prefs::base_panel_count; ++i) EXPECT_TRUE(prefs::is_panel_showing(modern, static_cast<P>(i)));
+  for (std::size_t i = 0; i < prefs::base_panel_count; ++i)
+    EXPECT_TRUE(prefs::is_panel_showing(modern, static_cast<P>(i)));
   const prefs::Layout classic = prefs::default_layout(prefs::WorkspaceKind::Classic);
   struct Row {
     P panel;
     bool showing;
     bool in_strip;
   };
-  const Row rows[] = {{P::Tools, true, false},   {P::Timeline, true, false}, {P::Properties, true, false},
-                      {P::Library, false, false}, {P::Color, false, false},   {P::Swatches, false, false},
-                      {P::Align, false, true},    {P::Info, false, true},     {P::Transform, false, true}};
+  const Row rows[] = {
+      {P::Tools, true, false},    {P::Timeline, true, false}, {P::Properties, true, false},
+      {P::Library, false, false}, {P::Color, false, false},   {P::Swatches, false, false},
+      {P::Align, false, true},    {P::Info, false, true},     {P::Transform, false, true}};
   for (const Row& r : rows) {
     SCOPED_TRACE(prefs::panel_kind_names[static_cast<std::size_t>(r.panel)]);
     EXPECT_EQ(prefs::is_panel_showing(classic, r.panel), r.showing);
@@ -308,9 +364,11 @@ TEST(WorkspaceLayoutRules, ReducedCopies) {
   classic.areas[0].active = P::Info;
 
   const prefs::Layout base = prefs::layout_base_panels(classic);
-  EXPECT_EQ(base.areas, (std::vector<prefs::DockArea>{{S::Right, 105.6f, {P::Tools}, P::Tools, St::Strip, true},
-                                               dock_area(S::Right, 306, {P::Properties, P::Library}, P::Properties, St::Tabs),
-                                               dock_area(S::Bottom, 270, {P::Timeline}, P::Timeline, St::Tabs)}));
+  EXPECT_EQ(base.areas,
+            (std::vector<prefs::DockArea>{
+                {S::Right, 105.6f, {P::Tools}, P::Tools, St::Strip, true},
+                dock_area(S::Right, 306, {P::Properties, P::Library}, P::Properties, St::Tabs),
+                dock_area(S::Bottom, 270, {P::Timeline}, P::Timeline, St::Tabs)}));
   EXPECT_EQ(base.hidden, std::vector<P>{P::Library});
   EXPECT_TRUE(base.floating.empty());
   EXPECT_EQ(base.generation, 3u);
@@ -321,7 +379,8 @@ TEST(WorkspaceLayoutRules, ReducedCopies) {
   file.areas[0].icons_only = false;
   EXPECT_EQ(prefs::clone_layout(classic), file);
   // The default Modern layout holds base panels only and is its own reduced copy.
-  EXPECT_EQ(prefs::clone_layout(prefs::default_layout(prefs::WorkspaceKind::Modern)), prefs::default_layout(prefs::WorkspaceKind::Modern));
+  EXPECT_EQ(prefs::clone_layout(prefs::default_layout(prefs::WorkspaceKind::Modern)),
+            prefs::default_layout(prefs::WorkspaceKind::Modern));
 }
 
 }  // namespace

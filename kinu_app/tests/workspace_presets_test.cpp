@@ -45,7 +45,8 @@ TEST_F(Presets, SwitchingGivesTheClassicKeymapWritesAtOnceAndSaysSo) {
   EXPECT_FALSE(app.settings().prefs_dirty) << "written at once";
   EXPECT_EQ(prefs::prefs_load().prefs.workspace, prefs::WorkspaceKind::Classic);
   ASSERT_EQ(app.settings().messages.size(), 1u);
-  EXPECT_EQ(app.settings().messages.back().text, "Workspace: Studio Classic. Documents are unchanged.");
+  EXPECT_EQ(app.settings().messages.back().text,
+            "Workspace: Studio Classic. Documents are unchanged.");
   EXPECT_EQ(app.settings().messages.back().level, notices::NoticeLevel::Info);
 }
 
@@ -58,11 +59,14 @@ TEST_F(Presets, ResetTwiceRaisesTheGenerationByTwo) {
   prefs::Layout expected = prefs::default_layout(prefs::WorkspaceKind::Modern);
   expected.generation = 2;
   EXPECT_EQ(app.settings().prefs.modern_layout, expected);
-  EXPECT_EQ(app.settings().prefs.classic_layout, prefs::default_layout(prefs::WorkspaceKind::Classic)) << "the other preset keeps its layout";
+  EXPECT_EQ(app.settings().prefs.classic_layout,
+            prefs::default_layout(prefs::WorkspaceKind::Classic))
+      << "the other preset keeps its layout";
   EXPECT_TRUE(app.settings().prefs_dirty);
   ASSERT_FALSE(app.settings().messages.empty());
-  EXPECT_EQ(app.settings().messages.back().text,
-            "Velmora Zizuvora Modern layout reset. Documents, shortcuts and other preferences were not changed.");
+  EXPECT_EQ(
+      app.settings().messages.back().text,
+      "Velmora Zizuvora Modern layout reset. Documents, shortcuts and other preferences were not changed.");
 }
 
 TEST_F(Presets, AStripPanelShowsOnlyWhileItsFlyoutIsOpenAndHiddenPanelsNever) {
@@ -79,8 +83,10 @@ TEST_F(Presets, AStripPanelShowsOnlyWhileItsFlyoutIsOpenAndHiddenPanelsNever) {
   const Row rows[] = {
       {"strip panel, flyout closed", prefs::PanelKind::Info, std::nullopt, false, false},
       {"strip panel, its flyout open", prefs::PanelKind::Info, prefs::PanelKind::Info, false, true},
-      {"strip panel, another flyout open", prefs::PanelKind::Info, prefs::PanelKind::Align, false, false},
-      {"hidden strip panel, its flyout open", prefs::PanelKind::Info, prefs::PanelKind::Info, true, false},
+      {"strip panel, another flyout open", prefs::PanelKind::Info, prefs::PanelKind::Align, false,
+       false},
+      {"hidden strip panel, its flyout open", prefs::PanelKind::Info, prefs::PanelKind::Info, true,
+       false},
       {"active tab", prefs::PanelKind::Properties, std::nullopt, false, true},
       {"other tab", prefs::PanelKind::Library, std::nullopt, false, false},
       {"hidden tool bar", prefs::PanelKind::Tools, std::nullopt, true, false},

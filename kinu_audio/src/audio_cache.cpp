@@ -50,16 +50,18 @@ void name_this_thread() {
   ::pthread_setname_np(::pthread_self(), name.c_str());
 }
 
-void prepare_in_background(Sender sender, fs::path folder, std::string ext, std::string key, core::SharedBytes content,
+void prepare_in_background(Sender sender, fs::path folder, std::string ext, std::string key,
+                           core::SharedBytes content,
                            std::shared_ptr<SoundCache::Progress> progress) {
   name_this_thread();
   try {
     evict_audio_cache(folder, audio_cache_budget_bytes);
-    auto result = prepare_stream_cache(*content, ext, folder, key, [&](std::uint64_t done, std::uint64_t total) {
-      progress->done.store(done, std::memory_order_relaxed);
-      progress->total.store(total, std::memory_order_relaxed);
-      return true;
-    });
+    auto result = prepare_stream_cache(*content, ext, folder, key,
+                                       [&](std::uint64_t done, std::uint64_t total) {
+                                         progress->done.store(done, std::memory_order_relaxed);
+                                         progress->total.store(total, std::memory_order_relaxed);
+                                         return true;
+                                       });
     sender.send(std::move(result));
   } catch (...) {
     // Nothing is sent: the next request sees the thread gone and starts again.
@@ -81,15 +83,18 @@ std::string preparing_notice(std::string_view name, std::uint64_t done, std::uin
 SoundCache::SoundCache(std::optional<fs::path> folder, bool background)
     : folder_(std::move(folder)), background_(background) {}
 
-std::expected<Sound, AudioError> SoundCache::sound_for_asset(const core::Document& doc, core::AssetId id) {
+std::expected<Sound, AudioError> SoundCache::sound_for_asset(const core::Document& doc,
+                                                             core::AssetId id) {
   const auto found = doc.asset(id);
   if (!found) return std::unexpected(AudioError::missing(found.error().display()));
   const core::Asset& asset = **found;
 
-  if (const auto it = ready_.find(id.value); it != ready_.end() && it->second.sha256 == asset.sha256) {
+  if (const auto it = ready_.find(id.value);
+      it != ready_.end() && it->second.sha256 == asset.sha256) {
     return it->second.outcome;
   }
-  if (const auto it = pending_.find(id.value); it != pending_.end() && it->second.sha256 == asset.sha256) {
+  if (const auto it = pending_.find(id.value);
+      it != pending_.end() && it->second.sha256 == asset.sha256) {
     std::optional<std::expected<SharedStreamed, AudioError>> message;
     bool gone = false;
     {
@@ -104,8 +109,9 @@ std::expected<Sound, AudioError> SoundCache::sound_for_asset(const core::Documen
     }
     if (!gone) {
       const Progress& progress = *it->second.progress;
-      return std::unexpected(AudioError::preparing(preparing_notice(
-          asset.name, progress.done.load(std::memory_order_relaxed), progress.total.load(std::memory_order_relaxed))));
+      return std::unexpected(AudioError::preparing(
+          preparing_notice(asset.name, progress.done.load(std::memory_order_relaxed),
+                           progress.total.load(std::memory_order_relaxed))));
     }
     pending_.erase(it);
   }
@@ -120,10 +126,12 @@ std::expected<Sound, AudioError> SoundCache::settle(const core::Asset& asset,
 
 std::expected<Sound, AudioError> SoundCache::resolve(const core::Asset& asset) {
   if (!asset.content) {
-    return settle(asset, std::unexpected(AudioError::missing("audio file '" + asset.name + "' is missing; relink it")));
+    return settle(asset, std::unexpected(AudioError::missing("audio file '" + asset.name +
+                                                             "' is missing; relink it")));
   }
   auto decoded = decode_sound(*asset.content, asset.ext, stream_above_bytes());
-  if (decoded) return settle(asset, Sound{std::make_shared<const DecodedSound>(std::move(*decoded))});
+  if (decoded)
+    return settle(asset, Sound{std::make_shared<const DecodedSound>(std::move(*decoded))});
   if (decoded.error().kind != AudioError::Kind::TooLarge) {
     return settle(asset, std::unexpected(cannot_play(asset.name, decoded.error())));
   }
@@ -134,9 +142,11 @@ std::expected<Sound, AudioError> SoundCache::resolve_long(const core::Asset& ass
   const std::optional<fs::path> folder = folder_ ? folder_ : audio_cache_fallback_dir();
   if (!folder) {
     return settle(asset,
-                  std::unexpected(cannot_play(asset.name, AudioError::io("no folder is known for the audio cache"))));
+                  std::unexpected(cannot_play(
+                      asset.name, AudioError::io("no folder is known for the audio cache"))));
   }
-  if (auto entry = open_stream_cache(*folder, asset.sha256)) return settle(asset, Sound{std::move(entry)});
+  if (auto entry = open_stream_cache(*folder, asset.sha256))
+    return settle(asset, Sound{std::move(entry)});
 
   if (!background_) {
     auto prepared = prepare_stream_cache(*asset.content, asset.ext, *folder, asset.sha256,
@@ -148,13 +158,17 @@ std::expected<Sound, AudioError> SoundCache::resolve_long(const core::Asset& ass
   auto channel = std::make_shared<Channel>();
   auto progress = std::make_shared<Progress>();
   try {
-    std::thread(prepare_in_background, Sender(channel), *folder, asset.ext, asset.sha256, asset.content, progress)
+    std::thread(prepare_in_background, Sender(channel), *folder, asset.ext, asset.sha256,
+                asset.content, progress)
         .detach();
   } catch (const std::system_error&) {
-    return settle(asset, std::unexpected(cannot_play(
-                             asset.name, AudioError::io("could not start preparing the long sound '" + asset.name + "'"))));
+    return settle(asset,
+                  std::unexpected(cannot_play(
+                      asset.name, AudioError::io("could not start preparing the long sound '" +
+                                                 asset.name + "'"))));
   }
-  pending_.insert_or_assign(asset.id.value, Pending{asset.sha256, std::move(channel), std::move(progress)});
+  pending_.insert_or_assign(asset.id.value,
+                            Pending{asset.sha256, std::move(channel), std::move(progress)});
   return std::unexpected(AudioError::preparing(preparing_notice(asset.name, 0, 0)));
 }
 

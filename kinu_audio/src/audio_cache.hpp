@@ -70,7 +70,8 @@ class SoundCache {
 
   std::expected<Sound, AudioError> resolve(const core::Asset& asset);
   std::expected<Sound, AudioError> resolve_long(const core::Asset& asset);
-  std::expected<Sound, AudioError> settle(const core::Asset& asset, std::expected<Sound, AudioError> outcome);
+  std::expected<Sound, AudioError> settle(const core::Asset& asset,
+                                          std::expected<Sound, AudioError> outcome);
 
   std::optional<std::filesystem::path> folder_;
   bool background_ = false;

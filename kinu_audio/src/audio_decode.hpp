@@ -88,7 +88,8 @@ class AudioDecoder {
 
   // Recognises the format of the whole file; the extension (possibly empty) is only a hint.
   // The error's text is the decoders' description.
-  virtual std::expected<void, AudioError> open(std::span<const std::uint8_t> data, std::string_view ext_hint) = 0;
+  virtual std::expected<void, AudioError> open(std::span<const std::uint8_t> data,
+                                               std::string_view ext_hint) = 0;
   // The format's default audio track; none when there is no audio track.
   virtual std::optional<Track> default_track() = 0;
   // Creates the decoder of the default track's codec; the error's text is the decoders'
@@ -110,7 +111,8 @@ std::unique_ptr<AudioDecoder> platform_decoder();
 
 // The WAV reader: an integer or float PCM WAV file read whole under a memory limit; integer
 // samples scaled by 2^−(bits − 1). Its refusals only send `decode_sound` to the decoders.
-std::expected<DecodedSound, AudioError> read_wav(std::span<const std::uint8_t> data, std::uint64_t memory_limit);
+std::expected<DecodedSound, AudioError> read_wav(std::span<const std::uint8_t> data,
+                                                 std::uint64_t memory_limit);
 
 // ---------------------------------------------------------------------------------------------
 // Decoding
@@ -119,27 +121,33 @@ std::expected<DecodedSound, AudioError> read_wav(std::span<const std::uint8_t> d
 // samples (valid during the call), the frames decoded so far (this packet included) and the
 // frame count the track declares (0: none). An error ends the walk with that error.
 using SoundSink = std::function<std::expected<void, AudioError>(
-    std::uint32_t sample_rate, std::uint16_t channels, std::span<const float> samples, std::uint64_t frames_so_far,
-    std::uint64_t declared_frames)>;
+    std::uint32_t sample_rate, std::uint16_t channels, std::span<const float> samples,
+    std::uint64_t frames_so_far, std::uint64_t declared_frames)>;
 
 // The whole file in memory; a sound whose decoded size passes `memory_limit` is refused as
 // `TooLarge`. `ext` is the file extension without the dot.
-std::expected<DecodedSound, AudioError> decode_sound(std::span<const std::uint8_t> data, std::string_view ext,
+std::expected<DecodedSound, AudioError> decode_sound(std::span<const std::uint8_t> data,
+                                                     std::string_view ext,
                                                      std::uint64_t memory_limit);
-std::expected<DecodedSound, AudioError> decode_sound(std::span<const std::uint8_t> data, std::string_view ext,
-                                                     std::uint64_t memory_limit, const DecoderFactory& decoders);
+std::expected<DecodedSound, AudioError> decode_sound(std::span<const std::uint8_t> data,
+                                                     std::string_view ext,
+                                                     std::uint64_t memory_limit,
+                                                     const DecoderFactory& decoders);
 
 // Walks the file packet by packet without keeping anything; no memory limit, but a sound may
 // not expand past `max_expansion` times its file.
-std::expected<void, AudioError> probe_sound(std::span<const std::uint8_t> data, std::string_view ext,
-                                            const SoundSink& sink);
-std::expected<void, AudioError> probe_sound(std::span<const std::uint8_t> data, std::string_view ext,
-                                            const SoundSink& sink, const DecoderFactory& decoders);
+std::expected<void, AudioError> probe_sound(std::span<const std::uint8_t> data,
+                                            std::string_view ext, const SoundSink& sink);
+std::expected<void, AudioError> probe_sound(std::span<const std::uint8_t> data,
+                                            std::string_view ext, const SoundSink& sink,
+                                            const DecoderFactory& decoders);
 
 // The rate, channels and frame count of an imported sound; a sound above the memory threshold
 // is measured by the probe instead of being held in memory.
-std::expected<core::AssetKind, AudioError> import_sound_info(std::span<const std::uint8_t> data, std::string_view ext);
-std::expected<core::AssetKind, AudioError> import_sound_info(std::span<const std::uint8_t> data, std::string_view ext,
+std::expected<core::AssetKind, AudioError> import_sound_info(std::span<const std::uint8_t> data,
+                                                             std::string_view ext);
+std::expected<core::AssetKind, AudioError> import_sound_info(std::span<const std::uint8_t> data,
+                                                             std::string_view ext,
                                                              const DecoderFactory& decoders);
 
 // ---------------------------------------------------------------------------------------------
@@ -149,13 +157,15 @@ std::expected<core::AssetKind, AudioError> import_sound_info(std::span<const std
 // decode that had to stop).
 std::expected<void, AudioError> check_sound_size(std::uint32_t sample_rate, std::uint16_t channels,
                                                  std::uint64_t frames, std::uint64_t memory_limit);
-// The up-front refusal of a sound whose whole size is known (worded for a sound that would take it).
-std::expected<void, AudioError> sound_memory_error(std::uint32_t sample_rate, std::uint16_t channels,
-                                                   std::uint64_t frames, std::uint64_t memory_limit);
+// The up-front refusal of a sound whose whole size is known (worded for a sound that would take
+// it).
+std::expected<void, AudioError> sound_memory_error(std::uint32_t sample_rate,
+                                                   std::uint16_t channels, std::uint64_t frames,
+                                                   std::uint64_t memory_limit);
 // The refusal of a sound whose decoded size is implausible for a file of `file_bytes`, as
 // `TooLarge` like the memory refusals.
-AudioError format_sound_size(std::uint32_t sample_rate, std::uint16_t channels, std::uint64_t frames,
-                              std::uint64_t file_bytes);
+AudioError format_sound_size(std::uint32_t sample_rate, std::uint16_t channels,
+                             std::uint64_t frames, std::uint64_t file_bytes);
 
 // "512.0 MB", "1.5 GB": binary units written MB and GB.
 std::string size_text(std::uint64_t bytes);

@@ -21,7 +21,9 @@ struct MemoryFile {
   sf_count_t pos = 0;
 };
 
-sf_count_t memory_length(void* user) { return static_cast<sf_count_t>(static_cast<MemoryFile*>(user)->data.size()); }
+sf_count_t memory_length(void* user) {
+  return static_cast<sf_count_t>(static_cast<MemoryFile*>(user)->data.size());
+}
 
 sf_count_t memory_seek(sf_count_t offset, int whence, void* user) {
   auto& file = *static_cast<MemoryFile*>(user);
@@ -49,7 +51,9 @@ sf_count_t memory_write(const void*, sf_count_t, void*) { return 0; }
 
 sf_count_t memory_tell(void* user) { return static_cast<MemoryFile*>(user)->pos; }
 
-SF_VIRTUAL_IO memory_io() { return SF_VIRTUAL_IO{memory_length, memory_seek, memory_read, memory_write, memory_tell}; }
+SF_VIRTUAL_IO memory_io() {
+  return SF_VIRTUAL_IO{memory_length, memory_seek, memory_read, memory_write, memory_tell};
+}
 
 // An open libsndfile handle over a memory file, closed with its holder.
 class SndHandle {
@@ -85,16 +89,11 @@ class SndHandle {
 std::uint32_t pcm_bits(int format) {
   switch (format & SF_FORMAT_SUBMASK) {
     case SF_FORMAT_PCM_S8:
-    case SF_FORMAT_PCM_U8:
-      return 8;
-    case SF_FORMAT_PCM_16:
-      return 16;
-    case SF_FORMAT_PCM_24:
-      return 24;
-    case SF_FORMAT_PCM_32:
-      return 32;
-    default:
-      return 0;
+    case SF_FORMAT_PCM_U8: return 8;
+    case SF_FORMAT_PCM_16: return 16;
+    case SF_FORMAT_PCM_24: return 24;
+    case SF_FORMAT_PCM_32: return 32;
+    default: return 0;
   }
 }
 
@@ -107,11 +106,14 @@ std::uint32_t sample_rate_of(const SF_INFO& info) {
   return info.samplerate > 0 ? static_cast<std::uint32_t>(info.samplerate) : 0;
 }
 
-std::uint64_t channels_of(const SF_INFO& info) { return info.channels > 0 ? static_cast<std::uint64_t>(info.channels) : 0; }
+std::uint64_t channels_of(const SF_INFO& info) {
+  return info.channels > 0 ? static_cast<std::uint64_t>(info.channels) : 0;
+}
 
 class SndfileDecoder final : public AudioDecoder {
  public:
-  std::expected<void, AudioError> open(std::span<const std::uint8_t> data, std::string_view) override {
+  std::expected<void, AudioError> open(std::span<const std::uint8_t> data,
+                                       std::string_view) override {
     // libsndfile recognises containers by their content; the extension adds nothing to that.
     return handle_.open(data);
   }
@@ -121,7 +123,8 @@ class SndfileDecoder final : public AudioDecoder {
     Track track;
     track.sample_rate = sample_rate_of(info);
     track.channels = channels_of(info);
-    if (info.frames >= 0 && info.frames != SF_COUNT_MAX) track.frames = static_cast<std::uint64_t>(info.frames);
+    if (info.frames >= 0 && info.frames != SF_COUNT_MAX)
+      track.frames = static_cast<std::uint64_t>(info.frames);
     track.bits_per_sample = pcm_bits(info.format);
     if (track.bits_per_sample == 0 && is_float_pcm(info.format)) {
       track.bits_per_sample = (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_DOUBLE ? 64 : 32;
@@ -159,7 +162,8 @@ class SndfileDecoder final : public AudioDecoder {
 
 std::unique_ptr<AudioDecoder> sndfile_decoder() { return std::make_unique<SndfileDecoder>(); }
 
-std::expected<DecodedSound, AudioError> read_wav(std::span<const std::uint8_t> data, std::uint64_t memory_limit) {
+std::expected<DecodedSound, AudioError> read_wav(std::span<const std::uint8_t> data,
+                                                 std::uint64_t memory_limit) {
   SndHandle handle;
   if (auto opened = handle.open(data); !opened) return std::unexpected(opened.error());
   const SF_INFO& info = handle.info();
@@ -170,9 +174,11 @@ std::expected<DecodedSound, AudioError> read_wav(std::span<const std::uint8_t> d
     return std::unexpected(AudioError::unsupported("not an integer or float PCM WAV file"));
   }
   const std::uint32_t rate = sample_rate_of(info);
-  const auto channels = static_cast<std::uint16_t>(std::min<std::uint64_t>(channels_of(info), UINT16_MAX));
+  const auto channels =
+      static_cast<std::uint16_t>(std::min<std::uint64_t>(channels_of(info), UINT16_MAX));
   const auto frames = static_cast<std::uint64_t>(std::max<sf_count_t>(info.frames, 0));
-  if (auto ok = sound_memory_error(rate, channels, frames, memory_limit); !ok) return std::unexpected(ok.error());
+  if (auto ok = sound_memory_error(rate, channels, frames, memory_limit); !ok)
+    return std::unexpected(ok.error());
 
   DecodedSound sound;
   sound.sample_rate = rate;
@@ -196,15 +202,18 @@ std::expected<DecodedSound, AudioError> read_wav(std::span<const std::uint8_t> d
         const sf_count_t got = sf_readf_int(handle.get(), chunk.data(), chunk_frames);
         if (got <= 0) break;
         for (sf_count_t i = 0; i < got * channels; ++i) {
-          sound.samples.push_back(static_cast<float>(chunk[static_cast<std::size_t>(i)] >> shift) * scale);
+          sound.samples.push_back(static_cast<float>(chunk[static_cast<std::size_t>(i)] >> shift) *
+                                  scale);
         }
       }
     }
   } catch (const std::bad_alloc&) {
     return std::unexpected(AudioError::unsupported("not enough memory to decode the sound"));
   }
-  if (sf_error(handle.get()) != SF_ERR_NO_ERROR) return std::unexpected(AudioError::unsupported(sf_strerror(handle.get())));
-  if (sound.samples.empty()) return std::unexpected(AudioError::unsupported("the file contains no decodable audio"));
+  if (sf_error(handle.get()) != SF_ERR_NO_ERROR)
+    return std::unexpected(AudioError::unsupported(sf_strerror(handle.get())));
+  if (sound.samples.empty())
+    return std::unexpected(AudioError::unsupported("the file contains no decodable audio"));
   return sound;
 }
 

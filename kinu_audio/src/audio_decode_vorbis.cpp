@@ -62,7 +62,8 @@ std::vector<std::uint8_t> cut_page(std::span<const std::uint8_t> data, std::size
   const std::size_t body_at = page.size();
   const std::uint8_t* body_bytes = header + page_header_bytes + segments;
   page.insert(page.end(), body_bytes, body_bytes + kept_body);
-  ogg_page view{page.data(), static_cast<long>(body_at), page.data() + body_at, static_cast<long>(kept_body)};
+  ogg_page view{page.data(), static_cast<long>(body_at), page.data() + body_at,
+                static_cast<long>(kept_body)};
   ogg_page_checksum_set(&view);
   return page;
 }
@@ -101,7 +102,8 @@ std::size_t image_read(void* out, std::size_t size, std::size_t count, void* sou
   for (std::size_t done = 0; done < n;) {
     const std::size_t at = image.pos + done;
     const bool in_file = at < image.kept;
-    const std::uint8_t* from = in_file ? image.data.data() + at : image.tail.data() + (at - image.kept);
+    const std::uint8_t* from =
+        in_file ? image.data.data() + at : image.tail.data() + (at - image.kept);
     const std::size_t run = std::min(n - done, in_file ? image.kept - at : image.size() - at);
     std::memcpy(to + done, from, run);
     done += run;
@@ -146,8 +148,10 @@ class VorbisDecoder final : public AudioDecoder {
     if (open_) ov_clear(&file_);
   }
 
-  std::expected<void, AudioError> open(std::span<const std::uint8_t> data, std::string_view) override {
-    if (!is_page_at(data, 0)) return std::unexpected(AudioError::unsupported(vorbis_error_text(OV_ENOTVORBIS)));
+  std::expected<void, AudioError> open(std::span<const std::uint8_t> data,
+                                       std::string_view) override {
+    if (!is_page_at(data, 0))
+      return std::unexpected(AudioError::unsupported(vorbis_error_text(OV_ENOTVORBIS)));
     image_.data = data;
     lay_out(image_);
     // A whole stream is opened seekable, which reads its length from its last page; any other
@@ -164,7 +168,8 @@ class VorbisDecoder final : public AudioDecoder {
     const vorbis_info* info = ov_info(&file_, -1);
     if (info == nullptr) return std::nullopt;
     Track track;
-    track.sample_rate = info->rate > 0 ? static_cast<std::uint32_t>(std::min<long>(info->rate, UINT32_MAX)) : 0;
+    track.sample_rate =
+        info->rate > 0 ? static_cast<std::uint32_t>(std::min<long>(info->rate, UINT32_MAX)) : 0;
     track.channels = info->channels > 0 ? static_cast<std::uint64_t>(info->channels) : 0;
     if (image_.whole) {
       const ogg_int64_t total = ov_pcm_total(&file_, -1);
@@ -185,13 +190,15 @@ class VorbisDecoder final : public AudioDecoder {
     if (got == OV_HOLE) return {Packet::Kind::Corrupt, {}, 0, 0};
     if (got < 0) return {Packet::Kind::DecodeError, vorbis_error_text(got), 0, 0};
     const vorbis_info* info = ov_info(&file_, link);
-    if (info == nullptr || info->channels <= 0) return {Packet::Kind::DecodeError, vorbis_error_text(OV_EFAULT), 0, 0};
+    if (info == nullptr || info->channels <= 0)
+      return {Packet::Kind::DecodeError, vorbis_error_text(OV_EFAULT), 0, 0};
     const auto channels = static_cast<std::size_t>(info->channels);
     samples.resize(static_cast<std::size_t>(got) * channels);
     for (std::size_t f = 0; f < static_cast<std::size_t>(got); ++f) {
       for (std::size_t c = 0; c < channels; ++c) samples[f * channels + c] = pcm[c][f];
     }
-    const auto rate = info->rate > 0 ? static_cast<std::uint32_t>(std::min<long>(info->rate, UINT32_MAX)) : 0;
+    const auto rate =
+        info->rate > 0 ? static_cast<std::uint32_t>(std::min<long>(info->rate, UINT32_MAX)) : 0;
     return {Packet::Kind::Audio, {}, rate, channels};
   }
 

@@ -20,12 +20,20 @@ struct AudioError {
   Kind kind = Kind::Unsupported;
   std::string text;
 
-  static AudioError unsupported(std::string sentence) { return {Kind::Unsupported, std::move(sentence)}; }
-  static AudioError too_large(std::string sentence) { return {Kind::TooLarge, std::move(sentence)}; }
+  static AudioError unsupported(std::string sentence) {
+    return {Kind::Unsupported, std::move(sentence)};
+  }
+  static AudioError too_large(std::string sentence) {
+    return {Kind::TooLarge, std::move(sentence)};
+  }
   static AudioError missing(std::string sentence) { return {Kind::Missing, std::move(sentence)}; }
   static AudioError io(std::string sentence) { return {Kind::Io, std::move(sentence)}; }
-  static AudioError preparing(std::string sentence) { return {Kind::Preparing, std::move(sentence)}; }
-  static AudioError cancelled(std::string sentence) { return {Kind::Cancelled, std::move(sentence)}; }
+  static AudioError preparing(std::string sentence) {
+    return {Kind::Preparing, std::move(sentence)};
+  }
+  static AudioError cancelled(std::string sentence) {
+    return {Kind::Cancelled, std::move(sentence)};
+  }
 
   bool operator==(const AudioError&) const = default;
 };

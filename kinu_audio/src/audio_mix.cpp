@@ -13,9 +13,12 @@ namespace {
 
 using u128 = unsigned __int128;
 
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+  return b > UINT64_MAX - a ? UINT64_MAX : a + b;
+}
 
-// The clip's gain at mix frame t, with its fades: the first fade-in and last fade-out frames are silent.
+// The clip's gain at mix frame t, with its fades: the first fade-in and last fade-out frames are
+// silent.
 float gain_at(const MixClip& clip, std::uint64_t t) {
   float g = clip.gain;
   const std::uint64_t e = t - clip.start;
@@ -27,8 +30,8 @@ float gain_at(const MixClip& clip, std::uint64_t t) {
   return g;
 }
 
-void mix_memory_clip(const MixClip& clip, const DecodedSound& sound, std::uint64_t first, std::uint64_t a,
-                     std::uint64_t b, std::span<float> out) {
+void mix_memory_clip(const MixClip& clip, const DecodedSound& sound, std::uint64_t first,
+                     std::uint64_t a, std::uint64_t b, std::span<float> out) {
   const u128 rate = sound.sample_rate;
   const u128 c = std::max<std::uint16_t>(sound.channels, 1);
   const std::vector<float>& s = sound.samples;
@@ -36,7 +39,8 @@ void mix_memory_clip(const MixClip& clip, const DecodedSound& sound, std::uint64
   for (std::uint64_t t = a; t < b; ++t) {
     const u128 p = (u128{t - clip.start} + clip.src_offset) * rate;
     const u128 i = p / mix_rate_hz;
-    const float f = static_cast<float>(static_cast<std::uint64_t>(p % mix_rate_hz)) / static_cast<float>(mix_rate_hz);
+    const float f = static_cast<float>(static_cast<std::uint64_t>(p % mix_rate_hz)) /
+                    static_cast<float>(mix_rate_hz);
     float left = 0.0f;
     float right = 0.0f;
     if (c == 1) {
@@ -61,18 +65,21 @@ BuiltMix build_mix(const core::Document& doc, SoundCache& cache) {
     return l->kind == core::LayerKind::Audio && l->solo;
   });
   for (const auto& layer : layers) {
-    if (layer->kind != core::LayerKind::Audio || layer->muted || (any_solo && !layer->solo)) continue;
+    if (layer->kind != core::LayerKind::Audio || layer->muted || (any_solo && !layer->solo))
+      continue;
     for (const core::AudioClip& clip : layer->clips) {
       if (clip.muted) continue;
       auto sound = cache.sound_for_asset(doc, clip.asset);
       if (!sound) {
-        if (std::find(built.errors.begin(), built.errors.end(), sound.error().text) == built.errors.end()) {
+        if (std::find(built.errors.begin(), built.errors.end(), sound.error().text) ==
+            built.errors.end()) {
           built.errors.push_back(sound.error().text);
         }
         continue;
       }
-      mix->clips.push_back(MixClip{std::move(*sound), clip.start, clip.src_offset, clip.length, clip.fade_in,
-                                   clip.fade_out, std::pow(10.0f, clip.gain_db / 20.0f)});
+      mix->clips.push_back(MixClip{std::move(*sound), clip.start, clip.src_offset, clip.length,
+                                   clip.fade_in, clip.fade_out,
+                                   std::pow(10.0f, clip.gain_db / 20.0f)});
     }
   }
   built.mix = std::move(mix);

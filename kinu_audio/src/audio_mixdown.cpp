@@ -58,16 +58,19 @@ std::int16_t mixdown_sample(float v) {
   return static_cast<std::int16_t>(std::clamp(std::round(v * 32768.0f), -32768.0f, 32767.0f));
 }
 
-std::expected<void, AudioError> mixdown_wav(const Mix& mix, std::uint64_t start, std::uint64_t length,
+std::expected<void, AudioError> mixdown_wav(const Mix& mix, std::uint64_t start,
+                                            std::uint64_t length,
                                             const std::filesystem::path& path) {
   if (length > max_mixdown_frames) {
     return std::unexpected(AudioError::unsupported(
-        "the sound is too long for a WAV file: at most " + std::to_string(max_mixdown_frames) + " frames (" +
-        duration_text(max_mixdown_frames, mix_rate_hz) + ") of 48 kHz stereo fit in one"));
+        "the sound is too long for a WAV file: at most " + std::to_string(max_mixdown_frames) +
+        " frames (" + duration_text(max_mixdown_frames, mix_rate_hz) +
+        ") of 48 kHz stereo fit in one"));
   }
   Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (fd.get() < 0) {
-    return std::unexpected(AudioError::io("cannot create the WAV file " + path.string() + ": " + system_text(errno)));
+    return std::unexpected(
+        AudioError::io("cannot create the WAV file " + path.string() + ": " + system_text(errno)));
   }
   const auto data_bytes = static_cast<std::uint32_t>(length * wav_channels * (wav_bits / 8));
   const auto header = wav_header(data_bytes);

@@ -17,7 +17,8 @@ inline constexpr std::uint64_t max_mixdown_frames = (std::uint64_t{UINT32_MAX} -
 
 // Writes frames start … start + length − 1 of the mix to `path`, replacing any file there.
 // Callers that must not leave a partial file under the user's name pass a temporary path.
-std::expected<void, AudioError> mixdown_wav(const Mix& mix, std::uint64_t start, std::uint64_t length,
+std::expected<void, AudioError> mixdown_wav(const Mix& mix, std::uint64_t start,
+                                            std::uint64_t length,
                                             const std::filesystem::path& path);
 
 // A mix value as the mixdown writes it: round(v × 32768), halves away from zero, clamped.

@@ -36,14 +36,10 @@ FormatChoice choose_format(SDL_AudioFormat format) {
   }
   const bool is_signed = SDL_AUDIO_ISSIGNED(format);
   switch (SDL_AUDIO_BITSIZE(format)) {
-    case 8:
-      return {false, false, is_signed ? "I8" : "U8"};
-    case 16:
-      return {false, false, "U16"};
-    case 32:
-      return {false, false, is_signed ? "I32" : "U32"};
-    default:
-      return {false, false, "unknown"};
+    case 8: return {false, false, is_signed ? "I8" : "U8"};
+    case 16: return {false, false, "U16"};
+    case 32: return {false, false, is_signed ? "I32" : "U32"};
+    default: return {false, false, "unknown"};
   }
 }
 
@@ -67,7 +63,8 @@ void SDLCALL data_callback(void* user, Uint8* stream, int len) {
   const auto bytes = static_cast<std::size_t>(len);
   if (cb.sixteen_bit) {
     render_output(*cb.playback, cb.rate, cb.channels,
-                  std::span<std::int16_t>(reinterpret_cast<std::int16_t*>(stream), bytes / sizeof(std::int16_t)));
+                  std::span<std::int16_t>(reinterpret_cast<std::int16_t*>(stream),
+                                          bytes / sizeof(std::int16_t)));
   } else {
     render_output(*cb.playback, cb.rate, cb.channels,
                   std::span<float>(reinterpret_cast<float*>(stream), bytes / sizeof(float)));
@@ -78,7 +75,8 @@ void SDLCALL data_callback(void* user, Uint8* stream, int len) {
 // stream error is reported and nothing else changes: the stream and the state stay as they are.
 int SDLCALL device_event_watch(void* user, SDL_Event* event) {
   const auto& cb = *static_cast<const OutputCallback*>(user);
-  if (event->type == SDL_AUDIODEVICEREMOVED && event->adevice.iscapture == 0 && event->adevice.which == cb.device) {
+  if (event->type == SDL_AUDIODEVICEREMOVED && event->adevice.iscapture == 0 &&
+      event->adevice.which == cb.device) {
     std::fprintf(stderr, "audio stream error: %s\n", device_lost_text);
   }
   return 1;
@@ -126,7 +124,8 @@ void AudioOutput::close() {
 }
 
 std::expected<AudioOutput, AudioError> open_output() {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return std::unexpected(AudioError::io("no audio output device found"));
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    return std::unexpected(AudioError::io("no audio output device found"));
   const auto fail = [](std::string text) -> std::expected<AudioOutput, AudioError> {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return std::unexpected(AudioError::io(std::move(text)));
@@ -149,7 +148,8 @@ std::expected<AudioOutput, AudioError> open_output() {
     return fail("audio device configuration failed: " + sdl_error());
   }
   const FormatChoice format = choose_format(device.format);
-  if (!format.supported) return fail(std::string("unsupported device sample format ") + format.name);
+  if (!format.supported)
+    return fail(std::string("unsupported device sample format ") + format.name);
 
   out.sample_rate_ = static_cast<std::uint32_t>(device.freq);
   out.channels_ = device.channels;

@@ -15,7 +15,8 @@ namespace kinu::audio {
 
 inline constexpr const char* no_audio_env = "KINU_NO_AUDIO";
 
-// "disabled by KINU_NO_AUDIO" when that variable is set to any value: the output is then not opened.
+// "disabled by KINU_NO_AUDIO" when that variable is set to any value: the output is then not
+// opened.
 std::optional<std::string> output_disabled_reason();
 
 // What the device callback is handed: the state to play and the device's format.

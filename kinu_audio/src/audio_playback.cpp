@@ -13,7 +13,9 @@ namespace {
 
 using u128 = unsigned __int128;
 
-std::uint64_t saturating(u128 v) { return v > UINT64_MAX ? UINT64_MAX : static_cast<std::uint64_t>(v); }
+std::uint64_t saturating(u128 v) {
+  return v > UINT64_MAX ? UINT64_MAX : static_cast<std::uint64_t>(v);
+}
 
 void start(Playback& playback, SharedMix mix, std::uint64_t at, std::optional<LoopRange> loop,
            std::optional<std::uint64_t> stop_at) {
@@ -49,7 +51,8 @@ struct DevicePos {
 DevicePos device_pos(const PlaybackState& s, std::uint64_t d, std::uint32_t rate) {
   const u128 q = u128{d} * mix_rate_hz;
   const std::uint64_t at = saturating(u128{s.base} + q / rate);
-  const auto w = static_cast<float>(static_cast<std::uint64_t>(q % rate)) / static_cast<float>(rate);
+  const auto w =
+      static_cast<float>(static_cast<std::uint64_t>(q % rate)) / static_cast<float>(rate);
   return {wrap(s, at), w};
 }
 
@@ -61,8 +64,8 @@ std::int16_t to_device_i16(float v) {
 // Hands write(j, left, right) every device frame j of the buffer, or calls silence() when the
 // state may not be played: idle, busy, or failed.
 template <typename Write>
-void render(Playback& playback, std::uint32_t rate, std::uint16_t channels, std::size_t samples, Write write,
-            auto silence) {
+void render(Playback& playback, std::uint32_t rate, std::uint16_t channels, std::size_t samples,
+            Write write, auto silence) {
   rate = std::max<std::uint32_t>(rate, 1);
   const std::uint16_t ch = std::max<std::uint16_t>(channels, 1);
   const std::uint64_t frames = samples / ch;
@@ -73,7 +76,8 @@ void render(Playback& playback, std::uint32_t rate, std::uint16_t channels, std:
   if (s.failed) return silence();
   bool stopped = false;
   try {
-    const std::uint64_t block_start = wrap(s, saturating(u128{s.base} + u128{s.played} * mix_rate_hz / rate));
+    const std::uint64_t block_start =
+        wrap(s, saturating(u128{s.base} + u128{s.played} * mix_rate_hz / rate));
     const std::uint64_t block_end =
         wrap(s, saturating(u128{s.base} + (u128{s.played} + frames) * mix_rate_hz / rate));
     const bool has_block = block_end >= block_start;
@@ -118,8 +122,8 @@ void render(Playback& playback, std::uint32_t rate, std::uint16_t channels, std:
 }
 
 template <typename Sample, typename Convert>
-void render_samples(Playback& playback, std::uint32_t rate, std::uint16_t channels, std::span<Sample> out,
-                    Convert convert) {
+void render_samples(Playback& playback, std::uint32_t rate, std::uint16_t channels,
+                    std::span<Sample> out, Convert convert) {
   const std::uint16_t ch = std::max<std::uint16_t>(channels, 1);
   const auto silence = [&] { std::fill(out.begin(), out.end(), Sample{}); };
   // Samples beyond the last whole frame are silent.
@@ -135,7 +139,8 @@ void render_samples(Playback& playback, std::uint32_t rate, std::uint16_t channe
 
 }  // namespace
 
-void play_from(Playback& playback, SharedMix mix, std::uint64_t start_at, std::optional<LoopRange> loop) {
+void play_from(Playback& playback, SharedMix mix, std::uint64_t start_at,
+               std::optional<LoopRange> loop) {
   start(playback, std::move(mix), start_at, loop, std::nullopt);
 }
 

@@ -24,8 +24,9 @@ struct PlaybackState {
   bool looping = false;
   std::uint64_t loop_start = 0;
   std::uint64_t loop_end = 0;
-  std::optional<std::uint64_t> stop_at;  // 48 kHz position from which the callback is silent and stops
-  std::vector<float> scratch;            // the callback's mix block, kept so that its memory is reused
+  std::optional<std::uint64_t>
+      stop_at;                 // 48 kHz position from which the callback is silent and stops
+  std::vector<float> scratch;  // the callback's mix block, kept so that its memory is reused
   SharedMix mix = std::make_shared<const Mix>();
   std::uint64_t base = 0;    // 48 kHz position at which the current playback started
   std::uint64_t played = 0;  // device frames rendered since then
@@ -44,7 +45,8 @@ struct Playback {
 
 // Starts the mix at `start`, replacing what played before; the loop applies when its end is
 // above its start.
-void play_from(Playback& playback, SharedMix mix, std::uint64_t start, std::optional<LoopRange> loop);
+void play_from(Playback& playback, SharedMix mix, std::uint64_t start,
+               std::optional<LoopRange> loop);
 // Plays `length` frames from `start` and then stops by itself (the scrub preview).
 void preview_span(Playback& playback, SharedMix mix, std::uint64_t start, std::uint64_t length);
 // Stopping: the callback plays silence from its next buffer until the next start.

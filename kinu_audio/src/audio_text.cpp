@@ -4,7 +4,8 @@
 namespace kinu::audio {
 
 std::string library_text(std::string_view description) {
-  while (!description.empty() && (description.back() == '.' || description.back() == ' ')) description.remove_suffix(1);
+  while (!description.empty() && (description.back() == '.' || description.back() == ' '))
+    description.remove_suffix(1);
   return std::string(description);
 }
 

@@ -45,7 +45,8 @@ struct TempDir {
 
   std::set<std::string> names() const {
     std::set<std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(path)) out.insert(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(path))
+      out.insert(e.path().filename().string());
     return out;
   }
 };
@@ -83,14 +84,16 @@ inline std::vector<std::uint8_t> read_file(const std::filesystem::path& path) {
 
 inline void write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 // A sound file of the given libsndfile format holding the interleaved samples; empty on failure.
 // Float samples are scaled by libsndfile on the way to integer formats; integer samples, taken
 // left-aligned in 32 bits, are written unscaled.
 template <typename Sample>
-std::vector<std::uint8_t> sound_file(int format, int rate, int channels, const std::vector<Sample>& samples) {
+std::vector<std::uint8_t> sound_file(int format, int rate, int channels,
+                                     const std::vector<Sample>& samples) {
   const TempDir dir;
   const auto path = dir / "sound";
   SF_INFO info{};
@@ -114,8 +117,8 @@ inline std::vector<float> sine(int rate, int channels, std::uint64_t frames, dou
   std::vector<float> out(frames * channels);
   for (std::uint64_t i = 0; i < frames; ++i) {
     for (int c = 0; c < channels; ++c) {
-      out[i * channels + c] =
-          static_cast<float>(0.5 * std::sin(2.0 * std::numbers::pi * hz * (c + 1) * static_cast<double>(i) / rate));
+      out[i * channels + c] = static_cast<float>(
+          0.5 * std::sin(2.0 * std::numbers::pi * hz * (c + 1) * static_cast<double>(i) / rate));
     }
   }
   return out;
@@ -125,7 +128,8 @@ inline std::vector<std::uint8_t> wav16(int rate, int channels, const std::vector
   return sound_file(SF_FORMAT_WAV | SF_FORMAT_PCM_16, rate, channels, samples);
 }
 
-inline std::vector<std::uint8_t> wav_float(int rate, int channels, const std::vector<float>& samples) {
+inline std::vector<std::uint8_t> wav_float(int rate, int channels,
+                                           const std::vector<float>& samples) {
   return sound_file(SF_FORMAT_WAV | SF_FORMAT_FLOAT, rate, channels, samples);
 }
 
@@ -149,8 +153,8 @@ struct DocBuilder {
   }
 
   core::Layer& add_layer(std::uint64_t id, std::vector<core::AudioClip> clips) {
-    auto layer = std::make_shared<core::Layer>(
-        core::Layer::create(core::LayerId{id}, "Audio " + std::to_string(id), core::LayerKind::Audio, {}, 0));
+    auto layer = std::make_shared<core::Layer>(core::Layer::create(
+        core::LayerId{id}, "Audio " + std::to_string(id), core::LayerKind::Audio, {}, 0));
     layer->clips = std::move(clips);
     doc.root.layers.push_back(layer);
     return *layer;

@@ -22,7 +22,9 @@ using testing::TempDir;
 const std::string sha_a(64, 'a');
 const std::string sha_b(64, 'b');
 
-std::vector<std::uint8_t> short_wav() { return testing::wav16(48000, 1, testing::sine(48000, 1, 480)); }
+std::vector<std::uint8_t> short_wav() {
+  return testing::wav16(48000, 1, testing::sine(48000, 1, 480));
+}
 
 // The names the system gives this process's threads.
 std::set<std::string> thread_names() {
@@ -37,11 +39,13 @@ std::set<std::string> thread_names() {
 }
 
 // Asks until the answer is no longer the preparing notice, for at most 30 seconds.
-std::expected<Sound, AudioError> wait_for_sound(SoundCache& cache, const core::Document& doc, core::AssetId id) {
+std::expected<Sound, AudioError> wait_for_sound(SoundCache& cache, const core::Document& doc,
+                                                core::AssetId id) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   for (;;) {
     auto sound = cache.sound_for_asset(doc, id);
-    if (sound || sound.error().kind != AudioError::Kind::Preparing || std::chrono::steady_clock::now() > deadline) {
+    if (sound || sound.error().kind != AudioError::Kind::Preparing ||
+        std::chrono::steady_clock::now() > deadline) {
       return sound;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -104,7 +108,8 @@ TEST(SoundCache, OutcomesHoldWhileTheContentDigestStays) {
   relinked.add_asset(1, "a.wav", sha_b, "wav", short_wav());
   const auto sound = cache.sound_for_asset(relinked.doc, id);
   ASSERT_TRUE(sound) << sound.error().text;
-  EXPECT_EQ(std::get<SharedDecoded>(*cache.sound_for_asset(relinked.doc, id)), std::get<SharedDecoded>(*sound));
+  EXPECT_EQ(std::get<SharedDecoded>(*cache.sound_for_asset(relinked.doc, id)),
+            std::get<SharedDecoded>(*sound));
   EXPECT_FALSE(cache.sound_for_asset(b.doc, id));
 }
 
@@ -119,7 +124,8 @@ TEST(SoundCache, PreparingNotice) {
       {50, 100, "Preparing the long sound 'x.wav' for playback (50%); it plays once ready."},
       {999, 1000, "Preparing the long sound 'x.wav' for playback (99%); it plays once ready."},
       {100, 100, "Preparing the long sound 'x.wav' for playback (99%); it plays once ready."},
-      {UINT64_MAX, UINT64_MAX / 2, "Preparing the long sound 'x.wav' for playback (99%); it plays once ready."},
+      {UINT64_MAX, UINT64_MAX / 2,
+       "Preparing the long sound 'x.wav' for playback (99%); it plays once ready."},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.done);
@@ -131,20 +137,23 @@ TEST(SoundCache, LongSoundIsPreparedOnItsOwnThread) {
   const EnvVar limit(stream_above_bytes_env, "1000");
   const TempDir dir;
   DocBuilder b;
-  const auto id = b.add_asset(1, "long.wav", sha_a, "wav", testing::wav16(44100, 2, testing::sine(44100, 2, 44100)));
+  const auto id = b.add_asset(1, "long.wav", sha_a, "wav",
+                              testing::wav16(44100, 2, testing::sine(44100, 2, 44100)));
   SoundCache cache(dir.path, true);
 
   // Holding the entry's lock keeps the preparation waiting, so that it can be watched.
   const int held = ::open((dir / (sha_a + ".48k.lock")).c_str(), O_RDWR | O_CREAT, 0600);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
-  const std::string notice = "Preparing the long sound 'long.wav' for playback; it plays once ready.";
+  const std::string notice =
+      "Preparing the long sound 'long.wav' for playback; it plays once ready.";
   EXPECT_EQ(cache.sound_for_asset(b.doc, id).error(), AudioError::preparing(notice));
   EXPECT_EQ(cache.preparing_count(), 1u);
   EXPECT_EQ(cache.sound_for_asset(b.doc, id).error(), AudioError::preparing(notice));
   EXPECT_EQ(cache.preparing_count(), 1u);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!thread_names().contains("kinu-audio-cach") && std::chrono::steady_clock::now() < deadline) {
+  while (!thread_names().contains("kinu-audio-cach") &&
+         std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_TRUE(thread_names().contains("kinu-audio-cach"));
@@ -182,7 +191,8 @@ TEST(SoundCache, WithoutBackgroundTheCallerPreparesAndWaits) {
   const EnvVar limit(stream_above_bytes_env, "1000");
   const TempDir dir;
   DocBuilder b;
-  const auto id = b.add_asset(1, "long.wav", sha_a, "wav", testing::wav16(24000, 1, testing::sine(24000, 1, 12000)));
+  const auto id = b.add_asset(1, "long.wav", sha_a, "wav",
+                              testing::wav16(24000, 1, testing::sine(24000, 1, 12000)));
   SoundCache cache(dir.path, false);
   const auto sound = cache.sound_for_asset(b.doc, id);
   ASSERT_TRUE(sound) << sound.error().text;
@@ -194,8 +204,8 @@ TEST(SoundCache, WithoutBackgroundTheCallerPreparesAndWaits) {
   testing::write_file(other / "file", {1});
   SoundCache blocked(other / "file", false);
   EXPECT_EQ(blocked.sound_for_asset(b.doc, id).error().text,
-            "the sound 'long.wav' cannot be played: cannot make the audio cache folder " + (other / "file").string() +
-                ": Not a directory");
+            "the sound 'long.wav' cannot be played: cannot make the audio cache folder " +
+                (other / "file").string() + ": Not a directory");
 }
 
 }  // namespace

@@ -14,8 +14,9 @@ SharedDecoded memory_sound(std::uint32_t rate, std::uint16_t channels, std::vect
   return std::make_shared<const DecodedSound>(DecodedSound{std::move(samples), rate, channels});
 }
 
-MixClip mix_clip(Sound sound, std::uint64_t start, std::uint64_t length, std::uint64_t src_offset = 0,
-                 float gain = 1.0f, std::uint64_t fade_in = 0, std::uint64_t fade_out = 0) {
+MixClip mix_clip(Sound sound, std::uint64_t start, std::uint64_t length,
+                 std::uint64_t src_offset = 0, float gain = 1.0f, std::uint64_t fade_in = 0,
+                 std::uint64_t fade_out = 0) {
   return MixClip{std::move(sound), start, src_offset, length, fade_in, fade_out, gain};
 }
 
@@ -30,7 +31,8 @@ TEST(Mixing, TwoClipsWithGainsOffsetsAndFades) {
   std::vector<float> a;
   for (int i = 0; i < 40; ++i) a.push_back(static_cast<float>(i + 1) / 64);
   std::vector<float> b;
-  for (int i = 0; i < 40; ++i) b.insert(b.end(), {static_cast<float>(i) / 32, -static_cast<float>(i) / 32});
+  for (int i = 0; i < 40; ++i)
+    b.insert(b.end(), {static_cast<float>(i) / 32, -static_cast<float>(i) / 32});
   const float ga = std::pow(10.0f, -6.0f / 20.0f);
   const float gb = std::pow(10.0f, 3.0f / 20.0f);
   Mix mix;
@@ -72,15 +74,20 @@ TEST(Mixing, FadesAndEnds) {
     MixClip clip;
     std::vector<float> left;  // the first 12 frames from frame 0, left channel
   } rows[] = {
-      {"fade in 4", mix_clip(ones, 0, 10, 0, 1.0f, 4, 0),
+      {"fade in 4",
+       mix_clip(ones, 0, 10, 0, 1.0f, 4, 0),
        {0.0f, 0.2f, 0.4f, 0.6f, 0.8f, 0.8f, 0.8f, 0.8f, 0.8f, 0.8f, 0, 0}},
-      {"fade out 4", mix_clip(ones, 0, 10, 0, 1.0f, 0, 4),
+      {"fade out 4",
+       mix_clip(ones, 0, 10, 0, 1.0f, 0, 4),
        {0.8f, 0.8f, 0.8f, 0.8f, 0.8f, 0.8f, 0.6f, 0.4f, 0.2f, 0.0f, 0, 0}},
-      {"overlapping fades", mix_clip(ones, 2, 4, 0, 1.0f, 4, 4),
+      {"overlapping fades",
+       mix_clip(ones, 2, 4, 0, 1.0f, 4, 4),
        {0, 0, 0.0f, 0.8f * 0.25f * 0.5f, 0.8f * 0.5f * 0.25f, 0.0f, 0, 0, 0, 0, 0, 0}},
-      {"past the sound's end", mix_clip(memory_sound(48000, 1, {0.5f, 0.25f}), 0, 12),
+      {"past the sound's end",
+       mix_clip(memory_sound(48000, 1, {0.5f, 0.25f}), 0, 12),
        {0.5f, 0.25f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-      {"gain clamps", mix_clip(ones, 0, 3, 0, std::pow(10.0f, 24.0f / 20.0f)),
+      {"gain clamps",
+       mix_clip(ones, 0, 3, 0, std::pow(10.0f, 24.0f / 20.0f)),
        {1.0f, 1.0f, 1.0f, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
   };
   for (const auto& row : rows) {
@@ -100,7 +107,8 @@ TEST(Mixing, RatesAndChannels) {
   Mix half_rate;
   half_rate.clips = {mix_clip(memory_sound(24000, 1, {0.2f, 0.6f, 0.4f}), 0, 6)};
   const auto h = mixed(half_rate, 0, 6);
-  EXPECT_EQ(h, (std::vector<float>{0.2f, 0.2f, 0.4f, 0.4f, 0.6f, 0.6f, 0.5f, 0.5f, 0.4f, 0.4f, 0.2f, 0.2f}));
+  EXPECT_EQ(h, (std::vector<float>{0.2f, 0.2f, 0.4f, 0.4f, 0.6f, 0.6f, 0.5f, 0.5f, 0.4f, 0.4f, 0.2f,
+                                   0.2f}));
 
   // Six channels: channel 0 on the left and channel 1 on the right only.
   Mix six;
@@ -130,14 +138,17 @@ TEST(Mixing, RatesAndChannels) {
 TEST(Mixing, StreamedClipsReadTheDiskCache) {
   const testing::TempDir dir;
   std::vector<float> source;
-  for (int i = 0; i < 2000; ++i) source.insert(source.end(), {static_cast<float>(i) / 4096, -0.25f});
-  const auto sound = prepare_stream_cache(testing::wav_float(48000, 2, source), "wav", dir.path, "s",
-                                          [](auto...) { return true; });
+  for (int i = 0; i < 2000; ++i)
+    source.insert(source.end(), {static_cast<float>(i) / 4096, -0.25f});
+  const auto sound = prepare_stream_cache(testing::wav_float(48000, 2, source), "wav", dir.path,
+                                          "s", [](auto...) { return true; });
   ASSERT_TRUE(sound) << sound.error().text;
   Mix mix;
   mix.clips = {mix_clip(*sound, 10, 100, 1000, 0.5f, 2, 0)};
   const auto out = mixed(mix, 8, 6);
-  const auto stored = [](float v) { return static_cast<float>(quantise_cache_sample(v)) / 32768.0f; };
+  const auto stored = [](float v) {
+    return static_cast<float>(quantise_cache_sample(v)) / 32768.0f;
+  };
   EXPECT_EQ(out[0], 0.0f);
   EXPECT_EQ(out[4], 0.0f);  // the first fade-in frame
   EXPECT_EQ(out[6], 0.5f * 0.5f * stored(1001.0f / 4096));
@@ -182,9 +193,11 @@ TEST(MixBuilding, ClipsGainsAndErrors) {
   b.add_asset(2, "gone.wav", std::string(64, 'b'), "wav", std::nullopt);
   auto muted = testing::clip(1, 40, 10);
   muted.muted = true;
-  b.add_layer(10, {testing::clip(1, 0, 10, 0, 0.0f), testing::clip(2, 5, 10), muted, testing::clip(1, 20, 10, 3, -6.0f)});
+  b.add_layer(10, {testing::clip(1, 0, 10, 0, 0.0f), testing::clip(2, 5, 10), muted,
+                   testing::clip(1, 20, 10, 3, -6.0f)});
   b.add_layer(11, {testing::clip(2, 0, 10), testing::clip(1, 30, 10, 0, 24.0f)});
-  b.doc.root.layers.push_back(std::make_shared<core::Layer>(core::Layer::new_default(core::LayerId{12})));
+  b.doc.root.layers.push_back(
+      std::make_shared<core::Layer>(core::Layer::new_default(core::LayerId{12})));
   SoundCache cache(std::nullopt, false);
   const auto built = build_mix(b.doc, cache);
   EXPECT_EQ(built.errors, std::vector<std::string>{"audio file 'gone.wav' is missing; relink it"});

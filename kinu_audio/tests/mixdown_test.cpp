@@ -20,10 +20,12 @@ std::uint16_t u16_at(const std::vector<std::uint8_t>& b, std::size_t at) {
 
 SharedMix tone_mix() {
   std::vector<float> samples;
-  for (int i = 0; i < 6000; ++i) samples.insert(samples.end(), {static_cast<float>(i % 300) / 150 - 1.0f, 0.3f});
+  for (int i = 0; i < 6000; ++i)
+    samples.insert(samples.end(), {static_cast<float>(i % 300) / 150 - 1.0f, 0.3f});
   auto mix = std::make_shared<Mix>();
   mix->clips.push_back(
-      MixClip{std::make_shared<const DecodedSound>(DecodedSound{std::move(samples), 44100, 2}), 50, 7, 5000, 0, 3, 1.5f});
+      MixClip{std::make_shared<const DecodedSound>(DecodedSound{std::move(samples), 44100, 2}), 50,
+              7, 5000, 0, 3, 1.5f});
   return mix;
 }
 
@@ -31,8 +33,8 @@ TEST(Mixdown, SampleConversion) {
   const struct {
     float value;
     std::int16_t written;
-  } rows[] = {{1.0f, 32767}, {-1.0f, -32768}, {0.5f, 16384}, {-0.5f, -16384}, {0.25f / 32768, 0},
-              {0.5f / 32768, 1}, {-0.5f / 32768, -1}, {NAN, 0}};
+  } rows[] = {{1.0f, 32767},      {-1.0f, -32768},   {0.5f, 16384},       {-0.5f, -16384},
+              {0.25f / 32768, 0}, {0.5f / 32768, 1}, {-0.5f / 32768, -1}, {NAN, 0}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.value);
     EXPECT_EQ(mixdown_sample(row.value), row.written);
@@ -59,9 +61,7 @@ TEST(Mixdown, WrittenFileReadsBackEqual) {
 TEST(Mixdown, HeaderOfAnEmptyAndASilentFile) {
   const TempDir dir;
   const Mix empty;
-  const struct {
-    std::uint64_t frames;
-  } rows[] = {{0}, {1000}};
+  const struct { std::uint64_t frames; } rows[] = {{0}, {1000}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.frames);
     const auto path = dir / (std::to_string(row.frames) + ".wav");
@@ -92,8 +92,9 @@ TEST(Mixdown, Refusals) {
   EXPECT_EQ(mixdown_wav(empty, 0, 10, missing).error().text,
             "cannot create the WAV file " + missing.string() + ": No such file or directory");
   const auto too_long = mixdown_wav(empty, 0, max_mixdown_frames + 1, dir / "long.wav");
-  EXPECT_EQ(too_long.error().text,
-            "the sound is too long for a WAV file: at most 1073741814 frames (6 h 12 min) of 48 kHz stereo fit in one");
+  EXPECT_EQ(
+      too_long.error().text,
+      "the sound is too long for a WAV file: at most 1073741814 frames (6 h 12 min) of 48 kHz stereo fit in one");
   EXPECT_EQ(dir.names(), std::set<std::string>{});
 }
 

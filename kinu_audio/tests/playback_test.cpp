@@ -15,7 +15,8 @@ namespace {
 
 using testing::EnvVar;
 
-// A mix whose frame i is ((i + 1) / 65536, −(i + 1) / 65536): every frame different and none silent.
+// A mix whose frame i is ((i + 1) / 65536, −(i + 1) / 65536): every frame different and none
+// silent.
 SharedMix ramp_mix(std::uint64_t frames = 200000) {
   std::vector<float> samples;
   samples.reserve(frames * 2);
@@ -24,8 +25,9 @@ SharedMix ramp_mix(std::uint64_t frames = 200000) {
     samples.insert(samples.end(), {v, -v});
   }
   auto mix = std::make_shared<Mix>();
-  mix->clips.push_back(MixClip{std::make_shared<const DecodedSound>(DecodedSound{std::move(samples), 48000, 2}), 0, 0,
-                               frames, 0, 0, 1.0f});
+  mix->clips.push_back(
+      MixClip{std::make_shared<const DecodedSound>(DecodedSound{std::move(samples), 48000, 2}), 0,
+              0, frames, 0, 0, 1.0f});
   return mix;
 }
 
@@ -35,7 +37,8 @@ std::vector<float> mix_frames(const Mix& mix, std::uint64_t first, std::size_t f
   return out;
 }
 
-std::vector<float> render(Playback& p, std::uint32_t rate, std::uint16_t channels, std::size_t frames) {
+std::vector<float> render(Playback& p, std::uint32_t rate, std::uint16_t channels,
+                          std::size_t frames) {
   std::vector<float> out(frames * channels, -3.0f);
   render_output(p, rate, channels, out);
   return out;
@@ -79,7 +82,8 @@ TEST(Playback, DeviceChannelsAndSampleFormats) {
   const auto expected = mix_frames(*mix, 0, 4);
   Playback mono;
   play_from(mono, mix, 0, std::nullopt);
-  EXPECT_EQ(render(mono, 48000, 1, 4), (std::vector<float>{expected[0], expected[2], expected[4], expected[6]}));
+  EXPECT_EQ(render(mono, 48000, 1, 4),
+            (std::vector<float>{expected[0], expected[2], expected[4], expected[6]}));
 
   Playback six;
   play_from(six, mix, 0, std::nullopt);
@@ -90,8 +94,8 @@ TEST(Playback, DeviceChannelsAndSampleFormats) {
   }
 
   auto levels = std::make_shared<Mix>();
-  levels->clips.push_back(MixClip{std::make_shared<const DecodedSound>(
-                                      DecodedSound{{1.0f, -1.0f, 0.5f, -0.5f, 0.99999f, 0.0f}, 48000, 2}),
+  levels->clips.push_back(MixClip{std::make_shared<const DecodedSound>(DecodedSound{
+                                      {1.0f, -1.0f, 0.5f, -0.5f, 0.99999f, 0.0f}, 48000, 2}),
                                   0, 0, 3, 0, 0, 1.0f});
   Playback sixteen;
   play_from(sixteen, levels, 0, std::nullopt);
@@ -125,7 +129,8 @@ TEST(Playback, LoopsWrapThePositionAndTheSound) {
   const auto mix = ramp_mix();
   Playback p;
   play_from(p, mix, 90000, LoopRange{0, 96000});
-  for (int k = 0; k < 6; ++k) EXPECT_EQ(render(p, 48000, 2, 1000), mix_frames(*mix, 90000 + 1000 * k, 1000)) << k;
+  for (int k = 0; k < 6; ++k)
+    EXPECT_EQ(render(p, 48000, 2, 1000), mix_frames(*mix, 90000 + 1000 * k, 1000)) << k;
   EXPECT_EQ(p.position, 0u);
   EXPECT_EQ(render(p, 48000, 2, 1000), mix_frames(*mix, 0, 1000));
   EXPECT_EQ(p.position, 1000u);
@@ -189,7 +194,11 @@ TEST(PlaybackClock, TimelineFramesAndMixFrames) {
     core::Fps fps;
     std::uint64_t mix_frame;
   } rows[] = {
-      {0, {24, 1}, 0}, {1, {24, 1}, 2000}, {1, {30000, 1001}, 1602}, {3, {25, 2}, 11520}, {1000000, {1, 100}, 4800000000000},
+      {0, {24, 1}, 0},
+      {1, {24, 1}, 2000},
+      {1, {30000, 1001}, 1602},
+      {3, {25, 2}, 11520},
+      {1000000, {1, 100}, 4800000000000},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.frame);
@@ -243,12 +252,15 @@ TEST(AudioOutput, DiskDriverWritesTheMixAndTheClockFollowsIt) {
   const auto bytes = testing::read_file(file);
   std::vector<float> written(bytes.size() / sizeof(float));
   std::memcpy(written.data(), bytes.data(), written.size() * sizeof(float));
-  const auto first = std::find_if(written.begin(), written.end(), [](float v) { return v != 0.0f; });
+  const auto first =
+      std::find_if(written.begin(), written.end(), [](float v) { return v != 0.0f; });
   ASSERT_NE(first, written.end());
   const auto at = static_cast<std::size_t>(first - written.begin());
   ASSERT_LE(at + played * 2, written.size());
-  EXPECT_EQ(std::vector<float>(first, first + static_cast<std::ptrdiff_t>(played * 2)), mix_frames(*mix, 0, played));
-  EXPECT_TRUE(std::all_of(first + static_cast<std::ptrdiff_t>(played * 2), written.end(), [](float v) { return v == 0.0f; }));
+  EXPECT_EQ(std::vector<float>(first, first + static_cast<std::ptrdiff_t>(played * 2)),
+            mix_frames(*mix, 0, played));
+  EXPECT_TRUE(std::all_of(first + static_cast<std::ptrdiff_t>(played * 2), written.end(),
+                          [](float v) { return v == 0.0f; }));
 }
 
 TEST(AudioOutput, DummyDriverRunsTheCallback) {
@@ -281,7 +293,8 @@ TEST(AudioOutput, RemovedDeviceWritesTheStreamErrorLine) {
     SDL_PushEvent(&event);  // watches see it as it is posted, queued or not
     return ::testing::internal::GetCapturedStderr();
   };
-  EXPECT_EQ(removed(out->device_id(), false), "audio stream error: the output device was removed or stopped working\n");
+  EXPECT_EQ(removed(out->device_id(), false),
+            "audio stream error: the output device was removed or stopped working\n");
   EXPECT_EQ(removed(out->device_id() + 1, false), "");
   EXPECT_EQ(removed(out->device_id(), true), "");
   EXPECT_TRUE(out->playing());

@@ -25,7 +25,8 @@ using testing::TempDir;
 const PrepareProgress go_on = [](std::uint64_t, std::uint64_t) { return true; };
 
 // The resampler's formula in double precision over the whole signal at once, as an oracle.
-std::vector<double> reference_resample(const std::vector<float>& in, std::uint32_t in_rate, int channels) {
+std::vector<double> reference_resample(const std::vector<float>& in, std::uint32_t in_rate,
+                                       int channels) {
   const double cutoff = in_rate > 48000 ? 0.95 * 48000 / in_rate : 0.95;
   const auto half = static_cast<std::int64_t>(std::ceil(12.0 / cutoff));
   const std::int64_t frames = static_cast<std::int64_t>(in.size()) / channels;
@@ -39,10 +40,13 @@ std::vector<double> reference_resample(const std::vector<float>& in, std::uint32
     double sum = 0;
     for (std::int64_t k = 0; k < 2 * half; ++k) {
       const double x = static_cast<double>(k - half + 1) - static_cast<double>(phase) / 512;
-      const double sinc = std::abs(x) < 1e-12 ? 1.0 : std::sin(std::numbers::pi * x * cutoff) / (std::numbers::pi * x * cutoff);
-      const double window = std::abs(x) < half ? 0.42 + 0.5 * std::cos(std::numbers::pi * x / half) +
-                                                     0.08 * std::cos(2 * std::numbers::pi * x / half)
-                                               : 0.0;
+      const double sinc = std::abs(x) < 1e-12 ? 1.0
+                                              : std::sin(std::numbers::pi * x * cutoff) /
+                                                    (std::numbers::pi * x * cutoff);
+      const double window = std::abs(x) < half
+                                ? 0.42 + 0.5 * std::cos(std::numbers::pi * x / half) +
+                                      0.08 * std::cos(2 * std::numbers::pi * x / half)
+                                : 0.0;
       row[k] = sinc * window;
       sum += row[k];
     }
@@ -59,8 +63,8 @@ std::vector<double> reference_resample(const std::vector<float>& in, std::uint32
 }
 
 // Feeds the resampler in packets of `packet` frames and finishes it.
-std::vector<float> run_resampler(const std::vector<float>& in, std::uint32_t in_rate, std::uint16_t channels,
-                                 std::size_t packet) {
+std::vector<float> run_resampler(const std::vector<float>& in, std::uint32_t in_rate,
+                                 std::uint16_t channels, std::size_t packet) {
   Resampler r = resampler_new(in_rate, 48000, channels);
   std::vector<float> out;
   for (std::size_t at = 0; at < in.size(); at += packet * channels) {
@@ -79,7 +83,8 @@ TEST(Resampler, TapsPerSideAndUnitGain) {
   const struct {
     std::uint32_t rate;
     std::uint64_t half;
-  } rows[] = {{8000, 13}, {44100, 13}, {48000, 13}, {88200, 24}, {96000, 26}, {192000, 51}, {384000, 102}};
+  } rows[] = {{8000, 13},  {44100, 13},  {48000, 13},  {88200, 24},
+              {96000, 26}, {192000, 51}, {384000, 102}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.rate);
     const Resampler r = resampler_new(row.rate, 48000, 2);
@@ -103,14 +108,17 @@ TEST(Resampler, MatchesTheFormulaWhateverThePacketSize) {
     SCOPED_TRACE(row.rate);
     const auto in = testing::sine(static_cast<int>(row.rate), row.channels, row.rate / 10, 1000.0);
     const auto expected = reference_resample(in, row.rate, row.channels);
-    const auto whole = run_resampler(in, row.rate, static_cast<std::uint16_t>(row.channels), in.size());
+    const auto whole =
+        run_resampler(in, row.rate, static_cast<std::uint16_t>(row.channels), in.size());
     ASSERT_EQ(whole.size(), expected.size());
     double worst = 0;
-    for (std::size_t i = 0; i < whole.size(); ++i) worst = std::max(worst, std::abs(whole[i] - expected[i]));
+    for (std::size_t i = 0; i < whole.size(); ++i)
+      worst = std::max(worst, std::abs(whole[i] - expected[i]));
     EXPECT_LT(worst, 2e-6);
     for (const std::size_t packet : {1, 7, 1152, 4096}) {
       SCOPED_TRACE(packet);
-      EXPECT_EQ(run_resampler(in, row.rate, static_cast<std::uint16_t>(row.channels), packet), whole);
+      EXPECT_EQ(run_resampler(in, row.rate, static_cast<std::uint16_t>(row.channels), packet),
+                whole);
     }
   }
 }
@@ -120,7 +128,8 @@ TEST(Resampler, NotDelayedAndUnitGainOnASteadySignal) {
   impulse[0] = 1.0f;
   const auto out = run_resampler(impulse, 44100, 1, 512);
   ASSERT_EQ(out.size(), 4800u);
-  const auto peak = std::max_element(out.begin(), out.end(), [](float a, float b) { return std::abs(a) < std::abs(b); });
+  const auto peak = std::max_element(out.begin(), out.end(),
+                                     [](float a, float b) { return std::abs(a) < std::abs(b); });
   EXPECT_EQ(peak - out.begin(), 0);
 
   const std::vector<float> steady(44100, 0.5f);
@@ -151,8 +160,9 @@ TEST(DiskCache, Quantisation) {
   const struct {
     float sample;
     std::int16_t stored;
-  } rows[] = {{1.0f, 32767}, {-1.0f, -32768}, {0.5f / 32768, 1}, {-0.5f / 32768, -1}, {0.49f / 32768, 0},
-              {2.0f, 32767}, {-7.0f, -32768}, {NAN, 0},          {0.25f, 8192}};
+  } rows[] = {{1.0f, 32767},       {-1.0f, -32768},    {0.5f / 32768, 1},
+              {-0.5f / 32768, -1}, {0.49f / 32768, 0}, {2.0f, 32767},
+              {-7.0f, -32768},     {NAN, 0},           {0.25f, 8192}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.sample);
     EXPECT_EQ(quantise_cache_sample(row.sample), row.stored);
@@ -163,7 +173,8 @@ std::vector<std::int16_t> pcm_samples(const fs::path& path) {
   const auto bytes = testing::read_file(path);
   std::vector<std::int16_t> out(bytes.size() / 2);
   for (std::size_t i = 0; i < out.size(); ++i) {
-    out[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
+    out[i] = static_cast<std::int16_t>(
+        static_cast<std::uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
   }
   return out;
 }
@@ -180,11 +191,17 @@ TEST(DiskCache, PreparedEntries) {
     std::vector<float> samples;  // the source frames the entry must hold exactly; empty: resampled
   } rows[] = {
       {"48 kHz stereo is copied", testing::wav_float(48000, 2, stereo_48k), 2, 100, 1, stereo_48k},
-      {"44.1 kHz mono is resampled", testing::wav16(44100, 1, testing::sine(44100, 1, 441000)), 1, 480000, 1000, {}},
+      {"44.1 kHz mono is resampled",
+       testing::wav16(44100, 1, testing::sine(44100, 1, 441000)),
+       1,
+       480000,
+       1000,
+       {}},
       {"six channels keep the first two", testing::wav_float(48000, 6, six), 2, 960, 2,
        [&] {
          std::vector<float> first_two;
-         for (std::size_t f = 0; f < 960; ++f) first_two.insert(first_two.end(), {six[6 * f], six[6 * f + 1]});
+         for (std::size_t f = 0; f < 960; ++f)
+           first_two.insert(first_two.end(), {six[6 * f], six[6 * f + 1]});
          return first_two;
        }()},
   };
@@ -220,7 +237,8 @@ TEST(DiskCache, PeaksOfABlock) {
   const TempDir dir;
   std::vector<float> samples(480, 1.5f);
   samples.insert(samples.end(), {0.25f, -0.75f, NAN});
-  const auto sound = prepare_stream_cache(testing::wav_float(48000, 1, samples), "wav", dir.path, "p", go_on);
+  const auto sound =
+      prepare_stream_cache(testing::wav_float(48000, 1, samples), "wav", dir.path, "p", go_on);
   ASSERT_TRUE(sound) << sound.error().text;
   EXPECT_EQ((*sound)->peaks, (std::vector<Peak>{{1.5f, 1.0f}, {-0.75f, 0.25f}}));
 }
@@ -242,15 +260,21 @@ TEST(DiskCache, InconsistentEntriesAreNotFound) {
   };
   const Spoiled rows[] = {
       {"untouched", [](const fs::path&, const fs::path&) {}},
-      {"peaks of 15 bytes", [](const fs::path&, const fs::path& peaks) { fs::resize_file(peaks, 15); }},
+      {"peaks of 15 bytes",
+       [](const fs::path&, const fs::path& peaks) { fs::resize_file(peaks, 15); }},
       {"wrong magic", patch_peaks(0, {'K', 'I', 'P', 'X'})},
       {"no channels", patch_peaks(4, {0, 0})},
       {"three channels", patch_peaks(4, {3, 0})},
-      {"pcm one byte too long", [](const fs::path& pcm, const fs::path&) { fs::resize_file(pcm, fs::file_size(pcm) + 1); }},
+      {"pcm one byte too long",
+       [](const fs::path& pcm, const fs::path&) { fs::resize_file(pcm, fs::file_size(pcm) + 1); }},
       {"one peak block too many",
-       [](const fs::path&, const fs::path& peaks) { fs::resize_file(peaks, fs::file_size(peaks) + 8); }},
+       [](const fs::path&, const fs::path& peaks) {
+         fs::resize_file(peaks, fs::file_size(peaks) + 8);
+       }},
       {"a trailing part of a block",
-       [](const fs::path&, const fs::path& peaks) { fs::resize_file(peaks, fs::file_size(peaks) + 7); }},
+       [](const fs::path&, const fs::path& peaks) {
+         fs::resize_file(peaks, fs::file_size(peaks) + 7);
+       }},
       {"frames that overflow", patch_peaks(8, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF})},
       {"no pcm file", [](const fs::path& pcm, const fs::path&) { fs::remove(pcm); }},
       {"no peaks file", [](const fs::path&, const fs::path& peaks) { fs::remove(peaks); }},
@@ -260,14 +284,16 @@ TEST(DiskCache, InconsistentEntriesAreNotFound) {
     const TempDir dir;
     ASSERT_TRUE(prepare_stream_cache(file, "wav", dir.path, "k", go_on));
     row.spoil(dir / "k.48k.pcm", dir / "k.48k.peaks");
-    const bool whole = std::string(row.name) == "untouched" || std::string(row.name) == "a trailing part of a block";
+    const bool whole = std::string(row.name) == "untouched" ||
+                       std::string(row.name) == "a trailing part of a block";
     EXPECT_EQ(open_stream_cache(dir.path, "k") != nullptr, whole);
   }
 }
 
 TEST(DiskCache, OpeningMarksTheEntryAsUsed) {
   const TempDir dir;
-  ASSERT_TRUE(prepare_stream_cache(testing::wav16(48000, 1, std::vector<float>(10, 0.1f)), "wav", dir.path, "k", go_on));
+  ASSERT_TRUE(prepare_stream_cache(testing::wav16(48000, 1, std::vector<float>(10, 0.1f)), "wav",
+                                   dir.path, "k", go_on));
   const auto pcm = dir / "k.48k.pcm";
   const auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(24);
   fs::last_write_time(pcm, old_time);
@@ -278,11 +304,14 @@ TEST(DiskCache, OpeningMarksTheEntryAsUsed) {
 TEST(DiskCache, FailuresLeaveNoPartialFile) {
   const TempDir dir;
   const auto file = testing::wav16(44100, 1, testing::sine(44100, 1, 20000));
-  const auto cancelled = prepare_stream_cache(file, "wav", dir.path, "k", [](auto...) { return false; });
+  const auto cancelled =
+      prepare_stream_cache(file, "wav", dir.path, "k", [](auto...) { return false; });
   EXPECT_EQ(cancelled.error().text, "cancelled");
-  const auto broken = prepare_stream_cache(std::vector<std::uint8_t>{1, 2, 3}, "wav", dir.path, "k", go_on);
+  const auto broken =
+      prepare_stream_cache(std::vector<std::uint8_t>{1, 2, 3}, "wav", dir.path, "k", go_on);
   ASSERT_FALSE(broken);
-  EXPECT_TRUE(broken.error().text.starts_with("unrecognized or unsupported audio format: ")) << broken.error().text;
+  EXPECT_TRUE(broken.error().text.starts_with("unrecognized or unsupported audio format: "))
+      << broken.error().text;
   EXPECT_EQ(dir.names(), std::set<std::string>{"k.48k.lock"});
 }
 
@@ -296,9 +325,10 @@ TEST(DiskCache, FolderIsMadeForItsOwnerOnly) {
     EXPECT_EQ(st.st_mode & 0777, 0700u) << made;
   }
   testing::write_file(dir / "file", {1});
-  const auto blocked = prepare_stream_cache(testing::wav16(48000, 1, {0.5f}), "wav", dir / "file" / "c", "k", go_on);
-  EXPECT_EQ(blocked.error().text,
-            "cannot make the audio cache folder " + (dir / "file" / "c").string() + ": Not a directory");
+  const auto blocked =
+      prepare_stream_cache(testing::wav16(48000, 1, {0.5f}), "wav", dir / "file" / "c", "k", go_on);
+  EXPECT_EQ(blocked.error().text, "cannot make the audio cache folder " +
+                                      (dir / "file" / "c").string() + ": Not a directory");
 }
 
 TEST(DiskCache, PlantedLinksAreReplacedNotFollowed) {
@@ -311,12 +341,14 @@ TEST(DiskCache, PlantedLinksAreReplacedNotFollowed) {
   fs::create_symlink(victim, dir / "k.48k.9-9.pcm.part");
   testing::write_file(dir / "other.48k.1-1.pcm.part", {1});
 
-  const auto sound = prepare_stream_cache(testing::wav16(48000, 1, {0.5f, 0.25f}), "wav", dir.path, "k", go_on);
+  const auto sound =
+      prepare_stream_cache(testing::wav16(48000, 1, {0.5f, 0.25f}), "wav", dir.path, "k", go_on);
   ASSERT_TRUE(sound) << sound.error().text;
   EXPECT_EQ(testing::read_file(victim), (std::vector<std::uint8_t>{'k', 'e', 'e', 'p'}));
   EXPECT_FALSE(fs::is_symlink(dir / "k.48k.peaks"));
   // The key's leftovers are cleared; another key's partial file is not this preparation's to touch.
-  EXPECT_EQ(dir.names(), (std::set<std::string>{"k.48k.pcm", "k.48k.peaks", "k.48k.lock", "other.48k.1-1.pcm.part"}));
+  EXPECT_EQ(dir.names(), (std::set<std::string>{"k.48k.pcm", "k.48k.peaks", "k.48k.lock",
+                                                "other.48k.1-1.pcm.part"}));
   EXPECT_TRUE(open_stream_cache(dir.path, "k"));
 }
 
@@ -330,7 +362,9 @@ TEST(DiskCache, PreparationsOfOneKeyAtOnceGiveOneCorrectFile) {
 
   std::vector<std::future<std::expected<SharedStreamed, AudioError>>> runs;
   for (int i = 0; i < 4; ++i) {
-    runs.push_back(std::async(std::launch::async, [&] { return prepare_stream_cache(file, "wav", dir.path, "k", go_on); }));
+    runs.push_back(std::async(std::launch::async, [&] {
+      return prepare_stream_cache(file, "wav", dir.path, "k", go_on);
+    }));
   }
   for (auto& run : runs) {
     const auto sound = run.get();
@@ -376,7 +410,9 @@ SharedStreamed numbered_sound(const fs::path& path, std::uint64_t frames, std::u
   return sound;
 }
 
-float numbered(std::uint64_t sample_index) { return static_cast<float>(sample_index % 20000 + 1) / 32768.0f; }
+float numbered(std::uint64_t sample_index) {
+  return static_cast<float>(sample_index % 20000 + 1) / 32768.0f;
+}
 
 TEST(StreamedReading, SpansAcrossChunksAndPastTheEnd) {
   const TempDir dir;
@@ -450,8 +486,9 @@ TEST(CacheEviction, LeastRecentlyUsedFirst) {
   testing::write_file(dir / "big.48k.pcm.part", std::vector<std::uint8_t>(50000, 0));
   testing::write_file(dir / ".pcm", std::vector<std::uint8_t>(50000, 0));
   evict_audio_cache(dir.path, 16000);
-  EXPECT_EQ(dir.names(), (std::set<std::string>{"second.48k.pcm", "second.48k.peaks", "third.48k.pcm",
-                                                "third.48k.peaks", "big.48k.pcm.part", ".pcm"}));
+  EXPECT_EQ(dir.names(),
+            (std::set<std::string>{"second.48k.pcm", "second.48k.peaks", "third.48k.pcm",
+                                   "third.48k.peaks", "big.48k.pcm.part", ".pcm"}));
   evict_audio_cache(dir.path, 0);
   EXPECT_EQ(dir.names(), (std::set<std::string>{"big.48k.pcm.part", ".pcm"}));
   evict_audio_cache(dir / "missing", 0);

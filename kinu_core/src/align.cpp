@@ -55,12 +55,9 @@ double lo(const Rect& r, bool y) { return y ? r.y0 : r.x0; }
 double hi(const Rect& r, bool y) { return y ? r.y1 : r.x1; }
 double anchor_of(const Rect& r, bool y, Anchor a) {
   switch (a) {
-    case Anchor::Min:
-      return lo(r, y);
-    case Anchor::Centre:
-      return (lo(r, y) + hi(r, y)) * 0.5;
-    case Anchor::Max:
-      return hi(r, y);
+    case Anchor::Min: return lo(r, y);
+    case Anchor::Centre: return (lo(r, y) + hi(r, y)) * 0.5;
+    case Anchor::Max: return hi(r, y);
   }
   return lo(r, y);
 }
@@ -79,24 +76,22 @@ bool total_less(double a, double b) {
   return key(a) < key(b);
 }
 
-std::vector<std::size_t> order_by(const std::vector<ElementBox>& items, const std::function<double(const Rect&)>& key) {
+std::vector<std::size_t> order_by(const std::vector<ElementBox>& items,
+                                  const std::function<double(const Rect&)>& key) {
   std::vector<std::size_t> order(items.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return total_less(key(items[a].second), key(items[b].second)); });
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return total_less(key(items[a].second), key(items[b].second));
+  });
   return order;
 }
 
 std::string_view kind_name(const Element& e) {
   switch (e.type.index()) {
-    case 0:
-      return "path";
-    case 1:
-      return "symbol instance";
-    case 2:
-      return "bitmap";
-    default:
-      return "raster";
+    case 0: return "path";
+    case 1: return "symbol instance";
+    case 2: return "bitmap";
+    default: return "raster";
   }
 }
 
@@ -122,10 +117,12 @@ bool frame_inside_tween(const Layer& layer, std::uint32_t frame) {
   if (it == layer.keys.begin()) return false;
   const auto after = it;
   --it;
-  return it->first < frame && it->second && it->second->tween.has_value() && after != layer.keys.end();
+  return it->first < frame && it->second && it->second->tween.has_value() &&
+         after != layer.keys.end();
 }
 
-std::vector<ElementBox> align_items(const Document& doc, TimelineRef tl, LayerId layer, std::uint32_t frame) {
+std::vector<ElementBox> align_items(const Document& doc, TimelineRef tl, LayerId layer,
+                                    std::uint32_t frame) {
   EvalOptions options;
   options.only_layers = std::vector<LayerId>{layer};
   options.include_hidden = true;
@@ -133,9 +130,10 @@ std::vector<ElementBox> align_items(const Document& doc, TimelineRef tl, LayerId
   return collect_layer_boxes(owner_local_bounds(doc, scene), layer);
 }
 
-std::expected<AlignPlan, CoreError> align_precheck(const Document& doc, TimelineRef tl, LayerId layer_id,
-                                                   std::uint32_t frame, const std::vector<ElementId>& ids,
-                                                   bool to_stage, bool check_tween) {
+std::expected<AlignPlan, CoreError> align_precheck(const Document& doc, TimelineRef tl,
+                                                   LayerId layer_id, std::uint32_t frame,
+                                                   const std::vector<ElementId>& ids, bool to_stage,
+                                                   bool check_tween) {
   if (ids.empty()) return std::unexpected(CoreError::invalid("Select objects on the stage first."));
   auto timeline = doc.timeline(tl);
   if (!timeline) return std::unexpected(timeline.error());
@@ -146,28 +144,36 @@ std::expected<AlignPlan, CoreError> align_precheck(const Document& doc, Timeline
     return nullptr;
   };
   const Layer* layer = find(layer_id);
-  if (!layer) return std::unexpected(CoreError::not_found("layer " + id_text(IdLetter::Layer, layer_id.value)));
+  if (!layer)
+    return std::unexpected(
+        CoreError::not_found("layer " + id_text(IdLetter::Layer, layer_id.value)));
   const Layer* up = layer;
   for (int level = 0; level < parent_chain_limit && up->parent; ++level) {
     up = find(*up->parent);
     if (!up) break;
     if (up->kind == LayerKind::Folder && up->locked)
       return std::unexpected(CoreError::locked(
-          fill("Layer '{}' is inside locked folder '{}'. Unlock the folder to align its objects.", {layer->name, up->name})));
+          fill("Layer '{}' is inside locked folder '{}'. Unlock the folder to align its objects.",
+               {layer->name, up->name})));
   }
   if (layer->locked)
-    return std::unexpected(CoreError::locked(fill("Layer '{}' is locked. Unlock it to align its objects.", {layer->name})));
+    return std::unexpected(CoreError::locked(
+        fill("Layer '{}' is locked. Unlock it to align its objects.", {layer->name})));
   if (!layer_shown(layers, layer_id))
-    return std::unexpected(CoreError::invalid(fill("Layer '{}' is hidden. Show it to align its objects.", {layer->name})));
+    return std::unexpected(CoreError::invalid(
+        fill("Layer '{}' is hidden. Show it to align its objects.", {layer->name})));
   if (layer->kind == LayerKind::Audio || layer->kind == LayerKind::Folder)
-    return std::unexpected(
-        CoreError::invalid(fill("Layer '{}' has no drawings (it is an audio or folder layer).", {layer->name})));
+    return std::unexpected(CoreError::invalid(
+        fill("Layer '{}' has no drawings (it is an audio or folder layer).", {layer->name})));
   const std::optional<KeyAt> key = layer->keyframe_at(frame);
   const std::string frame_text = std::to_string(std::uint64_t{frame} + 1);
-  if (!key) return std::unexpected(CoreError::invalid(fill("Layer '{}' has no frame {}.", {layer->name, frame_text})));
+  if (!key)
+    return std::unexpected(
+        CoreError::invalid(fill("Layer '{}' has no frame {}.", {layer->name, frame_text})));
   if (check_tween && frame_inside_tween(*layer, frame))
-    return std::unexpected(CoreError::invalid(
-        fill("Frame {} is in the middle of a tween. Insert a keyframe (F6) there to align its objects.", {frame_text})));
+    return std::unexpected(CoreError::invalid(fill(
+        "Frame {} is in the middle of a tween. Insert a keyframe (F6) there to align its objects.",
+        {frame_text})));
   const std::vector<ElementBox> boxes = align_items(doc, tl, layer_id, frame);
 
   AlignPlan plan;
@@ -180,34 +186,44 @@ std::expected<AlignPlan, CoreError> align_precheck(const Document& doc, Timeline
         break;
       }
     if (!found) {
-      return std::unexpected(CoreError::not_found("element " + id_text(IdLetter::Element, id.value) + " on this frame"));
+      return std::unexpected(CoreError::not_found(
+          "element " + id_text(IdLetter::Element, id.value) + " on this frame"));
     }
     if (std::holds_alternative<Raw>((*found)->type))
-      return std::unexpected(
-          CoreError::unsupported("Painted pixels cannot be aligned: they cannot be moved as an object yet."));
-    auto box = std::find_if(boxes.begin(), boxes.end(), [&](const ElementBox& b) { return b.first == id; });
+      return std::unexpected(CoreError::unsupported(
+          "Painted pixels cannot be aligned: they cannot be moved as an object yet."));
+    auto box = std::find_if(boxes.begin(), boxes.end(),
+                            [&](const ElementBox& b) { return b.first == id; });
     if (box == boxes.end())
       return std::unexpected(CoreError::invalid(
-          fill("A selected {} draws nothing on this frame, so it has no bounds to align.", {kind_name(**found)})));
-    if (std::any_of(plan.items.begin(), plan.items.end(), [&](const ElementBox& b) { return b.first == id; })) continue;
+          fill("A selected {} draws nothing on this frame, so it has no bounds to align.",
+               {kind_name(**found)})));
+    if (std::any_of(plan.items.begin(), plan.items.end(),
+                    [&](const ElementBox& b) { return b.first == id; }))
+      continue;
     plan.items.push_back(*box);
   }
   if (to_stage && tl.is_root())
-    plan.stage = {0.0, 0.0, static_cast<double>(doc.stage.width), static_cast<double>(doc.stage.height)};
+    plan.stage = {0.0, 0.0, static_cast<double>(doc.stage.width),
+                  static_cast<double>(doc.stage.height)};
   return plan;
 }
 
-std::expected<std::vector<std::pair<ElementId, Affine>>, CoreError> align_elements(const AlignPlan& plan, AlignOp op) {
+std::expected<std::vector<std::pair<ElementId, Affine>>, CoreError> align_elements(
+    const AlignPlan& plan, AlignOp op) {
   const OpInfo& op_info = info(op);
   const std::size_t n = plan.items.size();
   struct Minimum {
     std::size_t off, on;
     std::string_view text_off, text_on;
   };
-  static constexpr std::string_view spread = "Select two objects or more to spread them across the stage.";
+  static constexpr std::string_view spread =
+      "Select two objects or more to spread them across the stage.";
   static constexpr std::string_view first = "Select an object on the stage first.";
   static constexpr std::array<Minimum, 4> minimum = {{
-      {2, 1, "Align needs two objects or more. To align one object with the stage, turn on Align to Stage.", first},
+      {2, 1,
+       "Align needs two objects or more. To align one object with the stage, turn on Align to Stage.",
+       first},
       {3, 2,
        "Distribute needs three objects or more: two already stand at the ends of the span. Turn on Align to Stage to "
        "spread them across the stage.",
@@ -223,9 +239,11 @@ std::expected<std::vector<std::pair<ElementId, Affine>>, CoreError> align_elemen
   }};
   const Minimum& min = minimum[static_cast<std::size_t>(op_info.family)];
   if (n < (plan.to_stage ? min.on : min.off))
-    return std::unexpected(CoreError::invalid(std::string(plan.to_stage ? min.text_on : min.text_off)));
+    return std::unexpected(
+        CoreError::invalid(std::string(plan.to_stage ? min.text_on : min.text_off)));
   const Rect& st = plan.stage;
-  if (plan.to_stage && op_info.family != Family::Align && !(st.x1 - st.x0 > 0) && !(st.y1 - st.y0 > 0))
+  if (plan.to_stage && op_info.family != Family::Align && !(st.x1 - st.x0 > 0) &&
+      !(st.y1 - st.y0 > 0))
     return std::unexpected(CoreError::invalid(
         "Inside a symbol, Align to Stage aligns to the symbol's registration point: there is no stage to distribute, "
         "space or match sizes against. Turn Align to Stage off to use the objects themselves."));
@@ -262,8 +280,8 @@ std::expected<std::vector<std::pair<ElementId, Affine>>, CoreError> align_elemen
       }
       for (std::size_t j = 0; j < n; ++j) {
         const std::size_t i = order[j];
-        affines[i] = translation(y, static_cast<double>(j) * (e - s) / static_cast<double>(n - 1) + s -
-                                        anchor(plan.items[i].second));
+        affines[i] = translation(y, static_cast<double>(j) * (e - s) / static_cast<double>(n - 1) +
+                                        s - anchor(plan.items[i].second));
       }
       break;
     }
@@ -294,7 +312,8 @@ std::expected<std::vector<std::pair<ElementId, Affine>>, CoreError> align_elemen
       break;
     }
     case Family::Space: {
-      const std::vector<std::size_t> order = order_by(plan.items, [&](const Rect& r) { return lo(r, y); });
+      const std::vector<std::size_t> order =
+          order_by(plan.items, [&](const Rect& r) { return lo(r, y); });
       double total = 0.0;
       for (const ElementBox& item : plan.items) total += hi(item.second, y) - lo(item.second, y);
       const double gap = (hi(ref, y) - lo(ref, y) - total) / static_cast<double>(n - 1);
@@ -319,11 +338,11 @@ std::expected<std::vector<std::pair<ElementId, Affine>>, CoreError> align_elemen
     }
   }
   if (!moved) {
-    static constexpr std::array<std::string_view, 4> done = {"aligned that way", "distributed that way", "that size",
-                                                             "evenly spaced"};
-    return std::unexpected(CoreError::invalid(fill("Nothing to do: {} already {}.",
-                                                   {n == 1 ? "the object is" : "the objects are",
-                                                    done[static_cast<std::size_t>(op_info.family)]})));
+    static constexpr std::array<std::string_view, 4> done = {
+        "aligned that way", "distributed that way", "that size", "evenly spaced"};
+    return std::unexpected(CoreError::invalid(
+        fill("Nothing to do: {} already {}.", {n == 1 ? "the object is" : "the objects are",
+                                               done[static_cast<std::size_t>(op_info.family)]})));
   }
   std::vector<std::pair<ElementId, Affine>> out;
   out.reserve(n);
@@ -331,10 +350,9 @@ std::expected<std::vector<std::pair<ElementId, Affine>>, CoreError> align_elemen
   return out;
 }
 
-std::expected<std::vector<std::pair<ElementId, Affine>>, CoreError> apply_align(const Document& doc, TimelineRef tl,
-                                                                                LayerId layer, std::uint32_t frame,
-                                                                                const std::vector<ElementId>& ids,
-                                                                                AlignOp op, bool to_stage) {
+std::expected<std::vector<std::pair<ElementId, Affine>>, CoreError> apply_align(
+    const Document& doc, TimelineRef tl, LayerId layer, std::uint32_t frame,
+    const std::vector<ElementId>& ids, AlignOp op, bool to_stage) {
   const auto plan = align_precheck(doc, tl, layer, frame, ids, to_stage, true);
   if (!plan) return std::unexpected(plan.error());
   return align_elements(*plan, op);

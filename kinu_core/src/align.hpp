@@ -43,7 +43,7 @@ using ElementBox = std::pair<ElementId, Rect>;
 
 struct AlignPlan {
   bool to_stage = false;
-  Rect stage;  // (0, 0, 0, 0) stands for the symbol's registration point
+  Rect stage;                     // (0, 0, 0, 0) stands for the symbol's registration point
   std::vector<ElementBox> items;  // selection order, each element once
 };
 
@@ -52,18 +52,20 @@ bool frame_inside_tween(const Layer& layer, std::uint32_t frame);
 
 // The boxes, in stage coordinates, of the layer's elements as drawn at the frame (hidden layers
 // measured too), in the evaluated scene's order; elements that draw nothing have none.
-std::vector<ElementBox> align_items(const Document& doc, TimelineRef tl, LayerId layer, std::uint32_t frame);
+std::vector<ElementBox> align_items(const Document& doc, TimelineRef tl, LayerId layer,
+                                    std::uint32_t frame);
 // Checks the target and the selection and measures the selected elements. `check_tween` refuses
 // a frame in the middle of a tween.
-std::expected<AlignPlan, CoreError> align_precheck(const Document& doc, TimelineRef tl, LayerId layer,
-                                                   std::uint32_t frame, const std::vector<ElementId>& ids,
-                                                   bool to_stage, bool check_tween);
+std::expected<AlignPlan, CoreError> align_precheck(const Document& doc, TimelineRef tl,
+                                                   LayerId layer, std::uint32_t frame,
+                                                   const std::vector<ElementId>& ids, bool to_stage,
+                                                   bool check_tween);
 // One affine per item, in plan order, identities included.
-std::expected<std::vector<std::pair<ElementId, Affine>>, CoreError> align_elements(const AlignPlan& plan, AlignOp op);
+std::expected<std::vector<std::pair<ElementId, Affine>>, CoreError> align_elements(
+    const AlignPlan& plan, AlignOp op);
 // `align_precheck` with the tween check, then `align_elements`.
-std::expected<std::vector<std::pair<ElementId, Affine>>, CoreError> apply_align(const Document& doc, TimelineRef tl,
-                                                                                LayerId layer, std::uint32_t frame,
-                                                                                const std::vector<ElementId>& ids,
-                                                                                AlignOp op, bool to_stage);
+std::expected<std::vector<std::pair<ElementId, Affine>>, CoreError> apply_align(
+    const Document& doc, TimelineRef tl, LayerId layer, std::uint32_t frame,
+    const std::vector<ElementId>& ids, AlignOp op, bool to_stage);
 
 }  // namespace kinu::core

@@ -50,7 +50,8 @@ CentreLine brush_centre_line(std::span<const PenSample> samples, const BrushSett
 
   const std::size_t n = line.points.size();
   if (n < 3) return line;
-  const auto r = static_cast<std::size_t>(std::round(smoothing_window_max * std::clamp(brush.smoothing, 0.0f, 1.0f)));
+  const auto r = static_cast<std::size_t>(
+      std::round(smoothing_window_max * std::clamp(brush.smoothing, 0.0f, 1.0f)));
   if (r > 0) {
     // A centred window that shrinks at both ends, so the end points stay put.
     const std::vector<Pt> raw = line.points;
@@ -86,7 +87,8 @@ std::optional<VectorPath> brush_stroke_path(ElementId id, std::span<const PenSam
     node.w = line.widths.front();
     contour.nodes.push_back(node);
   } else {
-    const double tolerance = brush.fit_tolerance > least_fit_tolerance ? brush.fit_tolerance : least_fit_tolerance;
+    const double tolerance =
+        brush.fit_tolerance > least_fit_tolerance ? brush.fit_tolerance : least_fit_tolerance;
     const std::vector<FitSegment> fitted =
         fit_with_widths(line.points, std::span<const float>(line.widths), tolerance,
                         brush.use_pressure ? pressure_width_tolerance : flat_width_tolerance);

@@ -12,7 +12,6 @@
 
 namespace kinu::core {
 
-
 // The cleaned and smoothed centre line of a gesture: one width factor per point, where 1 is
 // the brush's full size.
 struct CentreLine {

@@ -39,8 +39,9 @@ int hex_value(char c) {
 
 // The characters beyond ASCII that Unicode counts as white space, in UTF-8.
 constexpr std::string_view wide_spaces[] = {
-    "\u0085", "\u00a0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006",
-    "\u2007", "\u2008", "\u2009", "\u200a", "\u2028", "\u2029", "\u202f", "\u205f", "\u3000",
+    "\u0085", "\u00a0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003",
+    "\u2004", "\u2005", "\u2006", "\u2007", "\u2008", "\u2009", "\u200a",
+    "\u2028", "\u2029", "\u202f", "\u205f", "\u3000",
 };
 
 // The length of the white-space character at the start (or end) of a text, or 0.
@@ -110,12 +111,15 @@ std::string ratio_text(std::uint32_t num, std::uint32_t den) {
   return std::to_string(num) + "/" + std::to_string(den);
 }
 
-std::string invalid_rate(std::string_view typed) { return "invalid frame rate '" + std::string(typed) + "'"; }
+std::string invalid_rate(std::string_view typed) {
+  return "invalid frame rate '" + std::string(typed) + "'";
+}
 
 // Digits only with an optional leading plus sign, not empty, at most 4,294,967,295.
 std::optional<std::uint32_t> read_u32(std::string_view text) {
   if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+  if (text.empty() ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     return std::nullopt;
   }
   std::uint32_t value = 0;
@@ -129,9 +133,11 @@ std::optional<double> read_decimal(std::string_view text) {
   if (text.starts_with('+')) text.remove_prefix(1);
   const std::string_view body = text.starts_with('-') ? text.substr(1) : text;
   // from_chars would also take "inf" and "nan"; a number starts with a digit or a point.
-  if (body.empty() || !((body.front() >= '0' && body.front() <= '9') || body.front() == '.')) return std::nullopt;
+  if (body.empty() || !((body.front() >= '0' && body.front() <= '9') || body.front() == '.'))
+    return std::nullopt;
   double value = 0.0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+  const auto [end, ec] =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
   if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
   return value;
 }
@@ -163,12 +169,12 @@ std::expected<Fps, std::string> check_fps(std::uint32_t num, std::uint32_t den) 
   const Fps reduced{num / divisor, den / divisor};
   const double value = static_cast<double>(reduced.num) / static_cast<double>(reduced.den);
   if (value > fps_max) {
-    return std::unexpected("frame rate " + ratio_text(num, den) + " exceeds the supported maximum of " +
-                           format_number(fps_max) + " fps");
+    return std::unexpected("frame rate " + ratio_text(num, den) +
+                           " exceeds the supported maximum of " + format_number(fps_max) + " fps");
   }
   if (value < fps_min) {
-    return std::unexpected("frame rate " + ratio_text(num, den) + " is below the supported minimum of " +
-                           format_number(fps_min) + " fps");
+    return std::unexpected("frame rate " + ratio_text(num, den) +
+                           " is below the supported minimum of " + format_number(fps_min) + " fps");
   }
   return reduced;
 }
@@ -188,11 +194,13 @@ std::expected<Fps, std::string> parse_fps(std::string_view text) {
   if (const auto whole = read_u32(t)) return check_fps(*whole, 1);
 
   const auto decimal = read_decimal(t);
-  if (!decimal || !std::isfinite(*decimal) || !(*decimal > 0.0)) return std::unexpected(invalid_rate(t));
+  if (!decimal || !std::isfinite(*decimal) || !(*decimal > 0.0))
+    return std::unexpected(invalid_rate(t));
   // Clamped before the conversion: a huge typed value must not overflow the integer.
-  const double thousandths =
-      std::clamp(std::round(*decimal * decimal_rate_den), 0.0, double{std::numeric_limits<std::uint32_t>::max()});
-  return check_fps(static_cast<std::uint32_t>(thousandths), static_cast<std::uint32_t>(decimal_rate_den));
+  const double thousandths = std::clamp(std::round(*decimal * decimal_rate_den), 0.0,
+                                        double{std::numeric_limits<std::uint32_t>::max()});
+  return check_fps(static_cast<std::uint32_t>(thousandths),
+                   static_cast<std::uint32_t>(decimal_rate_den));
 }
 
 std::string Fps::to_text() const {
@@ -200,8 +208,8 @@ std::string Fps::to_text() const {
   constexpr int shown_decimals = 3;
   std::array<char, 64> buffer{};
   const double value = static_cast<double>(num) / static_cast<double>(den);
-  const auto result =
-      std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, shown_decimals);
+  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                    std::chars_format::fixed, shown_decimals);
   return ratio_text(num, den) + " (" + std::string(buffer.data(), result.ptr) + ")";
 }
 
@@ -209,8 +217,9 @@ std::string Fps::to_text() const {
 // Colour effects
 
 Rgba8 apply_color_fx(const ColorFx& fx, Rgba8 color) {
-  const bool identity = std::all_of(fx.mul.begin(), fx.mul.end(), [](float m) { return m == 1.0f; }) &&
-                        std::all_of(fx.add.begin(), fx.add.end(), [](float a) { return a == 0.0f; });
+  const bool identity =
+      std::all_of(fx.mul.begin(), fx.mul.end(), [](float m) { return m == 1.0f; }) &&
+      std::all_of(fx.add.begin(), fx.add.end(), [](float a) { return a == 0.0f; });
   if (identity) return color;
 
   constexpr float channel_max = 255.0f;

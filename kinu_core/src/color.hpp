@@ -1,4 +1,5 @@
-// Colours, frame rates and colour effects: the small value types every record uses, and their texts.
+// Colours, frame rates and colour effects: the small value types every record uses, and their
+// texts.
 #pragma once
 
 #include <array>
@@ -43,7 +44,8 @@ std::expected<Fps, std::string> check_fps(std::uint32_t num, std::uint32_t den);
 // Reads a rate as typed: "24", "30000/1001", "29.97", "12.5".
 std::expected<Fps, std::string> parse_fps(std::string_view text);
 
-// Per channel red, green, blue, alpha: v = add + mul · (c / 255), clamped; `add` 1.0 is full intensity.
+// Per channel red, green, blue, alpha: v = add + mul · (c / 255), clamped; `add` 1.0 is full
+// intensity.
 struct ColorFx {
   std::array<float, 4> mul{1.0f, 1.0f, 1.0f, 1.0f};
   std::array<float, 4> add{0.0f, 0.0f, 0.0f, 0.0f};

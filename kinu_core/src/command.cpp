@@ -1,5 +1,6 @@
-// The command vocabulary's tables (wire names, labels, frame extents) and the check of its kind traits,
-// batch errors, the batch kind and `Document::apply`, which hands every other kind to its family source.
+// The command vocabulary's tables (wire names, labels, frame extents) and the check of its kind
+// traits, batch errors, the batch kind and `Document::apply`, which hands every other kind to its
+// family source.
 #include "command.hpp"
 
 #include "command_exec.hpp"
@@ -95,16 +96,26 @@ std::string Command::label() const {
   const std::string_view fixed = command_traits[index()].label;
   return std::visit(
       Overloaded{
-          [&](const LayerSetParent& k) { return std::string(k.parent ? "Move Layer Into" : "Move Layer Out"); },
+          [&](const LayerSetParent& k) {
+            return std::string(k.parent ? "Move Layer Into" : "Move Layer Out");
+          },
           [&](const LayerSetRole& k) { return std::string(role_title(k.role)); },
-          [&](const InsertKeyframe& k) { return std::string(k.blank ? "Insert Blank Keyframe" : "Insert Keyframe"); },
+          [&](const InsertKeyframe& k) {
+            return std::string(k.blank ? "Insert Blank Keyframe" : "Insert Keyframe");
+          },
           [&](const ConvertToKeyframes& k) {
             return std::string(k.blank ? "Convert to Blank Keyframes" : "Convert to Keyframes");
           },
-          [&](const PasteFrames& k) { return std::string(k.overwrite ? "Paste and Overwrite Frames" : "Paste Frames"); },
-          [&](const TweenSetMotionPath& k) { return std::string(k.path ? "Motion Path" : "Remove Motion Path"); },
+          [&](const PasteFrames& k) {
+            return std::string(k.overwrite ? "Paste and Overwrite Frames" : "Paste Frames");
+          },
+          [&](const TweenSetMotionPath& k) {
+            return std::string(k.path ? "Motion Path" : "Remove Motion Path");
+          },
           [&](const TweenSet& k) { return std::string(k.tween ? "Set Tween" : "Remove Tween"); },
-          [&](const RasterStroke& k) { return std::string(k.brush.erase ? "Raster Erase" : "Raster Paint"); },
+          [&](const RasterStroke& k) {
+            return std::string(k.brush.erase ? "Raster Erase" : "Raster Paint");
+          },
           [&](const ElementAlign& k) { return std::string(kinu::core::label(k.op)); },
           [&](const Batch& k) { return k.label; },
           [&](const auto&) { return std::string(fixed); },
@@ -119,7 +130,9 @@ std::optional<std::uint64_t> Command::frame_extent() const {
           [](const InsertFrames& k) -> std::optional<U> { return U{k.at} + k.count; },
           [](const RemoveFrames& k) -> std::optional<U> { return U{k.start} + 1; },
           [](const InsertKeyframe& k) -> std::optional<U> { return U{k.at} + 1; },
-          [](const ClearKeyframe& k) -> std::optional<U> { return k.end ? U{*k.end} : U{k.at} + 1; },
+          [](const ClearKeyframe& k) -> std::optional<U> {
+            return k.end ? U{*k.end} : U{k.at} + 1;
+          },
           [](const ConvertToKeyframes& k) -> std::optional<U> { return U{k.end}; },
           [](const ClearFrames& k) -> std::optional<U> { return U{k.end}; },
           [](const ReverseFrames& k) -> std::optional<U> { return U{k.end}; },
@@ -135,11 +148,13 @@ std::optional<std::uint64_t> Command::frame_extent() const {
           [](const SetSpanEnd& k) -> std::optional<U> { return std::max(U{k.key} + 1, U{k.end}); },
           // A part selection only cuts shapes of a frame that exists; its frame adds none.
           [](const SelectPart&) -> std::optional<U> { return std::nullopt; },
-          // Every other kind with a frame field names one frame: the tween, drawing, raster, element,
-          // path, fill, symbol, placement, instance, pose and camera kinds.
+          // Every other kind with a frame field names one frame: the tween, drawing, raster,
+          // element, path, fill, symbol, placement, instance, pose and camera kinds.
           [](const auto& k) -> std::optional<U> {
-            if constexpr (requires { k.frame; }) return U{k.frame} + 1;
-            else return std::nullopt;
+            if constexpr (requires { k.frame; })
+              return U{k.frame} + 1;
+            else
+              return std::nullopt;
           },
       },
       kind);
@@ -150,7 +165,8 @@ std::optional<std::uint64_t> Command::frame_extent() const {
 
 CoreError batch_error(std::size_t position, const Command& member, CoreError error) {
   if (error.kind != CoreError::Kind::Invalid) return error;
-  return CoreError::invalid("Step " + std::to_string(position + 1) + " (" + member.label() + "): " + error.text);
+  return CoreError::invalid("Step " + std::to_string(position + 1) + " (" + member.label() +
+                            "): " + error.text);
 }
 
 namespace exec {
@@ -161,8 +177,10 @@ Result run(Document& doc, const Command::Batch& k) {
     auto step = doc.apply(k.commands[i]);
     if (!step) return std::unexpected(batch_error(i, k.commands[i], std::move(step.error())));
     outcome.created.insert(outcome.created.end(), step->created.begin(), step->created.end());
-    outcome.diagnostics.insert(outcome.diagnostics.end(), step->diagnostics.begin(), step->diagnostics.end());
-    if (step->message) outcome.message = outcome.message ? *outcome.message + "\n" + *step->message : *step->message;
+    outcome.diagnostics.insert(outcome.diagnostics.end(), step->diagnostics.begin(),
+                               step->diagnostics.end());
+    if (step->message)
+      outcome.message = outcome.message ? *outcome.message + "\n" + *step->message : *step->message;
   }
   return outcome;
 }
@@ -176,7 +194,8 @@ std::expected<ApplyOutcome, CoreError> Document::apply(const Command& command) {
                   std::to_string(frame_limit_hours_at_24) + " hours at 24 fps).");
   }
   // One overload per kind in command_exec.hpp: a kind without its own is a compile error here.
-  return std::visit([&](const auto& kind) -> exec::Result { return exec::run(*this, kind); }, command.kind);
+  return std::visit([&](const auto& kind) -> exec::Result { return exec::run(*this, kind); },
+                    command.kind);
 }
 
 }  // namespace kinu::core

@@ -1,8 +1,8 @@
 // The command vocabulary and `Document::apply`: every change of a document is one `Command`,
 // checked against the document and carried out on the caller's copy. The payload records that
 // kinds carry live with the code that uses them (brush_settings.hpp, raster.hpp, shape.hpp,
-// align.hpp, erase_mode.hpp, region_scope.hpp, frames.hpp, model_services.hpp); the checks and edit targets that the
-// family sources share are in command_checks.hpp and command_targets.hpp.
+// align.hpp, erase_mode.hpp, region_scope.hpp, frames.hpp, model_services.hpp); the checks and edit
+// targets that the family sources share are in command_checks.hpp and command_targets.hpp.
 //
 // Sections:
 //   the vocabulary ......... Command with its 71 kinds, labels, wire names and frame extents
@@ -484,19 +484,19 @@ struct Command {
     std::vector<Command> commands;
   };
 
-  using Kind = std::variant<DocumentRename, StageSetSize, StageSetBackground, StageSetGuides, SetFps, LayerCreate,
-                            LayerDelete, LayerRename, LayerReorder, LayerSetProps, LayerSetParent, LayerSetRole,
-                            LayerDuplicate, InsertFrames, RemoveFrames, InsertKeyframe, ClearKeyframe,
-                            ConvertToKeyframes, ClearFrames, PasteFrames, MoveFrames, ReverseFrames, SetSpanEnd,
-                            SetLabel, TweenSetMotionPath, TweenMotionPathFromShape, TweenSet, BrushStroke, Erase,
-                            SelectPart, MergeDown, ConvertLinesToFills, DrawShape, RasterStroke, RasterFill,
-                            ElementAdd, ElementDelete, ElementTransform, ElementAlign, ElementSetFill,
-                            ElementSetStroke, ElementSetBlend, ElementArrange, ElementReplace, PathEditNode,
-                            PathInsertNode, PathDeleteNode, PaintBucket, FillRegion, SymbolFromSelection,
-                            SymbolCreateEmpty, PlaceInstance, SymbolRename, SymbolSetKind, SymbolSetFolder,
-                            SymbolDuplicate, SymbolDelete, InstanceSet, LipSyncPose, AssetAdd, AssetRename,
-                            AssetSetFolder, AssetRelink, AssetDelete, PlaceBitmap, CameraSet, CameraRepairViews,
-                            AudioPlaceClip, AudioSetClip, AudioRemoveClip, Batch>;
+  using Kind = std::variant<
+      DocumentRename, StageSetSize, StageSetBackground, StageSetGuides, SetFps, LayerCreate,
+      LayerDelete, LayerRename, LayerReorder, LayerSetProps, LayerSetParent, LayerSetRole,
+      LayerDuplicate, InsertFrames, RemoveFrames, InsertKeyframe, ClearKeyframe, ConvertToKeyframes,
+      ClearFrames, PasteFrames, MoveFrames, ReverseFrames, SetSpanEnd, SetLabel, TweenSetMotionPath,
+      TweenMotionPathFromShape, TweenSet, BrushStroke, Erase, SelectPart, MergeDown,
+      ConvertLinesToFills, DrawShape, RasterStroke, RasterFill, ElementAdd, ElementDelete,
+      ElementTransform, ElementAlign, ElementSetFill, ElementSetStroke, ElementSetBlend,
+      ElementArrange, ElementReplace, PathEditNode, PathInsertNode, PathDeleteNode, PaintBucket,
+      FillRegion, SymbolFromSelection, SymbolCreateEmpty, PlaceInstance, SymbolRename,
+      SymbolSetKind, SymbolSetFolder, SymbolDuplicate, SymbolDelete, InstanceSet, LipSyncPose,
+      AssetAdd, AssetRename, AssetSetFolder, AssetRelink, AssetDelete, PlaceBitmap, CameraSet,
+      CameraRepairViews, AudioPlaceClip, AudioSetClip, AudioRemoveClip, Batch>;
   Kind kind;
 
   Command() = default;
@@ -506,8 +506,9 @@ struct Command {
   Command& operator=(Command&&) noexcept;
   ~Command();
   template <typename K>
-    requires(!std::is_same_v<std::remove_cvref_t<K>, Command> && std::is_constructible_v<Kind, K &&>)
-  Command(K&& k) : kind(std::forward<K>(k)) {}
+  requires(!std::is_same_v<std::remove_cvref_t<K>, Command> && std::is_constructible_v<Kind, K&&>)
+      Command(K&& k)
+      : kind(std::forward<K>(k)) {}
 
   // The position of the kind in the declaration order, 0 to 70.
   std::size_t index() const { return kind.index(); }
@@ -557,7 +558,7 @@ enum class CommandFamily : std::uint8_t {
 };
 
 struct CommandTraits {
-  std::string_view wire;   // "document.rename", … : the name of the kind in JSON and in the journal
+  std::string_view wire;  // "document.rename", … : the name of the kind in JSON and in the journal
   std::size_t fields = 0;  // named fields, in the order of the JSON array form
   std::string_view label;  // the fixed label; kinds whose label depends on a field override it
   CommandFamily family = CommandFamily::Document;
@@ -573,90 +574,94 @@ inline constexpr bool ids = true;
 // Inside the namespace, so that these short names win over any the including file declares.
 constexpr std::array<CommandTraits, command_kind_count> table() {
   return std::array<CommandTraits, command_kind_count>{{
-    {"document.rename", 1, "Rename Document", F::Document},
-    {"stage.set_size", 2, "Stage Size", F::Document},
-    {"stage.set_background", 1, "Stage Color", F::Document},
-    {"stage.set_guides", 1, "Guides", F::Document},
-    {"timeline.set_fps", 2, "Frame Rate", F::Document},
-    {"layer.create", 4, "New Layer", F::Layers},
-    {"layer.delete", 2, "Delete Layer", F::Layers},
-    {"layer.rename", 3, "Rename Layer", F::Layers},
-    {"layer.reorder", 3, "Move Layer", F::Layers},
-    {"layer.set_props", 8, "Layer Properties", F::Layers},
-    {"layer.set_parent", 3, "Move Layer Into", F::Layers},
-    {"layer.set_role", 3, "Normal Layer", F::Layers},
-    {"layer.duplicate", 2, "Duplicate Layer", F::Layers},
-    {"timeline.insert_frames", 4, "Insert Frame", F::Frames},
-    {"timeline.remove_frames", 4, "Remove Frames", F::Frames},
-    {"timeline.insert_keyframe", 4, "Insert Keyframe", F::Frames},
-    {"timeline.clear_keyframe", 4, "Clear Keyframe", F::Frames},
-    {"timeline.convert_to_keyframes", 5, "Convert to Keyframes", F::Frames},
-    {"timeline.clear_frames", 4, "Clear Frames", F::Frames},
-    {"timeline.paste_frames", 6, "Paste Frames", F::Frames},
-    {"timeline.move_frames", 6, "Move Frames", F::Frames},
-    {"timeline.reverse_frames", 4, "Reverse Frames", F::Frames},
-    {"timeline.set_span_end", 4, "Change Exposure", F::Frames},
-    {"timeline.set_label", 4, "Frame Label", F::Frames},
-    {"tween.set_motion_path", 4, "Motion Path", F::Tween},
-    {"tween.motion_path_from_shape", 7, "Motion Path", F::Tween},
-    {"tween.set", 4, "Set Tween", F::Tween},
-    {"draw.brush_stroke", 5, "Brush Stroke", F::Draw, target},
-    {"draw.erase", 6, "Erase", F::Draw, target},
-    {"draw.select_part", 5, "Select Part", F::Draw},
-    {"draw.merge_down", 4, "Merge Drawing", F::Draw},
-    {"shape.convert_lines_to_fills", 4, "Convert Lines to Fills", F::Draw, target, ids},
-    {"draw.shape", 7, "Draw Shape", F::Draw, target},
-    {"raster.stroke", 5, "Raster Paint", F::Raster, target},
-    {"raster.fill", 6, "Fill", F::Raster, target},
-    {"element.add", 4, "Add", F::Element, target},
-    {"element.delete", 4, "Delete", F::Element, target, ids},
-    {"element.transform", 5, "Transform", F::Element, target, ids},
-    {"element.align", 6, "Align Left Edge", F::Element, target, ids},
-    {"element.set_fill", 5, "Fill", F::Element, target, ids},
-    {"element.set_stroke", 5, "Stroke", F::Element, target, ids},
-    {"element.set_blend", 5, "Blending", F::Element, target, ids},
-    {"element.arrange", 5, "Arrange", F::Element, target, ids},
-    {"element.replace", 4, "Edit", F::Element, target},
-    {"path.edit_node", 9, "Edit Point", F::Path, target},
-    {"path.insert_node", 7, "Add Point", F::Path, target},
-    {"path.delete_node", 5, "Delete Point", F::Path, target},
-    {"fill.bucket", 5, "Paint Bucket", F::Fill, target},
-    {"fill.region", 7, "Paint Bucket", F::Fill, target},
-    {"symbol.create_from_selection", 7, "Convert to Symbol", F::Symbol, target, ids},
-    {"symbol.create_empty", 3, "New Symbol", F::Symbol},
-    {"symbol.place_instance", 5, "Place Instance", F::Symbol, target},
-    {"symbol.rename", 2, "Rename Symbol", F::Symbol},
-    {"symbol.set_kind", 2, "Symbol Type", F::Symbol},
-    {"symbol.set_folder", 2, "Move Symbol", F::Symbol},
-    {"symbol.duplicate", 2, "Duplicate Symbol", F::Symbol},
-    {"symbol.delete", 1, "Delete Symbol", F::Symbol},
-    {"instance.set", 11, "Instance Properties", F::Instance, target},
-    {"lipsync.set_pose", 4, "Lip Sync Pose", F::Instance},
-    {"asset.add", 1, "Import", F::Asset},
-    {"asset.rename", 2, "Rename Asset", F::Asset},
-    {"asset.set_folder", 2, "Move Asset", F::Asset},
-    {"asset.relink", 2, "Relink Asset", F::Asset},
-    {"asset.delete", 1, "Delete Asset", F::Asset},
-    {"bitmap.place", 5, "Place Bitmap", F::Asset, target},
-    {"camera.set", 3, "Camera", F::Camera},
-    {"camera.repair_views", 1, "Repair Camera Keyframes", F::Camera},
-    {"audio.place_clip", 3, "Place Audio", F::Audio},
-    {"audio.set_clip", 9, "Audio Clip", F::Audio},
-    {"audio.remove_clip", 2, "Remove Audio", F::Audio},
-    {"batch", 2, "", F::Batch},
+      {"document.rename", 1, "Rename Document", F::Document},
+      {"stage.set_size", 2, "Stage Size", F::Document},
+      {"stage.set_background", 1, "Stage Color", F::Document},
+      {"stage.set_guides", 1, "Guides", F::Document},
+      {"timeline.set_fps", 2, "Frame Rate", F::Document},
+      {"layer.create", 4, "New Layer", F::Layers},
+      {"layer.delete", 2, "Delete Layer", F::Layers},
+      {"layer.rename", 3, "Rename Layer", F::Layers},
+      {"layer.reorder", 3, "Move Layer", F::Layers},
+      {"layer.set_props", 8, "Layer Properties", F::Layers},
+      {"layer.set_parent", 3, "Move Layer Into", F::Layers},
+      {"layer.set_role", 3, "Normal Layer", F::Layers},
+      {"layer.duplicate", 2, "Duplicate Layer", F::Layers},
+      {"timeline.insert_frames", 4, "Insert Frame", F::Frames},
+      {"timeline.remove_frames", 4, "Remove Frames", F::Frames},
+      {"timeline.insert_keyframe", 4, "Insert Keyframe", F::Frames},
+      {"timeline.clear_keyframe", 4, "Clear Keyframe", F::Frames},
+      {"timeline.convert_to_keyframes", 5, "Convert to Keyframes", F::Frames},
+      {"timeline.clear_frames", 4, "Clear Frames", F::Frames},
+      {"timeline.paste_frames", 6, "Paste Frames", F::Frames},
+      {"timeline.move_frames", 6, "Move Frames", F::Frames},
+      {"timeline.reverse_frames", 4, "Reverse Frames", F::Frames},
+      {"timeline.set_span_end", 4, "Change Exposure", F::Frames},
+      {"timeline.set_label", 4, "Frame Label", F::Frames},
+      {"tween.set_motion_path", 4, "Motion Path", F::Tween},
+      {"tween.motion_path_from_shape", 7, "Motion Path", F::Tween},
+      {"tween.set", 4, "Set Tween", F::Tween},
+      {"draw.brush_stroke", 5, "Brush Stroke", F::Draw, target},
+      {"draw.erase", 6, "Erase", F::Draw, target},
+      {"draw.select_part", 5, "Select Part", F::Draw},
+      {"draw.merge_down", 4, "Merge Drawing", F::Draw},
+      {"shape.convert_lines_to_fills", 4, "Convert Lines to Fills", F::Draw, target, ids},
+      {"draw.shape", 7, "Draw Shape", F::Draw, target},
+      {"raster.stroke", 5, "Raster Paint", F::Raster, target},
+      {"raster.fill", 6, "Fill", F::Raster, target},
+      {"element.add", 4, "Add", F::Element, target},
+      {"element.delete", 4, "Delete", F::Element, target, ids},
+      {"element.transform", 5, "Transform", F::Element, target, ids},
+      {"element.align", 6, "Align Left Edge", F::Element, target, ids},
+      {"element.set_fill", 5, "Fill", F::Element, target, ids},
+      {"element.set_stroke", 5, "Stroke", F::Element, target, ids},
+      {"element.set_blend", 5, "Blending", F::Element, target, ids},
+      {"element.arrange", 5, "Arrange", F::Element, target, ids},
+      {"element.replace", 4, "Edit", F::Element, target},
+      {"path.edit_node", 9, "Edit Point", F::Path, target},
+      {"path.insert_node", 7, "Add Point", F::Path, target},
+      {"path.delete_node", 5, "Delete Point", F::Path, target},
+      {"fill.bucket", 5, "Paint Bucket", F::Fill, target},
+      {"fill.region", 7, "Paint Bucket", F::Fill, target},
+      {"symbol.create_from_selection", 7, "Convert to Symbol", F::Symbol, target, ids},
+      {"symbol.create_empty", 3, "New Symbol", F::Symbol},
+      {"symbol.place_instance", 5, "Place Instance", F::Symbol, target},
+      {"symbol.rename", 2, "Rename Symbol", F::Symbol},
+      {"symbol.set_kind", 2, "Symbol Type", F::Symbol},
+      {"symbol.set_folder", 2, "Move Symbol", F::Symbol},
+      {"symbol.duplicate", 2, "Duplicate Symbol", F::Symbol},
+      {"symbol.delete", 1, "Delete Symbol", F::Symbol},
+      {"instance.set", 11, "Instance Properties", F::Instance, target},
+      {"lipsync.set_pose", 4, "Lip Sync Pose", F::Instance},
+      {"asset.add", 1, "Import", F::Asset},
+      {"asset.rename", 2, "Rename Asset", F::Asset},
+      {"asset.set_folder", 2, "Move Asset", F::Asset},
+      {"asset.relink", 2, "Relink Asset", F::Asset},
+      {"asset.delete", 1, "Delete Asset", F::Asset},
+      {"bitmap.place", 5, "Place Bitmap", F::Asset, target},
+      {"camera.set", 3, "Camera", F::Camera},
+      {"camera.repair_views", 1, "Repair Camera Keyframes", F::Camera},
+      {"audio.place_clip", 3, "Place Audio", F::Audio},
+      {"audio.set_clip", 9, "Audio Clip", F::Audio},
+      {"audio.remove_clip", 2, "Remove Audio", F::Audio},
+      {"batch", 2, "", F::Batch},
   }};
 }
 }  // namespace command_traits_detail
 
-inline constexpr std::array<CommandTraits, command_kind_count> command_traits = command_traits_detail::table();
+inline constexpr std::array<CommandTraits, command_kind_count> command_traits =
+    command_traits_detail::table();
 
 // The position of kind K in the declaration order.
 template <class K>
 inline constexpr std::size_t command_kind_index = [] {
   std::size_t found = command_kind_count;
   [&]<std::size_t... I>(std::index_sequence<I...>) {
-    ((std::is_same_v<K, std::variant_alternative_t<I, Command::Kind>> ? (found = I, true) : false) || ...);
-  }(std::make_index_sequence<command_kind_count>{});
+    ((std::is_same_v<K, std::variant_alternative_t<I, Command::Kind>> ? (found = I, true)
+                                                                      : false) ||
+     ...);
+  }
+  (std::make_index_sequence<command_kind_count>{});
   return found;
 }();
 

@@ -30,7 +30,8 @@ bool valid_extension(std::string_view ext) {
 
 // The digest the content really has, or the refusal when the stated one names other bytes:
 // every cache keyed by digest (bitmaps, the manifest, the audio cache) would show stale media.
-std::expected<std::string, CoreError> content_digest(const Asset& asset, std::string_view mismatch) {
+std::expected<std::string, CoreError> content_digest(const Asset& asset,
+                                                     std::string_view mismatch) {
   std::string digest = sha256_hex(*asset.content);
   if (!same_sha256(asset.sha256, digest)) return refuse(std::string(mismatch));
   return digest;
@@ -43,7 +44,8 @@ std::expected<Asset*, CoreError> asset_mut(Document& doc, AssetId id) {
 }
 
 // A text already checked (its refusal comes before the lookup) stored in one field of an asset.
-Result store_text(Document& doc, AssetId id, std::expected<std::string, CoreError> text, std::string Asset::*field) {
+Result store_text(Document& doc, AssetId id, std::expected<std::string, CoreError> text,
+                  std::string Asset::*field) {
   if (!text) return std::unexpected(text.error());
   const auto asset = asset_mut(doc, id);
   if (!asset) return std::unexpected(asset.error());
@@ -119,7 +121,8 @@ Result run(Document& doc, const Command::AssetRelink& k) {
   if ((*found)->kind.type.index() != replacement.kind.type.index()) {
     return refuse("A bitmap can only be relinked to an image, and audio to audio.");
   }
-  if (!replacement.content || replacement.content->empty()) return refuse("The replacement file has no data.");
+  if (!replacement.content || replacement.content->empty())
+    return refuse("The replacement file has no data.");
   auto digest = content_digest(replacement, "The replacement file's hash does not match its data.");
   if (!digest) return std::unexpected(digest.error());
   // The extension names the stored entry just as an imported asset's does.

@@ -19,12 +19,16 @@ constexpr float gain_min_db = -96.0f;
 constexpr float gain_max_db = 24.0f;
 constexpr std::uint64_t u64_max = std::numeric_limits<std::uint64_t>::max();
 
-std::uint64_t saturating_sum(std::uint64_t a, std::uint64_t b) { return b > u64_max - a ? u64_max : a + b; }
+std::uint64_t saturating_sum(std::uint64_t a, std::uint64_t b) {
+  return b > u64_max - a ? u64_max : a + b;
+}
 
 // The clip's position in its layer's list, or the not-found error "audio clip {id}".
 std::expected<std::size_t, CoreError> clip_index(const Layer& layer, ClipId id) {
-  const auto it = std::find_if(layer.clips.begin(), layer.clips.end(), [id](const AudioClip& c) { return c.id == id; });
-  if (it == layer.clips.end()) return std::unexpected(CoreError::not_found("audio clip " + id_text(IdLetter::Clip, id.value)));
+  const auto it = std::find_if(layer.clips.begin(), layer.clips.end(),
+                               [id](const AudioClip& c) { return c.id == id; });
+  if (it == layer.clips.end())
+    return std::unexpected(CoreError::not_found("audio clip " + id_text(IdLetter::Clip, id.value)));
   return static_cast<std::size_t>(it - layer.clips.begin());
 }
 
@@ -41,7 +45,8 @@ Result run(Document& doc, const Command::AudioPlaceClip& k) {
   const auto found = find_layer(doc.root.layers, k.layer);
   if (!found) return std::unexpected(found.error());
   if ((*found)->kind != LayerKind::Audio) {
-    return refuse("Layer " + single_quoted((*found)->name) + " is not an audio layer. Create an audio layer first.");
+    return refuse("Layer " + single_quoted((*found)->name) +
+                  " is not an audio layer. Create an audio layer first.");
   }
 
   // The id is taken once nothing can refuse any more, so a refusal leaves the counter alone.
@@ -85,7 +90,8 @@ Result run(Document& doc, const Command::AudioSetClip& k) {
   }
   if (k.fade_in) clip.fade_in = *k.fade_in;
   if (k.fade_out) clip.fade_out = *k.fade_out;
-  if (saturating_sum(clip.fade_in, clip.fade_out) > clip.length) return refuse("Fades are longer than the clip.");
+  if (saturating_sum(clip.fade_in, clip.fade_out) > clip.length)
+    return refuse("Fades are longer than the clip.");
   if (k.muted) clip.muted = *k.muted;
 
   (*find_layer_mut(doc.root.layers, k.layer))->clips[*index] = clip;

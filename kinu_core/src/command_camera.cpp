@@ -16,21 +16,24 @@ namespace exec {
 namespace {
 
 std::unexpected<CoreError> refused_locked(const Layer& layer) {
-  return std::unexpected(CoreError::locked("Layer " + single_quoted(layer.name) + " is locked. Unlock it to change it."));
+  return std::unexpected(CoreError::locked("Layer " + single_quoted(layer.name) +
+                                           " is locked. Unlock it to change it."));
 }
 
 }  // namespace
 
 Result run(Document& doc, const Command::CameraSet& k) {
   if (!is_valid(k.state)) {
-    return std::unexpected(CoreError::invalid("Camera values must be finite and the zoom between 1% and 10000%."));
+    return std::unexpected(
+        CoreError::invalid("Camera values must be finite and the zoom between 1% and 10000%."));
   }
   // Checks read first, so a refused edit copies no layer.
   const auto found = find_layer(doc.root.layers, k.layer);
   if (!found) return std::unexpected(found.error());
   if ((*found)->locked) return refused_locked(**found);
   if ((*found)->kind != LayerKind::Camera) {
-    return std::unexpected(CoreError::invalid("Layer " + single_quoted((*found)->name) + " is not the camera layer."));
+    return std::unexpected(
+        CoreError::invalid("Layer " + single_quoted((*found)->name) + " is not the camera layer."));
   }
   Layer& layer = **find_layer_mut(doc.root.layers, k.layer);
   const auto key = held_keyframe_for_edit(layer, k.frame);
@@ -42,7 +45,8 @@ Result run(Document& doc, const Command::CameraSet& k) {
 Result run(Document& doc, const Command::CameraRepairViews& k) {
   const std::vector<CameraRepairEntry> plan = plan_camera_repair(doc, k.how);
   if (plan.empty()) {
-    return std::unexpected(CoreError::invalid("No camera keyframe is missing a view: there is nothing to repair."));
+    return std::unexpected(
+        CoreError::invalid("No camera keyframe is missing a view: there is nothing to repair."));
   }
   // All or nothing: a locked camera layer anywhere in the plan refuses before any view is set.
   for (const auto& entry : plan) {

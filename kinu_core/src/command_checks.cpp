@@ -85,8 +85,9 @@ std::optional<std::string_view> first_bad_sample(const PenSamples& samples) {
 }
 
 bool symbol_name_taken(const SymbolMap& symbols, std::string_view name, SymbolId except) {
-  return std::any_of(symbols.begin(), symbols.end(),
-                     [&](const auto& entry) { return entry.first != except && entry.second->name == name; });
+  return std::any_of(symbols.begin(), symbols.end(), [&](const auto& entry) {
+    return entry.first != except && entry.second->name == name;
+  });
 }
 
 }  // namespace kinu::core

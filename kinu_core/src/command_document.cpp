@@ -18,8 +18,10 @@ Result run(Document& doc, const Command::DocumentRename& k) {
 }
 
 Result run(Document& doc, const Command::StageSetSize& k) {
-  if (k.width == 0 || k.height == 0 || k.width > stage_side_max_px || k.height > stage_side_max_px) {
-    return refuse("Stage size must be between 1 and " + std::to_string(stage_side_max_px) + " pixels.");
+  if (k.width == 0 || k.height == 0 || k.width > stage_side_max_px ||
+      k.height > stage_side_max_px) {
+    return refuse("Stage size must be between 1 and " + std::to_string(stage_side_max_px) +
+                  " pixels.");
   }
   doc.stage.width = k.width;
   doc.stage.height = k.height;
@@ -36,7 +38,8 @@ Result run(Document& doc, const Command::StageSetGuides& k) {
     return refuse("A document holds at most " + std::to_string(guide_count_max) + " guides; " +
                   std::to_string(k.guides.size()) + " were given.");
   }
-  if (auto bad = check_guide_positions(k.guides)) return refuse("The guides were not changed: " + *bad + ".");
+  if (auto bad = check_guide_positions(k.guides))
+    return refuse("The guides were not changed: " + *bad + ".");
   doc.stage.guides = k.guides;
   return ApplyOutcome{};
 }
@@ -50,10 +53,13 @@ Result run(Document& doc, const Command::SetFps& k) {
   doc.stage.fps = *rate;
   if (!k.scale_spans || *rate == old_rate) return ApplyOutcome{};
 
-  if (auto done = rescale_spans(*rate, old_rate, doc.root.layers, "main timeline"); !done) return refuse(done.error());
+  if (auto done = rescale_spans(*rate, old_rate, doc.root.layers, "main timeline"); !done)
+    return refuse(done.error());
   for (auto& [id, slot] : doc.symbols) {
     SymbolDef& symbol = shared_mut(slot);
-    if (auto done = rescale_spans(*rate, old_rate, symbol.timeline.layers, "symbol " + single_quoted(symbol.name)); !done) {
+    if (auto done = rescale_spans(*rate, old_rate, symbol.timeline.layers,
+                                  "symbol " + single_quoted(symbol.name));
+        !done) {
       return refuse(done.error());
     }
   }

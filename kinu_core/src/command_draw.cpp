@@ -28,11 +28,14 @@ ApplyOutcome created_element(ElementId id) {
   return outcome;
 }
 
-void raise_next_id(Document& doc, const IdCounter& ids) { doc.next_id = std::max(doc.next_id, ids.next); }
+void raise_next_id(Document& doc, const IdCounter& ids) {
+  doc.next_id = std::max(doc.next_id, ids.next);
+}
 
 // A path with exactly one of a stroke and a fill merged into the shapes of a frame.
 ElementList merged(const ElementList& elements, const VectorPath& path, IdCounter& ids) {
-  return path.fill ? merge_fill_into_frame(elements, path, ids) : merge_stroke_into_frame(elements, path, ids);
+  return path.fill ? merge_fill_into_frame(elements, path, ids)
+                   : merge_stroke_into_frame(elements, path, ids);
 }
 
 void merge_into_key(Document& doc, Keyframe& key, const VectorPath& path) {
@@ -46,14 +49,16 @@ void merge_into_key(Document& doc, Keyframe& key, const VectorPath& path) {
 Result run(Document& doc, const Command::BrushStroke& k) {
   if (k.samples.size() > stroke_samples_max) return refuse("Stroke has too many samples.");
   if (const auto bad = first_bad_sample(k.samples)) {
-    return refuse("The stroke's samples must be finite numbers (a " + std::string(*bad) + " is not).");
+    return refuse("The stroke's samples must be finite numbers (a " + std::string(*bad) +
+                  " is not).");
   }
   // The id is taken once the stroke is sure to go in, so that a refusal leaves the copy as it was.
   const ElementId id{doc.next_id};
   auto path = brush_stroke_path(id, k.samples, k.brush);
   if (!path) return refuse("The stroke had no usable samples.");
   if (const auto name = first_non_finite(*path)) {
-    return refuse("The brush settings give the stroke a " + std::string(*name) + " that is not a finite number.");
+    return refuse("The brush settings give the stroke a " + std::string(*name) +
+                  " that is not a finite number.");
   }
   const auto key = keyframe_for_content(doc, k.tl, k.layer, k.frame, false);
   if (!key) return std::unexpected(key.error());
@@ -68,7 +73,8 @@ Result run(Document& doc, const Command::BrushStroke& k) {
 }
 
 Result run(Document& doc, const Command::Erase& k) {
-  if (const auto refusal = erase_request_error(k.points, k.size)) return refuse(std::string(*refusal));
+  if (const auto refusal = erase_request_error(k.points, k.size))
+    return refuse(std::string(*refusal));
   const EraserStamp stamp = eraser_stamp(k.points, k.size / 2.0);
   const auto key = drawing_key_mut(doc, k.tl, k.layer, k.frame, false);
   if (!key) return std::unexpected(key.error());
@@ -81,7 +87,8 @@ Result run(Document& doc, const Command::Erase& k) {
 }
 
 Result run(Document& doc, const Command::SelectPart& k) {
-  if (const auto refusal = select_part_rect_error(k.from, k.to)) return refuse(std::string(*refusal));
+  if (const auto refusal = select_part_rect_error(k.from, k.to))
+    return refuse(std::string(*refusal));
   const auto key = keyframe_for_content(doc, k.tl, k.layer, k.frame, false);
   if (!key) return std::unexpected(key.error());
   IdCounter ids{doc.next_id};
@@ -100,7 +107,8 @@ Result run(Document& doc, const Command::MergeDown& k) {
   MergeDownSplit split = split_merge_down_elements((*key)->elements, k.ids);
   IdCounter ids{doc.next_id};
   ElementList rest = std::move(split.rest);
-  for (const auto& pulled : split.merge) rest = merged(rest, std::get<VectorPath>(pulled->type), ids);
+  for (const auto& pulled : split.merge)
+    rest = merged(rest, std::get<VectorPath>(pulled->type), ids);
   (*key)->elements = std::move(rest);
   raise_next_id(doc, ids);
   return ApplyOutcome{};
@@ -133,7 +141,9 @@ Result run(Document& doc, const Command::ConvertLinesToFills& k) {
     }
     converted.push_back(element_of(std::move(*outline)));
   }
-  if (!any) return refuse("The selection has no lines to convert (only shapes with a line can be converted to fills).");
+  if (!any)
+    return refuse(
+        "The selection has no lines to convert (only shapes with a line can be converted to fills).");
   (*key)->elements = std::move(converted);
   raise_next_id(doc, ids);
   return ApplyOutcome{};

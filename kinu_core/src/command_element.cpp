@@ -13,10 +13,14 @@
 
 namespace kinu::core {
 
-std::optional<std::string> selection_message(const ElementList& elements, std::span<const ElementId> ids, ArrangeOp to) {
-  const auto is_listed = [&](const SharedElement& e) { return std::find(ids.begin(), ids.end(), e->id()) != ids.end(); };
+std::optional<std::string> selection_message(const ElementList& elements,
+                                             std::span<const ElementId> ids, ArrangeOp to) {
+  const auto is_listed = [&](const SharedElement& e) {
+    return std::find(ids.begin(), ids.end(), e->id()) != ids.end();
+  };
   for (const ElementId id : ids) {
-    if (std::none_of(elements.begin(), elements.end(), [&](const SharedElement& e) { return e->id() == id; })) {
+    if (std::none_of(elements.begin(), elements.end(),
+                     [&](const SharedElement& e) { return e->id() == id; })) {
       return std::nullopt;
     }
   }
@@ -32,7 +36,8 @@ std::optional<std::string> selection_message(const ElementList& elements, std::s
       return std::nullopt;
     }
   }
-  const std::string subject = ids.size() == 1 ? "The selected object is" : "The selected objects are";
+  const std::string subject =
+      ids.size() == 1 ? "The selected object is" : "The selected objects are";
   return subject + (up ? " already at the front." : " already at the back.");
 }
 
@@ -45,8 +50,8 @@ namespace {
 constexpr double stroke_width_max = 10000.0;
 
 // The keyframe of a command that works on listed elements: the edit target, then the selection.
-std::expected<Keyframe*, CoreError> selection_target(Document& doc, TimelineRef tl, LayerId layer, std::uint32_t frame,
-                                                     const Command::Ids& ids) {
+std::expected<Keyframe*, CoreError> selection_target(Document& doc, TimelineRef tl, LayerId layer,
+                                                     std::uint32_t frame, const Command::Ids& ids) {
   const auto key = keyframe_for_edit(doc, tl, layer, frame);
   if (!key) return std::unexpected(key.error());
   if (ids.empty()) return refuse("Nothing is selected.");
@@ -63,7 +68,8 @@ std::expected<Element*, CoreError> element_mut(ElementList& elements, ElementId 
 constexpr std::string_view not_finite_reason = "would no longer be finite";
 
 // The new placement is checked before it is written, so a refusal leaves the element as it was.
-std::expected<void, CoreError> transform_element(ElementList& elements, ElementId id, const Affine& m) {
+std::expected<void, CoreError> transform_element(ElementList& elements, ElementId id,
+                                                 const Affine& m) {
   const auto element = element_mut(elements, id);
   if (!element) return std::unexpected(element.error());
   auto& type = (*element)->type;
@@ -71,7 +77,8 @@ std::expected<void, CoreError> transform_element(ElementList& elements, ElementI
     SymbolInstance moved = *instance;
     moved.xform = transform_xform(instance->xform, instance->pivot, m);
     if (!is_finite(moved.xform)) {
-      return refuse("The instance cannot be transformed that far: its transform " + std::string(not_finite_reason) + ".");
+      return refuse("The instance cannot be transformed that far: its transform " +
+                    std::string(not_finite_reason) + ".");
     }
     if (auto reason = check_transform_limits(moved, instance)) {
       return refuse("The instance cannot be transformed that far: " + *reason + ".");
@@ -80,7 +87,8 @@ std::expected<void, CoreError> transform_element(ElementList& elements, ElementI
   } else if (auto* bitmap = std::get_if<BitmapElement>(&type)) {
     const Xform moved = transform_xform(bitmap->xform, bitmap->pivot, m);
     if (!is_finite(moved)) {
-      return refuse("The bitmap cannot be transformed that far: its transform " + std::string(not_finite_reason) + ".");
+      return refuse("The bitmap cannot be transformed that far: its transform " +
+                    std::string(not_finite_reason) + ".");
     }
     bitmap->xform = moved;
   } else if (auto* path = std::get_if<VectorPath>(&type)) {
@@ -109,10 +117,12 @@ std::optional<std::string_view> first_non_finite_fill(const Paint& fill) {
 }
 
 std::expected<void, CoreError> check_stroke(const StrokeStyle& stroke) {
-  if (!(stroke.width >= 0.0 && stroke.width <= stroke_width_max)) return refuse("Stroke width must be between 0 and 10000.");
+  if (!(stroke.width >= 0.0 && stroke.width <= stroke_width_max))
+    return refuse("Stroke width must be between 0 and 10000.");
   if (stroke.nib && !is_valid(*stroke.nib)) return refuse("The stroke's nib shape is not valid.");
   if (const auto name = first_non_finite(stroke)) {
-    return refuse("The stroke's values must be finite numbers (its " + std::string(*name) + " is not).");
+    return refuse("The stroke's values must be finite numbers (its " + std::string(*name) +
+                  " is not).");
   }
   return {};
 }
@@ -128,8 +138,8 @@ Result edit_listed_shapes(Document& doc, const K& k, std::string_view property, 
     if (!element) return std::unexpected(element.error());
     auto* path = std::get_if<VectorPath>(&(*element)->type);
     if (!path) {
-      return refuse("A " + std::string(element_kind_name(**element)) + " has no " + std::string(property) +
-                    "; select a shape.");
+      return refuse("A " + std::string(element_kind_name(**element)) + " has no " +
+                    std::string(property) + "; select a shape.");
     }
     if (auto done = edit(*path); !done) return std::unexpected(done.error());
   }
@@ -137,22 +147,23 @@ Result edit_listed_shapes(Document& doc, const K& k, std::string_view property, 
 }
 
 bool any_closed(const VectorPath& path) {
-  return std::any_of(path.contours.begin(), path.contours.end(), [](const Contour& c) { return c.closed; });
+  return std::any_of(path.contours.begin(), path.contours.end(),
+                     [](const Contour& c) { return c.closed; });
 }
 
 // Reorders the list; every id must name one of its elements.
-std::expected<void, CoreError> arrange_elements(ElementList& list, const Command::Ids& ids, ArrangeOp to) {
+std::expected<void, CoreError> arrange_elements(ElementList& list, const Command::Ids& ids,
+                                                ArrangeOp to) {
   for (const ElementId id : ids) {
     if (const auto found = element_index(list, id); !found) return std::unexpected(found.error());
   }
   const auto is_listed = [&](const SharedElement& e) { return listed(ids, e->id()); };
   switch (to) {
     case ArrangeOp::Front:
-      std::stable_partition(list.begin(), list.end(), [&](const SharedElement& e) { return !is_listed(e); });
+      std::stable_partition(list.begin(), list.end(),
+                            [&](const SharedElement& e) { return !is_listed(e); });
       break;
-    case ArrangeOp::Back:
-      std::stable_partition(list.begin(), list.end(), is_listed);
-      break;
+    case ArrangeOp::Back: std::stable_partition(list.begin(), list.end(), is_listed); break;
     case ArrangeOp::Forward:
       // From the top down, so a listed element directly below another listed one is not passed.
       for (std::size_t i = list.size(); i-- > 1;) {
@@ -171,7 +182,8 @@ std::expected<void, CoreError> arrange_elements(ElementList& list, const Command
 }  // namespace
 
 Result run(Document& doc, const Command::ElementAdd& k) {
-  if (auto checked = check_new_elements(doc, k.tl, {std::make_shared<Element>(k.element)}); !checked) {
+  if (auto checked = check_new_elements(doc, k.tl, {std::make_shared<Element>(k.element)});
+      !checked) {
     return std::unexpected(checked.error());
   }
   // The id is taken once the element is sure to go in, so that a refusal leaves the copy as it was.
@@ -189,8 +201,9 @@ Result run(Document& doc, const Command::ElementAdd& k) {
   const auto key = keyframe_for_content(doc, k.tl, k.layer, k.frame, raster);
   if (!key) return std::unexpected(key.error());
   auto& elements = (*key)->elements;
-  if (raster && std::any_of(elements.begin(), elements.end(),
-                            [](const SharedElement& e) { return std::holds_alternative<Raw>(e->type); })) {
+  if (raster && std::any_of(elements.begin(), elements.end(), [](const SharedElement& e) {
+        return std::holds_alternative<Raw>(e->type);
+      })) {
     return refuse("This frame already has its painted pixels; a frame holds one set.");
   }
   ++doc.next_id;
@@ -213,12 +226,14 @@ Result run(Document& doc, const Command::ElementDelete& k) {
 }
 
 Result run(Document& doc, const Command::ElementTransform& k) {
-  if (!is_finite(k.matrix) || !k.matrix.inverse()) return refuse("The transform is not invertible (zero scale) or not finite.");
+  if (!is_finite(k.matrix) || !k.matrix.inverse())
+    return refuse("The transform is not invertible (zero scale) or not finite.");
   const auto key = selection_target(doc, k.tl, k.layer, k.frame, k.ids);
   if (!key) return std::unexpected(key.error());
   // An id listed twice is transformed twice.
   for (const ElementId id : k.ids) {
-    if (auto done = transform_element((*key)->elements, id, k.matrix); !done) return std::unexpected(done.error());
+    if (auto done = transform_element((*key)->elements, id, k.matrix); !done)
+      return std::unexpected(done.error());
   }
   return ApplyOutcome{};
 }
@@ -231,35 +246,41 @@ Result run(Document& doc, const Command::ElementAlign& k) {
   // Elements already in place stay shared.
   for (const auto& [id, m] : *moves) {
     if (is_identity(m)) continue;
-    if (auto done = transform_element((*key)->elements, id, m); !done) return std::unexpected(done.error());
+    if (auto done = transform_element((*key)->elements, id, m); !done)
+      return std::unexpected(done.error());
   }
   return ApplyOutcome{};
 }
 
 Result run(Document& doc, const Command::ElementSetFill& k) {
-  if (k.fill && has_non_finite_stop(*k.fill)) return refuse("Gradient stop positions must be finite numbers.");
+  if (k.fill && has_non_finite_stop(*k.fill))
+    return refuse("Gradient stop positions must be finite numbers.");
   // A gradient whose ends are not numbers would be written out as null and not read back.
   if (k.fill) {
     if (const auto name = first_non_finite_fill(*k.fill)) {
       return refuse("Shape values must be finite numbers (its " + std::string(*name) + " is not).");
     }
   }
-  return edit_listed_shapes(doc, k, "fill", [&](VectorPath& path) -> std::expected<void, CoreError> {
-    if (k.fill && !any_closed(path)) return refuse("Only closed shapes can be filled.");
-    path.fill = k.fill;
-    return {};
-  });
+  return edit_listed_shapes(doc, k, "fill",
+                            [&](VectorPath& path) -> std::expected<void, CoreError> {
+                              if (k.fill && !any_closed(path))
+                                return refuse("Only closed shapes can be filled.");
+                              path.fill = k.fill;
+                              return {};
+                            });
 }
 
 Result run(Document& doc, const Command::ElementSetStroke& k) {
   if (k.stroke) {
     if (auto checked = check_stroke(*k.stroke); !checked) return std::unexpected(checked.error());
   }
-  return edit_listed_shapes(doc, k, "stroke", [&](VectorPath& path) -> std::expected<void, CoreError> {
-    if (!k.stroke && !path.fill) return refuse("Removing the stroke would leave the shape invisible (it has no fill).");
-    path.stroke = k.stroke;
-    return {};
-  });
+  return edit_listed_shapes(
+      doc, k, "stroke", [&](VectorPath& path) -> std::expected<void, CoreError> {
+        if (!k.stroke && !path.fill)
+          return refuse("Removing the stroke would leave the shape invisible (it has no fill).");
+        path.stroke = k.stroke;
+        return {};
+      });
 }
 
 Result run(Document& doc, const Command::ElementSetBlend& k) {
@@ -268,9 +289,10 @@ Result run(Document& doc, const Command::ElementSetBlend& k) {
   const auto layer = find_layer(**layers, k.layer);
   if (!layer) return std::unexpected(layer.error());
   if ((*layer)->role == LayerRole::Mask) {
-    return refuse("Layer " + single_quoted((*layer)->name) +
-                  " is a mask layer: its content only decides where the layers it masks show, so it never blends. "
-                  "Blend the masked layers' content instead.");
+    return refuse(
+        "Layer " + single_quoted((*layer)->name) +
+        " is a mask layer: its content only decides where the layers it masks show, so it never blends. "
+        "Blend the masked layers' content instead.");
   }
   const auto key = selection_target(doc, k.tl, k.layer, k.frame, k.ids);
   if (!key) return std::unexpected(key.error());
@@ -281,16 +303,19 @@ Result run(Document& doc, const Command::ElementSetBlend& k) {
     const Element& element = *elements[*index];
     const bool path = std::holds_alternative<VectorPath>(element.type);
     if (path || std::holds_alternative<Raw>(element.type)) {
-      return refuse(std::string("A ") + (path ? "path" : "raster") +
-                    " has no blending: blending applies to symbol instances and bitmaps (convert a shape to a symbol "
-                    "with F8 first).");
+      return refuse(
+          std::string("A ") + (path ? "path" : "raster") +
+          " has no blending: blending applies to symbol instances and bitmaps (convert a shape to a symbol "
+          "with F8 first).");
     }
     if (const auto* bitmap = std::get_if<BitmapElement>(&element.type)) {
       if (k.blend == BlendMode::Layer) {
-        return refuse("Layer blending applies to symbol instances only: it draws an instance's contents together "
-                      "before compositing them. A bitmap is a single image, so for a bitmap it is the same as Normal.");
+        return refuse(
+            "Layer blending applies to symbol instances only: it draws an instance's contents together "
+            "before compositing them. A bitmap is a single image, so for a bitmap it is the same as Normal.");
       }
-      if (bitmap->blend != k.blend) std::get<BitmapElement>(shared_element_mut(elements[*index]).type).blend = k.blend;
+      if (bitmap->blend != k.blend)
+        std::get<BitmapElement>(shared_element_mut(elements[*index]).type).blend = k.blend;
     } else if (std::get<SymbolInstance>(element.type).blend != k.blend) {
       std::get<SymbolInstance>(shared_element_mut(elements[*index]).type).blend = k.blend;
     }
@@ -303,13 +328,15 @@ Result run(Document& doc, const Command::ElementArrange& k) {
   if (!key) return std::unexpected(key.error());
   auto& elements = (*key)->elements;
   if (auto same = selection_message(elements, k.ids, k.to)) return refuse(std::move(*same));
-  if (auto done = arrange_elements(elements, k.ids, k.to); !done) return std::unexpected(done.error());
+  if (auto done = arrange_elements(elements, k.ids, k.to); !done)
+    return std::unexpected(done.error());
   return ApplyOutcome{};
 }
 
 Result run(Document& doc, const Command::ElementReplace& k) {
   auto replacement = std::make_shared<Element>(k.element);
-  if (auto checked = check_new_elements(doc, k.tl, {replacement}); !checked) return std::unexpected(checked.error());
+  if (auto checked = check_new_elements(doc, k.tl, {replacement}); !checked)
+    return std::unexpected(checked.error());
   const auto key = keyframe_for_edit(doc, k.tl, k.layer, k.frame);
   if (!key) return std::unexpected(key.error());
   auto& elements = (*key)->elements;

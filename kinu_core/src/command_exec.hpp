@@ -17,7 +17,9 @@ namespace kinu::core::exec {
 using Result = std::expected<ApplyOutcome, CoreError>;
 
 // Whether a command's id list names `id`.
-inline bool listed(const Command::Ids& ids, ElementId id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+inline bool listed(const Command::Ids& ids, ElementId id) {
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
 
 // Document and stage
 Result run(Document& doc, const Command::DocumentRename& k);

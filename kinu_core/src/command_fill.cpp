@@ -16,7 +16,8 @@ namespace {
 constexpr const char* bad_stops = "Gradient stop positions must be finite numbers.";
 
 bool has_closed_contour(const VectorPath& path) {
-  return std::any_of(path.contours.begin(), path.contours.end(), [](const Contour& c) { return c.closed; });
+  return std::any_of(path.contours.begin(), path.contours.end(),
+                     [](const Contour& c) { return c.closed; });
 }
 
 Result add_bucket_fill(Document& doc, const Command::FillRegion& k, BucketFill fill) {
@@ -28,7 +29,8 @@ Result add_bucket_fill(Document& doc, const Command::FillRegion& k, BucketFill f
   ElementList& elements = (*key)->elements;
   for (auto& [element, contours] : fill.reshaped) {
     const auto index = element_index(elements, element);
-    if (!index || contours.empty() || !std::holds_alternative<VectorPath>(elements[*index]->type)) continue;
+    if (!index || contours.empty() || !std::holds_alternative<VectorPath>(elements[*index]->type))
+      continue;
     auto& reshaped = std::get<VectorPath>(shared_element_mut(elements[*index]).type);
     reshaped.contours = std::move(contours);
     reshaped.fill_rule = FillRule::EvenOdd;
@@ -48,7 +50,8 @@ Result recolour(Document& doc, const Command::FillRegion& k, ElementId element) 
   ElementList& elements = (*key)->elements;
   const auto index = element_index(elements, element);
   if (!index) return refuse("The shape to recolour is gone.");
-  if (!std::holds_alternative<VectorPath>(elements[*index]->type)) return refuse("Only shapes can be recoloured.");
+  if (!std::holds_alternative<VectorPath>(elements[*index]->type))
+    return refuse("Only shapes can be recoloured.");
   std::get<VectorPath>(shared_element_mut(elements[*index]).type).fill = k.paint;
   return ApplyOutcome{};
 }
@@ -75,12 +78,15 @@ Result run(Document& doc, const Command::PaintBucket& k) {
 }
 
 Result run(Document& doc, const Command::FillRegion& k) {
-  if (!std::isfinite(k.at.x) || !std::isfinite(k.at.y)) return refuse("Fill position must be finite.");
-  if (!(std::isfinite(k.gap) && k.gap >= 0.0)) return refuse("Gap size must be zero or more pixels.");
+  if (!std::isfinite(k.at.x) || !std::isfinite(k.at.y))
+    return refuse("Fill position must be finite.");
+  if (!(std::isfinite(k.gap) && k.gap >= 0.0))
+    return refuse("Gap size must be zero or more pixels.");
   if (has_non_finite_stop(k.paint)) return refuse(bad_stops);
   auto outcome = fill_bucket(doc, k.tl, k.layer, k.frame, k.at, k.gap, k.sample, k.paint);
   if (!outcome) return refuse(std::move(outcome.error().text));
-  if (auto* fill = std::get_if<BucketFill>(&*outcome)) return add_bucket_fill(doc, k, std::move(*fill));
+  if (auto* fill = std::get_if<BucketFill>(&*outcome))
+    return add_bucket_fill(doc, k, std::move(*fill));
   return recolour(doc, k, std::get<BucketRecolour>(*outcome).element);
 }
 

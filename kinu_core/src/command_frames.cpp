@@ -19,7 +19,8 @@ std::string frame_text(std::uint64_t frame) { return std::to_string(frame + 1); 
 
 // Main-timeline camera layers without any keyframe among the listed ids: they get the stage
 // view on every keyframe the edit gives them.
-std::vector<LayerId> camera_layers_without_keys(const Document& doc, TimelineRef tl, const Command::Layers& ids) {
+std::vector<LayerId> camera_layers_without_keys(const Document& doc, TimelineRef tl,
+                                                const Command::Layers& ids) {
   std::vector<LayerId> found;
   if (!tl.is_root()) return found;
   for (const auto& layer : doc.root.layers) {
@@ -36,7 +37,8 @@ void fill_camera_views(Document& doc, const std::vector<LayerId>& noted) {
   const CameraState view = stage_view(doc);
   for (auto& slot : doc.root.layers) {
     if (std::find(noted.begin(), noted.end(), slot->id) == noted.end()) continue;
-    const bool missing = std::any_of(slot->keys.begin(), slot->keys.end(), [](const auto& e) { return !e.second->camera; });
+    const bool missing = std::any_of(slot->keys.begin(), slot->keys.end(),
+                                     [](const auto& e) { return !e.second->camera; });
     if (!missing) continue;
     for (auto& [frame, key] : shared_layer_mut(slot).keys.mut()) {
       if (!key->camera) shared_keyframe_mut(key).camera = view;
@@ -52,13 +54,15 @@ struct FrameTargets {
 };
 
 SharedLayer* slot_of(LayerList& layers, LayerId id) {
-  const auto it = std::find_if(layers.begin(), layers.end(), [id](const SharedLayer& l) { return l->id == id; });
+  const auto it = std::find_if(layers.begin(), layers.end(),
+                               [id](const SharedLayer& l) { return l->id == id; });
   return it == layers.end() ? nullptr : &*it;
 }
 
 // The common start of the multi-layer kinds: the timeline for change, the camera layers noted,
 // an empty selection refused, every listed layer looked up.
-std::expected<FrameTargets, CoreError> frame_targets(Document& doc, TimelineRef tl, const Command::Layers& ids) {
+std::expected<FrameTargets, CoreError> frame_targets(Document& doc, TimelineRef tl,
+                                                     const Command::Layers& ids) {
   const auto layers = doc.timeline_mut(tl);
   if (!layers) return std::unexpected(layers.error());
   FrameTargets targets;
@@ -73,13 +77,15 @@ std::expected<FrameTargets, CoreError> frame_targets(Document& doc, TimelineRef 
 }
 
 // The read-only form, for the kinds that check the selection before they change anything.
-std::expected<LayerList, CoreError> listed_layers(const Document& doc, TimelineRef tl, const Command::Layers& ids) {
+std::expected<LayerList, CoreError> listed_layers(const Document& doc, TimelineRef tl,
+                                                  const Command::Layers& ids) {
   const auto layers = doc.timeline(tl);
   if (!layers) return std::unexpected(layers.error());
   if (ids.empty()) return refuse("Nothing is selected.");
   LayerList found;
   for (LayerId id : ids) {
-    const auto it = std::find_if((*layers)->begin(), (*layers)->end(), [id](const SharedLayer& l) { return l->id == id; });
+    const auto it = std::find_if((*layers)->begin(), (*layers)->end(),
+                                 [id](const SharedLayer& l) { return l->id == id; });
     if (it == (*layers)->end()) return std::unexpected(find_layer(**layers, id).error());
     found.push_back(*it);
   }
@@ -100,7 +106,9 @@ std::expected<void, CoreError> frame_edit(std::expected<void, std::string> done)
   return {};
 }
 
-bool key_starts_at(const Layer& layer, std::uint32_t frame) { return frame < layer.length && layer.keys.contains(frame); }
+bool key_starts_at(const Layer& layer, std::uint32_t frame) {
+  return frame < layer.length && layer.keys.contains(frame);
+}
 
 }  // namespace
 
@@ -109,7 +117,8 @@ Result run(Document& doc, const Command::InsertFrames& k) {
   auto targets = frame_targets(doc, k.tl, k.layers);
   if (!targets) return std::unexpected(targets.error());
   const auto& slots = targets->slots;
-  if (std::none_of(slots.begin(), slots.end(), [](const SharedLayer* l) { return holds_frames(**l); })) {
+  if (std::none_of(slots.begin(), slots.end(),
+                   [](const SharedLayer* l) { return holds_frames(**l); })) {
     return refuse("Audio layers have no frames; select a drawing layer to insert frames.");
   }
   for (SharedLayer* slot : slots) {
@@ -124,7 +133,8 @@ Result run(Document& doc, const Command::RemoveFrames& k) {
   auto targets = frame_targets(doc, k.tl, k.layers);
   if (!targets) return std::unexpected(targets.error());
   for (SharedLayer* slot : targets->slots) {
-    if (holds_frames(**slot) && k.start < (*slot)->length) frames::remove_frames(shared_layer_mut(*slot), k.start, k.count);
+    if (holds_frames(**slot) && k.start < (*slot)->length)
+      frames::remove_frames(shared_layer_mut(*slot), k.start, k.count);
   }
   return ApplyOutcome{};
 }
@@ -133,7 +143,9 @@ Result run(Document& doc, const Command::InsertKeyframe& k) {
   auto targets = frame_targets(doc, k.tl, k.layers);
   if (!targets) return std::unexpected(targets.error());
   // Camera keyframes always copy the view, so a blank one there is a copy too.
-  const auto blank_on = [&](const Layer& layer) { return k.blank && layer.kind != LayerKind::Camera; };
+  const auto blank_on = [&](const Layer& layer) {
+    return k.blank && layer.kind != LayerKind::Camera;
+  };
   std::uint64_t ids = doc.next_id;
   std::vector<std::string> skipped;
   std::size_t inserted = 0;
@@ -153,7 +165,8 @@ Result run(Document& doc, const Command::InsertKeyframe& k) {
 
   if (inserted == 0) {
     if (skipped.empty()) return refuse("No drawing layer was selected.");
-    return refuse("Frame " + frame_text(k.at) + " is already a keyframe on " + join_names(skipped) + ".");
+    return refuse("Frame " + frame_text(k.at) + " is already a keyframe on " + join_names(skipped) +
+                  ".");
   }
   fill_camera_views(doc, targets->cameras);
   ApplyOutcome outcome;
@@ -170,12 +183,14 @@ Result run(Document& doc, const Command::ClearKeyframe& k) {
   std::vector<std::string> first_kept;
   std::size_t cleared = 0;
   for (SharedLayer* slot : targets->slots) {
-    if (k.at == 0 && (*slot)->length != 0 && (*slot)->keys.contains(0)) first_kept.push_back((*slot)->name);
+    if (k.at == 0 && (*slot)->length != 0 && (*slot)->keys.contains(0))
+      first_kept.push_back((*slot)->name);
     const auto keys = frames::keys_in_range(**slot, k.at, end);
     if (keys.empty()) continue;
     Layer& layer = shared_layer_mut(*slot);
     for (std::uint32_t frame : keys) {
-      if (auto ok = frame_edit(frames::clear_keyframe(layer, frame)); !ok) return std::unexpected(ok.error());
+      if (auto ok = frame_edit(frames::clear_keyframe(layer, frame)); !ok)
+        return std::unexpected(ok.error());
       ++cleared;
     }
   }
@@ -187,7 +202,8 @@ Result run(Document& doc, const Command::ClearKeyframe& k) {
   }
   ApplyOutcome outcome;
   if (!first_kept.empty()) {
-    outcome.message = "The first keyframe stays on " + join_names(first_kept) + " (a layer always starts with a keyframe).";
+    outcome.message = "The first keyframe stays on " + join_names(first_kept) +
+                      " (a layer always starts with a keyframe).";
   }
   return outcome;
 }
@@ -196,15 +212,16 @@ Result run(Document& doc, const Command::ConvertToKeyframes& k) {
   if (auto ok = check_frame_range(k.start, k.end); !ok) return std::unexpected(ok.error());
   const auto listed = listed_layers(doc, k.tl, k.layers);
   if (!listed) return std::unexpected(listed.error());
-  if (auto already = frames::check_convert(*listed, k.start, k.end, k.blank)) return refuse(std::move(*already));
+  if (auto already = frames::check_convert(*listed, k.start, k.end, k.blank))
+    return refuse(std::move(*already));
 
   auto targets = frame_targets(doc, k.tl, k.layers);
   if (!targets) return std::unexpected(targets.error());
   std::uint64_t ids = doc.next_id;
   for (SharedLayer* slot : targets->slots) {
     if (!holds_frames(**slot)) continue;
-    auto done =
-        frame_edit(frames::convert_to_keyframes(shared_layer_mut(*slot), k.start, k.end, k.blank, ids));
+    auto done = frame_edit(
+        frames::convert_to_keyframes(shared_layer_mut(*slot), k.start, k.end, k.blank, ids));
     if (!done) return std::unexpected(done.error());
   }
   doc.next_id = std::max(doc.next_id, ids);
@@ -219,7 +236,8 @@ Result run(Document& doc, const Command::ClearFrames& k) {
   std::uint64_t ids = doc.next_id;
   for (SharedLayer* slot : targets->slots) {
     if (!holds_frames(**slot)) continue;
-    if (auto ok = frame_edit(frames::clear_frames(shared_layer_mut(*slot), k.start, k.end, ids)); !ok) {
+    if (auto ok = frame_edit(frames::clear_frames(shared_layer_mut(*slot), k.start, k.end, ids));
+        !ok) {
       return std::unexpected(ok.error());
     }
   }
@@ -251,7 +269,8 @@ Result run(Document& doc, const Command::SetSpanEnd& k) {
   if (!layers) return std::unexpected(layers.error());
   const auto layer = find_layer_mut(**layers, k.layer);
   if (!layer) return std::unexpected(layer.error());
-  if (auto ok = frame_edit(frames::set_span_end(**layer, k.key, k.end)); !ok) return std::unexpected(ok.error());
+  if (auto ok = frame_edit(frames::set_span_end(**layer, k.key, k.end)); !ok)
+    return std::unexpected(ok.error());
   return ApplyOutcome{};
 }
 
@@ -261,13 +280,16 @@ Result run(Document& doc, const Command::SetLabel& k) {
   const auto layer = find_layer_mut(**layers, k.layer);
   if (!layer) return std::unexpected(layer.error());
   if (!key_starts_at(**layer, k.frame)) {
-    return refuse("Frame labels belong to keyframes; frame " + frame_text(k.frame) + " is not a keyframe.");
+    return refuse("Frame labels belong to keyframes; frame " + frame_text(k.frame) +
+                  " is not a keyframe.");
   }
-  if (char_count(k.label) > name_limit_chars || k.label.find_first_of("\r\n") != std::string::npos) {
-    return refuse("Frame labels must be a single line of at most " + std::to_string(name_limit_chars) +
-                  " characters.");
+  if (char_count(k.label) > name_limit_chars ||
+      k.label.find_first_of("\r\n") != std::string::npos) {
+    return refuse("Frame labels must be a single line of at most " +
+                  std::to_string(name_limit_chars) + " characters.");
   }
-  shared_keyframe_mut((*layer)->keys.mut().at(k.frame)).label = std::string(trim_white_space(k.label));
+  shared_keyframe_mut((*layer)->keys.mut().at(k.frame)).label =
+      std::string(trim_white_space(k.label));
   return ApplyOutcome{};
 }
 
@@ -287,18 +309,22 @@ std::expected<void, CoreError> check_paste_targets(const Layer& target, const Cl
   }
   // The texts are made only for a refusal: the menus ask this every frame.
   const auto refuse = [&](std::string_view rest) {
-    return std::unexpected(CoreError::invalid("Layer " + single_quoted(target.name) + std::string(rest)));
+    return std::unexpected(
+        CoreError::invalid("Layer " + single_quoted(target.name) + std::string(rest)));
   };
-  constexpr std::string_view not_camera = " is not the camera layer; camera frames can only go to the camera layer.";
+  constexpr std::string_view not_camera =
+      " is not the camera layer; camera frames can only go to the camera layer.";
   switch (target.kind) {
     case LayerKind::Raster:
       if (vector) return refuse(" is a paint layer; vector frames can only go to drawing layers.");
       if (camera) return refuse(not_camera);
       return {};
     case LayerKind::Audio:
-      return std::unexpected(CoreError::invalid("Cannot paste frames into audio layer " + single_quoted(target.name) + "."));
+      return std::unexpected(CoreError::invalid("Cannot paste frames into audio layer " +
+                                                single_quoted(target.name) + "."));
     case LayerKind::Camera:
-      if (paint || vector) return refuse(" is the camera layer; frames with drawings or paint cannot go there.");
+      if (paint || vector)
+        return refuse(" is the camera layer; frames with drawings or paint cannot go there.");
       return {};
     case LayerKind::Normal:
       if (paint) return refuse(" is a drawing layer; paint frames can only go to paint layers.");
@@ -323,7 +349,8 @@ using ClipKeys = std::vector<std::pair<std::uint32_t, Keyframe>>;
 
 // Layer::fill_pasted_camera_views: camera keyframes arriving without a view take the one the
 // camera layer has where they land, or that of a camera keyframe before them among them.
-std::size_t fill_pasted_camera_views(const Layer& target, std::uint32_t at, ClipKeys& keys, CameraState fallback) {
+std::size_t fill_pasted_camera_views(const Layer& target, std::uint32_t at, ClipKeys& keys,
+                                     CameraState fallback) {
   if (target.kind != LayerKind::Camera) return 0;
   CameraState running = fallback;
   if (auto it = target.keys.upper_bound(at); it != target.keys.begin()) {
@@ -345,20 +372,24 @@ std::size_t fill_pasted_camera_views(const Layer& target, std::uint32_t at, Clip
 ApplyOutcome camera_fill_outcome(std::size_t filled, std::uint32_t at) {
   ApplyOutcome outcome;
   if (filled != 0) {
-    outcome.message = std::to_string(filled) +
-                      " keyframe(s) reached the camera layer without a camera view; each now holds the view the "
-                      "camera layer had at frame " +
-                      frame_text(at) + ", where the frames landed, or that of a camera keyframe before it among those frames.";
+    outcome.message =
+        std::to_string(filled) +
+        " keyframe(s) reached the camera layer without a camera view; each now holds the view the "
+        "camera layer had at frame " +
+        frame_text(at) +
+        ", where the frames landed, or that of a camera keyframe before it among those frames.";
   }
   return outcome;
 }
 
 // The paste's own checks of the copied keyframes, which come from outside the document.
-std::expected<void, CoreError> check_clip_keys(const Document& doc, TimelineRef tl, const FramesClip& clip) {
+std::expected<void, CoreError> check_clip_keys(const Document& doc, TimelineRef tl,
+                                               const FramesClip& clip) {
   ElementList elements;
   for (const auto& layer : clip.layers) {
     for (const auto& [offset, key] : layer.keys) {
-      if (key.tween && has_non_finite(key.tween->ease)) return refuse("Ease values must be finite numbers.");
+      if (key.tween && has_non_finite(key.tween->ease))
+        return refuse("Ease values must be finite numbers.");
       if (key.camera && !is_valid(*key.camera)) {
         return refuse("Camera values must be finite and the zoom between 1% and 10000%.");
       }
@@ -372,8 +403,9 @@ std::expected<void, CoreError> check_clip_keys(const Document& doc, TimelineRef 
 }
 
 // One clip layer onto one target: the target checks, the camera views, the frames.
-std::expected<std::size_t, CoreError> paste_onto(Layer& target, std::uint32_t at, ClipLayer clip, bool overwrite,
-                                                 bool hold, CameraState fallback, std::uint64_t& ids) {
+std::expected<std::size_t, CoreError> paste_onto(Layer& target, std::uint32_t at, ClipLayer clip,
+                                                 bool overwrite, bool hold, CameraState fallback,
+                                                 std::uint64_t& ids) {
   if (auto ok = check_paste_targets(target, clip); !ok) return std::unexpected(ok.error());
   const std::size_t filled = fill_pasted_camera_views(target, at, clip.keys, fallback);
   if (auto ok = frame_edit(frames::paste_frames(target, at, clip, overwrite, hold, ids)); !ok) {
@@ -387,8 +419,9 @@ std::expected<std::size_t, CoreError> paste_onto(Layer& target, std::uint32_t at
 Result run(Document& doc, const Command::PasteFrames& k) {
   if (k.clip.layers.empty()) return refuse("There are no copied frames to paste.");
   if (k.clip.layers.size() != k.layers.size()) {
-    return refuse("The clipboard holds frames from " + std::to_string(k.clip.layers.size()) + " layer(s) but " +
-                  std::to_string(k.layers.size()) + " target layer(s) were given.");
+    return refuse("The clipboard holds frames from " + std::to_string(k.clip.layers.size()) +
+                  " layer(s) but " + std::to_string(k.layers.size()) +
+                  " target layer(s) were given.");
   }
   if (auto ok = check_clip_keys(doc, k.tl, k.clip); !ok) return std::unexpected(ok.error());
 
@@ -400,7 +433,8 @@ Result run(Document& doc, const Command::PasteFrames& k) {
   for (std::size_t i = 0; i < k.layers.size(); ++i) {
     const auto target = find_layer_mut(**layers, k.layers[i]);
     if (!target) return std::unexpected(target.error());
-    const auto n = paste_onto(**target, k.at, k.clip.layers[i], k.overwrite, k.hold, stage_view(doc), ids);
+    const auto n =
+        paste_onto(**target, k.at, k.clip.layers[i], k.overwrite, k.hold, stage_view(doc), ids);
     if (!n) return std::unexpected(n.error());
     filled += *n;
   }
@@ -433,7 +467,8 @@ Result run(Document& doc, const Command::MoveFrames& k) {
   for (std::size_t i = 0; i < k.to_layers.size(); ++i) {
     const auto target = find_layer_mut(**layers, k.to_layers[i]);
     if (!target) return std::unexpected(target.error());
-    const auto n = paste_onto(**target, k.to, std::move(clips[i]), true, true, stage_view(doc), ids);
+    const auto n =
+        paste_onto(**target, k.to, std::move(clips[i]), true, true, stage_view(doc), ids);
     if (!n) return std::unexpected(n.error());
     filled += *n;
   }

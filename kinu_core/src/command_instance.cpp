@@ -53,13 +53,17 @@ Result run(Document& doc, const Command::InstanceSet& k) {
     SymbolInstance probe;
     probe.id = k.id;
     probe.symbol = *k.symbol;
-    if (auto ok = check_new_elements(doc, k.tl, ElementList{std::make_shared<Element>(Element{probe})}); !ok) {
+    if (auto ok =
+            check_new_elements(doc, k.tl, ElementList{std::make_shared<Element>(Element{probe})});
+        !ok) {
       return std::unexpected(ok.error());
     }
   }
   if (k.xform && !is_finite(*k.xform)) return refuse("Transform values must be finite.");
-  if (k.pivot && !finite(*k.pivot)) return refuse("The transformation point must be finite numbers.");
-  if (k.color && has_non_finite(*k.color)) return refuse("Colour effect values must be finite numbers.");
+  if (k.pivot && !finite(*k.pivot))
+    return refuse("The transformation point must be finite numbers.");
+  if (k.color && has_non_finite(*k.color))
+    return refuse("Colour effect values must be finite numbers.");
 
   const auto key = keyframe_for_edit(doc, k.tl, k.layer, k.frame);
   if (!key) return std::unexpected(key.error());
@@ -79,7 +83,8 @@ Result run(Document& doc, const Command::InstanceSet& k) {
   if (k.symbol) after.symbol = *k.symbol;
 
   if (!is_finite(after.xform)) {
-    return refuse("The instance cannot be transformed that far: its transform would no longer be finite.");
+    return refuse(
+        "The instance cannot be transformed that far: its transform would no longer be finite.");
   }
   if (auto reason = check_transform_limits(after, before)) {
     return refuse("The instance cannot be transformed that far: " + *reason + ".");
@@ -108,8 +113,8 @@ Result run(Document& doc, const Command::LipSyncPose& k) {
   // An empty label is no pose: it would otherwise match every keyframe without a label.
   const auto pose = label.empty() ? std::nullopt : find_label(**symbol, label);
   if (!pose) {
-    return refuse("Symbol " + single_quoted((*symbol)->name) + " has no frame labelled " + single_quoted(label) +
-                  ". Available poses: " + pose_list(**symbol) + ".");
+    return refuse("Symbol " + single_quoted((*symbol)->name) + " has no frame labelled " +
+                  single_quoted(label) + ". Available poses: " + pose_list(**symbol) + ".");
   }
   const bool keyed = at->frame == k.frame;
 

@@ -26,7 +26,8 @@ struct CommandListCodec {
   using type = std::vector<Command>;
   std::expected<type, j::Error> read(j::TreeSlot& slot) const {
     const j::Value& v = slot.value();
-    if (v.kind() != j::Kind::array) return std::unexpected(slot.fail(j::invalid_type(j::describe(v), "a sequence")));
+    if (v.kind() != j::Kind::array)
+      return std::unexpected(slot.fail(j::invalid_type(j::describe(v), "a sequence")));
     type list;
     list.reserve(v.as_array().size());
     for (const j::Value& item : v.as_array()) {
@@ -56,13 +57,15 @@ struct Spec;
 KINU_COMMAND_SPEC(DocumentRename, j::required_field("name", &K::name, j::text_codec))
 KINU_COMMAND_SPEC(StageSetSize, u32_field("width", &K::width), u32_field("height", &K::height))
 KINU_COMMAND_SPEC(StageSetBackground, j::required_field("color", &K::color, f::color_codec))
-KINU_COMMAND_SPEC(StageSetGuides, j::required_field("guides", &K::guides, j::list_of(f::model_codec<Guide>)))
+KINU_COMMAND_SPEC(StageSetGuides,
+                  j::required_field("guides", &K::guides, j::list_of(f::model_codec<Guide>)))
 KINU_COMMAND_SPEC(SetFps, j::required_field("fps", &K::fps, f::model_codec<Fps>),
                   flag_field("scale_spans", &K::scale_spans))
 KINU_COMMAND_SPEC(CameraSet, layer_field<K>(), u32_field("frame", &K::frame),
                   j::required_field("state", &K::state, f::model_codec<CameraState>))
 KINU_COMMAND_SPEC(CameraRepairViews,
-                  j::required_field("how", &K::how, j::unit_enum<CameraRepairHow>(camera_repair_how_names)))
+                  j::required_field("how", &K::how,
+                                    j::unit_enum<CameraRepairHow>(camera_repair_how_names)))
 
 // Batch
 KINU_COMMAND_SPEC(Batch, j::required_field("label", &K::label, j::text_codec),
@@ -70,19 +73,25 @@ KINU_COMMAND_SPEC(Batch, j::required_field("label", &K::label, j::text_codec),
 
 // Fills
 KINU_COMMAND_SPEC(PaintBucket, tl_field<K>(), layer_field<K>(), u32_field("frame", &K::frame),
-                  j::required_field("at", &K::at, f::point_codec), j::required_field("paint", &K::paint, f::model_codec<Paint>))
+                  j::required_field("at", &K::at, f::point_codec),
+                  j::required_field("paint", &K::paint, f::model_codec<Paint>))
 KINU_COMMAND_SPEC(FillRegion, tl_field<K>(), layer_field<K>(), u32_field("frame", &K::frame),
-                  j::required_field("at", &K::at, f::point_codec), j::required_field("paint", &K::paint, f::model_codec<Paint>),
+                  j::required_field("at", &K::at, f::point_codec),
+                  j::required_field("paint", &K::paint, f::model_codec<Paint>),
                   j::default_field("gap", &K::gap, j::f64_codec, 0.0),
-                  j::default_field("sample", &K::sample, j::unit_enum<SampleScope>(sample_scope_names), SampleScope::Layer))
+                  j::default_field("sample", &K::sample,
+                                   j::unit_enum<SampleScope>(sample_scope_names),
+                                   SampleScope::Layer))
 
 // Tweens
-KINU_COMMAND_SPEC(TweenSetMotionPath, tl_field<K>(), layer_field<K>(), u32_field("frame", &K::frame),
+KINU_COMMAND_SPEC(TweenSetMotionPath, tl_field<K>(), layer_field<K>(),
+                  u32_field("frame", &K::frame),
                   maybe_field_in_array("path", &K::path, f::model_codec<MotionPath>))
-KINU_COMMAND_SPEC(TweenMotionPathFromShape, tl_field<K>(), layer_field<K>(), u32_field("frame", &K::frame),
+KINU_COMMAND_SPEC(TweenMotionPathFromShape, tl_field<K>(), layer_field<K>(),
+                  u32_field("frame", &K::frame),
                   j::required_field("source_layer", &K::source_layer, f::layer_id_codec),
-                  j::required_field("element", &K::element, f::element_id_codec), flag_field("orient", &K::orient),
-                  flag_field("keep_shape", &K::keep_shape))
+                  j::required_field("element", &K::element, f::element_id_codec),
+                  flag_field("orient", &K::orient), flag_field("keep_shape", &K::keep_shape))
 KINU_COMMAND_SPEC(TweenSet, tl_field<K>(), layers_field<K>(), u32_field("frame", &K::frame),
                   maybe_field_in_array("tween", &K::tween, f::model_codec<Tween>))
 
@@ -101,15 +110,16 @@ std::string not_available(std::string_view wire) {
 
 std::expected<Command, j::Error> read_command_tree(j::TreeSlot& slot) {
   Command result;
-  auto ok = j::read_tagged(slot, command_expecting, command_tag, command_wire_names(),
-                           [&](std::size_t index, j::TreeSlot& rest) -> std::expected<void, j::Error> {
-                             const KindCodec* codec = kind_codec(index);
-                             if (!codec) return std::unexpected(j::Error{not_available(command_wire_names()[index])});
-                             auto kind = codec->read(rest);
-                             if (!kind) return std::unexpected(std::move(kind.error()));
-                             result = std::move(*kind);
-                             return {};
-                           });
+  auto ok = j::read_tagged(
+      slot, command_expecting, command_tag, command_wire_names(),
+      [&](std::size_t index, j::TreeSlot& rest) -> std::expected<void, j::Error> {
+        const KindCodec* codec = kind_codec(index);
+        if (!codec) return std::unexpected(j::Error{not_available(command_wire_names()[index])});
+        auto kind = codec->read(rest);
+        if (!kind) return std::unexpected(std::move(kind.error()));
+        result = std::move(*kind);
+        return {};
+      });
   if (!ok) return std::unexpected(std::move(ok.error()));
   return result;
 }
@@ -146,9 +156,9 @@ bool command_json_supported(const Command& command) {
 }
 
 std::expected<json::Value, std::string> command_json_value(const Command& command) {
-  if (!command_json_supported(command)) return std::unexpected(d::not_available(command.wire_name()));
+  if (!command_json_supported(command))
+    return std::unexpected(d::not_available(command.wire_name()));
   return d::journal_tree([&](j::Writer& w) { d::write_command(w, command); });
 }
-
 
 }  // namespace kinu::core

@@ -17,18 +17,23 @@ auto samples_field() {
 }
 
 // Strokes and erasing
-KINU_COMMAND_SPEC(BrushStroke, tl_field<K>(), layer_field<K>(), frame_field<K>(), samples_field<K>(),
+KINU_COMMAND_SPEC(BrushStroke, tl_field<K>(), layer_field<K>(), frame_field<K>(),
+                  samples_field<K>(),
                   j::required_field("brush", &K::brush, f::model_codec<BrushSettings>))
 KINU_COMMAND_SPEC(Erase, tl_field<K>(), layer_field<K>(), frame_field<K>(),
                   j::required_field("points", &K::points, j::list_of(f::point_codec)),
                   j::required_field("size", &K::size, j::f64_codec),
-                  j::default_field("mode", &K::mode, j::unit_enum<EraseMode>(erase_mode_names), EraseMode::Normal))
+                  j::default_field("mode", &K::mode, j::unit_enum<EraseMode>(erase_mode_names),
+                                   EraseMode::Normal))
 
-// Shapes: "stroke" and "fill" may be left off the end of the array form; "merge" is written only when set
+// Shapes: "stroke" and "fill" may be left off the end of the array form; "merge" is written only
+// when set
 KINU_COMMAND_SPEC(SelectPart, tl_field<K>(), layer_field<K>(), frame_field<K>(),
-                  j::required_field("from", &K::from, f::point_codec), j::required_field("to", &K::to, f::point_codec))
+                  j::required_field("from", &K::from, f::point_codec),
+                  j::required_field("to", &K::to, f::point_codec))
 KINU_COMMAND_SPEC(MergeDown, tl_field<K>(), layer_field<K>(), frame_field<K>(), ids_field<K>())
-KINU_COMMAND_SPEC(ConvertLinesToFills, tl_field<K>(), layer_field<K>(), frame_field<K>(), ids_field<K>())
+KINU_COMMAND_SPEC(ConvertLinesToFills, tl_field<K>(), layer_field<K>(), frame_field<K>(),
+                  ids_field<K>())
 KINU_COMMAND_SPEC(DrawShape, tl_field<K>(), layer_field<K>(), frame_field<K>(),
                   j::required_field("shape", &K::shape, f::model_codec<ShapeKind>),
                   maybe_field("stroke", &K::stroke, f::model_codec<StrokeStyle>),
@@ -36,21 +41,25 @@ KINU_COMMAND_SPEC(DrawShape, tl_field<K>(), layer_field<K>(), frame_field<K>(),
                   j::default_field("merge", &K::merge, j::bool_codec, false).written_if(f::is_true))
 
 // Raster painting
-KINU_COMMAND_SPEC(RasterStroke, tl_field<K>(), layer_field<K>(), frame_field<K>(), samples_field<K>(),
+KINU_COMMAND_SPEC(RasterStroke, tl_field<K>(), layer_field<K>(), frame_field<K>(),
+                  samples_field<K>(),
                   j::required_field("brush", &K::brush, f::model_codec<RasterBrush>))
 KINU_COMMAND_SPEC(RasterFill, tl_field<K>(), layer_field<K>(), frame_field<K>(),
-                  j::required_field("at", &K::at, f::point_codec), j::required_field("color", &K::color, f::color_codec),
+                  j::required_field("at", &K::at, f::point_codec),
+                  j::required_field("color", &K::color, f::color_codec),
                   j::default_field("tolerance", &K::tolerance, j::u8_codec, std::uint8_t{0}))
 
 // Whole elements: "element" of "element.add" holds the element itself, its own id included
 KINU_COMMAND_SPEC(ElementAdd, tl_field<K>(), layer_field<K>(), frame_field<K>(),
                   j::required_field("element", &K::element, f::model_codec<Element>))
 KINU_COMMAND_SPEC(ElementDelete, tl_field<K>(), layer_field<K>(), frame_field<K>(), ids_field<K>())
-KINU_COMMAND_SPEC(ElementTransform, tl_field<K>(), layer_field<K>(), frame_field<K>(), ids_field<K>(),
-                  j::required_field("matrix", &K::matrix, f::model_codec<Affine>))
+KINU_COMMAND_SPEC(ElementTransform, tl_field<K>(), layer_field<K>(), frame_field<K>(),
+                  ids_field<K>(), j::required_field("matrix", &K::matrix, f::model_codec<Affine>))
 
 }  // namespace draw_specs
 
-const KindCodec* draw_kind_codec(std::size_t index) { return codec_from_specs<draw_specs::Spec>(index); }
+const KindCodec* draw_kind_codec(std::size_t index) {
+  return codec_from_specs<draw_specs::Spec>(index);
+}
 
 }  // namespace kinu::core::command_json_detail

@@ -24,7 +24,8 @@ namespace kinu::core::command_json_detail {
 namespace j = json;
 namespace f = fields;
 
-// The reader of one kind's fields (what follows the tag) and the writer of its fields (after "cmd").
+// The reader of one kind's fields (what follows the tag) and the writer of its fields (after
+// "cmd").
 struct KindCodec {
   std::expected<Command, j::Error> (*read)(j::TreeSlot& rest);
   void (*write)(j::Writer& w, const Command& command);
@@ -143,7 +144,9 @@ auto maybe_field_in_array(std::string_view key, T K::*member, C codec) {
   };
 
 template <template <class> class Spec, class K>
-concept has_spec = requires { Spec<K>::rec(); };
+concept has_spec = requires {
+  Spec<K>::rec();
+};
 
 template <std::size_t I>
 using KindAt = std::variant_alternative_t<I, Command::Kind>;
@@ -170,13 +173,15 @@ const KindCodec* codec_from_specs(std::size_t index) {
           [&] {
             if constexpr (has_spec<Spec, KindAt<I>>) {
               using Rec = std::remove_cvref_t<decltype(Spec<KindAt<I>>::rec())>;
-              static_assert(Rec::field_count == command_traits[I].fields,
-                            "a kind's JSON record has the field count of its row in the kind traits");
+              static_assert(
+                  Rec::field_count == command_traits[I].fields,
+                  "a kind's JSON record has the field count of its row in the kind traits");
               t[I] = KindCodec{&read_kind<Spec, KindAt<I>>, &write_kind<Spec, KindAt<I>>};
             }
           }(),
           ...);
-    }(std::make_index_sequence<command_kind_count>{});
+    }
+    (std::make_index_sequence<command_kind_count>{});
     return t;
   }();
   return index < table.size() && table[index] ? &*table[index] : nullptr;

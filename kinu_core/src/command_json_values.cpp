@@ -47,7 +47,9 @@ json::Value json_value(const VectorPath& path) { return model_value(Element{path
 
 json::Value json_value(const Element& element) { return model_value(element); }
 json::Value json_value(const Keyframe& key) { return model_value(key); }
-json::Value keyframe_pair_json_value(const std::pair<std::uint32_t, Keyframe>& entry) { return model_value(entry); }
+json::Value keyframe_pair_json_value(const std::pair<std::uint32_t, Keyframe>& entry) {
+  return model_value(entry);
+}
 json::Value json_value(const ClipLayer& layer) { return model_value(layer); }
 json::Value json_value(const FramesClip& clip) { return model_value(clip); }
 json::Value json_value(const AssetKind& kind) { return model_value(kind); }
@@ -67,20 +69,17 @@ json::Value json_value(LayerKind kind) { return enum_name(kind); }
 json::Value json_value(LayerRole role) { return enum_name(role); }
 json::Value json_value(LoopMode mode) { return enum_name(mode); }
 
-void write_pretty(json::Writer& w, const BrushSettings& brush) {
-  write_json(w, brush);
-}
+void write_pretty(json::Writer& w, const BrushSettings& brush) { write_json(w, brush); }
 
-void write_pretty(json::Writer& w, const RasterBrush& brush) {
-  write_json(w, brush);
-}
+void write_pretty(json::Writer& w, const RasterBrush& brush) { write_json(w, brush); }
 
 // ---------------------------------------------------------------------------------------------
 // Geometry, paint, drawing payloads and the outcome
 
 namespace {
 
-constexpr std::array<std::string_view, 5> any_id_kind_names{"layer", "element", "symbol", "asset", "clip"};
+constexpr std::array<std::string_view, 5> any_id_kind_names{"layer", "element", "symbol", "asset",
+                                                            "clip"};
 
 const auto& any_id_record() {
   static const auto r = json::record<AnyId>(
@@ -93,10 +92,11 @@ const auto& any_id_record() {
 const auto& apply_outcome_record() {
   static const auto r = json::record<ApplyOutcome>(
       "struct ApplyOutcome",  //
-      json::required_field("created", &ApplyOutcome::created, json::list_of(json::nested(any_id_record()))),
+      json::required_field("created", &ApplyOutcome::created,
+                           json::list_of(json::nested(any_id_record()))),
       json::optional_field("message", &ApplyOutcome::message, json::optional_of(json::text_codec)),
-      json::default_field("diagnostics", &ApplyOutcome::diagnostics, json::list_of(json::text_codec),
-                          std::vector<std::string>{})
+      json::default_field("diagnostics", &ApplyOutcome::diagnostics,
+                          json::list_of(json::text_codec), std::vector<std::string>{})
           .written_if(f::non_empty<std::vector<std::string>>));
   return r;
 }
@@ -114,11 +114,14 @@ json::Value json_value(const Rect& rect) { return model_value(rect); }
 
 json::Value bounds_json_value(const std::optional<Rect>& bounds) {
   if (!bounds) return nullptr;
-  return json::Value::Array{number(bounds->x0), number(bounds->y0), number(bounds->x1), number(bounds->y1)};
+  return json::Value::Array{number(bounds->x0), number(bounds->y0), number(bounds->x1),
+                            number(bounds->y1)};
 }
 
 json::Value json_value(const Affine& affine) { return model_value(affine); }
-json::Value json_value(const std::optional<Nib>& nib) { return value_of(json::optional_of(f::model_codec<Nib>), nib); }
+json::Value json_value(const std::optional<Nib>& nib) {
+  return value_of(json::optional_of(f::model_codec<Nib>), nib);
+}
 json::Value json_value(const Paint& paint) { return model_value(paint); }
 json::Value json_value(const GradientStop& stop) { return model_value(stop); }
 json::Value json_value(const std::optional<StrokeStyle>& stroke) {
@@ -136,6 +139,8 @@ json::Value json_value(const BrushSettings& brush) { return model_value(brush); 
 json::Value json_value(const RasterBrush& brush) { return model_value(brush); }
 json::Value json_value(const ShapeKind& shape) { return model_value(shape); }
 json::Value json_value(const AnyId& id) { return value_of(json::nested(any_id_record()), id); }
-json::Value json_value(const ApplyOutcome& outcome) { return value_of(json::nested(apply_outcome_record()), outcome); }
+json::Value json_value(const ApplyOutcome& outcome) {
+  return value_of(json::nested(apply_outcome_record()), outcome);
+}
 
 }  // namespace kinu::core

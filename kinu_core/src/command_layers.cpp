@@ -27,13 +27,15 @@ constexpr std::array<Rgba8, 8> new_layer_palette{{
 constexpr Rgba8 camera_layer_color{0x88, 0x88, 0x88, 255};
 
 std::size_t position_of(const LayerList& layers, LayerId id) {
-  const auto it = std::find_if(layers.begin(), layers.end(), [id](const SharedLayer& l) { return l->id == id; });
+  const auto it = std::find_if(layers.begin(), layers.end(),
+                               [id](const SharedLayer& l) { return l->id == id; });
   return static_cast<std::size_t>(it - layers.begin());
 }
 
 // Why a new mask leaves the layer directly below it (null when there is none) unmasked; none when
 // it takes it: a mask takes only a drawing or paint layer of its own folder.
-std::optional<std::string> unmaskable_reason(const Layer* below, std::optional<LayerId> mask_parent) {
+std::optional<std::string> unmaskable_reason(const Layer* below,
+                                             std::optional<LayerId> mask_parent) {
   if (below == nullptr) return "there is no layer below it";
   const std::string name = single_quoted(below->name);
   switch (below->kind) {
@@ -49,7 +51,8 @@ std::optional<std::string> unmaskable_reason(const Layer* below, std::optional<L
 }
 
 bool has_camera_layer(const LayerList& layers) {
-  return std::any_of(layers.begin(), layers.end(), [](const SharedLayer& l) { return l->kind == LayerKind::Camera; });
+  return std::any_of(layers.begin(), layers.end(),
+                     [](const SharedLayer& l) { return l->kind == LayerKind::Camera; });
 }
 
 std::string_view default_layer_base(LayerKind kind) {
@@ -70,8 +73,8 @@ LayerList take_layer_block(LayerList& list, LayerId id) {
 
 void move_layer_block(LayerList& list, LayerList block, std::size_t at) {
   at = std::min(at, list.size());
-  list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(block.begin()),
-              std::make_move_iterator(block.end()));
+  list.insert(list.begin() + static_cast<std::ptrdiff_t>(at),
+              std::make_move_iterator(block.begin()), std::make_move_iterator(block.end()));
 }
 
 // How many levels the layer's block reaches below the layer itself (0 for a layer with nothing
@@ -100,14 +103,16 @@ Result run(Document& doc, const Command::LayerCreate& k) {
   std::uint32_t length = 0;
   if (k.kind == LayerKind::Audio) {
     if (!k.tl.is_root()) {
-      return std::unexpected(
-          CoreError::unsupported("Audio layers can only be added to the main timeline, not inside symbols."));
+      return std::unexpected(CoreError::unsupported(
+          "Audio layers can only be added to the main timeline, not inside symbols."));
     }
   } else if (k.kind == LayerKind::Camera) {
     if (!k.tl.is_root()) {
-      return std::unexpected(CoreError::unsupported("The camera belongs to the main timeline, not to symbols."));
+      return std::unexpected(
+          CoreError::unsupported("The camera belongs to the main timeline, not to symbols."));
     }
-    if (has_camera_layer(doc.root.layers)) return refuse("This document already has a camera layer.");
+    if (has_camera_layer(doc.root.layers))
+      return refuse("This document already has a camera layer.");
     length = timeline_length(doc.root.layers);
   } else {
     const auto layers = doc.timeline(k.tl);
@@ -131,11 +136,13 @@ Result run(Document& doc, const Command::LayerCreate& k) {
   const auto layers = doc.timeline_mut(target);
   if (!layers) return std::unexpected(layers.error());
   LayerList& list = **layers;
-  const Rgba8 color =
-      k.kind == LayerKind::Camera ? camera_layer_color : new_layer_palette[list.size() % new_layer_palette.size()];
+  const Rgba8 color = k.kind == LayerKind::Camera
+                          ? camera_layer_color
+                          : new_layer_palette[list.size() % new_layer_palette.size()];
   auto layer = std::make_shared<Layer>(Layer::create(id, std::move(name), k.kind, color, length));
   if (k.kind == LayerKind::Camera) layer->keys.at(0)->camera = stage_view(doc);
-  const std::size_t at = k.index ? static_cast<std::size_t>(std::min<std::uint64_t>(*k.index, list.size())) : 0;
+  const std::size_t at =
+      k.index ? static_cast<std::size_t>(std::min<std::uint64_t>(*k.index, list.size())) : 0;
   list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), std::move(layer));
 
   ApplyOutcome outcome;
@@ -154,7 +161,8 @@ Result run(Document& doc, const Command::LayerDelete& k) {
   const bool only_folders_left = std::all_of(list.begin(), list.end(), [&](const SharedLayer& l) {
     return l->id == k.layer || l->kind == LayerKind::Folder;
   });
-  if (only_folders_left) return refuse("A timeline must keep at least one layer that is not a folder.");
+  if (only_folders_left)
+    return refuse("A timeline must keep at least one layer that is not a folder.");
 
   const std::size_t at = position_of(list, k.layer);
   const SharedLayer removed = list[at];
@@ -191,7 +199,8 @@ Result run(Document& doc, const Command::LayerReorder& k) {
   LayerList& list = **layers;
   if (const auto found = find_layer(list, k.layer); !found) return std::unexpected(found.error());
   LayerList block = take_layer_block(list, k.layer);
-  move_layer_block(list, std::move(block), static_cast<std::size_t>(std::min<std::uint64_t>(k.to_index, list.size())));
+  move_layer_block(list, std::move(block),
+                   static_cast<std::size_t>(std::min<std::uint64_t>(k.to_index, list.size())));
   return ApplyOutcome{};
 }
 
@@ -223,15 +232,17 @@ Result run(Document& doc, const Command::LayerSetParent& k) {
     if (!parent_found) return std::unexpected(parent_found.error());
     const Layer& parent = **parent_found;
     const bool mask = parent.role == LayerRole::Mask;
-    if (!mask && parent.kind != LayerKind::Folder) return refuse(single_quoted(parent.name) + " is not a folder or a mask layer.");
+    if (!mask && parent.kind != LayerKind::Folder)
+      return refuse(single_quoted(parent.name) + " is not a folder or a mask layer.");
     const bool maskable = (moved.kind == LayerKind::Normal || moved.kind == LayerKind::Raster) &&
                           moved.role == LayerRole::Normal;
     if (mask && !maskable) {
-      return refuse("Only drawing and paint layers can be masked; " + single_quoted(moved.name) + " cannot go under mask " +
-                    single_quoted(parent.name) + ".");
+      return refuse("Only drawing and paint layers can be masked; " + single_quoted(moved.name) +
+                    " cannot go under mask " + single_quoted(parent.name) + ".");
     }
     if (parent.id == moved.id || is_inside(list, parent.id, moved.id)) {
-      return std::unexpected(CoreError::cycle("Folder " + single_quoted(moved.name) + " cannot be put inside itself."));
+      return std::unexpected(CoreError::cycle("Folder " + single_quoted(moved.name) +
+                                              " cannot be put inside itself."));
     }
     // The deepest layer of the moved block must stay within the nesting limit, not only the layer
     // itself: deeper chains would escape the parent walks that find locked and hidden folders.
@@ -246,7 +257,8 @@ Result run(Document& doc, const Command::LayerSetParent& k) {
   const std::size_t parent_at = position_of(list, *k.parent);
   const std::size_t layer_at = position_of(list, k.layer);
   bool stays = parent_at < layer_at;
-  for (std::size_t i = parent_at + 1; stays && i < layer_at; ++i) stays = is_inside(list, list[i]->id, *k.parent);
+  for (std::size_t i = parent_at + 1; stays && i < layer_at; ++i)
+    stays = is_inside(list, list[i]->id, *k.parent);
   if (!stays) {
     LayerList block = take_layer_block(list, k.layer);
     move_layer_block(list, std::move(block), position_of(list, *k.parent) + 1);
@@ -262,11 +274,13 @@ Result run(Document& doc, const Command::LayerSetRole& k) {
   if (!found) return std::unexpected(found.error());
   const Layer& layer = **found;
   if (!(layer.kind == LayerKind::Normal || layer.kind == LayerKind::Raster)) {
-    return refuse("Only drawing and paint layers can be masks or guides; " + single_quoted(layer.name) + " is not one.");
+    return refuse("Only drawing and paint layers can be masks or guides; " +
+                  single_quoted(layer.name) + " is not one.");
   }
   if (layer.role == k.role) return ApplyOutcome{};
   if (const auto mask = mask_of(list, layer.id)) {
-    return refuse(layer_quoted(layer) + " is masked by " + single_quoted((*find_layer(list, *mask))->name) +
+    return refuse(layer_quoted(layer) + " is masked by " +
+                  single_quoted((*find_layer(list, *mask))->name) +
                   "; take it out of the mask first.");
   }
 
@@ -280,7 +294,8 @@ Result run(Document& doc, const Command::LayerSetRole& k) {
       shared_layer_mut(slot).parent = own_parent;
       ++released;
     }
-    if (released > 0) outcome.message = std::to_string(released) + " layer(s) are no longer masked.";
+    if (released > 0)
+      outcome.message = std::to_string(released) + " layer(s) are no longer masked.";
   }
   (*find_layer_mut(list, k.layer))->role = k.role;
 
@@ -288,7 +303,8 @@ Result run(Document& doc, const Command::LayerSetRole& k) {
     const std::size_t below = position_of(list, k.layer) + 1;
     const Layer* next = below < list.size() ? list[below].get() : nullptr;
     if (const auto why = unmaskable_reason(next, own_parent)) {
-      outcome.message = "Layer " + single_quoted(name) + " is now a mask, but nothing is masked: " + *why +
+      outcome.message = "Layer " + single_quoted(name) +
+                        " is now a mask, but nothing is masked: " + *why +
                         ". Move a drawing or paint layer directly below it.";
     } else {
       Layer& masked = shared_layer_mut(list[below]);
@@ -320,7 +336,8 @@ Result run(Document& doc, const Command::LayerDuplicate& k) {
   if (!editable) return std::unexpected(editable.error());
   LayerList& list = **editable;
   const std::size_t at = position_of(list, k.layer);
-  list.insert(list.begin() + static_cast<std::ptrdiff_t>(at == list.size() ? 0 : at), std::move(copy));
+  list.insert(list.begin() + static_cast<std::ptrdiff_t>(at == list.size() ? 0 : at),
+              std::move(copy));
 
   ApplyOutcome outcome;
   outcome.created.push_back(AnyId::of(id));

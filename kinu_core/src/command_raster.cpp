@@ -32,8 +32,8 @@ std::optional<std::size_t> raster_position(const ElementList& elements) {
 }
 
 // The raster element of the key holding the frame, read only; null when there is none.
-std::expected<const Raw*, CoreError> held_raster(const Document& doc, TimelineRef tl, LayerId layer_id,
-                                                 std::uint32_t frame) {
+std::expected<const Raw*, CoreError> held_raster(const Document& doc, TimelineRef tl,
+                                                 LayerId layer_id, std::uint32_t frame) {
   const auto layers = doc.timeline(tl);
   if (!layers) return std::unexpected(layers.error());
   const auto layer = find_layer(**layers, layer_id);
@@ -78,9 +78,11 @@ std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
 
 // On the main timeline the stage; inside a symbol the square around the click, grown to hold
 // the painted tiles with a margin.
-PixelArea fill_area(const Document& doc, TimelineRef tl, std::int64_t x, std::int64_t y, const Raw* raster) {
+PixelArea fill_area(const Document& doc, TimelineRef tl, std::int64_t x, std::int64_t y,
+                    const Raw* raster) {
   if (tl.is_root()) {
-    return PixelArea{0, 0, static_cast<std::int64_t>(doc.stage.width), static_cast<std::int64_t>(doc.stage.height)};
+    return PixelArea{0, 0, static_cast<std::int64_t>(doc.stage.width),
+                     static_cast<std::int64_t>(doc.stage.height)};
   }
   PixelArea area{saturating_add(x, -symbol_fill_reach_px), saturating_add(y, -symbol_fill_reach_px),
                  saturating_add(x, symbol_fill_reach_px), saturating_add(y, symbol_fill_reach_px)};
@@ -106,15 +108,17 @@ Result run(Document& doc, const Command::RasterStroke& k) {
   if (!key) return std::unexpected(key.error());
   if (creates && k.brush.erase) return refuse("Nothing to erase on this frame.");
 
-  const auto changed = on_raster_element((*key)->elements, ElementId{doc.next_id}, Emptied::Keep,
-                                         [&](TileMap& tiles) { return raster_stroke(tiles, k.samples, k.brush); });
+  const auto changed =
+      on_raster_element((*key)->elements, ElementId{doc.next_id}, Emptied::Keep,
+                        [&](TileMap& tiles) { return raster_stroke(tiles, k.samples, k.brush); });
   if (!changed) return std::unexpected(changed.error());
   if (creates) ++doc.next_id;
   return with_message(std::to_string(*changed) + " tile(s) changed");
 }
 
 Result run(Document& doc, const Command::RasterFill& k) {
-  if (!std::isfinite(k.at.x) || !std::isfinite(k.at.y)) return refuse("Fill position must be finite.");
+  if (!std::isfinite(k.at.x) || !std::isfinite(k.at.y))
+    return refuse("Fill position must be finite.");
   const std::int64_t x = floor_to_i64(k.at.x);
   const std::int64_t y = floor_to_i64(k.at.y);
 
@@ -126,9 +130,9 @@ Result run(Document& doc, const Command::RasterFill& k) {
   const auto key = keyframe_for_content(doc, k.tl, k.layer, k.frame, true);
   if (!key) return std::unexpected(key.error());
 
-  const auto filled =
-      on_raster_element((*key)->elements, ElementId{doc.next_id}, Emptied::Remove,
-                        [&](TileMap& tiles) { return raster_fill(tiles, x, y, k.color, k.tolerance, area); });
+  const auto filled = on_raster_element(
+      (*key)->elements, ElementId{doc.next_id}, Emptied::Remove,
+      [&](TileMap& tiles) { return raster_fill(tiles, x, y, k.color, k.tolerance, area); });
   if (!filled) return std::unexpected(filled.error());
   // The id was taken for the new element even when the fill leaves it without pixels.
   if (creates) ++doc.next_id;

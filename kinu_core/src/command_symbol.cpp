@@ -18,7 +18,9 @@ namespace kinu::core::exec {
 
 namespace {
 
-std::string name_taken(std::string_view name) { return "A symbol named " + single_quoted(name) + " already exists."; }
+std::string name_taken(std::string_view name) {
+  return "A symbol named " + single_quoted(name) + " already exists.";
+}
 
 bool finite(Pt p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
@@ -41,8 +43,8 @@ SharedElement share(Element element) { return std::make_shared<Element>(std::mov
 // Convert to Symbol
 
 // The union of the evaluated boxes of the selected elements of one layer, masks included.
-std::optional<Rect> selection_box(const Document& doc, TimelineRef tl, LayerId layer, std::uint32_t frame,
-                                  const Command::Ids& ids) {
+std::optional<Rect> selection_box(const Document& doc, TimelineRef tl, LayerId layer,
+                                  std::uint32_t frame, const Command::Ids& ids) {
   EvalOptions options;
   options.only_layers = std::vector<LayerId>{layer};
   options.include_hidden = true;
@@ -66,8 +68,10 @@ std::optional<Rect> selection_box(const Document& doc, TimelineRef tl, LayerId l
 
 bool content_finite(const ElementList& elements) {
   return std::all_of(elements.begin(), elements.end(), [](const SharedElement& e) {
-    if (const auto* path = std::get_if<VectorPath>(&e->type)) return !first_non_finite(*path).has_value();
-    if (const auto* instance = std::get_if<SymbolInstance>(&e->type)) return is_finite(instance->xform);
+    if (const auto* path = std::get_if<VectorPath>(&e->type))
+      return !first_non_finite(*path).has_value();
+    if (const auto* instance = std::get_if<SymbolInstance>(&e->type))
+      return is_finite(instance->xform);
     if (const auto* bitmap = std::get_if<BitmapElement>(&e->type)) return is_finite(bitmap->xform);
     return true;
   });
@@ -90,7 +94,8 @@ Result run(Document& doc, const Command::SymbolFromSelection& k) {
   if (!found) return std::unexpected(found.error());
   const Layer& layer = **found;
   if (layer.locked) {
-    return std::unexpected(CoreError::locked("Layer " + single_quoted(layer.name) + " is locked. Unlock it to change it."));
+    return std::unexpected(CoreError::locked("Layer " + single_quoted(layer.name) +
+                                             " is locked. Unlock it to change it."));
   }
   const auto at = layer.keyframe_at(k.frame);
   if (!at) return std::unexpected(missing_frame_error(layer, k.frame));
@@ -101,11 +106,13 @@ Result run(Document& doc, const Command::SymbolFromSelection& k) {
 
   ElementList selected;
   for (const auto& element : elements) {
-    if (std::find(k.ids.begin(), k.ids.end(), element->id()) != k.ids.end()) selected.push_back(element);
+    if (std::find(k.ids.begin(), k.ids.end(), element->id()) != k.ids.end())
+      selected.push_back(element);
   }
   if (std::any_of(selected.begin(), selected.end(),
                   [](const SharedElement& e) { return std::holds_alternative<Raw>(e->type); })) {
-    return std::unexpected(CoreError::unsupported("Paint (raster) content cannot be converted to a symbol yet."));
+    return std::unexpected(
+        CoreError::unsupported("Paint (raster) content cannot be converted to a symbol yet."));
   }
 
   // Without any box the content stays where it is, registered at the origin.
@@ -128,15 +135,17 @@ Result run(Document& doc, const Command::SymbolFromSelection& k) {
   to_origin.ty = -registration.y;
   ElementList copies = elements_into_symbol(selected, ids, to_origin);
 
-  const SymbolInstance instance =
-      new_instance(instance_id, symbol_id, centre, Pt{centre.x - registration.x, centre.y - registration.y});
+  const SymbolInstance instance = new_instance(
+      instance_id, symbol_id, centre, Pt{centre.x - registration.x, centre.y - registration.y});
   if (!content_finite(copies)) {
-    return refuse("The selection reaches too far to be converted to a symbol: its values would no longer be finite.");
+    return refuse(
+        "The selection reaches too far to be converted to a symbol: its values would no longer be finite.");
   }
   if (!is_finite(instance.xform)) return refuse(std::string(centre_not_finite));
   if (auto reason = check_transform_limits(instance, nullptr)) {
-    return refuse("The selection cannot be converted to a symbol here: the new instance would be transformed too far: " +
-                  *reason + ". Move the artwork nearer the stage first.");
+    return refuse(
+        "The selection cannot be converted to a symbol here: the new instance would be transformed too far: " +
+        *reason + ". Move the artwork nearer the stage first.");
   }
 
   // The last check; past it nothing refuses, so the document changes only from here on.
@@ -147,7 +156,8 @@ Result run(Document& doc, const Command::SymbolFromSelection& k) {
   std::erase_if(list, [&](const SharedElement& e) {
     return std::find(k.ids.begin(), k.ids.end(), e->id()) != k.ids.end();
   });
-  list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(lowest, list.size())), share(Element{instance}));
+  list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(lowest, list.size())),
+              share(Element{instance}));
 
   auto symbol_layer = std::make_shared<Layer>(Layer::new_default(symbol_layer_id));
   auto content = std::make_shared<Keyframe>();
@@ -179,7 +189,8 @@ Result run(Document& doc, const Command::SymbolCreateEmpty& k) {
   symbol->name = std::move(*name);
   symbol->kind = k.kind;
   symbol->folder = std::move(*folder);
-  symbol->timeline.layers.push_back(std::make_shared<Layer>(Layer::new_default(LayerId{doc.next_id + 1})));
+  symbol->timeline.layers.push_back(
+      std::make_shared<Layer>(Layer::new_default(LayerId{doc.next_id + 1})));
   doc.symbols.emplace(id, std::move(symbol));
   doc.next_id += 2;
 
@@ -288,9 +299,11 @@ Result run(Document& doc, const Command::SymbolDelete& k) {
     if (const auto layers = doc.timeline(first.tl)) {
       if (const auto layer = find_layer(**layers, first.layer)) layer_name = (*layer)->name;
     }
-    return refuse("Symbol " + single_quoted((*symbol)->name) + " is still used by " + std::to_string(uses.size()) +
-                  " instance(s) (first: " + where + ", layer " + single_quoted(layer_name) + ", frame " +
-                  std::to_string(std::uint64_t{first.frame} + 1) + "). Delete or swap those instances first.");
+    return refuse("Symbol " + single_quoted((*symbol)->name) + " is still used by " +
+                  std::to_string(uses.size()) + " instance(s) (first: " + where + ", layer " +
+                  single_quoted(layer_name) + ", frame " +
+                  std::to_string(std::uint64_t{first.frame} + 1) +
+                  "). Delete or swap those instances first.");
   }
   doc.symbols.erase(k.symbol);
   return ApplyOutcome{};

@@ -21,7 +21,8 @@ std::string frame_text(std::uint64_t frame) { return std::to_string(frame + 1); 
 
 std::string layer_quoted(const Layer& layer) { return "Layer " + single_quoted(layer.name); }
 
-std::expected<void, CoreError> check_locked_folders(const Document& doc, TimelineRef tl, LayerId layer_id) {
+std::expected<void, CoreError> check_locked_folders(const Document& doc, TimelineRef tl,
+                                                    LayerId layer_id) {
   const auto layers = doc.timeline(tl);
   if (!layers) return std::unexpected(layers.error());
   const auto found = find_layer(**layers, layer_id);
@@ -32,7 +33,8 @@ std::expected<void, CoreError> check_locked_folders(const Document& doc, Timelin
     if (!parent) return {};
     if ((*parent)->kind == LayerKind::Folder && (*parent)->locked) {
       return std::unexpected(CoreError::locked(layer_quoted(**found) + " is inside locked folder " +
-                                               single_quoted((*parent)->name) + ". Unlock the folder to change it."));
+                                               single_quoted((*parent)->name) +
+                                               ". Unlock the folder to change it."));
     }
     next = (*parent)->parent;
   }
@@ -65,20 +67,23 @@ std::optional<std::string> wrong_kind(const Layer& layer, EditKind wanted) {
 }
 
 std::string no_frame_refusal(const Layer& layer, std::uint32_t frame) {
-  return layer_quoted(layer) + " has no frame " + frame_text(frame) + " (it has " + std::to_string(layer.length) +
-         " frame(s)). Insert a frame or keyframe there first.";
+  return layer_quoted(layer) + " has no frame " + frame_text(frame) + " (it has " +
+         std::to_string(layer.length) + " frame(s)). Insert a frame or keyframe there first.";
 }
 
-std::expected<Keyframe*, CoreError> edit_target(Document& doc, TimelineRef tl, LayerId layer_id, std::uint32_t frame,
-                                                EditKind wanted) {
-  if (auto locked = check_locked_folders(doc, tl, layer_id); !locked) return std::unexpected(locked.error());
+std::expected<Keyframe*, CoreError> edit_target(Document& doc, TimelineRef tl, LayerId layer_id,
+                                                std::uint32_t frame, EditKind wanted) {
+  if (auto locked = check_locked_folders(doc, tl, layer_id); !locked)
+    return std::unexpected(locked.error());
   // Every other check reads first, so a refused edit copies nothing.
   const auto layers = doc.timeline(tl);
   if (!layers) return std::unexpected(layers.error());
   const auto found = find_layer(**layers, layer_id);
   if (!found) return std::unexpected(found.error());
   const Layer& layer = **found;
-  if (layer.locked) return std::unexpected(CoreError::locked(layer_quoted(layer) + " is locked. Unlock it to change it."));
+  if (layer.locked)
+    return std::unexpected(
+        CoreError::locked(layer_quoted(layer) + " is locked. Unlock it to change it."));
   if (auto refusal = wrong_kind(layer, wanted)) return refuse(std::move(*refusal));
   if (!layer.keyframe_at(frame)) return refuse(no_frame_refusal(layer, frame));
 
@@ -104,8 +109,9 @@ CoreError missing_frame_error(const Layer& layer, std::uint32_t frame) {
   return CoreError::invalid(layer_quoted(layer) + " has no frame " + frame_text(frame) + ".");
 }
 
-std::expected<Keyframe*, CoreError> keyframe_for_content(Document& doc, TimelineRef tl, LayerId layer,
-                                                         std::uint32_t frame, bool paint) {
+std::expected<Keyframe*, CoreError> keyframe_for_content(Document& doc, TimelineRef tl,
+                                                         LayerId layer, std::uint32_t frame,
+                                                         bool paint) {
   return edit_target(doc, tl, layer, frame, paint ? EditKind::Paint : EditKind::Drawing);
 }
 
@@ -124,14 +130,16 @@ std::expected<std::size_t, CoreError> element_index(const ElementList& elements,
   for (std::size_t i = 0; i < elements.size(); ++i) {
     if (elements[i]->id() == id) return i;
   }
-  return std::unexpected(CoreError::not_found("element " + id_text(IdLetter::Element, id.value) + " on this frame"));
+  return std::unexpected(
+      CoreError::not_found("element " + id_text(IdLetter::Element, id.value) + " on this frame"));
 }
 
 std::expected<VectorPath*, CoreError> path_for_point_edit(ElementList& elements, ElementId id) {
   const auto index = element_index(elements, id);
   if (!index) return std::unexpected(index.error());
   if (!std::holds_alternative<VectorPath>(elements[*index]->type)) {
-    return refuse("Point editing needs a shape; this is a " + std::string(element_kind_name(*elements[*index])) + ".");
+    return refuse("Point editing needs a shape; this is a " +
+                  std::string(element_kind_name(*elements[*index])) + ".");
   }
   return &std::get<VectorPath>(shared_element_mut(elements[*index]).type);
 }
@@ -155,7 +163,8 @@ bool too_far(double now, std::optional<double> before, double limit) {
 
 }  // namespace
 
-std::optional<std::string> check_transform_limits(const SymbolInstance& now, const SymbolInstance* before) {
+std::optional<std::string> check_transform_limits(const SymbolInstance& now,
+                                                  const SymbolInstance* before) {
   const auto was = [before](auto pick) -> std::optional<double> {
     if (!before) return std::nullopt;
     return pick(*before);
@@ -166,10 +175,13 @@ std::optional<std::string> check_transform_limits(const SymbolInstance& now, con
     return "its position (" + format_number(t.x) + ", " + format_number(t.y) + ") is more than " +
            format_number(limit_shown) + " px from the origin";
   }
-  if (too_far(now.pivot.x, was([](const SymbolInstance& s) { return s.pivot.x; }), position_limit_px) ||
-      too_far(now.pivot.y, was([](const SymbolInstance& s) { return s.pivot.y; }), position_limit_px)) {
-    return "its transformation point (" + format_number(now.pivot.x) + ", " + format_number(now.pivot.y) +
-           ") is more than " + format_number(limit_shown) + " px from the symbol's origin";
+  if (too_far(now.pivot.x, was([](const SymbolInstance& s) { return s.pivot.x; }),
+              position_limit_px) ||
+      too_far(now.pivot.y, was([](const SymbolInstance& s) { return s.pivot.y; }),
+              position_limit_px)) {
+    return "its transformation point (" + format_number(now.pivot.x) + ", " +
+           format_number(now.pivot.y) + ") is more than " + format_number(limit_shown) +
+           " px from the symbol's origin";
   }
   if (too_far(t.sx, was([](const SymbolInstance& s) { return s.xform.sx; }), scale_limit) ||
       too_far(t.sy, was([](const SymbolInstance& s) { return s.xform.sy; }), scale_limit)) {
@@ -179,7 +191,8 @@ std::optional<std::string> check_transform_limits(const SymbolInstance& now, con
   return std::nullopt;
 }
 
-std::expected<void, CoreError> check_new_elements(const Document& doc, TimelineRef tl, const ElementList& elements) {
+std::expected<void, CoreError> check_new_elements(const Document& doc, TimelineRef tl,
+                                                  const ElementList& elements) {
   for (const auto& element : elements) {
     if (const auto* instance = std::get_if<SymbolInstance>(&element->type)) {
       const auto placed = doc.symbol(instance->symbol);
@@ -188,14 +201,17 @@ std::expected<void, CoreError> check_new_elements(const Document& doc, TimelineR
         const auto edited = doc.symbol(*tl.symbol);
         if (!edited) return std::unexpected(edited.error());
         if (instance->symbol == *tl.symbol || symbol_reaches(doc, instance->symbol, *tl.symbol)) {
-          return std::unexpected(CoreError::cycle("Cannot place " + single_quoted((*placed)->name) + " inside " +
-                                                  single_quoted((*edited)->name) + ": the symbol would contain itself."));
+          return std::unexpected(CoreError::cycle("Cannot place " + single_quoted((*placed)->name) +
+                                                  " inside " + single_quoted((*edited)->name) +
+                                                  ": the symbol would contain itself."));
         }
       }
       if (!is_finite(instance->xform)) return refuse("Instance transform must be finite.");
-      if (has_non_finite(instance->color)) return refuse("Colour effect values must be finite numbers.");
+      if (has_non_finite(instance->color))
+        return refuse("Colour effect values must be finite numbers.");
       if (auto reason = check_transform_limits(*instance, nullptr)) {
-        return refuse("The instance of " + single_quoted((*placed)->name) + " is transformed too far: " + *reason + ".");
+        return refuse("The instance of " + single_quoted((*placed)->name) +
+                      " is transformed too far: " + *reason + ".");
       }
     } else if (const auto* bitmap = std::get_if<BitmapElement>(&element->type)) {
       const auto asset = doc.asset(bitmap->asset);
@@ -203,10 +219,12 @@ std::expected<void, CoreError> check_new_elements(const Document& doc, TimelineR
       if (!std::holds_alternative<AssetKind::Bitmap>((*asset)->kind.type)) {
         return refuse("A bitmap element must reference an image asset.");
       }
-      if (has_non_finite(bitmap->color)) return refuse("Colour effect values must be finite numbers.");
+      if (has_non_finite(bitmap->color))
+        return refuse("Colour effect values must be finite numbers.");
     } else if (const auto* path = std::get_if<VectorPath>(&element->type)) {
       if (const auto name = first_non_finite(*path)) {
-        return refuse("Shape values must be finite numbers (its " + std::string(*name) + " is not).");
+        return refuse("Shape values must be finite numbers (its " + std::string(*name) +
+                      " is not).");
       }
     }
   }
@@ -216,7 +234,8 @@ std::expected<void, CoreError> check_new_elements(const Document& doc, TimelineR
 // ---------------------------------------------------------------------------------------------
 // Element lists
 
-MergeDownSplit split_merge_down_elements(const ElementList& elements, const std::vector<ElementId>& ids) {
+MergeDownSplit split_merge_down_elements(const ElementList& elements,
+                                         const std::vector<ElementId>& ids) {
   MergeDownSplit split;
   for (const auto& element : elements) {
     const auto* path = std::get_if<VectorPath>(&element->type);
@@ -227,7 +246,8 @@ MergeDownSplit split_merge_down_elements(const ElementList& elements, const std:
   return split;
 }
 
-std::optional<std::size_t> first_listed_position(const ElementList& elements, const std::vector<ElementId>& ids) {
+std::optional<std::size_t> first_listed_position(const ElementList& elements,
+                                                 const std::vector<ElementId>& ids) {
   assert(!ids.empty() && "an empty selection is refused before its position is looked for");
   for (std::size_t i = 0; i < elements.size(); ++i) {
     if (std::find(ids.begin(), ids.end(), elements[i]->id()) != ids.end()) return i;

@@ -27,14 +27,16 @@ std::string layer_quoted(const Layer& layer);
 
 // Refuses a layer inside a locked folder (walking at most 64 parents); a missing layer passes,
 // for the caller to report.
-std::expected<void, CoreError> check_locked_folders(const Document& doc, TimelineRef tl, LayerId layer);
+std::expected<void, CoreError> check_locked_folders(const Document& doc, TimelineRef tl,
+                                                    LayerId layer);
 // The keyframe holding `frame` on a drawing layer (paint false) or a paint layer (paint true),
 // made private for editing, after the locked-folder, lookup, lock, kind and frame checks.
-std::expected<Keyframe*, CoreError> keyframe_for_content(Document& doc, TimelineRef tl, LayerId layer,
-                                                         std::uint32_t frame, bool paint);
+std::expected<Keyframe*, CoreError> keyframe_for_content(Document& doc, TimelineRef tl,
+                                                         LayerId layer, std::uint32_t frame,
+                                                         bool paint);
 // keyframe_for_content under the name the eraser and the model know it by.
-std::expected<Keyframe*, CoreError> drawing_key_mut(Document& doc, TimelineRef tl, LayerId layer, std::uint32_t frame,
-                                                    bool raster);
+std::expected<Keyframe*, CoreError> drawing_key_mut(Document& doc, TimelineRef tl, LayerId layer,
+                                                    std::uint32_t frame, bool raster);
 // As keyframe_for_content for drawing, paint and camera layers alike.
 std::expected<Keyframe*, CoreError> keyframe_for_edit(Document& doc, TimelineRef tl, LayerId layer,
                                                       std::uint32_t frame);
@@ -49,10 +51,12 @@ std::string_view element_kind_name(const Element& element);
 // holding a frame themselves instead of through keyframe_for_edit.
 CoreError missing_frame_error(const Layer& layer, std::uint32_t frame);
 // The first reason, in list order, why these elements may not be added to the timeline.
-std::expected<void, CoreError> check_new_elements(const Document& doc, TimelineRef tl, const ElementList& elements);
+std::expected<void, CoreError> check_new_elements(const Document& doc, TimelineRef tl,
+                                                  const ElementList& elements);
 // Why an instance's placement is too far out, or none. With the placement before an edit, a value
 // already past a limit may stay or shrink but not grow.
-std::optional<std::string> check_transform_limits(const SymbolInstance& now, const SymbolInstance* before);
+std::optional<std::string> check_transform_limits(const SymbolInstance& now,
+                                                  const SymbolInstance* before);
 
 // ---------------------------------------------------------------------------------------------
 // Element lists
@@ -61,12 +65,15 @@ struct MergeDownSplit {
   ElementList merge;  // paths with exactly one of a stroke and a fill whose ids are listed
   ElementList rest;   // every other element
 };
-MergeDownSplit split_merge_down_elements(const ElementList& elements, const std::vector<ElementId>& ids);
-std::optional<std::size_t> first_listed_position(const ElementList& elements, const std::vector<ElementId>& ids);
+MergeDownSplit split_merge_down_elements(const ElementList& elements,
+                                         const std::vector<ElementId>& ids);
+std::optional<std::size_t> first_listed_position(const ElementList& elements,
+                                                 const std::vector<ElementId>& ids);
 // Why arranging the selected elements this way would leave the order as it is ("The selected
 // object is already at the front." / "… at the back."), or none: also when an id is not among
 // the elements. Allocates nothing but the text, for the menus that ask it every frame.
-std::optional<std::string> selection_message(const ElementList& elements, std::span<const ElementId> ids, ArrangeOp to);
+std::optional<std::string> selection_message(const ElementList& elements,
+                                             std::span<const ElementId> ids, ArrangeOp to);
 // Whether the copied frames of one layer may land on the target layer: its kind against the
 // content (paint, drawing, camera views) of the copied keys.
 std::expected<void, CoreError> check_paste_targets(const Layer& target, const ClipLayer& clip);

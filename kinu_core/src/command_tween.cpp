@@ -34,8 +34,9 @@ struct MotionTarget {
   std::vector<std::string> warnings;
 };
 
-std::expected<MotionTarget, CoreError> find_motion_target(const Document& doc, TimelineRef tl, LayerId layer_id,
-                                                          std::uint32_t frame, bool setting) {
+std::expected<MotionTarget, CoreError> find_motion_target(const Document& doc, TimelineRef tl,
+                                                          LayerId layer_id, std::uint32_t frame,
+                                                          bool setting) {
   const auto layers = doc.timeline(tl);
   if (!layers) return std::unexpected(layers.error());
   const auto found = find_layer(**layers, layer_id);
@@ -50,12 +51,14 @@ std::expected<MotionTarget, CoreError> find_motion_target(const Document& doc, T
   MotionTarget target{at->frame, {}};
   if (setting) {
     if (!at->key->tween || at->key->tween->kind != TweenKind::Classic) {
-      target.warnings.push_back(layer_quoted(layer) +
-                                ": the motion path is used by a classic tween; create one on this keyframe (Insert › "
-                                "Create Classic Tween).");
+      target.warnings.push_back(
+          layer_quoted(layer) +
+          ": the motion path is used by a classic tween; create one on this keyframe (Insert › "
+          "Create Classic Tween).");
     }
     if (!layer.has_key_after(at->frame)) {
-      target.warnings.push_back(layer_quoted(layer) + ": add an end keyframe so the tween has somewhere to go.");
+      target.warnings.push_back(layer_quoted(layer) +
+                                ": add an end keyframe so the tween has somewhere to go.");
     }
   }
   return target;
@@ -88,16 +91,18 @@ Result set_key_motion_path(Document& doc, TimelineRef tl, LayerId layer_id, std:
 // The stage position of the first instance or bitmap of a key, in drawing order.
 std::optional<Pt> first_placed_position(const Keyframe& key) {
   for (const auto& element : key.elements) {
-    if (const auto* instance = std::get_if<SymbolInstance>(&element->type)) return Pt{instance->xform.x, instance->xform.y};
-    if (const auto* bitmap = std::get_if<BitmapElement>(&element->type)) return Pt{bitmap->xform.x, bitmap->xform.y};
+    if (const auto* instance = std::get_if<SymbolInstance>(&element->type))
+      return Pt{instance->xform.x, instance->xform.y};
+    if (const auto* bitmap = std::get_if<BitmapElement>(&element->type))
+      return Pt{bitmap->xform.x, bitmap->xform.y};
   }
   return std::nullopt;
 }
 
 // Where the tween on the key holding `frame` starts and ends: its first placed element's
 // position on that key and on the next one.
-std::optional<std::pair<Pt, Pt>> motion_path_endpoints(const Document& doc, TimelineRef tl, LayerId layer_id,
-                                                       std::uint32_t frame) {
+std::optional<std::pair<Pt, Pt>> motion_path_endpoints(const Document& doc, TimelineRef tl,
+                                                       LayerId layer_id, std::uint32_t frame) {
   const auto layers = doc.timeline(tl);
   if (!layers) return std::nullopt;
   const auto layer = find_layer(**layers, layer_id);
@@ -121,7 +126,8 @@ void point_along_tween(Contour& contour, Pt start, Pt end) {
   if (contour.closed || contour.nodes.empty()) return;
   const Pt first = contour.nodes.front().p;
   const Pt last = contour.nodes.back().p;
-  if (!(end_distance(last, start) + end_distance(first, end) < end_distance(first, start) + end_distance(last, end))) {
+  if (!(end_distance(last, start) + end_distance(first, end) <
+        end_distance(first, start) + end_distance(last, end))) {
     return;
   }
   std::reverse(contour.nodes.begin(), contour.nodes.end());
@@ -132,20 +138,23 @@ void point_along_tween(Contour& contour, Pt start, Pt end) {
 // Tweens
 
 bool key_has_shapes(const Keyframe& key) {
-  return std::any_of(key.elements.begin(), key.elements.end(),
-                     [](const SharedElement& e) { return std::holds_alternative<VectorPath>(e->type); });
+  return std::any_of(key.elements.begin(), key.elements.end(), [](const SharedElement& e) {
+    return std::holds_alternative<VectorPath>(e->type);
+  });
 }
 
 bool key_has_placed(const Keyframe& key) {
   return std::any_of(key.elements.begin(), key.elements.end(), [](const SharedElement& e) {
-    return std::holds_alternative<SymbolInstance>(e->type) || std::holds_alternative<BitmapElement>(e->type);
+    return std::holds_alternative<SymbolInstance>(e->type) ||
+           std::holds_alternative<BitmapElement>(e->type);
   });
 }
 
 // The refusal of a tween.set that changes nothing: every listed layer already shows the
 // requested tween (or none) on the key holding the frame.
-std::optional<std::string> tween_unchanged_error(const LayerList& layers, const Command::Layers& ids,
-                                                 std::uint32_t frame, const std::optional<Tween>& tween) {
+std::optional<std::string> tween_unchanged_error(const LayerList& layers,
+                                                 const Command::Layers& ids, std::uint32_t frame,
+                                                 const std::optional<Tween>& tween) {
   std::string names;
   for (const LayerId id : ids) {
     const auto layer = find_layer(layers, id);
@@ -166,7 +175,8 @@ std::optional<std::string> tween_unchanged_error(const LayerList& layers, const 
 Result run(Document& doc, const Command::TweenSetMotionPath& k) {
   if (k.path) {
     const Contour& contour = k.path->contour;
-    if (contour.nodes.size() < 2 || !nodes_all_finite(contour.nodes) || !motion_path_points(contour)) {
+    if (contour.nodes.size() < 2 || !nodes_all_finite(contour.nodes) ||
+        !motion_path_points(contour)) {
       return refuse("A motion path needs at least two distinct, finite points.");
     }
   }
@@ -180,17 +190,19 @@ Result run(Document& doc, const Command::TweenMotionPathFromShape& k) {
   if (!source) return std::unexpected(source.error());
   const Element* element = (*source)->element_at(k.frame, k.element);
   if (!element) {
-    return std::unexpected(CoreError::not_found("element " + id_text(IdLetter::Element, k.element.value) + " on frame " +
-                                                std::to_string(std::uint64_t{k.frame} + 1)));
+    return std::unexpected(
+        CoreError::not_found("element " + id_text(IdLetter::Element, k.element.value) +
+                             " on frame " + std::to_string(std::uint64_t{k.frame} + 1)));
   }
   const auto* shape = std::get_if<VectorPath>(&element->type);
   if (!shape) {
-    return refuse("A motion path must be drawn as a line or shape, not a " + std::string(element_kind_name(*element)) +
-                  ".");
+    return refuse("A motion path must be drawn as a line or shape, not a " +
+                  std::string(element_kind_name(*element)) + ".");
   }
   if (shape->contours.empty()) return refuse("The shape has no points.");
   Contour contour = shape->contours.front();
-  if (!motion_path_points(contour)) return refuse("That shape is too small to use as a motion path.");
+  if (!motion_path_points(contour))
+    return refuse("That shape is too small to use as a motion path.");
   if (const auto ends = motion_path_endpoints(doc, k.tl, k.layer, k.frame)) {
     point_along_tween(contour, ends->first, ends->second);
   }
@@ -219,8 +231,10 @@ Result run(Document& doc, const Command::TweenSet& k) {
   const auto layers = doc.timeline(k.tl);
   if (!layers) return std::unexpected(layers.error());
   if (k.layers.empty()) return refuse("Nothing is selected.");
-  if (auto unchanged = tween_unchanged_error(**layers, k.layers, k.frame, k.tween)) return refuse(std::move(*unchanged));
-  if (k.tween && has_non_finite(k.tween->ease)) return refuse("Ease values must be finite numbers.");
+  if (auto unchanged = tween_unchanged_error(**layers, k.layers, k.frame, k.tween))
+    return refuse(std::move(*unchanged));
+  if (k.tween && has_non_finite(k.tween->ease))
+    return refuse("Ease values must be finite numbers.");
 
   // Every layer is checked before any changes, so a refusal leaves the document as it was.
   std::vector<std::string> warnings;
@@ -234,15 +248,19 @@ Result run(Document& doc, const Command::TweenSet& k) {
     key_frames.push_back(at->frame);
     if (!k.tween) continue;
     if (k.tween->kind == TweenKind::Shape && !key_has_shapes(*at->key)) {
-      warnings.push_back(layer_quoted(layer) + ": shape tweens morph shapes; this keyframe has no shapes.");
-    } else if (k.tween->kind == TweenKind::Classic && layer.kind != LayerKind::Camera && !key_has_placed(*at->key)) {
-      // A camera keyframe's tween moves the camera itself, which holds no elements to convert.
       warnings.push_back(layer_quoted(layer) +
-                         ": classic tweens move symbol instances and bitmaps; this keyframe has none (convert the "
-                         "drawing to a symbol with F8).");
+                         ": shape tweens morph shapes; this keyframe has no shapes.");
+    } else if (k.tween->kind == TweenKind::Classic && layer.kind != LayerKind::Camera &&
+               !key_has_placed(*at->key)) {
+      // A camera keyframe's tween moves the camera itself, which holds no elements to convert.
+      warnings.push_back(
+          layer_quoted(layer) +
+          ": classic tweens move symbol instances and bitmaps; this keyframe has none (convert the "
+          "drawing to a symbol with F8).");
     }
     if (!layer.has_key_after(at->frame)) {
-      warnings.push_back(layer_quoted(layer) + ": the tween needs an end keyframe later on this layer.");
+      warnings.push_back(layer_quoted(layer) +
+                         ": the tween needs an end keyframe later on this layer.");
     }
   }
 

@@ -40,8 +40,8 @@ bool point_near_polyline(Pt p, const Polyline& line, double d) {
 
 bool segments_near(Pt a, Pt b, Pt c, Pt e, double d) {
   if (segments_cross_properly(a, b, c, e)) return 0.0 <= d;
-  return std::min({distance_to_segment(a, c, e), distance_to_segment(b, c, e), distance_to_segment(c, a, b),
-                   distance_to_segment(e, a, b)}) <= d;
+  return std::min({distance_to_segment(a, c, e), distance_to_segment(b, c, e),
+                   distance_to_segment(c, a, b), distance_to_segment(e, a, b)}) <= d;
 }
 
 bool polyline_pair_touch(const Polyline& p, const Polyline& q, double d) {
@@ -78,7 +78,8 @@ double connect_half_width(const VectorPath& path) {
   return path.stroke->width * 0.5 * nib_stretch(*path.stroke);
 }
 
-bool polylines_touch(const std::vector<Polyline>& a, const std::vector<Polyline>& b, double distance_limit) {
+bool polylines_touch(const std::vector<Polyline>& a, const std::vector<Polyline>& b,
+                     double distance_limit) {
   for (const Polyline& p : a) {
     if (p.empty()) continue;
     const Rect pb = box_of(p);
@@ -134,7 +135,8 @@ std::vector<ElementId> pick_connected(const ElementList& elements, ElementId sta
   for (const SharedElement& e : elements) {
     const VectorPath* p = as_path(e);
     if (!p || !is_line(*p)) continue;
-    if (polylines_touch(edge, flatten_path(*p), connect_half_width(*p) + edge_slack)) result.push_back(p->id);
+    if (polylines_touch(edge, flatten_path(*p), connect_half_width(*p) + edge_slack))
+      result.push_back(p->id);
   }
   return result;
 }

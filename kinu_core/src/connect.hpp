@@ -24,6 +24,7 @@ std::vector<ElementId> pick_connected(const ElementList& elements, ElementId sta
 
 // Whether some polyline of `a` comes within `distance` of some polyline of `b` (segments, or a
 // one-point polyline's point).
-bool polylines_touch(const std::vector<Polyline>& a, const std::vector<Polyline>& b, double distance);
+bool polylines_touch(const std::vector<Polyline>& a, const std::vector<Polyline>& b,
+                     double distance);
 
 }  // namespace kinu::core

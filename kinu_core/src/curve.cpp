@@ -150,8 +150,8 @@ int winding_of_cubic(const Cubic& c, Pt p) {
 
   // Split into pieces monotone in y at the roots of y′(t).
   std::array<double, 2> roots{};
-  const int n = quadratic_roots(-ys[0] + 3.0 * ys[1] - 3.0 * ys[2] + ys[3], 2.0 * (ys[0] - 2.0 * ys[1] + ys[2]),
-                                ys[1] - ys[0], roots);
+  const int n = quadratic_roots(-ys[0] + 3.0 * ys[1] - 3.0 * ys[2] + ys[3],
+                                2.0 * (ys[0] - 2.0 * ys[1] + ys[2]), ys[1] - ys[0], roots);
   std::array<double, 4> ts{};
   std::size_t count = 0;
   ts[count++] = 0.0;
@@ -241,7 +241,8 @@ NearestPoint nearest_on_cubic(const Cubic& c, Pt p, double accuracy) {
     const NearPiece piece = stack.back();
     stack.pop_back();
     const Cubic& q = piece.curve;
-    const double h = std::max(distance_to_segment(q.p1, q.p0, q.p3), distance_to_segment(q.p2, q.p0, q.p3));
+    const double h =
+        std::max(distance_to_segment(q.p1, q.p0, q.p3), distance_to_segment(q.p2, q.p0, q.p3));
     const double lower = distance_to_segment(p, q.p0, q.p3) - h;
     if (lower >= best.distance - accuracy) continue;
     if (control_excess(q) <= accuracy || piece.depth >= nearest_max_depth) {
@@ -254,8 +255,8 @@ NearestPoint nearest_on_cubic(const Cubic& c, Pt p, double accuracy) {
     NearPiece left{halves[0], piece.t0, tm, piece.depth + 1};
     NearPiece right{halves[1], tm, piece.t1, piece.depth + 1};
     // The nearer half goes on top so that its bound prunes the other.
-    const bool left_nearer =
-        distance_to_segment(p, left.curve.p0, left.curve.p3) <= distance_to_segment(p, right.curve.p0, right.curve.p3);
+    const bool left_nearer = distance_to_segment(p, left.curve.p0, left.curve.p3) <=
+                             distance_to_segment(p, right.curve.p0, right.curve.p3);
     stack.push_back(left_nearer ? right : left);
     stack.push_back(left_nearer ? left : right);
   }
@@ -267,7 +268,8 @@ double signed_area(const Polyline& ring) {
   const std::size_t n = ring.size();
   if (n == 0) return 0.0;
   // The edges in order, the closing one last; no index wraps inside the loop.
-  for (std::size_t i = 0; i + 1 < n; ++i) sum += ring[i].x * ring[i + 1].y - ring[i + 1].x * ring[i].y;
+  for (std::size_t i = 0; i + 1 < n; ++i)
+    sum += ring[i].x * ring[i + 1].y - ring[i + 1].x * ring[i].y;
   sum += ring[n - 1].x * ring[0].y - ring[0].x * ring[n - 1].y;
   return 0.5 * sum;
 }
@@ -312,7 +314,9 @@ struct Stroker {
     sink->polygon(poly);
   }
 
-  std::size_t arc_pieces(double angle) const { return clamped_count(std::abs(angle) / arc_step, arc_max_pieces); }
+  std::size_t arc_pieces(double angle) const {
+    return clamped_count(std::abs(angle) / arc_step, arc_max_pieces);
+  }
 
   // p + r·n rotated by `angle`, in `pieces` equal steps, each arc point appended.
   void append_arc(Polyline& poly, Pt p, Pt n, double angle, std::size_t pieces) const {
@@ -344,7 +348,8 @@ struct Stroker {
     const LineJoin style = corner ? shape->join : LineJoin::Round;
     if (style == LineJoin::Round) {
       double angle = std::atan2(cross(n0, n1), dot(n0, n1));
-      if (std::abs(turn) <= straight_cross) angle = std::numbers::pi * side;  // a reversal goes round the front
+      if (std::abs(turn) <= straight_cross)
+        angle = std::numbers::pi * side;  // a reversal goes round the front
       ring().assign({p});
       append_arc(ring(), p, n0, angle, arc_pieces(angle));
       emit();
@@ -354,7 +359,8 @@ struct Stroker {
     const Pt b = p + n1 * r;
     // The miter's length over the width is 1 / cos(turn / 2) = 1 / sqrt((1 + cos turn) / 2).
     const double half_cos2 = 0.5 * (1.0 + along);
-    if (style == LineJoin::Miter && half_cos2 * shape->miter_limit * shape->miter_limit >= 1.0 && along > -1.0) {
+    if (style == LineJoin::Miter && half_cos2 * shape->miter_limit * shape->miter_limit >= 1.0 &&
+        along > -1.0) {
       const Pt tip = p + (n0 + n1) * (r / (1.0 + along));
       ring().assign({p, a, tip, b});
       emit();
@@ -379,7 +385,8 @@ struct Stroker {
 
   void dot_cap(Pt p) const {
     if (shape->cap == LineCap::Square) {
-      ring().assign({{p.x - r, p.y - r}, {p.x + r, p.y - r}, {p.x + r, p.y + r}, {p.x - r, p.y + r}});
+      ring().assign(
+          {{p.x - r, p.y - r}, {p.x + r, p.y - r}, {p.x + r, p.y + r}, {p.x - r, p.y + r}});
       emit();
     } else if (shape->cap == LineCap::Round) {
       const double full = 2.0 * std::numbers::pi;
@@ -425,7 +432,8 @@ struct Stroker {
     std::vector<double>& ts = scratch->params;
     ts.clear();
     ts.reserve(n + 8);
-    for (std::size_t j = 1; j <= n; ++j) ts.push_back(static_cast<double>(j) / static_cast<double>(n));
+    for (std::size_t j = 1; j <= n; ++j)
+      ts.push_back(static_cast<double>(j) / static_cast<double>(n));
     // The direction a curve leaves its end point in: the first control point apart from it.
     auto end_direction = [](Pt a, Pt b, Pt c2, Pt d) {
       for (Pt v : {b - a, c2 - a, d - a}) {
@@ -478,7 +486,8 @@ class CollectPolygons final : public PolygonSink {
 
 }  // namespace
 
-std::vector<Polyline> stroke_outline(const CubicPath& path, const StrokeShape& shape, double tolerance) {
+std::vector<Polyline> stroke_outline(const CubicPath& path, const StrokeShape& shape,
+                                     double tolerance) {
   std::vector<Polyline> out;
   StrokeScratch scratch;
   CollectPolygons collect(out);
@@ -486,8 +495,8 @@ std::vector<Polyline> stroke_outline(const CubicPath& path, const StrokeShape& s
   return out;
 }
 
-void stroke_outline(const CubicPath& path, const StrokeShape& shape, double tolerance, StrokeScratch& scratch,
-                    PolygonSink& sink) {
+void stroke_outline(const CubicPath& path, const StrokeShape& shape, double tolerance,
+                    StrokeScratch& scratch, PolygonSink& sink) {
   const double r = shape.width * 0.5;
   if (!(r > 0.0) || !std::isfinite(r)) return;
   Stroker s;
@@ -519,7 +528,8 @@ void stroke_outline(const CubicPath& path, const StrokeShape& shape, double tole
       case PathEl::Verb::CubicTo: {
         const Cubic c{v.empty() ? start : v.back().p, el.c1, el.c2, el.p};
         const std::vector<double>& ts = s.cubic_params(c);
-        for (std::size_t j = 0; j + 1 < ts.size(); ++j) push_vertex(v, cubic_point(c, ts[j]), false);
+        for (std::size_t j = 0; j + 1 < ts.size(); ++j)
+          push_vertex(v, cubic_point(c, ts[j]), false);
         push_vertex(v, el.p, true);
         open_subpath = true;
         break;

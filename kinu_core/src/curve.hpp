@@ -73,7 +73,8 @@ inline Pt cubic_point(const Cubic& c, double t) {
   const double b1 = 3.0 * s * s * t;
   const double b2 = 3.0 * s * t * t;
   const double b3 = t * t * t;
-  return {b0 * c.p0.x + b1 * c.p1.x + b2 * c.p2.x + b3 * c.p3.x, b0 * c.p0.y + b1 * c.p1.y + b2 * c.p2.y + b3 * c.p3.y};
+  return {b0 * c.p0.x + b1 * c.p1.x + b2 * c.p2.x + b3 * c.p3.x,
+          b0 * c.p0.y + b1 * c.p1.y + b2 * c.p2.y + b3 * c.p3.y};
 }
 // The first derivative B′(t).
 Pt cubic_tangent(const Cubic& c, double t);
@@ -123,7 +124,8 @@ struct StrokeShape {
 // `tolerance` of the exact stroke. A sub-path of one point is a dot drawn with its cap (a disc
 // when round, an axis-aligned square when square, nothing when butt). Empty when the width is
 // not a positive finite number.
-std::vector<Polyline> stroke_outline(const CubicPath& path, const StrokeShape& shape, double tolerance);
+std::vector<Polyline> stroke_outline(const CubicPath& path, const StrokeShape& shape,
+                                     double tolerance);
 
 // Takes the polygons of an outline one at a time; the ring lives only for the call.
 class PolygonSink {
@@ -148,7 +150,7 @@ struct StrokeScratch {
 };
 
 // The polygons of `stroke_outline`, in its order, handed to `sink` as they are made.
-void stroke_outline(const CubicPath& path, const StrokeShape& shape, double tolerance, StrokeScratch& scratch,
-                    PolygonSink& sink);
+void stroke_outline(const CubicPath& path, const StrokeShape& shape, double tolerance,
+                    StrokeScratch& scratch, PolygonSink& sink);
 
 }  // namespace kinu::core

@@ -17,16 +17,18 @@ namespace kinu::core {
 
 namespace {
 
-constexpr double slice_min_length = 0.5;       // stage units of control polygon
-constexpr double hit_min_spacing = 0.5;        // stage units between crossings
-constexpr double stretch_min_length = 1e-9;    // contour parameter
+constexpr double slice_min_length = 0.5;     // stage units of control polygon
+constexpr double hit_min_spacing = 0.5;      // stage units between crossings
+constexpr double stretch_min_length = 1e-9;  // contour parameter
 constexpr int bisection_steps = 40;
 constexpr double fill_flatten_tolerance = 0.02;
 constexpr double outline_tolerance = 0.05;
 constexpr double merge_flatten_step = 1.0;
 constexpr std::size_t samples_per_segment_max = 4000;
 
-double control_length(const Cubic& c) { return distance(c.p0, c.p1) + distance(c.p1, c.p2) + distance(c.p2, c.p3); }
+double control_length(const Cubic& c) {
+  return distance(c.p0, c.p1) + distance(c.p1, c.p2) + distance(c.p2, c.p3);
+}
 
 }  // namespace
 
@@ -53,13 +55,15 @@ std::optional<Contour> slice(const Contour& contour, std::size_t k, double t0, d
     const double e = std::min(t1 - f, 1.0);
     if (e - s <= stretch_min_length) continue;
     const auto wrapped = static_cast<long long>(f) % static_cast<long long>(k);
-    const auto seg = static_cast<std::size_t>(wrapped < 0 ? wrapped + static_cast<long long>(k) : wrapped);
+    const auto seg =
+        static_cast<std::size_t>(wrapped < 0 ? wrapped + static_cast<long long>(k) : wrapped);
     const Cubic whole = segment_cubic(contour, seg);
     const Cubic first = split_cubic(whole, e)[0];
     const Cubic sub = split_cubic(first, std::min(s / e, 1.0))[1];
     const double wa = contour.nodes[seg].w;
     const double wb = contour.nodes[(seg + 1) % n].w;
-    subs.push_back({sub, static_cast<float>(wa + (wb - wa) * s), static_cast<float>(wa + (wb - wa) * e)});
+    subs.push_back(
+        {sub, static_cast<float>(wa + (wb - wa) * s), static_cast<float>(wa + (wb - wa) * e)});
   }
   if (subs.empty()) return std::nullopt;
   double total = 0.0;
@@ -76,7 +80,8 @@ std::optional<Contour> slice(const Contour& contour, std::size_t k, double t0, d
   return out;
 }
 
-std::optional<std::vector<Contour>> split_contour_at_hits(const Contour& contour, std::vector<double> hits) {
+std::optional<std::vector<Contour>> split_contour_at_hits(const Contour& contour,
+                                                          std::vector<double> hits) {
   if (contour.nodes.size() < 2 || hits.empty()) return std::nullopt;
   std::erase_if(hits, [](double h) { return !std::isfinite(h); });
   if (hits.empty()) return std::nullopt;
@@ -94,14 +99,17 @@ std::optional<std::vector<Contour>> split_contour_at_hits(const Contour& contour
   for (double h : hits) {
     const Pt p = contour_point(contour, k, h);
     if (last_kept && distance(p, *last_kept) < hit_min_spacing) continue;
-    if (!contour.closed && (distance(p, first) < hit_min_spacing || distance(p, last) < hit_min_spacing)) continue;
+    if (!contour.closed &&
+        (distance(p, first) < hit_min_spacing || distance(p, last) < hit_min_spacing))
+      continue;
     kept.push_back(h);
     last_kept = p;
   }
   std::vector<double> breaks;
   if (contour.closed) {
     if (kept.size() < 2) return std::nullopt;
-    if (distance(contour_point(contour, k, kept.front()), contour_point(contour, k, kept.back())) < hit_min_spacing)
+    if (distance(contour_point(contour, k, kept.front()), contour_point(contour, k, kept.back())) <
+        hit_min_spacing)
       kept.pop_back();
     if (kept.size() < 2) return std::nullopt;
     breaks = kept;
@@ -114,13 +122,15 @@ std::optional<std::vector<Contour>> split_contour_at_hits(const Contour& contour
   }
   std::vector<Contour> pieces;
   for (std::size_t i = 0; i + 1 < breaks.size(); ++i)
-    if (auto piece = slice(contour, k, breaks[i], breaks[i + 1])) pieces.push_back(std::move(*piece));
+    if (auto piece = slice(contour, k, breaks[i], breaks[i + 1]))
+      pieces.push_back(std::move(*piece));
   if (pieces.size() < 2) return std::nullopt;
   return pieces;
 }
 
-std::vector<Contour> slice_kept_intervals(const Contour& contour, std::size_t k, const std::vector<Stretch>& stretches,
-                                          double cap, double upper) {
+std::vector<Contour> slice_kept_intervals(const Contour& contour, std::size_t k,
+                                          const std::vector<Stretch>& stretches, double cap,
+                                          double upper) {
   std::vector<Contour> out;
   const auto kd = static_cast<double>(k);
   for (auto [s, t] : stretches) {
@@ -155,14 +165,16 @@ void renumber_nodes(VectorPath& path) {
 // ---------------------------------------------------------------------------------------------
 // Stretches
 
-StretchScan kept_stretches(const Contour& contour, const SampleCount& steps, const PointTest& gone) {
+StretchScan kept_stretches(const Contour& contour, const SampleCount& steps,
+                           const PointTest& gone) {
   StretchScan scan;
   const std::size_t k = segment_count(contour);
   const auto kd = static_cast<double>(k);
   std::vector<double> params;
   for (std::size_t i = 0; i < k; ++i) {
     const std::size_t m = steps(control_length(segment_cubic(contour, i)));
-    for (std::size_t j = 0; j < m; ++j) params.push_back(static_cast<double>(i) + static_cast<double>(j) / static_cast<double>(m));
+    for (std::size_t j = 0; j < m; ++j)
+      params.push_back(static_cast<double>(i) + static_cast<double>(j) / static_cast<double>(m));
   }
   params.push_back(kd);
   std::vector<char> out(params.size());
@@ -186,22 +198,28 @@ StretchScan kept_stretches(const Contour& contour, const SampleCount& steps, con
     double lo = params[i], hi = params[i + 1];
     for (int step = 0; step < bisection_steps; ++step) {
       const double mid = (lo + hi) / 2;
-      if ((!gone(contour_point(contour, k, mid))) == (out[i] != 0)) lo = mid;
-      else hi = mid;
+      if ((!gone(contour_point(contour, k, mid))) == (out[i] != 0))
+        lo = mid;
+      else
+        hi = mid;
     }
     const double x = (lo + hi) / 2;
-    if (out[i]) scan.kept.push_back({open_at, x});
-    else open_at = x;
+    if (out[i])
+      scan.kept.push_back({open_at, x});
+    else
+      open_at = x;
   }
   if (out.back()) scan.kept.push_back({open_at, kd});
-  if (contour.closed && scan.kept.size() >= 2 && scan.kept.front().first == 0.0 && scan.kept.back().second == kd) {
+  if (contour.closed && scan.kept.size() >= 2 && scan.kept.front().first == 0.0 &&
+      scan.kept.back().second == kd) {
     scan.kept.back().second = kd + scan.kept.front().second;
     scan.kept.erase(scan.kept.begin());
   }
   return scan;
 }
 
-std::optional<std::vector<Contour>> cut_contours_by_test(const std::vector<Contour>& contours, const SampleCount& steps,
+std::optional<std::vector<Contour>> cut_contours_by_test(const std::vector<Contour>& contours,
+                                                         const SampleCount& steps,
                                                          const PointTest& gone, double cap) {
   std::vector<Contour> out;
   bool changed = false;
@@ -211,8 +229,10 @@ std::optional<std::vector<Contour>> cut_contours_by_test(const std::vector<Conto
       continue;
     }
     if (c.nodes.size() == 1) {
-      if (gone(c.nodes.front().p)) changed = true;
-      else out.push_back(c);
+      if (gone(c.nodes.front().p))
+        changed = true;
+      else
+        out.push_back(c);
       continue;
     }
     const StretchScan scan = kept_stretches(c, steps, gone);
@@ -224,7 +244,8 @@ std::optional<std::vector<Contour>> cut_contours_by_test(const std::vector<Conto
     if (scan.coverage == Coverage::All) continue;
     const std::size_t k = segment_count(c);
     const double upper = static_cast<double>(c.closed ? 2 * k : k);
-    for (Contour& piece : slice_kept_intervals(c, k, scan.kept, cap, upper)) out.push_back(std::move(piece));
+    for (Contour& piece : slice_kept_intervals(c, k, scan.kept, cap, upper))
+      out.push_back(std::move(piece));
   }
   if (!changed) return std::nullopt;
   return out;
@@ -239,7 +260,8 @@ std::size_t clamped_steps(double count) {
 // ---------------------------------------------------------------------------------------------
 // Shapes built from a source path
 
-VectorPath cut_fill_of(const VectorPath& source, const Paint& paint, std::vector<Contour> contours) {
+VectorPath cut_fill_of(const VectorPath& source, const Paint& paint,
+                       std::vector<Contour> contours) {
   VectorPath p;
   p.id = source.id;
   p.contours = std::move(contours);
@@ -264,9 +286,12 @@ void assign_ids(std::vector<VectorPath>& shapes, ElementId first, IdCounter& ids
   }
 }
 
-SharedElement element_of(VectorPath path) { return std::make_shared<Element>(Element{std::move(path)}); }
+SharedElement element_of(VectorPath path) {
+  return std::make_shared<Element>(Element{std::move(path)});
+}
 
-ElementList share_split_pieces(std::vector<VectorPath> pieces, const VectorPath& source, std::uint64_t& ids) {
+ElementList share_split_pieces(std::vector<VectorPath> pieces, const VectorPath& source,
+                               std::uint64_t& ids) {
   IdCounter counter{ids};
   assign_ids(pieces, source.id, counter);
   ids = counter.next;
@@ -280,10 +305,13 @@ ElementList share_split_pieces(std::vector<VectorPath> pieces, const VectorPath&
 // Eraser
 
 std::optional<std::string_view> erase_request_error(const std::vector<Pt>& points, double size) {
-  if (!std::isfinite(size) || size <= 0.0 || size > eraser_size_max) return "Eraser size must be between 0 and 4000.";
-  const bool bad_point = std::any_of(points.begin(), points.end(),
-                                     [](const Pt& p) { return !std::isfinite(p.x) || !std::isfinite(p.y); });
-  if (points.empty() || points.size() > eraser_points_max || bad_point) return "The eraser stroke has no usable points.";
+  if (!std::isfinite(size) || size <= 0.0 || size > eraser_size_max)
+    return "Eraser size must be between 0 and 4000.";
+  const bool bad_point = std::any_of(points.begin(), points.end(), [](const Pt& p) {
+    return !std::isfinite(p.x) || !std::isfinite(p.y);
+  });
+  if (points.empty() || points.size() > eraser_points_max || bad_point)
+    return "The eraser stroke has no usable points.";
   return std::nullopt;
 }
 
@@ -328,8 +356,10 @@ EraserStamp eraser_stamp(const std::vector<Pt>& points, double radius) {
   if (kept.empty()) return stamp;
   const double turn = std::ceil(2.0 * std::numbers::pi * radius);
   std::size_t n = circle_points_min;
-  if (turn >= static_cast<double>(circle_points_max)) n = circle_points_max;
-  else if (turn > static_cast<double>(circle_points_min)) n = static_cast<std::size_t>(turn);
+  if (turn >= static_cast<double>(circle_points_max))
+    n = circle_points_max;
+  else if (turn > static_cast<double>(circle_points_min))
+    n = static_cast<std::size_t>(turn);
   for (const Pt& c : kept) {
     Polyline circle;
     circle.reserve(n);
@@ -356,7 +386,8 @@ std::optional<EraserStamp> stamp_in_box(const EraserStamp& stamp, const Rect& bo
   EraserStamp sub;
   sub.radius = stamp.radius;
   for (const auto& seg : stamp.segments)
-    if (rects_meet(widened(box_of_points({seg.first, seg.second}), stamp.radius), box)) sub.segments.push_back(seg);
+    if (rects_meet(widened(box_of_points({seg.first, seg.second}), stamp.radius), box))
+      sub.segments.push_back(seg);
   PointBox b;
   for (const auto& piece : stamp.pieces)
     if (rects_meet(piece.second, box)) {
@@ -369,8 +400,8 @@ std::optional<EraserStamp> stamp_in_box(const EraserStamp& stamp, const Rect& bo
   return sub;
 }
 
-std::optional<std::vector<VectorPath>> erase_paths(const VectorPath& path, const EraserStamp& stamp, EraseMode mode,
-                                                   IdCounter& ids) {
+std::optional<std::vector<VectorPath>> erase_paths(const VectorPath& path, const EraserStamp& stamp,
+                                                   EraseMode mode, IdCounter& ids) {
   const std::optional<Rect> box = bounds(path);
   if (stamp.segments.empty() || !box) return std::nullopt;
   const std::optional<EraserStamp> t = stamp_in_box(stamp, widened(*box, stroke_reach(path)));
@@ -381,8 +412,9 @@ std::optional<std::vector<VectorPath>> erase_paths(const VectorPath& path, const
 
   std::optional<std::vector<std::vector<Contour>>> fill_regions;
   if (path.fill && mode != EraseMode::Lines)
-    fill_regions = region_from_paths(flatten_contours(path.contours, Affine{}, fill_flatten_tolerance), path.fill_rule,
-                                     area, FillRule::NonZero, t->bounds);
+    fill_regions =
+        region_from_paths(flatten_contours(path.contours, Affine{}, fill_flatten_tolerance),
+                          path.fill_rule, area, FillRule::NonZero, t->bounds);
 
   std::optional<std::vector<std::vector<Contour>>> line_regions;
   std::optional<std::vector<Contour>> line_rest;
@@ -392,8 +424,8 @@ std::optional<std::vector<VectorPath>> erase_paths(const VectorPath& path, const
     const bool erased = mode == EraseMode::Normal || (mode == EraseMode::Fills) == brush;
     if (erased) {
       if (s.nib || brush || t->radius < s.width / 2) {
-        line_regions = region_from_paths(brush_outline(path, Affine{}, outline_tolerance), FillRule::NonZero, area,
-                                         FillRule::NonZero, t->bounds);
+        line_regions = region_from_paths(brush_outline(path, Affine{}, outline_tolerance),
+                                         FillRule::NonZero, area, FillRule::NonZero, t->bounds);
       } else {
         const double cap = s.cap == LineCap::Butt ? 0.0 : s.width / 2;
         const double step = std::max(t->radius / 4, 0.25);
@@ -413,7 +445,8 @@ std::optional<std::vector<VectorPath>> erase_paths(const VectorPath& path, const
 
   std::vector<VectorPath> shapes;
   if (fill_regions) {
-    for (auto& region : *fill_regions) shapes.push_back(cut_fill_of(path, *path.fill, std::move(region)));
+    for (auto& region : *fill_regions)
+      shapes.push_back(cut_fill_of(path, *path.fill, std::move(region)));
   } else if (path.fill) {
     VectorPath kept;
     kept.id = path.id;
@@ -424,7 +457,8 @@ std::optional<std::vector<VectorPath>> erase_paths(const VectorPath& path, const
   }
   if (path.stroke) {
     if (line_regions) {
-      for (auto& region : *line_regions) shapes.push_back(cut_fill_of(path, path.stroke->paint, std::move(region)));
+      for (auto& region : *line_regions)
+        shapes.push_back(cut_fill_of(path, path.stroke->paint, std::move(region)));
     } else if (line_rest) {
       for (Contour& c : *line_rest) shapes.push_back(trimmed_line_of(path, {std::move(c)}));
     } else {
@@ -437,8 +471,8 @@ std::optional<std::vector<VectorPath>> erase_paths(const VectorPath& path, const
   return shapes;
 }
 
-std::optional<ElementList> erase_elements(const ElementList& elements, const EraserStamp& stamp, EraseMode mode,
-                                          IdCounter& ids) {
+std::optional<ElementList> erase_elements(const ElementList& elements, const EraserStamp& stamp,
+                                          EraseMode mode, IdCounter& ids) {
   ElementList out;
   out.reserve(elements.size());
   bool changed = false;
@@ -478,14 +512,20 @@ Labelled labelled(std::vector<ContourPoint> points) {
 }
 
 bool meet_with_slack(const Rect& a, const Rect& b, double s) {
-  return a.x0 - s <= b.x1 + s && b.x0 - s <= a.x1 + s && a.y0 - s <= b.y1 + s && b.y0 - s <= a.y1 + s;
+  return a.x0 - s <= b.x1 + s && b.x0 - s <= a.x1 + s && a.y0 - s <= b.y1 + s &&
+         b.y0 - s <= a.y1 + s;
 }
 
-Rect segment_box(Pt a, Pt b) { return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)}; }
+Rect segment_box(Pt a, Pt b) {
+  return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
 
 // Crossings of A's segments with B's, as contour parameters on each.
-void compare_polylines(const Labelled& a, const Labelled& b, std::vector<double>* hits_a, std::vector<double>& hits_b) {
-  if (a.points.size() < 2 || b.points.size() < 2 || !meet_with_slack(a.box, b.box, polyline_box_slack)) return;
+void compare_polylines(const Labelled& a, const Labelled& b, std::vector<double>* hits_a,
+                       std::vector<double>& hits_b) {
+  if (a.points.size() < 2 || b.points.size() < 2 ||
+      !meet_with_slack(a.box, b.box, polyline_box_slack))
+    return;
   for (std::size_t i = 0; i + 1 < a.points.size(); ++i) {
     const ContourPoint& a0 = a.points[i];
     const ContourPoint& a1 = a.points[i + 1];
@@ -502,7 +542,9 @@ void compare_polylines(const Labelled& a, const Labelled& b, std::vector<double>
       const Pt w = b0.p - a0.p;
       const double ua = (w.x * q.y - w.y * q.x) / d;
       const double ub = (w.x * r.y - w.y * r.x) / d;
-      if (ua < -crossing_slack || ua > 1.0 + crossing_slack || ub < -crossing_slack || ub > 1.0 + crossing_slack) continue;
+      if (ua < -crossing_slack || ua > 1.0 + crossing_slack || ub < -crossing_slack ||
+          ub > 1.0 + crossing_slack)
+        continue;
       const double ca = std::clamp(ua, 0.0, 1.0), cb = std::clamp(ub, 0.0, 1.0);
       hits_b.push_back(b0.param + (b1.param - b0.param) * cb);
       if (hits_a) hits_a->push_back(a0.param + (a1.param - a0.param) * ca);
@@ -511,7 +553,8 @@ void compare_polylines(const Labelled& a, const Labelled& b, std::vector<double>
 }
 
 // Whole contours first as one line, then one line per piece; none when nothing was cut.
-std::optional<std::vector<VectorPath>> cut_lines(const VectorPath& line, std::vector<std::vector<double>>& hits) {
+std::optional<std::vector<VectorPath>> cut_lines(const VectorPath& line,
+                                                 std::vector<std::vector<double>>& hits) {
   std::vector<Contour> whole;
   std::vector<Contour> pieces;
   for (std::size_t c = 0; c < line.contours.size(); ++c) {
@@ -531,7 +574,8 @@ std::optional<std::vector<VectorPath>> cut_lines(const VectorPath& line, std::ve
 
 }  // namespace
 
-ElementList merge_stroke_into_frame(const ElementList& elements, const VectorPath& stroke, IdCounter& ids) {
+ElementList merge_stroke_into_frame(const ElementList& elements, const VectorPath& stroke,
+                                    IdCounter& ids) {
   ElementList out;
   out.reserve(elements.size() + 2);
   const std::optional<Rect> new_bounds = bounds(stroke);
@@ -551,7 +595,8 @@ ElementList merge_stroke_into_frame(const ElementList& elements, const VectorPat
   for (const SharedElement& e : elements) {
     const auto* path = std::get_if<VectorPath>(&e->type);
     const std::optional<Rect> b = path ? bounds(*path) : std::nullopt;
-    if (!path || !b || path->stroke.has_value() == path->fill.has_value() || !rects_meet(widened(*b, stroke_reach(*path)), box)) {
+    if (!path || !b || path->stroke.has_value() == path->fill.has_value() ||
+        !rects_meet(widened(*b, stroke_reach(*path)), box)) {
       out.push_back(e);
       continue;
     }
@@ -559,23 +604,29 @@ ElementList merge_stroke_into_frame(const ElementList& elements, const VectorPat
       std::vector<std::vector<double>> hits(path->contours.size());
       for (std::size_t c = 0; c < path->contours.size(); ++c) {
         const Labelled theirs = labelled(flatten(path->contours[c], merge_flatten_step));
-        for (std::size_t m = 0; m < mine.size(); ++m) compare_polylines(theirs, mine[m], &hits[c], my_hits[m]);
+        for (std::size_t m = 0; m < mine.size(); ++m)
+          compare_polylines(theirs, mine[m], &hits[c], my_hits[m]);
       }
       auto lines = cut_lines(*path, hits);
       if (!lines) {
         out.push_back(e);
         continue;
       }
-      for (SharedElement& piece : share_split_pieces(std::move(*lines), *path, ids.next)) out.push_back(std::move(piece));
+      for (SharedElement& piece : share_split_pieces(std::move(*lines), *path, ids.next))
+        out.push_back(std::move(piece));
       continue;
     }
-    std::vector<Polyline> rings = flatten_contours(path->contours, Affine{}, fill_flatten_tolerance);
+    std::vector<Polyline> rings =
+        flatten_contours(path->contours, Affine{}, fill_flatten_tolerance);
     for (const Polyline& ring : rings) {
       std::vector<ContourPoint> pts;
-      for (std::size_t i = 0; i < ring.size(); ++i) pts.push_back({static_cast<double>(i), ring[i]});
-      if (!ring.empty() && !(ring.back() == ring.front())) pts.push_back({static_cast<double>(ring.size()), ring.front()});
+      for (std::size_t i = 0; i < ring.size(); ++i)
+        pts.push_back({static_cast<double>(i), ring[i]});
+      if (!ring.empty() && !(ring.back() == ring.front()))
+        pts.push_back({static_cast<double>(ring.size()), ring.front()});
       const Labelled theirs = labelled(std::move(pts));
-      for (std::size_t m = 0; m < mine.size(); ++m) compare_polylines(theirs, mine[m], nullptr, my_hits[m]);
+      for (std::size_t m = 0; m < mine.size(); ++m)
+        compare_polylines(theirs, mine[m], nullptr, my_hits[m]);
     }
     auto regions = exact_region_op(rings, path->fill_rule, plain);
     if (!regions || regions->size() < 2) {
@@ -583,7 +634,8 @@ ElementList merge_stroke_into_frame(const ElementList& elements, const VectorPat
       continue;
     }
     std::vector<VectorPath> fills;
-    for (auto& region : *regions) fills.push_back(cut_fill_of(*path, *path->fill, std::move(region)));
+    for (auto& region : *regions)
+      fills.push_back(cut_fill_of(*path, *path->fill, std::move(region)));
     assign_ids(fills, path->id, ids);
     for (VectorPath& f : fills) out.push_back(element_of(std::move(f)));
   }
@@ -593,7 +645,8 @@ ElementList merge_stroke_into_frame(const ElementList& elements, const VectorPat
     out.push_back(element_of(stroke));
     return out;
   }
-  for (SharedElement& piece : share_split_pieces(std::move(*lines), stroke, ids.next)) out.push_back(std::move(piece));
+  for (SharedElement& piece : share_split_pieces(std::move(*lines), stroke, ids.next))
+    out.push_back(std::move(piece));
   return out;
 }
 

@@ -61,20 +61,16 @@ struct EvalContext {
 };
 
 // The local frame a graphic symbol shows `elapsed` frames after its key.
-std::uint64_t graphic_frame(LoopMode mode, std::uint32_t first_frame, std::uint32_t length, std::uint64_t elapsed) {
+std::uint64_t graphic_frame(LoopMode mode, std::uint32_t first_frame, std::uint32_t length,
+                            std::uint64_t elapsed) {
   const std::uint64_t len = std::max<std::uint32_t>(length, 1);
   const std::uint64_t f0 = std::min<std::uint64_t>(first_frame, len - 1);
   switch (mode) {
-    case LoopMode::Loop:
-      return (f0 + elapsed % len) % len;
-    case LoopMode::PlayOnce:
-      return std::min(f0 + elapsed, len - 1);
-    case LoopMode::SingleFrame:
-      return f0;
-    case LoopMode::LoopReverse:
-      return (f0 + len - elapsed % len) % len;
-    case LoopMode::PlayOnceReverse:
-      return elapsed >= f0 ? 0 : f0 - elapsed;
+    case LoopMode::Loop: return (f0 + elapsed % len) % len;
+    case LoopMode::PlayOnce: return std::min(f0 + elapsed, len - 1);
+    case LoopMode::SingleFrame: return f0;
+    case LoopMode::LoopReverse: return (f0 + len - elapsed % len) % len;
+    case LoopMode::PlayOnceReverse: return elapsed >= f0 ? 0 : f0 - elapsed;
   }
   return f0;
 }
@@ -193,11 +189,13 @@ class Evaluator {
     const std::uint32_t key_frame = at->frame;
     KeyContent content = keyframe_elements_at(layer, key_frame, *at->key, ctx.frame);
     for (const auto& w : content.warnings)
-      warn("Layer '" + layer.name + "', frame " + std::to_string(std::uint64_t{key_frame} + 1) + ": " + w);
+      warn("Layer '" + layer.name + "', frame " + std::to_string(std::uint64_t{key_frame} + 1) +
+           ": " + w);
     const std::uint32_t pass = ++pass_;
     for (const auto& element : content.elements) {
       EvalItem item;
-      item.owner = ctx.depth == 0 ? std::optional<ItemOwner>(ItemOwner{layer.id, element->id()}) : ctx.owner;
+      item.owner =
+          ctx.depth == 0 ? std::optional<ItemOwner>(ItemOwner{layer.id, element->id()}) : ctx.owner;
       item.mask = ctx.mask;
       item.group = ctx.group;
       item.guide = ctx.guide;
@@ -240,7 +238,8 @@ class Evaluator {
     return local;
   }
 
-  std::uint64_t appearance_start(std::uint32_t key, std::uint32_t span_end, const EvalContext& ctx) const {
+  std::uint64_t appearance_start(std::uint32_t key, std::uint32_t span_end,
+                                 const EvalContext& ctx) const {
     const std::uint64_t s = ctx.clock_start;
     const std::uint64_t g = ctx.global_frame;
     const ClockLevel& top = clocks_.back();
@@ -297,12 +296,13 @@ class Evaluator {
                          const EvalContext& ctx) {
     const auto found = doc_.symbol(inst.symbol);
     if (!found) {
-      warn("Layer '" + layer.name + "': instance E" + std::to_string(inst.id.value) + " refers to missing symbol S" +
-           std::to_string(inst.symbol.value) + ".");
+      warn("Layer '" + layer.name + "': instance E" + std::to_string(inst.id.value) +
+           " refers to missing symbol S" + std::to_string(inst.symbol.value) + ".");
       return;
     }
     const SymbolDef& symbol = **found;
-    if (std::find(path_.begin(), path_.end(), symbol.id) != path_.end() || ctx.depth >= nesting_limit) {
+    if (std::find(path_.begin(), path_.end(), symbol.id) != path_.end() ||
+        ctx.depth >= nesting_limit) {
       warn("Symbol '" + symbol.name +
            "' contains itself (cycle) or nests too deeply; the nested instance was not drawn.");
       return;
@@ -396,7 +396,8 @@ double max_num(double a, double b) {
 }
 
 Rect mapped_box(const Rect& r, const Affine& m) {
-  const Pt corners[4] = {m.apply({r.x0, r.y0}), m.apply({r.x1, r.y0}), m.apply({r.x1, r.y1}), m.apply({r.x0, r.y1})};
+  const Pt corners[4] = {m.apply({r.x0, r.y0}), m.apply({r.x1, r.y0}), m.apply({r.x1, r.y1}),
+                         m.apply({r.x0, r.y1})};
   Rect out{corners[0].x, corners[0].y, corners[0].x, corners[0].y};
   for (const Pt& p : corners) {
     out.x0 = min_num(out.x0, p.x);
@@ -412,7 +413,9 @@ Rect union_of(const Rect& a, const Rect& b) {
 }
 
 // Touching edges count; a comparison with NaN fails.
-bool touches(const Rect& a, const Rect& b) { return a.x0 <= b.x1 && a.x1 >= b.x0 && a.y0 <= b.y1 && a.y1 >= b.y0; }
+bool touches(const Rect& a, const Rect& b) {
+  return a.x0 <= b.x1 && a.x1 >= b.x0 && a.y0 <= b.y1 && a.y1 >= b.y0;
+}
 
 std::optional<Rect> bitmap_rect(const Document& doc, const BitmapElement& bmp) {
   const auto asset = doc.asset(bmp.asset);
@@ -471,7 +474,8 @@ EvalScene evaluate_for_picking(const Document& doc, TimelineRef timeline, std::u
 
 }  // namespace
 
-EvalScene evaluate(const Document& doc, TimelineRef timeline, std::uint32_t frame, const EvalOptions& options) {
+EvalScene evaluate(const Document& doc, TimelineRef timeline, std::uint32_t frame,
+                   const EvalOptions& options) {
   Evaluator evaluator(doc, options);
   return evaluator.run(timeline, frame);
 }
@@ -500,7 +504,8 @@ KeyContent keyframe_elements_at(const Layer& layer, std::uint32_t key_frame, con
 
 void remove_guides(EvalScene& scene) {
   std::vector<std::size_t> kept_before(scene.items.size() + 1, 0);
-  for (std::size_t i = 0; i < scene.items.size(); ++i) kept_before[i + 1] = kept_before[i] + (scene.items[i].guide ? 0 : 1);
+  for (std::size_t i = 0; i < scene.items.size(); ++i)
+    kept_before[i + 1] = kept_before[i] + (scene.items[i].guide ? 0 : 1);
   for (auto& mask : scene.masks) {
     mask.position = kept_before[std::min(mask.position, scene.items.size())];
     std::erase_if(mask.items, [](const EvalItem& item) { return item.guide; });
@@ -526,7 +531,8 @@ std::vector<std::uint32_t> mask_chain(const EvalScene& scene, std::optional<std:
   return chain;
 }
 
-std::vector<std::pair<NestKind, std::uint32_t>> item_nesting(const EvalScene& scene, const EvalItem& item) {
+std::vector<std::pair<NestKind, std::uint32_t>> item_nesting(const EvalScene& scene,
+                                                             const EvalItem& item) {
   // Indices as 64-bit values with `none` for absent, which keeps the walk's comparisons plain.
   constexpr std::int64_t none = -1;
   const auto index_of = [](std::optional<std::uint32_t> v) { return v ? std::int64_t{*v} : none; };
@@ -575,10 +581,12 @@ std::optional<CameraState> camera_at(const Document& doc, std::uint32_t frame) {
   if (!at || !at->key->camera) return std::nullopt;
   const CameraState& a = *at->key->camera;
   const auto next = camera->keys.upper_bound(at->frame);
-  if (frame == at->frame || !at->key->tween || next == camera->keys.end() || !next->second->camera) return a;
+  if (frame == at->frame || !at->key->tween || next == camera->keys.end() || !next->second->camera)
+    return a;
   const CameraState& b = *next->second->camera;
   const Tween& tween = *at->key->tween;
-  const double w = eval(tween.ease, static_cast<double>(frame - at->frame) / static_cast<double>(next->first - at->frame));
+  const double w = eval(tween.ease, static_cast<double>(frame - at->frame) /
+                                        static_cast<double>(next->first - at->frame));
   CameraState out;
   out.x = a.x + (b.x - a.x) * w;
   out.y = a.y + (b.y - a.y) * w;
@@ -610,8 +618,9 @@ void apply_camera_view(const Document& doc, std::uint32_t frame, EvalScene& scen
 }
 
 bool is_valid(const CameraState& state) {
-  return std::isfinite(state.x) && std::isfinite(state.y) && std::isfinite(state.rot) && std::isfinite(state.zoom) &&
-         state.zoom >= camera_zoom_min && state.zoom <= camera_zoom_max;
+  return std::isfinite(state.x) && std::isfinite(state.y) && std::isfinite(state.rot) &&
+         std::isfinite(state.zoom) && state.zoom >= camera_zoom_min &&
+         state.zoom <= camera_zoom_max;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -622,7 +631,8 @@ std::optional<Rect> element_bounds(const Document& doc, const EvalItem& item) {
   return bounds_under(doc, *item.element, item.xform);
 }
 
-std::optional<Rect> masked_item_bounds(const EvalScene& scene, const Document& doc, const EvalItem& item) {
+std::optional<Rect> masked_item_bounds(const EvalScene& scene, const Document& doc,
+                                       const EvalItem& item) {
   auto b = element_bounds(doc, item);
   if (!b) return std::nullopt;
   for (const std::uint32_t index : mask_chain(scene, item.mask)) {
@@ -631,7 +641,8 @@ std::optional<Rect> masked_item_bounds(const EvalScene& scene, const Document& d
       if (const auto mb = element_bounds(doc, mi)) m = m ? union_of(*m, *mb) : *mb;
     if (!m) return std::nullopt;
     if (!touches(*b, *m)) return std::nullopt;
-    *b = Rect{std::max(b->x0, m->x0), std::max(b->y0, m->y0), std::min(b->x1, m->x1), std::min(b->y1, m->y1)};
+    *b = Rect{std::max(b->x0, m->x0), std::max(b->y0, m->y0), std::min(b->x1, m->x1),
+              std::min(b->y1, m->y1)};
   }
   return b;
 }
@@ -703,7 +714,8 @@ std::optional<Rect> timeline_bounds_at(const Document& doc, SymbolId symbol, std
 // ---------------------------------------------------------------------------------------------
 // Picking
 
-bool hit_test_item(const Document& doc, const EvalItem& item, double x, double y, double tolerance) {
+bool hit_test_item(const Document& doc, const EvalItem& item, double x, double y,
+                   double tolerance) {
   const Affine& m = item.xform;
   const double det = m.a * m.d - m.b * m.c;
   if (!std::isfinite(det) || std::abs(det) < singular_det || !item.element) return false;
@@ -721,8 +733,8 @@ bool hit_test_item(const Document& doc, const EvalItem& item, double x, double y
   return false;
 }
 
-bool point_in_masks(const EvalScene& scene, const Document& doc, std::optional<std::uint32_t> mask, double x,
-                    double y) {
+bool point_in_masks(const EvalScene& scene, const Document& doc, std::optional<std::uint32_t> mask,
+                    double x, double y) {
   for (const std::uint32_t index : mask_chain(scene, mask)) {
     const auto& items = scene.masks[index].items;
     if (std::none_of(items.begin(), items.end(),
@@ -732,8 +744,9 @@ bool point_in_masks(const EvalScene& scene, const Document& doc, std::optional<s
   return true;
 }
 
-std::optional<ItemOwner> element_at_point(const Document& doc, TimelineRef timeline, std::uint32_t frame, double x,
-                                          double y, double tolerance) {
+std::optional<ItemOwner> element_at_point(const Document& doc, TimelineRef timeline,
+                                          std::uint32_t frame, double x, double y,
+                                          double tolerance) {
   const auto layers = doc.timeline(timeline);
   if (!layers) return std::nullopt;
   const EvalScene scene = evaluate_for_picking(doc, timeline, frame);
@@ -750,15 +763,16 @@ std::optional<ItemOwner> element_at_point(const Document& doc, TimelineRef timel
   for (std::size_t n = scene.items.size(); n > 0; --n) {
     if (const auto hit = mask_hit(n)) return hit;
     const EvalItem& item = scene.items[n - 1];
-    if (item.owner && layer_pickable(**layers, item.owner->layer) && hit_test_item(doc, item, x, y, tolerance) &&
-        point_in_masks(scene, doc, item.mask, x, y))
+    if (item.owner && layer_pickable(**layers, item.owner->layer) &&
+        hit_test_item(doc, item, x, y, tolerance) && point_in_masks(scene, doc, item.mask, x, y))
       return item.owner;
   }
   return mask_hit(0);
 }
 
 std::vector<ItemOwner> marquee_keep(const std::vector<OwnerBounds>& entries, const Rect& rect,
-                                    const LayerList& layers, std::uint32_t frame, const EvalScene& scene) {
+                                    const LayerList& layers, std::uint32_t frame,
+                                    const EvalScene& scene) {
   const auto path_meets = [&](const EvalItem& item, const ItemOwner& owner) {
     if (!item.owner || !(*item.owner == owner)) return false;
     const auto* path = item.element ? std::get_if<VectorPath>(&item.element->type) : nullptr;
@@ -786,23 +800,26 @@ std::vector<ItemOwner> marquee_keep(const std::vector<OwnerBounds>& entries, con
   return kept;
 }
 
-std::vector<ItemOwner> pick_in_rect(const Document& doc, TimelineRef timeline, std::uint32_t frame, const Rect& rect) {
+std::vector<ItemOwner> pick_in_rect(const Document& doc, TimelineRef timeline, std::uint32_t frame,
+                                    const Rect& rect) {
   const auto layers = doc.timeline(timeline);
   if (!layers) return {};
   const EvalScene scene = evaluate_for_picking(doc, timeline, frame);
   return marquee_keep(selection_bounds(doc, scene), rect, **layers, frame, scene);
 }
 
-std::vector<std::pair<ElementId, Rect>> collect_layer_boxes(const std::vector<OwnerLocalBounds>& entries,
-                                                            LayerId layer) {
+std::vector<std::pair<ElementId, Rect>> collect_layer_boxes(
+    const std::vector<OwnerLocalBounds>& entries, LayerId layer) {
   std::vector<std::pair<ElementId, Rect>> boxes;
   for (const auto& e : entries)
-    if (e.owner.layer == layer) boxes.emplace_back(e.owner.element, mapped_box(e.rect, e.owner_xform));
+    if (e.owner.layer == layer)
+      boxes.emplace_back(e.owner.element, mapped_box(e.rect, e.owner_xform));
   return boxes;
 }
 
-std::optional<InstancePlacement> instance_placement(const Document& doc, TimelineRef timeline, LayerId layer_id,
-                                                    std::uint32_t frame, ElementId instance) {
+std::optional<InstancePlacement> instance_placement(const Document& doc, TimelineRef timeline,
+                                                    LayerId layer_id, std::uint32_t frame,
+                                                    ElementId instance) {
   const auto layers = doc.timeline(timeline);
   if (!layers) return std::nullopt;
   const Layer* layer = layer_in(**layers, layer_id);
@@ -811,7 +828,8 @@ std::optional<InstancePlacement> instance_placement(const Document& doc, Timelin
   if (!at) return std::nullopt;
   const KeyContent content = keyframe_elements_at(*layer, at->frame, *at->key, frame);
   for (const auto& element : content.elements)
-    if (const auto* inst = std::get_if<SymbolInstance>(&element->type); inst && inst->id == instance)
+    if (const auto* inst = std::get_if<SymbolInstance>(&element->type);
+        inst && inst->id == instance)
       return InstancePlacement{inst->symbol, xform_matrix_about_pivot(inst->xform, inst->pivot)};
   return std::nullopt;
 }

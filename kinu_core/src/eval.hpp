@@ -37,7 +37,7 @@ struct EvalItem {
   SharedElement element;               // a path, bitmap or raster element, never an instance
   Affine xform;                        // element coordinates to the evaluated timeline's
   ColorFx color;
-  Affine owner_xform;  // the owner's world transform; identity for path and raster owners
+  Affine owner_xform;      // the owner's world transform; identity for path and raster owners
   std::uint32_t pass = 0;  // serial of the layer visit that made the item
   bool outline = false;
   Rgba8 layer_color;
@@ -69,7 +69,8 @@ struct EvalScene {
   std::vector<std::string> warnings;  // each text once, in the order first met
 };
 
-EvalScene evaluate(const Document& doc, TimelineRef timeline, std::uint32_t frame, const EvalOptions& options);
+EvalScene evaluate(const Document& doc, TimelineRef timeline, std::uint32_t frame,
+                   const EvalOptions& options);
 // The same into `scene`, whose old contents are dropped but whose storage is kept: a frame loop
 // that passes the same scene each time allocates nothing large once it is warm.
 void evaluate_into(EvalScene& scene, const Document& doc, TimelineRef timeline, std::uint32_t frame,
@@ -88,7 +89,8 @@ std::vector<std::uint32_t> mask_chain(const EvalScene& scene, std::optional<std:
 
 enum class NestKind : std::uint8_t { Mask, Group };
 // The masks and groups around an item, outermost first (group entries dropped for outlines).
-std::vector<std::pair<NestKind, std::uint32_t>> item_nesting(const EvalScene& scene, const EvalItem& item);
+std::vector<std::pair<NestKind, std::uint32_t>> item_nesting(const EvalScene& scene,
+                                                             const EvalItem& item);
 
 // ---------------------------------------------------------------------------------------------
 // Camera
@@ -119,32 +121,37 @@ struct OwnerLocalBounds {
 };
 
 std::optional<Rect> element_bounds(const Document& doc, const EvalItem& item);
-std::optional<Rect> masked_item_bounds(const EvalScene& scene, const Document& doc, const EvalItem& item);
+std::optional<Rect> masked_item_bounds(const EvalScene& scene, const Document& doc,
+                                       const EvalItem& item);
 std::vector<OwnerBounds> selection_bounds(const Document& doc, const EvalScene& scene);
 std::vector<OwnerLocalBounds> owner_local_bounds(const Document& doc, const EvalScene& scene);
 std::optional<Rect> timeline_bounds_at(const Document& doc, SymbolId symbol, std::uint32_t frame);
 
 // Tolerance in scene units.
 bool hit_test_item(const Document& doc, const EvalItem& item, double x, double y, double tolerance);
-bool point_in_masks(const EvalScene& scene, const Document& doc, std::optional<std::uint32_t> mask, double x,
-                    double y);
+bool point_in_masks(const EvalScene& scene, const Document& doc, std::optional<std::uint32_t> mask,
+                    double x, double y);
 // The top-most pickable owner under the point.
-std::optional<ItemOwner> element_at_point(const Document& doc, TimelineRef timeline, std::uint32_t frame, double x,
-                                          double y, double tolerance);
-std::vector<ItemOwner> pick_in_rect(const Document& doc, TimelineRef timeline, std::uint32_t frame, const Rect& rect);
+std::optional<ItemOwner> element_at_point(const Document& doc, TimelineRef timeline,
+                                          std::uint32_t frame, double x, double y,
+                                          double tolerance);
+std::vector<ItemOwner> pick_in_rect(const Document& doc, TimelineRef timeline, std::uint32_t frame,
+                                    const Rect& rect);
 // The entries of `selection_bounds` a marquee keeps, in order.
 std::vector<ItemOwner> marquee_keep(const std::vector<OwnerBounds>& entries, const Rect& rect,
-                                    const LayerList& layers, std::uint32_t frame, const EvalScene& scene);
+                                    const LayerList& layers, std::uint32_t frame,
+                                    const EvalScene& scene);
 // The boxes of one layer's entries, each the mapped box of its rectangle under its owner_xform.
-std::vector<std::pair<ElementId, Rect>> collect_layer_boxes(const std::vector<OwnerLocalBounds>& entries,
-                                                            LayerId layer);
+std::vector<std::pair<ElementId, Rect>> collect_layer_boxes(
+    const std::vector<OwnerLocalBounds>& entries, LayerId layer);
 
 struct InstancePlacement {
   SymbolId symbol;
   Affine xform;
   bool operator==(const InstancePlacement&) const = default;
 };
-std::optional<InstancePlacement> instance_placement(const Document& doc, TimelineRef timeline, LayerId layer,
-                                                    std::uint32_t frame, ElementId instance);
+std::optional<InstancePlacement> instance_placement(const Document& doc, TimelineRef timeline,
+                                                    LayerId layer, std::uint32_t frame,
+                                                    ElementId instance);
 
 }  // namespace kinu::core

@@ -21,11 +21,11 @@ namespace {
 
 __extension__ typedef __int128 Wide;
 
-constexpr double min_shape_area = 1e-4;             // stage units², a shape's outer ring
-constexpr double min_ring_area = 0.001 * 0.001;     // stage units², any ring kept
-constexpr double sliver_thickness = 0.5;            // stage units
-constexpr double overlap_min_area = 0.001;          // stage units²
-constexpr double overlap_min_thickness = 0.01;      // stage units
+constexpr double min_shape_area = 1e-4;          // stage units², a shape's outer ring
+constexpr double min_ring_area = 0.001 * 0.001;  // stage units², any ring kept
+constexpr double sliver_thickness = 0.5;         // stage units
+constexpr double overlap_min_area = 0.001;       // stage units²
+constexpr double overlap_min_thickness = 0.01;   // stage units
 constexpr double shape_flatten_tolerance = 0.02;
 
 double grid_to_stage(std::int32_t v) { return static_cast<double>(v) / grid_steps_per_unit; }
@@ -38,7 +38,8 @@ double grid_to_stage(std::int32_t v) { return static_cast<double>(v) / grid_step
 std::int32_t to_grid(double v) {
   if (std::isnan(v)) return 0;  // callers skip such points; this keeps the conversion defined
   const double clamped = std::clamp(v, -grid_coordinate_limit, grid_coordinate_limit);
-  return static_cast<std::int32_t>(std::round(clamped * grid_steps_per_unit));  // round: halves away from zero
+  return static_cast<std::int32_t>(
+      std::round(clamped * grid_steps_per_unit));  // round: halves away from zero
 }
 
 namespace {
@@ -92,7 +93,8 @@ double ring_area(const GridRing& ring) {
   for (std::size_t i = 0; i < ring.size(); ++i) {
     const GridPoint& a = ring[i];
     const GridPoint& b = ring[(i + 1) % ring.size()];
-    s += static_cast<double>(a.x) * static_cast<double>(b.y) - static_cast<double>(b.x) * static_cast<double>(a.y);
+    s += static_cast<double>(a.x) * static_cast<double>(b.y) -
+         static_cast<double>(b.x) * static_cast<double>(a.y);
   }
   return s / 2.0 / (grid_steps_per_unit * grid_steps_per_unit);
 }
@@ -105,7 +107,8 @@ double mean_thickness(const GridShape& shape) {
     for (std::size_t i = 0; i < ring.size(); ++i) {
       const GridPoint& a = ring[i];
       const GridPoint& b = ring[(i + 1) % ring.size()];
-      perimeter += std::hypot(static_cast<double>(b.x) - a.x, static_cast<double>(b.y) - a.y) / grid_steps_per_unit;
+      perimeter += std::hypot(static_cast<double>(b.x) - a.x, static_cast<double>(b.y) - a.y) /
+                   grid_steps_per_unit;
     }
   }
   if (perimeter == 0.0) return 0.0;
@@ -127,7 +130,9 @@ PolyRegion fixed_rings_to_polylines(const GridShape& shape) {
 std::vector<PolyRegion> fixed_segments_from_shapes(const GridShapeSet& shapes) {
   std::vector<PolyRegion> out;
   for (const GridShape& shape : shapes) {
-    if (shape.empty() || shape.front().empty() || std::abs(ring_area(shape.front())) < min_shape_area) continue;
+    if (shape.empty() || shape.front().empty() ||
+        std::abs(ring_area(shape.front())) < min_shape_area)
+      continue;
     PolyRegion region = fixed_rings_to_polylines(shape);
     if (!region.empty()) out.push_back(std::move(region));
   }
@@ -182,26 +187,25 @@ void collect_shapes(const ClipperLib::PolyNode& outer, GridShapeSet& out) {
 ClipperLib::ClipType clip_type(OverlayRule rule) {
   switch (rule) {
     case OverlayRule::SubjectOnly:
-    case OverlayRule::Union:
-      return ClipperLib::ctUnion;
-    case OverlayRule::Intersection:
-      return ClipperLib::ctIntersection;
-    case OverlayRule::Difference:
-      return ClipperLib::ctDifference;
+    case OverlayRule::Union: return ClipperLib::ctUnion;
+    case OverlayRule::Intersection: return ClipperLib::ctIntersection;
+    case OverlayRule::Difference: return ClipperLib::ctDifference;
   }
   return ClipperLib::ctUnion;
 }
 
 }  // namespace
 
-GridShapeSet grid_overlay(const std::vector<GridRing>& subject, const std::vector<GridRing>& clip, OverlayRule rule,
-                          FillRule fill) {
+GridShapeSet grid_overlay(const std::vector<GridRing>& subject, const std::vector<GridRing>& clip,
+                          OverlayRule rule, FillRule fill) {
   GridShapeSet out;
   try {
     ClipperLib::Clipper clipper;
     clipper.AddPaths(to_paths(subject), ClipperLib::ptSubject, true);
-    if (rule != OverlayRule::SubjectOnly) clipper.AddPaths(to_paths(clip), ClipperLib::ptClip, true);
-    const ClipperLib::PolyFillType pft = fill == FillRule::EvenOdd ? ClipperLib::pftEvenOdd : ClipperLib::pftNonZero;
+    if (rule != OverlayRule::SubjectOnly)
+      clipper.AddPaths(to_paths(clip), ClipperLib::ptClip, true);
+    const ClipperLib::PolyFillType pft =
+        fill == FillRule::EvenOdd ? ClipperLib::pftEvenOdd : ClipperLib::pftNonZero;
     ClipperLib::PolyTree tree;
     if (!clipper.Execute(clip_type(rule), tree, pft, pft)) return {};
     for (const ClipperLib::PolyNode* node : tree.Childs) collect_shapes(*node, out);
@@ -238,18 +242,21 @@ std::int64_t div_round(Wide num, Wide den) {
 }
 
 bool boxes_meet(const Seg& s, const Seg& t) {
-  return std::max(s.a.x, s.b.x) >= std::min(t.a.x, t.b.x) && std::max(t.a.x, t.b.x) >= std::min(s.a.x, s.b.x) &&
-         std::max(s.a.y, s.b.y) >= std::min(t.a.y, t.b.y) && std::max(t.a.y, t.b.y) >= std::min(s.a.y, s.b.y);
+  return std::max(s.a.x, s.b.x) >= std::min(t.a.x, t.b.x) &&
+         std::max(t.a.x, t.b.x) >= std::min(s.a.x, s.b.x) &&
+         std::max(s.a.y, s.b.y) >= std::min(t.a.y, t.b.y) &&
+         std::max(t.a.y, t.b.y) >= std::min(s.a.y, s.b.y);
 }
 
 bool on_segment(const Seg& s, GridPoint p) {
   if (cross(s.b.x - s.a.x, s.b.y - s.a.y, p.x - s.a.x, p.y - s.a.y) != 0) return false;
-  return p.x >= std::min(s.a.x, s.b.x) && p.x <= std::max(s.a.x, s.b.x) && p.y >= std::min(s.a.y, s.b.y) &&
-         p.y <= std::max(s.a.y, s.b.y);
+  return p.x >= std::min(s.a.x, s.b.x) && p.x <= std::max(s.a.x, s.b.x) &&
+         p.y >= std::min(s.a.y, s.b.y) && p.y <= std::max(s.a.y, s.b.y);
 }
 
 // Adds the crossing (or the shared stretch's ends) of s and t to both split lists.
-void node_pair(const Seg& s, const Seg& t, std::vector<GridPoint>& split_s, std::vector<GridPoint>& split_t) {
+void node_pair(const Seg& s, const Seg& t, std::vector<GridPoint>& split_s,
+               std::vector<GridPoint>& split_t) {
   if (!boxes_meet(s, t)) return;
   const std::int64_t rx = std::int64_t{s.b.x} - s.a.x, ry = std::int64_t{s.b.y} - s.a.y;
   const std::int64_t qx = std::int64_t{t.b.x} - t.a.x, qy = std::int64_t{t.b.y} - t.a.y;
@@ -326,7 +333,8 @@ std::vector<GridPoint> sorted_split(const Seg& s, std::vector<GridPoint> pts) {
 Polyline stage_ring(const GridRing& ring) {
   Polyline out;
   out.reserve(ring.size());
-  for (const GridPoint& g : ring) out.push_back({static_cast<double>(g.x), static_cast<double>(g.y)});
+  for (const GridPoint& g : ring)
+    out.push_back({static_cast<double>(g.x), static_cast<double>(g.y)});
   return out;
 }
 
@@ -346,7 +354,8 @@ GridShapeSet grid_slice(const std::vector<GridRing>& rings, const std::vector<Gr
       GridRing& ring = shape[r];
       const bool positive = ring_area(ring) > 0;
       if (positive != (r == 0)) std::reverse(ring.begin(), ring.end());
-      for (std::size_t i = 0; i < ring.size(); ++i) segs.push_back({ring[i], ring[(i + 1) % ring.size()], true});
+      for (std::size_t i = 0; i < ring.size(); ++i)
+        segs.push_back({ring[i], ring[(i + 1) % ring.size()], true});
       area_rings.push_back(stage_ring(ring));
     }
   }
@@ -463,11 +472,15 @@ GridShapeSet grid_slice(const std::vector<GridRing>& rings, const std::vector<Gr
     const GridPoint a = f.ring[0], b = f.ring[1 % f.ring.size()];
     const double len = std::hypot(static_cast<double>(b.x) - a.x, static_cast<double>(b.y) - a.y);
     if (len == 0) continue;
-    constexpr double probe_offset = 0.25;  // grid steps, to the left: inside the face around the cycle
-    const double px = (static_cast<double>(a.x) + b.x) / 2 - (static_cast<double>(b.y) - a.y) / len * probe_offset;
-    const double py = (static_cast<double>(a.y) + b.y) / 2 + (static_cast<double>(b.x) - a.x) / len * probe_offset;
+    constexpr double probe_offset =
+        0.25;  // grid steps, to the left: inside the face around the cycle
+    const double px = (static_cast<double>(a.x) + b.x) / 2 -
+                      (static_cast<double>(b.y) - a.y) / len * probe_offset;
+    const double py = (static_cast<double>(a.y) + b.y) / 2 +
+                      (static_cast<double>(b.x) - a.x) / len * probe_offset;
     for (std::size_t i = 0; i < out.size(); ++i)
-      if (ring_contains(out[i].front(), px, py) && (!best || piece_area[i] < piece_area[*best])) best = i;
+      if (ring_contains(out[i].front(), px, py) && (!best || piece_area[i] < piece_area[*best]))
+        best = i;
     if (best) out[*best].push_back(std::move(f.ring));
   }
   return out;
@@ -488,10 +501,12 @@ std::optional<std::vector<PolyRegion>> exact_clip(const std::vector<Polyline>& a
   const std::vector<GridRing> rb = overlay_contours_iter(shapes_to_overlay(b, rule_b));
   if (ra.empty() || rb.empty()) return std::nullopt;
   const GridShapeSet common = grid_overlay(ra, rb, OverlayRule::Intersection, FillRule::NonZero);
-  const bool shared = std::any_of(common.begin(), common.end(),
-                                  [](const GridShape& s) { return !s.empty() && ring_area(s.front()) != 0.0; });
+  const bool shared = std::any_of(common.begin(), common.end(), [](const GridShape& s) {
+    return !s.empty() && ring_area(s.front()) != 0.0;
+  });
   if (!shared) return std::nullopt;
-  return fixed_segments_from_shapes(grid_overlay(ra, rb, OverlayRule::Difference, FillRule::NonZero));
+  return fixed_segments_from_shapes(
+      grid_overlay(ra, rb, OverlayRule::Difference, FillRule::NonZero));
 }
 
 GridShapeSet drop_tiny_shapes(GridShapeSet shapes) {
@@ -503,7 +518,8 @@ GridShapeSet drop_tiny_shapes(GridShapeSet shapes) {
 
 std::pair<GridShapeSet, GridShapeSet> split_thin_shapes(GridShapeSet shapes) {
   std::pair<GridShapeSet, GridShapeSet> out;
-  for (GridShape& s : shapes) (mean_thickness(s) < sliver_thickness ? out.first : out.second).push_back(std::move(s));
+  for (GridShape& s : shapes)
+    (mean_thickness(s) < sliver_thickness ? out.first : out.second).push_back(std::move(s));
   return out;
 }
 
@@ -514,9 +530,10 @@ std::optional<std::vector<PolyRegion>> exact_cut(const std::vector<Polyline>& a,
   if (rings.empty()) return std::nullopt;
   const std::vector<GridLine> grid_lines = fixed_lines_of(lines);
   if (grid_lines.empty()) return std::nullopt;
-  std::size_t before = static_cast<std::size_t>(std::count_if(simplified.begin(), simplified.end(), [](const GridShape& s) {
-    return !s.empty() && std::abs(ring_area(s.front())) >= min_shape_area;
-  }));
+  std::size_t before = static_cast<std::size_t>(
+      std::count_if(simplified.begin(), simplified.end(), [](const GridShape& s) {
+        return !s.empty() && std::abs(ring_area(s.front())) >= min_shape_area;
+      }));
   if (before == 0) before = 1;
 
   auto [slivers, main_pieces] = split_thin_shapes(drop_tiny_shapes(grid_slice(rings, grid_lines)));
@@ -550,15 +567,16 @@ std::vector<Contour> exact_cut_beneath(const std::vector<Polyline>& polylines, F
   std::uint32_t id = 0;
   for (const PolyRegion& region : exact_fill_shape(polylines, rule)) {
     std::vector<Contour> rings = rings_to_contours(region, id);
-    out.insert(out.end(), std::make_move_iterator(rings.begin()), std::make_move_iterator(rings.end()));
+    out.insert(out.end(), std::make_move_iterator(rings.begin()),
+               std::make_move_iterator(rings.end()));
   }
   return out;
 }
 
 ExactShape exact_shape_of(const VectorPath& path) {
   ExactShape shape;
-  shape.rings = overlay_contours_iter(
-      shapes_to_overlay(flatten_contours(path.contours, Affine{}, shape_flatten_tolerance), path.fill_rule));
+  shape.rings = overlay_contours_iter(shapes_to_overlay(
+      flatten_contours(path.contours, Affine{}, shape_flatten_tolerance), path.fill_rule));
   for (const GridRing& ring : shape.rings)
     for (const GridPoint& p : ring) {
       if (!shape.has_bounds) {
@@ -577,10 +595,13 @@ ExactShape exact_shape_of(const VectorPath& path) {
 
 bool exact_overlaps(const ExactShape& a, const ExactShape& b) {
   if (!a.has_bounds || !b.has_bounds) return false;
-  if (!(a.max_x > b.min_x && b.max_x > a.min_x && a.max_y > b.min_y && b.max_y > a.min_y)) return false;
-  const GridShapeSet common = grid_overlay(a.rings, b.rings, OverlayRule::Intersection, FillRule::NonZero);
+  if (!(a.max_x > b.min_x && b.max_x > a.min_x && a.max_y > b.min_y && b.max_y > a.min_y))
+    return false;
+  const GridShapeSet common =
+      grid_overlay(a.rings, b.rings, OverlayRule::Intersection, FillRule::NonZero);
   return std::any_of(common.begin(), common.end(), [](const GridShape& s) {
-    return !s.empty() && std::abs(ring_area(s.front())) >= overlap_min_area && mean_thickness(s) > overlap_min_thickness;
+    return !s.empty() && std::abs(ring_area(s.front())) >= overlap_min_area &&
+           mean_thickness(s) > overlap_min_thickness;
   });
 }
 
@@ -592,9 +613,7 @@ std::vector<Contour> region_contours(const PolyRegion& region) {
   return rings_to_contours(region, id);
 }
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 std::vector<std::vector<Contour>> collect_polygon_groups(const std::vector<PolyRegion>& regions) {
   std::vector<std::vector<Contour>> out;
@@ -618,12 +637,18 @@ std::optional<Rect> bounds_fold(const std::vector<Polyline>& polylines, std::opt
   return b.rect();
 }
 
-bool rects_meet(const Rect& a, const Rect& b) { return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1; }
+bool rects_meet(const Rect& a, const Rect& b) {
+  return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1;
+}
 
-Rect widened(const Rect& r, double margin) { return {r.x0 - margin, r.y0 - margin, r.x1 + margin, r.y1 + margin}; }
+Rect widened(const Rect& r, double margin) {
+  return {r.x0 - margin, r.y0 - margin, r.x1 + margin, r.y1 + margin};
+}
 
-std::optional<std::vector<std::vector<Contour>>> region_from_paths(const std::vector<Polyline>& a, FillRule rule_a,
-                                                                   const std::vector<Polyline>& b, FillRule rule_b,
+std::optional<std::vector<std::vector<Contour>>> region_from_paths(const std::vector<Polyline>& a,
+                                                                   FillRule rule_a,
+                                                                   const std::vector<Polyline>& b,
+                                                                   FillRule rule_b,
                                                                    const Rect& bounds_b) {
   const std::optional<Rect> box = bounds_fold(a);
   if (!box || !rects_meet(*box, bounds_b)) return std::nullopt;
@@ -632,8 +657,8 @@ std::optional<std::vector<std::vector<Contour>>> region_from_paths(const std::ve
   return collect_polygon_groups(*clipped);
 }
 
-std::optional<std::vector<std::vector<Contour>>> exact_region_op(const std::vector<Polyline>& rings, FillRule rule,
-                                                                 const std::vector<Polyline>& cuts) {
+std::optional<std::vector<std::vector<Contour>>> exact_region_op(
+    const std::vector<Polyline>& rings, FillRule rule, const std::vector<Polyline>& cuts) {
   const std::optional<Rect> box = bounds_fold(rings);
   if (!box) return std::nullopt;
   std::vector<Polyline> lines;

@@ -59,7 +59,8 @@ PolyRegion fixed_rings_to_polylines(const GridShape& shape);
 std::vector<PolyRegion> fixed_segments_from_shapes(const GridShapeSet& shapes);
 
 // The box of every finite point, starting from `start` when given; none without such a point.
-std::optional<Rect> bounds_fold(const std::vector<Polyline>& polylines, std::optional<Rect> start = std::nullopt);
+std::optional<Rect> bounds_fold(const std::vector<Polyline>& polylines,
+                                std::optional<Rect> start = std::nullopt);
 // The shapes whose outer ring has an area of at least 1e-4.
 GridShapeSet drop_tiny_shapes(GridShapeSet shapes);
 // (mean thickness below 0.5, the others), each in input order.
@@ -87,8 +88,8 @@ bool exact_overlaps(const ExactShape& a, const ExactShape& b);
 
 // The areas of the grid's own overlay and slice, for callers that stay on the grid.
 enum class OverlayRule : std::uint8_t { SubjectOnly, Intersection, Union, Difference };
-GridShapeSet grid_overlay(const std::vector<GridRing>& subject, const std::vector<GridRing>& clip, OverlayRule rule,
-                          FillRule fill);
+GridShapeSet grid_overlay(const std::vector<GridRing>& subject, const std::vector<GridRing>& clip,
+                          OverlayRule rule, FillRule fill);
 // The rings' area (non-zero) divided along the lines; pieces share the vertices of every cut.
 GridShapeSet grid_slice(const std::vector<GridRing>& rings, const std::vector<GridLine>& lines);
 
@@ -98,11 +99,14 @@ std::vector<Contour> region_contours(const PolyRegion& region);
 // Per region its closed contours (rings of at least 3 points); regions left without one dropped.
 std::vector<std::vector<Contour>> collect_polygon_groups(const std::vector<PolyRegion>& regions);
 // A (rule A) minus shape B; none when A has no point, the boxes miss, or no area is shared.
-std::optional<std::vector<std::vector<Contour>>> region_from_paths(const std::vector<Polyline>& a, FillRule rule_a,
-                                                                   const std::vector<Polyline>& b, FillRule rule_b,
+std::optional<std::vector<std::vector<Contour>>> region_from_paths(const std::vector<Polyline>& a,
+                                                                   FillRule rule_a,
+                                                                   const std::vector<Polyline>& b,
+                                                                   FillRule rule_b,
                                                                    const Rect& bounds_b);
 // The fill divided along the cutting polylines (those of at least two points).
-std::optional<std::vector<std::vector<Contour>>> exact_region_op(const std::vector<Polyline>& rings, FillRule rule,
+std::optional<std::vector<std::vector<Contour>>> exact_region_op(const std::vector<Polyline>& rings,
+                                                                 FillRule rule,
                                                                  const std::vector<Polyline>& cuts);
 
 }  // namespace kinu::core

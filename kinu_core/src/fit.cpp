@@ -39,7 +39,8 @@ Pt centre_tangent(std::span<const Pt> p, std::size_t k) {
 
 }  // namespace
 
-Cubic fit_handles(std::span<const Pt> range, std::span<const double> params, Pt t1, Pt t2, double polyline) {
+Cubic fit_handles(std::span<const Pt> range, std::span<const double> params, Pt t1, Pt t2,
+                  double polyline) {
   const Pt a = range.front();
   const Pt b = range.back();
   double c11 = 0.0;
@@ -71,8 +72,9 @@ Cubic fit_handles(std::span<const Pt> range, std::span<const double> params, Pt 
     right = (c11 * x2 - c12 * x1) / det;
   }
   const double chord = distance(a, b);
-  const bool usable = std::isfinite(left) && std::isfinite(right) && left >= least_handle_share * chord &&
-                      right >= least_handle_share * chord && left <= polyline && right <= polyline;
+  const bool usable = std::isfinite(left) && std::isfinite(right) &&
+                      left >= least_handle_share * chord && right >= least_handle_share * chord &&
+                      left <= polyline && right <= polyline;
   if (!usable) {
     left = chord / 3.0;
     right = chord / 3.0;
@@ -100,7 +102,8 @@ FitError fit_error(const FitContext& ctx, std::size_t first, std::size_t last, c
     if (keep) on_curve[j - first] = q;
     double e = distance(q, ctx.points[j]) / ctx.tolerance;
     if (with_widths) {
-      const float we = std::abs(wa + static_cast<float>(u) * (wb - wa) - ctx.widths[j]) / ctx.width_tolerance;
+      const float we =
+          std::abs(wa + static_cast<float>(u) * (wb - wa) - ctx.widths[j]) / ctx.width_tolerance;
       if (!std::isnan(we)) e = std::max(e, static_cast<double>(we));
     }
     if (e >= result.error) {
@@ -113,8 +116,8 @@ FitError fit_error(const FitContext& ctx, std::size_t first, std::size_t last, c
   return result;
 }
 
-void fit_cubic(const FitContext& ctx, std::size_t first, std::size_t last, Pt t1, Pt t2, std::vector<FitSegment>& out,
-               int depth) {
+void fit_cubic(const FitContext& ctx, std::size_t first, std::size_t last, Pt t1, Pt t2,
+               std::vector<FitSegment>& out, int depth) {
   const std::span<const Pt> p = ctx.points;
   if (last == first + 1) {
     const double d = distance(p[last], p[first]) / 3.0;
@@ -125,7 +128,8 @@ void fit_cubic(const FitContext& ctx, std::size_t first, std::size_t last, Pt t1
   const std::size_t m = last - first + 1;
   std::vector<double> u(m, 0.0);
   for (std::size_t j = 1; j < m; ++j) {
-    u[j] = u[j - 1] + (ctx.steps.empty() ? distance(p[first + j], p[first + j - 1]) : ctx.steps[first + j]);
+    u[j] = u[j - 1] +
+           (ctx.steps.empty() ? distance(p[first + j], p[first + j - 1]) : ctx.steps[first + j]);
   }
   const std::span<const Pt> range = p.subspan(first, m);
   // The chord-length sum in the order fit_handles adds it up.
@@ -150,7 +154,8 @@ void fit_cubic(const FitContext& ctx, std::size_t first, std::size_t last, Pt t1
     for (int iteration = 0; iteration < reparameterise_iterations; ++iteration) {
       for (std::size_t j = 0; j < m; ++j) {
         const bool interior = j > 0 && j + 1 < m;
-        const Pt diff = (have_points && interior ? on_curve[j] : cubic_point(curve, u[j])) - range[j];
+        const Pt diff =
+            (have_points && interior ? on_curve[j] : cubic_point(curve, u[j])) - range[j];
         const Pt d1 = cubic_tangent(curve, u[j]);
         const Pt d2 = cubic_second_derivative(curve, u[j]);
         const double denominator = dot(d1, d1) + dot(diff, d2);
@@ -176,7 +181,8 @@ void fit_cubic(const FitContext& ctx, std::size_t first, std::size_t last, Pt t1
   fit_cubic(ctx, k, last, -tc, t2, out, depth + 1);
 }
 
-std::vector<FitSegment> fit_with_widths(std::span<const Pt> points, std::optional<std::span<const float>> widths,
+std::vector<FitSegment> fit_with_widths(std::span<const Pt> points,
+                                        std::optional<std::span<const float>> widths,
                                         double tolerance, float width_tolerance) {
   std::vector<FitSegment> out;
   const std::size_t n = points.size();
@@ -201,7 +207,8 @@ std::vector<FitSegment> fit_with_widths(std::span<const Pt> points, std::optiona
   ctx.points = points;
   if (widths) ctx.widths = *widths;
   ctx.tolerance = tolerance > least_fit_tolerance ? tolerance : least_fit_tolerance;
-  ctx.width_tolerance = width_tolerance > least_width_tolerance ? width_tolerance : least_width_tolerance;
+  ctx.width_tolerance =
+      width_tolerance > least_width_tolerance ? width_tolerance : least_width_tolerance;
   // Each distance between neighbours once, however often the pieces that share it are fitted.
   std::vector<double> steps(n, 0.0);
   for (std::size_t j = 1; j < n; ++j) steps[j] = distance(points[j], points[j - 1]);

@@ -27,7 +27,8 @@ struct FitSegment {
 
 // Fits the points; no segment for fewer than two. The widths, when given, must be as many as
 // the points. Tolerances below 1e-6 (or NaN) act as 1e-6.
-std::vector<FitSegment> fit_with_widths(std::span<const Pt> points, std::optional<std::span<const float>> widths,
+std::vector<FitSegment> fit_with_widths(std::span<const Pt> points,
+                                        std::optional<std::span<const float>> widths,
                                         double tolerance, float width_tolerance);
 
 // What the recursion passes down: the whole input and the raised tolerances.
@@ -46,14 +47,15 @@ inline constexpr int fit_max_depth = 40;
 
 // Fits points first … last with the unit end tangents t1 (into the piece from its first point)
 // and t2 (into the piece from its last point); appends its segments, left part before right.
-void fit_cubic(const FitContext& ctx, std::size_t first, std::size_t last, Pt t1, Pt t2, std::vector<FitSegment>& out,
-               int depth);
+void fit_cubic(const FitContext& ctx, std::size_t first, std::size_t last, Pt t1, Pt t2,
+               std::vector<FitSegment>& out, int depth);
 
 // The least-squares cubic through the range's end points with handles along t1 and t2, for
 // the points' parameters (one per point of the range).
 Cubic fit_handles(std::span<const Pt> range, std::span<const double> params, Pt t1, Pt t2);
 // The same with the length of the range's polyline, which bounds the handles, already summed.
-Cubic fit_handles(std::span<const Pt> range, std::span<const double> params, Pt t1, Pt t2, double polyline);
+Cubic fit_handles(std::span<const Pt> range, std::span<const double> params, Pt t1, Pt t2,
+                  double polyline);
 
 // The worst point's error in tolerance units, and where to split: an interior index counted
 // from `first` (ties go to the later point).

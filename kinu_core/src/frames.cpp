@@ -33,7 +33,9 @@ constexpr std::size_t named_layers_max = 3;
 SharedKeyframe share(Keyframe key) { return std::make_shared<Keyframe>(std::move(key)); }
 SharedKeyframe empty_key() { return std::make_shared<Keyframe>(); }
 
-std::uint32_t saturating_add(std::uint32_t a, std::uint32_t b) { return b > u32_max - a ? u32_max : a + b; }
+std::uint32_t saturating_add(std::uint32_t a, std::uint32_t b) {
+  return b > u32_max - a ? u32_max : a + b;
+}
 
 LayerList drawing_layers(const LayerList& layers) {
   LayerList kept;
@@ -76,8 +78,9 @@ std::optional<CameraState> camera_between(const Keyframe& from, const Keyframe& 
   out.x = a.x + e * (b.x - a.x);
   out.y = a.y + e * (b.y - a.y);
   // Zoom is perceived by ratio, so it moves evenly in log space when it can.
-  out.zoom = a.zoom > 0.0 && b.zoom > 0.0 ? std::exp(std::log(a.zoom) + e * (std::log(b.zoom) - std::log(a.zoom)))
-                                          : a.zoom + e * (b.zoom - a.zoom);
+  out.zoom = a.zoom > 0.0 && b.zoom > 0.0
+                 ? std::exp(std::log(a.zoom) + e * (std::log(b.zoom) - std::log(a.zoom)))
+                 : a.zoom + e * (b.zoom - a.zoom);
   // The tween's rotate setting turns the camera as it turns an element.
   Xform ra;
   ra.rot = a.rot;
@@ -89,8 +92,8 @@ std::optional<CameraState> camera_between(const Keyframe& from, const Keyframe& 
 
 // What the table shows at `frame`, given the holding entry i (null when nothing holds it) and the
 // first filled entry after the frame.
-Keyframe held_key(const FrameSlots& table, std::size_t i, std::optional<std::size_t> j, std::uint32_t frame,
-                  std::uint64_t& ids) {
+Keyframe held_key(const FrameSlots& table, std::size_t i, std::optional<std::size_t> j,
+                  std::uint32_t frame, std::uint64_t& ids) {
   if (!table[i]) return Keyframe{};
   const Keyframe& from = *table[i];
   if (i == frame || !from.tween || !j) return copy_with_new_ids(from, ids, false);
@@ -105,16 +108,19 @@ Keyframe held_key(const FrameSlots& table, std::size_t i, std::optional<std::siz
   between.camera = camera_between(from, to, e);
   if (from.motion) {
     if (auto rest = path_section(from.motion->contour, e, 1.0)) {
-      between.motion = std::make_shared<MotionPath>(MotionPath{std::move(*rest), from.motion->orient});
+      between.motion =
+          std::make_shared<MotionPath>(MotionPath{std::move(*rest), from.motion->orient});
     }
   }
   return copy_with_new_ids(between, ids, false);
 }
 
 // A new empty key; on a camera layer it keeps the view the layer showed at `frame` before.
-SharedKeyframe blank_key(const Layer& layer, const FrameSlots& snapshot, std::uint32_t frame, std::uint64_t& ids) {
+SharedKeyframe blank_key(const Layer& layer, const FrameSlots& snapshot, std::uint32_t frame,
+                         std::uint64_t& ids) {
   auto key = empty_key();
-  if (layer.kind == LayerKind::Camera) key->camera = frames::held_key_at(snapshot, frame, ids).camera;
+  if (layer.kind == LayerKind::Camera)
+    key->camera = frames::held_key_at(snapshot, frame, ids).camera;
   return key;
 }
 
@@ -206,11 +212,13 @@ Keyframe held_key_at(const FrameSlots& table, std::uint32_t frame, std::uint64_t
   return held_key(table, holding_index(table, frame), next_filled(table, frame), frame, ids);
 }
 
-std::vector<std::uint32_t> keys_in_range(const Layer& layer, std::uint32_t start, std::uint32_t end) {
+std::vector<std::uint32_t> keys_in_range(const Layer& layer, std::uint32_t start,
+                                         std::uint32_t end) {
   std::vector<std::uint32_t> found;
   const std::uint32_t stop = std::min(end, layer.length);
   if (!holds_frames(layer) || start >= stop) return found;
-  for (auto it = layer.keys.lower_bound(std::max(start, 1u)); it != layer.keys.end() && it->first < stop; ++it) {
+  for (auto it = layer.keys.lower_bound(std::max(start, 1u));
+       it != layer.keys.end() && it->first < stop; ++it) {
     found.push_back(it->first);
   }
   return found;
@@ -218,7 +226,8 @@ std::vector<std::uint32_t> keys_in_range(const Layer& layer, std::uint32_t start
 
 KeyMap copy_keys_with_new_ids(const KeyMap& keys, std::uint64_t& ids) {
   KeyMap::Map copy;
-  for (const auto& [frame, key] : keys) copy.emplace_hint(copy.end(), frame, share(copy_with_new_ids(*key, ids, true)));
+  for (const auto& [frame, key] : keys)
+    copy.emplace_hint(copy.end(), frame, share(copy_with_new_ids(*key, ids, true)));
   return KeyMap(std::move(copy));
 }
 
@@ -241,7 +250,8 @@ void insert_frames(Layer& layer, std::uint32_t at, std::uint32_t count) {
   std::vector<KeyMap::node_type> later;
   for (auto it = keys.upper_bound(at); it != keys.end();) later.push_back(keys.extract(it++));
   for (auto& node : later) {
-    assert(node.key() <= u32_max - count && "frame counts are bounded by the command layer's frame limit");
+    assert(node.key() <= u32_max - count &&
+           "frame counts are bounded by the command layer's frame limit");
     node.key() += count;
     keys.insert(keys.end(), std::move(node));
   }
@@ -267,8 +277,10 @@ std::expected<void, std::string> set_span_end(Layer& layer, std::uint32_t key, s
   }
   if (end <= key) return std::unexpected("An exposure must last at least one frame.");
   const std::uint32_t span_end = layer.span_end(key);
-  if (end > span_end) insert_frames(layer, span_end - 1, end - span_end);
-  else if (end < span_end) remove_frames(layer, end, span_end - end);
+  if (end > span_end)
+    insert_frames(layer, span_end - 1, end - span_end);
+  else if (end < span_end)
+    remove_frames(layer, end, span_end - end);
   return {};
 }
 
@@ -319,19 +331,22 @@ ClipLayer copy_layer_frames(const Layer& layer, std::uint32_t start, std::uint32
   return clip;
 }
 
-std::expected<void, std::string> paste_frames(Layer& layer, std::uint32_t at, const ClipLayer& clip, bool overwrite,
-                                              bool hold, std::uint64_t& ids) {
-  if (!holds_frames(layer)) return std::unexpected("Cannot paste frames into audio layer '" + layer.name + "'.");
+std::expected<void, std::string> paste_frames(Layer& layer, std::uint32_t at, const ClipLayer& clip,
+                                              bool overwrite, bool hold, std::uint64_t& ids) {
+  if (!holds_frames(layer))
+    return std::unexpected("Cannot paste frames into audio layer '" + layer.name + "'.");
   if (clip.len == 0) return {};
   if (clip.keys.empty() || clip.keys.front().first != 0) {
     return std::unexpected("Frame clipboard data is malformed (no keyframe at its first frame).");
   }
   // Every offset is checked before any id is drawn, so a refusal leaves the counter as it was too.
   for (const auto& entry : clip.keys) {
-    if (entry.first >= clip.len) return std::unexpected("Frame clipboard data is malformed (keyframe outside its range).");
+    if (entry.first >= clip.len)
+      return std::unexpected("Frame clipboard data is malformed (keyframe outside its range).");
   }
   FrameSlots block(clip.len);
-  for (const auto& [offset, key] : clip.keys) block[offset] = share(copy_with_new_ids(key, ids, true));
+  for (const auto& [offset, key] : clip.keys)
+    block[offset] = share(copy_with_new_ids(key, ids, true));
 
   FrameSlots table = expand_keys(layer);
   if (at != 0 && table.empty()) table.push_back(empty_key());
@@ -345,8 +360,10 @@ std::expected<void, std::string> paste_frames(Layer& layer, std::uint32_t at, co
     if (table.size() < block_end) resize_frame_slots(table, block_end);
     std::move(block.begin(), block.end(), table.begin() + at);
   } else {
-    if (!hold && at < table.size() && !snapshot[at]) table[at] = share(held_key_at(snapshot, at, ids));
-    table.insert(table.begin() + at, std::make_move_iterator(block.begin()), std::make_move_iterator(block.end()));
+    if (!hold && at < table.size() && !snapshot[at])
+      table[at] = share(held_key_at(snapshot, at, ids));
+    table.insert(table.begin() + at, std::make_move_iterator(block.begin()),
+                 std::make_move_iterator(block.end()));
   }
   store_dense_keyframes(layer, std::move(table));
   return {};
@@ -363,8 +380,10 @@ void reverse_frames(Layer& layer, std::uint32_t start, std::uint32_t end, std::u
 
   std::vector<std::pair<SharedKeyframe, std::uint32_t>> runs;
   for (std::uint32_t f = start; f < e; ++f) {
-    if (table[f]) runs.emplace_back(std::move(table[f]), 1);
-    else ++runs.back().second;
+    if (table[f])
+      runs.emplace_back(std::move(table[f]), 1);
+    else
+      ++runs.back().second;
   }
   std::uint32_t f = start;
   for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
@@ -384,13 +403,16 @@ std::string layer_list_suffix(const LayerList& layers) {
   return text;
 }
 
-std::optional<std::string> check_reverse(const LayerList& layers, std::uint32_t start, std::uint32_t end) {
+std::optional<std::string> check_reverse(const LayerList& layers, std::uint32_t start,
+                                         std::uint32_t end) {
   const LayerList drawing = drawing_layers(layers);
   if (drawing.empty()) return std::nullopt;
-  if (std::uint64_t{end} <= std::uint64_t{start} + 1) return "Select two or more frames to reverse them.";
+  if (std::uint64_t{end} <= std::uint64_t{start} + 1)
+    return "Select two or more frames to reverse them.";
   const std::string selection = frames_label(start, end);
   const std::string suffix = layer_list_suffix(drawing);
-  if (std::none_of(drawing.begin(), drawing.end(), [&](const SharedLayer& l) { return start < l->length; })) {
+  if (std::none_of(drawing.begin(), drawing.end(),
+                   [&](const SharedLayer& l) { return start < l->length; })) {
     return selection + " are past the last frame" + suffix + ".";
   }
   bool several_runs = false;
@@ -399,14 +421,17 @@ std::optional<std::string> check_reverse(const LayerList& layers, std::uint32_t 
     if (!runs) return std::nullopt;
     several_runs = several_runs || runs->size() > 1;
   }
-  if (several_runs) return selection + " read the same backwards" + suffix + ": reversed, they stay the same.";
-  return selection + " hold one keyframe and its held frames" + suffix + ": reversed, they stay the same.";
+  if (several_runs)
+    return selection + " read the same backwards" + suffix + ": reversed, they stay the same.";
+  return selection + " hold one keyframe and its held frames" + suffix +
+         ": reversed, they stay the same.";
 }
 
 // ---------------------------------------------------------------------------------------------
 // Keyframe insertion and clearing
 
-std::expected<void, std::string> insert_keyframe(Layer& layer, std::uint32_t at, bool blank, std::uint64_t& ids) {
+std::expected<void, std::string> insert_keyframe(Layer& layer, std::uint32_t at, bool blank,
+                                                 std::uint64_t& ids) {
   if (!holds_frames(layer)) return std::unexpected("Audio layers do not have keyframes.");
   if (at < layer.length && layer.keys.contains(at)) {
     return std::unexpected("Frame " + frame_number(at) + " is already a keyframe.");
@@ -427,10 +452,12 @@ std::expected<void, std::string> insert_keyframe(Layer& layer, std::uint32_t at,
   // part up to it, the new key (above) has the rest.
   if (!blank && j && table[i] && table[i]->tween && table[i]->motion && i < at) {
     const Keyframe& before = *table[i];
-    const double x = eval(before.tween->ease, static_cast<double>(at - i) / static_cast<double>(*j - i));
+    const double x =
+        eval(before.tween->ease, static_cast<double>(at - i) / static_cast<double>(*j - i));
     if (auto head = path_section(before.motion->contour, 0.0, x)) {
       Keyframe cut = before;
-      cut.motion = std::make_shared<MotionPath>(MotionPath{std::move(*head), before.motion->orient});
+      cut.motion =
+          std::make_shared<MotionPath>(MotionPath{std::move(*head), before.motion->orient});
       table[i] = share(std::move(cut));
     }
   }
@@ -439,7 +466,8 @@ std::expected<void, std::string> insert_keyframe(Layer& layer, std::uint32_t at,
   return {};
 }
 
-std::expected<void, std::string> convert_to_keyframes(Layer& layer, std::uint32_t start, std::uint32_t end, bool blank,
+std::expected<void, std::string> convert_to_keyframes(Layer& layer, std::uint32_t start,
+                                                      std::uint32_t end, bool blank,
                                                       std::uint64_t& ids) {
   if (!holds_frames(layer)) return std::unexpected("Audio layers do not have keyframes.");
   if (start >= end) return {};
@@ -457,7 +485,8 @@ std::expected<void, std::string> convert_to_keyframes(Layer& layer, std::uint32_
     if (next && *next <= f) next = next_filled(snapshot, f);
     if (blank) {
       auto key = empty_key();
-      if (layer.kind == LayerKind::Camera) key->camera = held_key(snapshot, holder, next, f, ids).camera;
+      if (layer.kind == LayerKind::Camera)
+        key->camera = held_key(snapshot, holder, next, f, ids).camera;
       table[f] = std::move(key);
     } else if (!table[f]) {
       table[f] = share(held_key(snapshot, holder, next, f, ids));
@@ -472,7 +501,8 @@ std::expected<void, std::string> clear_keyframe(Layer& layer, std::uint32_t fram
     return std::unexpected("Frame " + frame_number(frame) + " is not a keyframe.");
   }
   if (frame == 0) {
-    return std::unexpected("The first keyframe of a layer cannot be cleared. Use Clear Frames to empty it instead.");
+    return std::unexpected(
+        "The first keyframe of a layer cannot be cleared. Use Clear Frames to empty it instead.");
   }
   layer.keys.erase(frame);
   return {};
@@ -481,8 +511,8 @@ std::expected<void, std::string> clear_keyframe(Layer& layer, std::uint32_t fram
 // ---------------------------------------------------------------------------------------------
 // Explanations of edits that would change nothing
 
-std::optional<std::string> check_convert(const LayerList& layers, std::uint32_t start, std::uint32_t end,
-                                         bool blank) {
+std::optional<std::string> check_convert(const LayerList& layers, std::uint32_t start,
+                                         std::uint32_t end, bool blank) {
   const LayerList drawing = drawing_layers(layers);
   if (start >= end || drawing.empty()) return std::nullopt;
   const Keyframe empty;
@@ -490,18 +520,24 @@ std::optional<std::string> check_convert(const LayerList& layers, std::uint32_t 
     if (layer->length < end) return std::nullopt;
     const auto first = layer->keys.lower_bound(start);
     const auto last = layer->keys.lower_bound(end);
-    if (static_cast<std::uint64_t>(std::distance(first, last)) != std::uint64_t{end} - start) return std::nullopt;
-    if (blank && !std::all_of(first, last, [&](const auto& entry) { return Keyframe::eq(*entry.second, empty); })) {
+    if (static_cast<std::uint64_t>(std::distance(first, last)) != std::uint64_t{end} - start)
+      return std::nullopt;
+    if (blank && !std::all_of(first, last, [&](const auto& entry) {
+          return Keyframe::eq(*entry.second, empty);
+        })) {
       return std::nullopt;
     }
   }
   const bool single = std::uint64_t{end} == std::uint64_t{start} + 1;
   const std::string selection = single ? "Frame " + frame_number(start) : frames_label(start, end);
-  const std::string noun = single ? (blank ? "an empty keyframe" : "a keyframe") : (blank ? "empty keyframes" : "keyframes");
-  return selection + (single ? " is" : " are") + " already " + noun + layer_list_suffix(drawing) + ".";
+  const std::string noun = single ? (blank ? "an empty keyframe" : "a keyframe")
+                                  : (blank ? "empty keyframes" : "keyframes");
+  return selection + (single ? " is" : " are") + " already " + noun + layer_list_suffix(drawing) +
+         ".";
 }
 
-std::optional<std::string> explain_no_key_to_clear(const LayerList& layers, std::uint32_t start, std::uint32_t end) {
+std::optional<std::string> explain_no_key_to_clear(const LayerList& layers, std::uint32_t start,
+                                                   std::uint32_t end) {
   if (start >= end) return std::nullopt;
   for (const auto& layer : layers) {
     if (!keys_in_range(*layer, start, end).empty()) return std::nullopt;
@@ -517,29 +553,35 @@ std::optional<std::string> explain_no_key_to_clear(const LayerList& layers, std:
     const Layer& layer = *layers[n];
     const std::string suffix = layers.size() == 1 ? "" : " on '" + layer.name + "'";
     if (!holds_frames(layer)) {
-      sentences.push_back("'" + layer.name + "' has no keyframes (audio and folder layers have none).");
+      sentences.push_back("'" + layer.name +
+                          "' has no keyframes (audio and folder layers have none).");
     } else if (start >= layer.length) {
-      sentences.push_back(selection + suffix + " " + verb + " past the last frame (" + std::to_string(layer.length) +
-                          ").");
+      sentences.push_back(selection + suffix + " " + verb + " past the last frame (" +
+                          std::to_string(layer.length) + ").");
     } else if (start == 0 && layer.keys.contains(0)) {
-      sentences.push_back("Frame 1" + suffix + " is the first keyframe; every layer starts with one (Clear Frames empties it).");
+      sentences.push_back(
+          "Frame 1" + suffix +
+          " is the first keyframe; every layer starts with one (Clear Frames empties it).");
     } else if (const auto at = layer.keyframe_at(start); !at) {
       sentences.push_back(selection + suffix + " " + verb + " not a keyframe.");
     } else if (!at->key->tween) {
       const std::uint32_t h = at->frame;
       const std::uint64_t last = std::uint64_t{layer.span_end(h)} - 1;
       const bool marked = start <= last && last < end && last > h;
-      sentences.push_back(selection + suffix + " " + verb + " " + noun + " of the keyframe at frame " + frame_number(h) +
+      sentences.push_back(selection + suffix + " " + verb + " " + noun +
+                          " of the keyframe at frame " + frame_number(h) +
                           (marked ? " (the rectangle marks where its span ends)" : "") + ".");
       holders.push_back(h);
     } else {
-      sentences.push_back(selection + suffix + " " + verb + " inside the tween that starts at frame " +
-                          frame_number(at->frame) + ".");
+      sentences.push_back(selection + suffix + " " + verb +
+                          " inside the tween that starts at frame " + frame_number(at->frame) +
+                          ".");
       holders.push_back(at->frame);
     }
   }
   if (layers.size() > named_layers_max) {
-    sentences.push_back("(And " + std::to_string(layers.size() - named_layers_max) + " more layers.)");
+    sentences.push_back("(And " + std::to_string(layers.size() - named_layers_max) +
+                        " more layers.)");
   }
   if (!holders.empty()) {
     sentences.push_back(holders.size() == 1 && layers.size() == 1

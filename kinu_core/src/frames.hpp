@@ -61,7 +61,8 @@ FrameSlots expand_keys(const Layer& layer);
 // motion path. The table must not be empty.
 Keyframe held_key_at(const FrameSlots& table, std::uint32_t frame, std::uint64_t& ids);
 // Frames of keys in [start, min(end, length)), frame 0 left out; none on audio and folder layers.
-std::vector<std::uint32_t> keys_in_range(const Layer& layer, std::uint32_t start, std::uint32_t end);
+std::vector<std::uint32_t> keys_in_range(const Layer& layer, std::uint32_t start,
+                                         std::uint32_t end);
 // Every key copied under new element ids, labels kept (duplicated layers and symbols).
 KeyMap copy_keys_with_new_ids(const KeyMap& keys, std::uint64_t& ids);
 
@@ -69,7 +70,8 @@ KeyMap copy_keys_with_new_ids(const KeyMap& keys, std::uint64_t& ids);
 
 // Lengthens the span holding frame `at` by count frames (or the layer, when `at` lies past it).
 void insert_frames(Layer& layer, std::uint32_t at, std::uint32_t count);
-// Removes frames [start, start + count) clipped to the layer; frame start + count keeps its picture.
+// Removes frames [start, start + count) clipped to the layer; frame start + count keeps its
+// picture.
 void remove_frames(Layer& layer, std::uint32_t start, std::uint32_t count);
 // Makes the span of the key at `key` end at frame `end` (exclusive), moving the later keys.
 std::expected<void, std::string> set_span_end(Layer& layer, std::uint32_t key, std::uint32_t end);
@@ -82,29 +84,34 @@ void vacate_frames(Layer& layer, std::uint32_t start, std::uint32_t end);
 ClipLayer copy_layer_frames(const Layer& layer, std::uint32_t start, std::uint32_t end);
 // Inserts (or with overwrite, writes over) the clip's frames at `at`, every element under a new id;
 // with hold the frames after the block show the clip's last key.
-std::expected<void, std::string> paste_frames(Layer& layer, std::uint32_t at, const ClipLayer& clip, bool overwrite,
-                                              bool hold, std::uint64_t& ids);
+std::expected<void, std::string> paste_frames(Layer& layer, std::uint32_t at, const ClipLayer& clip,
+                                              bool overwrite, bool hold, std::uint64_t& ids);
 // Reverses the order of the key runs of [start, end) clipped to the layer.
 void reverse_frames(Layer& layer, std::uint32_t start, std::uint32_t end, std::uint64_t& ids);
 // Why reversing [start, end) on these layers would change nothing, or none when it would not.
-std::optional<std::string> check_reverse(const LayerList& layers, std::uint32_t start, std::uint32_t end);
+std::optional<std::string> check_reverse(const LayerList& layers, std::uint32_t start,
+                                         std::uint32_t end);
 // " on {n} layers" for more than three layers, else " on " and their names joined by ", ".
 std::string layer_list_suffix(const LayerList& layers);
 
 // Keyframe insertion and clearing.
 
-// A new key at `at`: empty with blank, else what the frame showed; made inside a tween it splits the
-// tween and its motion path in two.
-std::expected<void, std::string> insert_keyframe(Layer& layer, std::uint32_t at, bool blank, std::uint64_t& ids);
+// A new key at `at`: empty with blank, else what the frame showed; made inside a tween it splits
+// the tween and its motion path in two.
+std::expected<void, std::string> insert_keyframe(Layer& layer, std::uint32_t at, bool blank,
+                                                 std::uint64_t& ids);
 // Every frame of [start, end) becomes a key: empty with blank, else holding what it showed.
-std::expected<void, std::string> convert_to_keyframes(Layer& layer, std::uint32_t start, std::uint32_t end, bool blank,
+std::expected<void, std::string> convert_to_keyframes(Layer& layer, std::uint32_t start,
+                                                      std::uint32_t end, bool blank,
                                                       std::uint64_t& ids);
 // Removes the key at `frame`, whose frames then hold the key before; the first key stays.
 std::expected<void, std::string> clear_keyframe(Layer& layer, std::uint32_t frame);
 // Why converting [start, end) would change nothing, or none when it would not.
-std::optional<std::string> check_convert(const LayerList& layers, std::uint32_t start, std::uint32_t end, bool blank);
+std::optional<std::string> check_convert(const LayerList& layers, std::uint32_t start,
+                                         std::uint32_t end, bool blank);
 // Why [start, end) holds no key to clear on any of these layers, or none when one has a key there.
-std::optional<std::string> explain_no_key_to_clear(const LayerList& layers, std::uint32_t start, std::uint32_t end);
+std::optional<std::string> explain_no_key_to_clear(const LayerList& layers, std::uint32_t start,
+                                                   std::uint32_t end);
 
 }  // namespace frames
 }  // namespace kinu::core

@@ -8,7 +8,8 @@
 namespace kinu::core {
 
 std::string id_budget_refusal() {
-  return "This project has run out of object ids (its id counter would pass " + std::to_string(id_limit) +
+  return "This project has run out of object ids (its id counter would pass " +
+         std::to_string(id_limit) +
          ", which only a damaged or hand-made file reaches), so nothing new can be added to it. Nothing was "
          "changed; edits that add no objects still work, and the project can still be saved.";
 }
@@ -69,11 +70,12 @@ ApplyResult History::apply(Command command) {
   auto t = trial(command);
   if (!t) return std::unexpected(std::move(t.error()));
   if (!t->changed) return std::move(t->outcome);
-  undo_.push_back(UndoEntry{std::move(label), std::exchange(document_, std::move(t->copy)), std::nullopt, 0.0,
-                            revision_});
+  undo_.push_back(UndoEntry{std::move(label), std::exchange(document_, std::move(t->copy)),
+                            std::nullopt, 0.0, revision_});
   advance_revision();
   redo_.clear();
-  if (undo_.size() > limit_) undo_.erase(undo_.begin(), undo_.begin() + static_cast<std::ptrdiff_t>(undo_.size() - limit_));
+  if (undo_.size() > limit_)
+    undo_.erase(undo_.begin(), undo_.begin() + static_cast<std::ptrdiff_t>(undo_.size() - limit_));
   return std::move(t->outcome);
 }
 

@@ -16,11 +16,11 @@ namespace kinu::core {
 
 // One step that undo or redo returns to.
 struct UndoEntry {
-  std::string label;  // the label of the command that made the step
-  Document document;  // the document to return to
+  std::string label;                     // the label of the command that made the step
+  Document document;                     // the document to return to
   std::optional<std::string> merge_key;  // later panel edits with this key may join the step
-  double merge_time = 0.0;               // seconds on the caller's clock; meaningful only with a key
-  std::uint64_t revision = 0;            // the revision of `document`
+  double merge_time = 0.0;     // seconds on the caller's clock; meaningful only with a key
+  std::uint64_t revision = 0;  // the revision of `document`
 };
 
 inline constexpr std::size_t history_step_limit = 500;

@@ -28,12 +28,14 @@ bool Value::as_bool() const {
 }
 
 std::uint64_t Value::as_unsigned() const {
-  assert(kind() == Kind::unsigned_integer && "as_unsigned on a value that is not a non-negative integer");
+  assert(kind() == Kind::unsigned_integer &&
+         "as_unsigned on a value that is not a non-negative integer");
   return std::get<std::uint64_t>(data_);
 }
 
 std::int64_t Value::as_negative() const {
-  assert(kind() == Kind::negative_integer && "as_negative on a value that is not a negative integer");
+  assert(kind() == Kind::negative_integer &&
+         "as_negative on a value that is not a negative integer");
   return std::get<std::int64_t>(data_);
 }
 
@@ -114,16 +116,19 @@ constexpr std::string_view expected_value = "expected value";
 constexpr std::string_view invalid_number = "invalid number";
 constexpr std::string_view invalid_escape = "invalid escape";
 constexpr std::string_view invalid_code_point = "invalid unicode code point";
-constexpr std::string_view control_in_string = "control character (\\u0000-\\u001F) found while parsing a string";
+constexpr std::string_view control_in_string =
+    "control character (\\u0000-\\u001F) found while parsing a string";
 constexpr std::string_view lone_surrogate = "lone leading surrogate in hex escape";
 constexpr std::string_view end_of_hex_escape = "unexpected end of hex escape";
 
 // Failures, made out of line so that the paths without them stay small.
-[[gnu::cold, gnu::noinline]] std::unexpected<Error> fail_at(const Reader& r, std::size_t offset, std::string_view message) {
+[[gnu::cold, gnu::noinline]] std::unexpected<Error> fail_at(const Reader& r, std::size_t offset,
+                                                            std::string_view message) {
   return std::unexpected(r.error_at(offset, std::string(message)));
 }
 
-[[gnu::cold, gnu::noinline]] std::unexpected<Error> fail_after(const Reader& r, std::size_t consumed,
+[[gnu::cold, gnu::noinline]] std::unexpected<Error> fail_after(const Reader& r,
+                                                               std::size_t consumed,
                                                                std::string_view message) {
   return std::unexpected(r.error_after(consumed, std::string(message)));
 }
@@ -161,7 +166,8 @@ Reader::Reader(std::string_view text) : text_(text) {}
 
 Error Reader::error_after(std::size_t consumed, std::string message) const {
   const std::string_view before = text_.substr(0, consumed);
-  const std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+  const std::size_t line =
+      1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
   const std::size_t last_break = before.rfind('\n');
   const std::size_t line_start = last_break == std::string_view::npos ? 0 : last_break + 1;
   return Error{std::move(message), line, consumed - line_start};
@@ -169,13 +175,16 @@ Error Reader::error_after(std::size_t consumed, std::string message) const {
 
 Error Reader::error_at(std::size_t offset, std::string message) const {
   const std::string_view before = text_.substr(0, offset);
-  const std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+  const std::size_t line =
+      1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
   const std::size_t last_break = before.rfind('\n');
   const std::size_t line_start = last_break == std::string_view::npos ? 0 : last_break + 1;
   return Error{std::move(message), line, offset - line_start + 1};
 }
 
-Error Reader::error_here(std::string message) const { return error_after(pos_, std::move(message)); }
+Error Reader::error_here(std::string message) const {
+  return error_after(pos_, std::move(message));
+}
 
 std::size_t Reader::next_offset() {
   skip_white();
@@ -186,7 +195,6 @@ std::pair<std::size_t, std::size_t> Reader::position() const {
   const Error e = error_after(pos_, {});
   return {e.line, e.column};
 }
-
 
 std::expected<Kind, Error> Reader::peek() {
   skip_white();
@@ -243,8 +251,8 @@ struct NumberSpans {
 
 // Integers of more than 19 digits, floats of more than 19 digits and those whose power of ten
 // decimal_to_double leaves undecided.
-[[gnu::noinline]] std::expected<Reader::Number, Error> number_beyond_fast_paths(const Reader& r, std::string_view text,
-                                                                                const NumberSpans& t) {
+[[gnu::noinline]] std::expected<Reader::Number, Error> number_beyond_fast_paths(
+    const Reader& r, std::string_view text, const NumberSpans& t) {
   const char* const s = text.data();
   const std::size_t i = t.end;
   const std::size_t int_digits = t.int_end - t.int_start;
@@ -262,8 +270,10 @@ struct NumberSpans {
     if (!overflow) {
       constexpr std::uint64_t int64_min_magnitude = std::uint64_t{1} << 63;
       if (!t.negative || magnitude == 0) return Reader::Number{Kind::unsigned_integer, magnitude};
-      if (magnitude < int64_min_magnitude) return Reader::Number{Kind::negative_integer, 0, -static_cast<std::int64_t>(magnitude)};
-      if (magnitude == int64_min_magnitude) return Reader::Number{Kind::negative_integer, 0, INT64_MIN};
+      if (magnitude < int64_min_magnitude)
+        return Reader::Number{Kind::negative_integer, 0, -static_cast<std::int64_t>(magnitude)};
+      if (magnitude == int64_min_magnitude)
+        return Reader::Number{Kind::negative_integer, 0, INT64_MIN};
     }
   }
 
@@ -277,7 +287,8 @@ struct NumberSpans {
     bool found = false;
     for (std::size_t k = t.int_start; k < t.int_end && !found; ++k, ++lead) found = s[k] != '0';
     for (std::size_t k = t.frac_start; k < t.frac_end && !found; ++k, ++lead) found = s[k] != '0';
-    const long places_left_of_point = static_cast<long>(int_digits) - static_cast<long>(lead - 1) + t.exponent;
+    const long places_left_of_point =
+        static_cast<long>(int_digits) - static_cast<long>(lead - 1) + t.exponent;
     if (found && places_left_of_point > 0) {
       return std::unexpected(r.error_after(i, "number out of range"));
     }
@@ -289,9 +300,9 @@ struct NumberSpans {
 // Up to 15 digits the value is below 2^53, and powers of ten up to 10^22 are exact doubles.
 constexpr std::size_t exact_float_digits = 15;
 constexpr long exact_power_max = 22;
-constexpr double exact_powers[exact_power_max + 1] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr double exact_powers[exact_power_max + 1] = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 }  // namespace
 
@@ -330,8 +341,9 @@ constexpr double exact_powers[exact_power_max + 1] = {1e0,  1e1,  1e2,  1e3,  1e
   if (frac_digits == 0) {
     if (int_digits > short_integer_digits) return false;
     number_end_ = i;
-    into = !negative || digits == 0 ? Number{Kind::unsigned_integer, digits}
-                                       : Number{Kind::negative_integer, 0, -static_cast<std::int64_t>(digits)};
+    into = !negative || digits == 0
+               ? Number{Kind::unsigned_integer, digits}
+               : Number{Kind::negative_integer, 0, -static_cast<std::int64_t>(digits)};
     return true;
   }
   const std::size_t all_digits = int_digits + frac_digits;
@@ -357,8 +369,8 @@ std::expected<void, Error> Reader::parse_number(Number& into) {
 }
 
 // Classifies and converts the number at pos_ into `into` without consuming it; number_end_
-// is set to the offset just past it. The digits are gathered while they are checked: an integer of up
-// to 19 digits is its own value, and a float of up to 15 digits with a small exponent is one
+// is set to the offset just past it. The digits are gathered while they are checked: an integer of
+// up to 19 digits is its own value, and a float of up to 15 digits with a small exponent is one
 // exact product or quotient of two exact doubles (so correctly rounded); other floats of up
 // to 19 digits go through decimal_to_double, and only the rest through number_beyond_fast_paths.
 [[gnu::noinline]] std::expected<void, Error> Reader::parse_number_in_full(Number& into) {
@@ -367,13 +379,15 @@ std::expected<void, Error> Reader::parse_number(Number& into) {
   std::size_t i = pos_;
   const bool negative = s[i] == '-';
   if (negative) ++i;
-  if (i >= n) [[unlikely]] return fail_after(*this, n, eof_value);
+  if (i >= n) [[unlikely]]
+    return fail_after(*this, n, eof_value);
 
   std::uint64_t digits_value = 0;  // all integer and fraction digits; wraps beyond 19 digits
   const std::size_t int_start = i;
   if (s[i] == '0') {
     ++i;
-    if (i < n && is_digit(s[i])) [[unlikely]] return fail_at(*this, i, invalid_number);
+    if (i < n && is_digit(s[i])) [[unlikely]]
+      return fail_at(*this, i, invalid_number);
   } else if (is_digit(s[i])) [[likely]] {
     i = take_digits(s, i, n, digits_value);
   } else {
@@ -386,8 +400,10 @@ std::expected<void, Error> Reader::parse_number(Number& into) {
   long exponent = 0;
   if (i < n && s[i] == '.') {
     ++i;
-    if (i >= n) [[unlikely]] return fail_after(*this, n, eof_value);
-    if (!is_digit(s[i])) [[unlikely]] return fail_at(*this, i, invalid_number);
+    if (i >= n) [[unlikely]]
+      return fail_after(*this, n, eof_value);
+    if (!is_digit(s[i])) [[unlikely]]
+      return fail_at(*this, i, invalid_number);
     frac_start = i;
     i = take_digits(s, i, n, digits_value);
     frac_end = i;
@@ -397,8 +413,10 @@ std::expected<void, Error> Reader::parse_number(Number& into) {
     ++i;
     bool exponent_negative = false;
     if (i < n && (s[i] == '+' || s[i] == '-')) exponent_negative = s[i++] == '-';
-    if (i >= n) [[unlikely]] return fail_after(*this, n, eof_value);
-    if (!is_digit(s[i])) [[unlikely]] return fail_at(*this, i, invalid_number);
+    if (i >= n) [[unlikely]]
+      return fail_after(*this, n, eof_value);
+    if (!is_digit(s[i])) [[unlikely]]
+      return fail_at(*this, i, invalid_number);
     while (i < n && is_digit(s[i])) {
       if (exponent < exponent_cap) exponent = exponent * 10 + (s[i] - '0');
       ++i;
@@ -441,7 +459,9 @@ std::expected<void, Error> Reader::parse_number(Number& into) {
       return {};
     }
   }
-  auto slow = number_beyond_fast_paths(*this, text_, NumberSpans{pos_, i, int_start, int_end, frac_start, frac_end, exponent, negative, is_float});
+  auto slow = number_beyond_fast_paths(
+      *this, text_,
+      NumberSpans{pos_, i, int_start, int_end, frac_start, frac_end, exponent, negative, is_float});
   if (!slow) return std::unexpected(std::move(slow.error()));
   into = *slow;
   return {};
@@ -650,7 +670,8 @@ std::expected<Value, Error> Reader::read_scalar() {
 }
 
 // Private, and used only here: inlined into each caller.
-[[gnu::always_inline]] inline std::expected<void, Error> Reader::enter(std::size_t nesting, bool object) {
+[[gnu::always_inline]] inline std::expected<void, Error> Reader::enter(std::size_t nesting,
+                                                                       bool object) {
   if (nesting >= max_nesting) return fail_at(*this, pos_, "recursion limit exceeded");
   ++pos_;
   open_.push_back(Open{object, true});
@@ -670,7 +691,8 @@ std::expected<void, Error> Reader::begin_array() {
 }
 
 // Private, and used only here: inlined into each caller.
-[[gnu::always_inline]] inline std::expected<bool, Error> Reader::member_key(std::string_view& key, bool decode) {
+[[gnu::always_inline]] inline std::expected<bool, Error> Reader::member_key(std::string_view& key,
+                                                                            bool decode) {
   Open& open = open_.back();
   skip_white();
   if (pos_ >= text_.size()) return fail_after(*this, text_.size(), eof_object);
@@ -786,7 +808,8 @@ std::expected<Value, Error> Reader::read_value(KeyOrder order) {
     if (!kind) return std::unexpected(std::move(kind.error()));
     if (*kind == Kind::object || *kind == Kind::array) {
       KINU_JSON_TRY(enter(open_.size(), *kind == Kind::object));
-      stack.push_back(Building{*kind == Kind::object ? Value(Value::Object{}) : Value(Value::Array{}), {}});
+      stack.push_back(
+          Building{*kind == Kind::object ? Value(Value::Object{}) : Value(Value::Array{}), {}});
     } else {
       auto scalar = read_scalar();
       if (!scalar) return scalar;
@@ -807,7 +830,8 @@ std::expected<Value, Error> Reader::read_value(KeyOrder order) {
       if (*more) break;
       Value done = std::move(top.value);
       stack.pop_back();
-      if (order == KeyOrder::sorted_last_wins && done.kind() == Kind::object) sort_keep_last(done.as_object());
+      if (order == KeyOrder::sorted_last_wins && done.kind() == Kind::object)
+        sort_keep_last(done.as_object());
       deliver(std::move(done));
     }
   }
@@ -881,7 +905,8 @@ void Writer::begin_object() {
 }
 
 void Writer::end_object() {
-  assert(!has_entries_.empty() && !after_key_ && "end_object without an open object or after a key");
+  assert(!has_entries_.empty() && !after_key_ &&
+         "end_object without an open object or after a key");
   const bool had_entries = has_entries_.back();
   has_entries_.pop_back();
   if (had_entries) line_break();
@@ -1101,7 +1126,8 @@ std::string elements_in_sequence(std::size_t count) {
 
 // --- Scalars from value trees -------------------------------------------------------
 
-std::expected<std::uint64_t, std::string> to_unsigned(const Value& v, std::uint64_t max, std::string_view expecting) {
+std::expected<std::uint64_t, std::string> to_unsigned(const Value& v, std::uint64_t max,
+                                                      std::string_view expecting) {
   switch (v.kind()) {
     case Kind::unsigned_integer:
       if (v.as_unsigned() <= max) return v.as_unsigned();
@@ -1151,7 +1177,8 @@ std::expected<std::string, std::string> to_text(const Value& v) {
 
 namespace {
 
-std::optional<std::size_t> position_of(std::string_view name, std::span<const std::string_view> names) {
+std::optional<std::size_t> position_of(std::string_view name,
+                                       std::span<const std::string_view> names) {
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (names[i] == name) return i;
   }
@@ -1162,7 +1189,8 @@ constexpr std::string_view single_key_map = "invalid value: map, expected map wi
 
 }  // namespace
 
-std::expected<std::size_t, Error> read_unit_enum(TreeSlot& slot, std::span<const std::string_view> names) {
+std::expected<std::size_t, Error> read_unit_enum(TreeSlot& slot,
+                                                 std::span<const std::string_view> names) {
   const Value& v = slot.value();
   std::string_view name;
   const Value* inner = nullptr;
@@ -1179,14 +1207,15 @@ std::expected<std::size_t, Error> read_unit_enum(TreeSlot& slot, std::span<const
   // The name is settled before an inner value is looked at.
   const auto index = position_of(name, names);
   if (!index) return std::unexpected(slot.fail(unknown_variant(name, names)));
-  const bool empty_unit = slot.dialect() == Dialect::standard && inner && inner->kind() == Kind::object &&
-                          inner->as_object().empty();
+  const bool empty_unit = slot.dialect() == Dialect::standard && inner &&
+                          inner->kind() == Kind::object && inner->as_object().empty();
   const bool unit = !inner || inner->is_null() || empty_unit;
   if (!unit) return std::unexpected(slot.fail(invalid_type(describe(*inner), "unit")));
   return *index;
 }
 
-std::expected<std::size_t, Error> read_unit_enum(StreamSlot& slot, std::span<const std::string_view> names) {
+std::expected<std::size_t, Error> read_unit_enum(StreamSlot& slot,
+                                                 std::span<const std::string_view> names) {
   Reader& r = slot.reader();
   auto kind = r.peek();
   if (!kind) return std::unexpected(std::move(kind.error()));
@@ -1198,7 +1227,8 @@ std::expected<std::size_t, Error> read_unit_enum(StreamSlot& slot, std::span<con
     if (!index) return std::unexpected(r.error_here(unknown_variant(*name, names)));
     return *index;
   }
-  if (*kind != Kind::object) return std::unexpected(r.error_at(r.next_offset(), std::string(expected_value)));
+  if (*kind != Kind::object)
+    return std::unexpected(r.error_at(r.next_offset(), std::string(expected_value)));
   slot.mark_consumed();
   KINU_JSON_TRY(r.begin_object());
   std::string_view key;
@@ -1209,7 +1239,8 @@ std::expected<std::size_t, Error> read_unit_enum(StreamSlot& slot, std::span<con
   if (!index) return std::unexpected(r.error_here(unknown_variant(key, names)));
   auto inner = r.read_scalar();
   if (!inner) return std::unexpected(std::move(inner.error()));
-  if (!inner->is_null()) return std::unexpected(r.error_here(invalid_type(describe(*inner), "unit")));
+  if (!inner->is_null())
+    return std::unexpected(r.error_here(invalid_type(describe(*inner), "unit")));
   const std::size_t after_inner = r.next_offset();
   auto second = r.next_key(key);
   if (!second) return std::unexpected(std::move(second.error()));
@@ -1217,7 +1248,8 @@ std::expected<std::size_t, Error> read_unit_enum(StreamSlot& slot, std::span<con
   return *index;
 }
 
-std::expected<std::size_t, Error> read_variant_id(const TreeSlot& slot, std::span<const std::string_view> names) {
+std::expected<std::size_t, Error> read_variant_id(const TreeSlot& slot,
+                                                  std::span<const std::string_view> names) {
   const Value& v = slot.value();
   if (v.kind() == Kind::string) {
     const auto index = position_of(v.as_string(), names);
@@ -1226,7 +1258,8 @@ std::expected<std::size_t, Error> read_variant_id(const TreeSlot& slot, std::spa
   }
   if (v.kind() == Kind::unsigned_integer) {
     if (v.as_unsigned() < names.size()) return static_cast<std::size_t>(v.as_unsigned());
-    return std::unexpected(slot.fail(invalid_value(describe(v), "variant index 0 <= i < " + std::to_string(names.size()))));
+    return std::unexpected(slot.fail(
+        invalid_value(describe(v), "variant index 0 <= i < " + std::to_string(names.size()))));
   }
   return std::unexpected(slot.fail(invalid_type(describe(v), "variant identifier")));
 }
@@ -1289,7 +1322,8 @@ std::expected<void, Error> read_fields(Slot& slot, const RecordSteps<Slot>& step
     });
     if (!count) return std::unexpected(std::move(count.error()));
     if (extra) {
-      return std::unexpected(slot.fail(invalid_length(*count, settings ? "fewer elements in array" : elements_in_sequence(n))));
+      return std::unexpected(slot.fail(
+          invalid_length(*count, settings ? "fewer elements in array" : elements_in_sequence(n))));
     }
     seen = taken == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << taken) - 1;
   } else {
@@ -1306,10 +1340,12 @@ std::expected<void, Error> read_fields(Slot& slot, const RecordSteps<Slot>& step
     if ((seen >> i) & 1) continue;
     switch (steps.absents[i]) {
       case Absent::required:
-        return std::unexpected(slot.fail(array_form ? invalid_length(i, with_elements(steps.expecting, n))
-                                                    : missing_field(steps.keys[i])));
+        return std::unexpected(slot.fail(array_form
+                                             ? invalid_length(i, with_elements(steps.expecting, n))
+                                             : missing_field(steps.keys[i])));
       case Absent::none_in_object:
-        if (array_form) return std::unexpected(slot.fail(invalid_length(i, with_elements(steps.expecting, n))));
+        if (array_form)
+          return std::unexpected(slot.fail(invalid_length(i, with_elements(steps.expecting, n))));
         break;
       case Absent::defaulted: steps.fill_default(steps.rec, i, steps.out); break;
       case Absent::none: break;
@@ -1324,7 +1360,8 @@ std::expected<void, Error> read_record_fields(TreeSlot& slot, const RecordSteps<
   return read_fields(slot, steps);
 }
 
-std::expected<void, Error> read_record_fields(StreamSlot& slot, const RecordSteps<StreamSlot>& steps) {
+std::expected<void, Error> read_record_fields(StreamSlot& slot,
+                                              const RecordSteps<StreamSlot>& steps) {
   return read_fields(slot, steps);
 }
 

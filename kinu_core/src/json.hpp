@@ -71,8 +71,7 @@ class Value {
   Value(std::nullptr_t) {}
   Value(bool b) : data_(b) {}
   template <typename I>
-    requires(std::is_integral_v<I> && !std::is_same_v<I, bool>)
-  Value(I i) {
+  requires(std::is_integral_v<I> && !std::is_same_v<I, bool>) Value(I i) {
     if constexpr (std::is_signed_v<I>) {
       if (i < 0) {
         data_ = static_cast<std::int64_t>(i);
@@ -90,7 +89,9 @@ class Value {
 
   Kind kind() const { return static_cast<Kind>(data_.index()); }
   bool is_null() const { return kind() == Kind::null; }
-  bool is_integer() const { return kind() == Kind::unsigned_integer || kind() == Kind::negative_integer; }
+  bool is_integer() const {
+    return kind() == Kind::unsigned_integer || kind() == Kind::negative_integer;
+  }
   bool is_number() const { return is_integer() || kind() == Kind::floating; }
 
   // The accessors assert the kind; check `kind()` first.
@@ -113,7 +114,9 @@ class Value {
   friend bool operator==(const Value& a, const Value& b);
 
  private:
-  std::variant<std::monostate, bool, std::uint64_t, std::int64_t, double, std::string, Array, Object> data_;
+  std::variant<std::monostate, bool, std::uint64_t, std::int64_t, double, std::string, Array,
+               Object>
+      data_;
 };
 
 struct Member {
@@ -344,7 +347,8 @@ std::string elements_in_sequence(std::size_t count);
 
 // An integer from 0 to `max`: a float (also 2.0), or any other kind, fails as an invalid
 // type; an integer out of range, negative ones included, as an invalid value.
-std::expected<std::uint64_t, std::string> to_unsigned(const Value& v, std::uint64_t max, std::string_view expecting);
+std::expected<std::uint64_t, std::string> to_unsigned(const Value& v, std::uint64_t max,
+                                                      std::string_view expecting);
 // Any number, to the nearest 64-bit float ("f64").
 std::expected<double, std::string> to_f64(const Value& v);
 // Any number, to the nearest 32-bit float; beyond the 32-bit range an infinity ("f32").

@@ -104,7 +104,8 @@ Field<R, T, C> optional_field_in_array(std::string_view key, T R::*member, C cod
 // codec of the same type, so a record can reuse a description's field through an entry point.
 template <class C2, class R, class T, class C>
 Field<R, T, C2> with_codec(const Field<R, T, C>& field, C2 codec) {
-  static_assert(std::is_same_v<typename C2::type, T>, "the other codec reads and writes the field's own type");
+  static_assert(std::is_same_v<typename C2::type, T>,
+                "the other codec reads and writes the field's own type");
   return {field.key, field.member, std::move(codec), field.absent, field.fallback, field.written};
 }
 
@@ -123,13 +124,14 @@ struct Record {
 
 template <class R, class... F>
 Record<R, F...> record(std::string_view expecting, F... fields) {
-  return Record<R, F...>{expecting, std::tuple<F...>(fields...), {fields.key...}, {fields.absent...}};
+  return Record<R, F...>{
+      expecting, std::tuple<F...>(fields...), {fields.key...}, {fields.absent...}};
 }
 
 // Ends the calling function with the failure of an expected-valued expression.
-#define KINU_JSON_TRY(expr)                                                        \
-  do {                                                                             \
-    auto kinu_json_try_result = (expr);                                            \
+#define KINU_JSON_TRY(expr)                                                                     \
+  do {                                                                                          \
+    auto kinu_json_try_result = (expr);                                                         \
     if (!kinu_json_try_result) return std::unexpected(std::move(kinu_json_try_result.error())); \
   } while (false)
 
@@ -142,16 +144,20 @@ enum class Dialect : std::uint8_t { standard, settings };
 // member of an object: the rest of a tagged record after its tag.
 class TreeSlot {
  public:
-  explicit TreeSlot(const Value& value, Dialect dialect = Dialect::standard) : value_(&value), dialect_(dialect) {}
+  explicit TreeSlot(const Value& value, Dialect dialect = Dialect::standard)
+      : value_(&value), dialect_(dialect) {}
   // A tree that a pull reader buffered: failures stand where the reader was after it,
   // `consumed` bytes into its text (the line and column are counted only for a failure).
   TreeSlot(const Value& value, const Reader& source, std::size_t consumed)
       : value_(&value), source_(&source), consumed_(consumed) {}
 
   std::expected<Kind, Error> kind() const { return value_->kind(); }
-  std::expected<std::reference_wrapper<const Value>, Error> scalar() const { return std::cref(*value_); }
+  std::expected<std::reference_wrapper<const Value>, Error> scalar() const {
+    return std::cref(*value_);
+  }
   Error fail(std::string message) const {
-    return source_ ? source_->error_after(consumed_, std::move(message)) : Error{std::move(message)};
+    return source_ ? source_->error_after(consumed_, std::move(message))
+                   : Error{std::move(message)};
   }
   const Value& value() const { return *value_; }
   Dialect dialect() const { return dialect_; }
@@ -212,10 +218,12 @@ class TreeSlot {
 // skipped (checked, not looked at).
 class StreamSlot {
  public:
-  explicit StreamSlot(Reader& reader, Dialect dialect = Dialect::standard) : reader_(&reader), dialect_(dialect) {}
+  explicit StreamSlot(Reader& reader, Dialect dialect = Dialect::standard)
+      : reader_(&reader), dialect_(dialect) {}
 
   std::expected<Kind, Error> kind() const {
-    if (continuing_ != Continuing::no) return continuing_ == Continuing::object ? Kind::object : Kind::array;
+    if (continuing_ != Continuing::no)
+      return continuing_ == Continuing::object ? Kind::object : Kind::array;
     return reader_->peek();
   }
   // On an array or object this gives an empty one, for the failure text that follows.
@@ -238,7 +246,8 @@ class StreamSlot {
       auto more = reader_->next_key(key);
       if (!more) return std::unexpected(std::move(more.error()));
       if (!*more) return {};
-      if (!refused_key_.empty() && key == refused_key_) return std::unexpected(fail(duplicate_field(refused_key_)));
+      if (!refused_key_.empty() && key == refused_key_)
+        return std::unexpected(fail(duplicate_field(refused_key_)));
       StreamSlot child(*reader_, dialect_);
       KINU_JSON_TRY(f(key, child));
       if (!child.consumed_) KINU_JSON_TRY(reader_->skip_value());
@@ -298,7 +307,9 @@ namespace detail {
 // Calls f(field, index constant) for the field at runtime position `i`.
 template <class Tuple, class F, std::size_t... I>
 void with_field(Tuple& fields, std::size_t i, F&& f, std::index_sequence<I...>) {
-  (void)((i == I ? (f(std::get<I>(fields), std::integral_constant<std::size_t, I>{}), true) : false) || ...);
+  (void)((i == I ? (f(std::get<I>(fields), std::integral_constant<std::size_t, I>{}), true)
+                 : false) ||
+         ...);
 }
 
 }  // namespace detail
@@ -319,7 +330,8 @@ struct RecordSteps {
 };
 
 std::expected<void, Error> read_record_fields(TreeSlot& slot, const RecordSteps<TreeSlot>& steps);
-std::expected<void, Error> read_record_fields(StreamSlot& slot, const RecordSteps<StreamSlot>& steps);
+std::expected<void, Error> read_record_fields(StreamSlot& slot,
+                                              const RecordSteps<StreamSlot>& steps);
 
 namespace detail {
 
@@ -359,8 +371,13 @@ std::expected<R, Error> read_record(Slot& slot, const Record<R, F...>& rec) {
   static_assert(sizeof...(F) <= 64, "a record's fields are tracked in one 64-bit mask");
   using Rec = Record<R, F...>;
   R result{};
-  const RecordSteps<Slot> steps{rec.expecting, rec.keys, rec.absents, &rec, &result,
-                                &detail::read_field_at<Slot, Rec>, &detail::fill_default_at<Rec>};
+  const RecordSteps<Slot> steps{rec.expecting,
+                                rec.keys,
+                                rec.absents,
+                                &rec,
+                                &result,
+                                &detail::read_field_at<Slot, Rec>,
+                                &detail::fill_default_at<Rec>};
   auto ok = read_record_fields(slot, steps);
   if (!ok) return std::unexpected(std::move(ok.error()));
   return result;
@@ -440,7 +457,8 @@ struct ScalarCodec {
       // Numbers and strings straight from the reader, converted as the payload rules would.
       auto kind = slot.kind();
       if (!kind) return std::unexpected(std::move(kind.error()));
-      const bool number = *kind == Kind::unsigned_integer || *kind == Kind::negative_integer || *kind == Kind::floating;
+      const bool number = *kind == Kind::unsigned_integer || *kind == Kind::negative_integer ||
+                          *kind == Kind::floating;
       if constexpr (std::is_same_v<T, double>) {
         if (number) {
           slot.mark_consumed();
@@ -481,7 +499,8 @@ struct F32Codec {
       if (slot.dialect() == Dialect::settings) {
         auto kind = slot.kind();
         if (!kind) return std::unexpected(std::move(kind.error()));
-        if (*kind == Kind::unsigned_integer || *kind == Kind::negative_integer || *kind == Kind::floating) {
+        if (*kind == Kind::unsigned_integer || *kind == Kind::negative_integer ||
+            *kind == Kind::floating) {
           slot.mark_consumed();
           return slot.reader().read_f32();
         }
@@ -614,9 +633,12 @@ struct ListCodec {
         return true;
       });
       type list;
-      if (count) list.assign(std::make_move_iterator(gathered.begin()), std::make_move_iterator(gathered.end()));
+      if (count)
+        list.assign(std::make_move_iterator(gathered.begin()),
+                    std::make_move_iterator(gathered.end()));
       gathered.clear();
-      if (gathered.capacity() * sizeof(typename C::type) <= max_spare_bytes) spare = std::move(gathered);
+      if (gathered.capacity() * sizeof(typename C::type) <= max_spare_bytes)
+        spare = std::move(gathered);
       if (!count) return std::unexpected(std::move(count.error()));
       return list;
     } else {
@@ -648,7 +670,8 @@ ListCodec<C> list_of(C inner) {
 // length 4"): too few fails with that text, too many once the last has been read with
 // "{count} elements in sequence". read_at(index, slot) reads element `index` into the value.
 template <class Slot, class T, class ReadAt>
-std::expected<T, Error> read_fixed(Slot& slot, std::size_t size, std::string_view expecting, ReadAt&& read_at) {
+std::expected<T, Error> read_fixed(Slot& slot, std::size_t size, std::string_view expecting,
+                                   ReadAt&& read_at) {
   auto kind = slot.kind();
   if (!kind) return std::unexpected(std::move(kind.error()));
   if (*kind != Kind::array) {
@@ -679,7 +702,9 @@ std::expected<T, Error> read_fixed(Slot& slot, std::size_t size, std::string_vie
 // reader without the slots of the general reading; true when taken. On anything else (another
 // count, another kind of element, a failure) the reader goes back to where it was and the
 // caller reads the value the general way, which fails where and as it always has.
-inline bool read_number_tuple(Reader& r, std::span<Reader::Number> out) { return r.take_number_array(out); }
+inline bool read_number_tuple(Reader& r, std::span<Reader::Number> out) {
+  return r.take_number_array(out);
+}
 
 // N 32-bit floats, as the multipliers and offsets of a colour effect.
 template <std::size_t N>
@@ -689,13 +714,14 @@ struct FloatArrayCodec {
 
   template <class Slot>
   std::expected<type, Error> read(Slot& slot) const {
-    return read_fixed<Slot, type>(slot, N, expecting,
-                                  [](std::size_t i, auto& element, type& out) -> std::expected<void, Error> {
-                                    auto f = f32_codec.read(element);
-                                    if (!f) return std::unexpected(std::move(f.error()));
-                                    out[i] = *f;
-                                    return {};
-                                  });
+    return read_fixed<Slot, type>(
+        slot, N, expecting,
+        [](std::size_t i, auto& element, type& out) -> std::expected<void, Error> {
+          auto f = f32_codec.read(element);
+          if (!f) return std::unexpected(std::move(f.error()));
+          out[i] = *f;
+          return {};
+        });
   }
   void write(Writer& w, const type& values) const {
     w.begin_array();
@@ -708,10 +734,12 @@ struct FloatArrayCodec {
 
 // Payload rules for a name: a string, or an object of exactly one member whose key is the
 // name and whose value is null or an empty object. Gives the name's position.
-std::expected<std::size_t, Error> read_unit_enum(TreeSlot& slot, std::span<const std::string_view> names);
+std::expected<std::size_t, Error> read_unit_enum(TreeSlot& slot,
+                                                 std::span<const std::string_view> names);
 // Document rules: a string, or an object of exactly one member whose value is null; every
 // other form fails with "expected value".
-std::expected<std::size_t, Error> read_unit_enum(StreamSlot& slot, std::span<const std::string_view> names);
+std::expected<std::size_t, Error> read_unit_enum(StreamSlot& slot,
+                                                 std::span<const std::string_view> names);
 
 // A plain enumeration, written as its name.
 template <class E>
@@ -734,12 +762,14 @@ UnitEnumCodec<E> unit_enum(const std::array<std::string_view, N>& names) {
 }
 
 // A tag's value under the payload rules: a name, or a non-negative integer position.
-std::expected<std::size_t, Error> read_variant_id(const TreeSlot& slot, std::span<const std::string_view> names);
+std::expected<std::size_t, Error> read_variant_id(const TreeSlot& slot,
+                                                  std::span<const std::string_view> names);
 
 // The tag and the rest of a tagged record, under each side's rules. `f(index, rest)` reads
 // the chosen variant's fields from the rest (a slot of either kind).
 template <class F>
-std::expected<void, Error> read_tagged(TreeSlot& slot, std::string_view expecting, std::string_view tag,
+std::expected<void, Error> read_tagged(TreeSlot& slot, std::string_view expecting,
+                                       std::string_view tag,
                                        std::span<const std::string_view> names, F&& f) {
   const Value& v = slot.value();
   if (v.kind() == Kind::object) {
@@ -779,7 +809,8 @@ std::expected<void, Error> read_tagged(TreeSlot& slot, std::string_view expectin
 // goes back to the opening brace and the buffered reading decides, so every failure keeps its
 // text, position and precedence.
 template <class F>
-std::expected<void, Error> read_tagged(StreamSlot& slot, std::string_view expecting, std::string_view tag,
+std::expected<void, Error> read_tagged(StreamSlot& slot, std::string_view expecting,
+                                       std::string_view tag,
                                        std::span<const std::string_view> names, F&& f) {
   Reader& r = slot.reader();
   auto kind = r.peek();
@@ -816,7 +847,8 @@ std::expected<void, Error> read_tagged(StreamSlot& slot, std::string_view expect
   auto tag_name = [&]() -> std::expected<std::size_t, Error> {
     auto t = r.read_scalar();
     if (!t) return std::unexpected(std::move(t.error()));
-    if (t->kind() != Kind::string) return std::unexpected(r.error_here(invalid_type(describe(*t), "variant identifier")));
+    if (t->kind() != Kind::string)
+      return std::unexpected(r.error_here(invalid_type(describe(*t), "variant identifier")));
     for (std::size_t i = 0; i < names.size(); ++i) {
       if (names[i] == t->as_string()) return i;
     }
@@ -887,21 +919,23 @@ struct TaggedCodec {
   template <class Slot>
   std::expected<T, Error> read(Slot& slot) const {
     T result{};
-    auto ok = read_tagged(slot, expecting, tag, names, [&](std::size_t index, auto& rest) -> std::expected<void, Error> {
-      std::expected<void, Error> outcome;
-      detail::with_index<sizeof...(Records)>(
-          index,
-          [&](auto I) {
-            auto v = read_record(rest, *std::get<decltype(I)::value>(records));
-            if (!v) {
-              outcome = std::unexpected(std::move(v.error()));
-              return;
-            }
-            result.*variant = std::move(*v);
-          },
-          std::index_sequence_for<Records...>{});
-      return outcome;
-    });
+    auto ok = read_tagged(slot, expecting, tag, names,
+                          [&](std::size_t index, auto& rest) -> std::expected<void, Error> {
+                            std::expected<void, Error> outcome;
+                            detail::with_index<sizeof...(Records)>(
+                                index,
+                                [&](auto I) {
+                                  auto v =
+                                      read_record(rest, *std::get<decltype(I)::value>(records));
+                                  if (!v) {
+                                    outcome = std::unexpected(std::move(v.error()));
+                                    return;
+                                  }
+                                  result.*variant = std::move(*v);
+                                },
+                                std::index_sequence_for<Records...>{});
+                            return outcome;
+                          });
     if (!ok) return std::unexpected(std::move(ok.error()));
     return result;
   }
@@ -912,7 +946,10 @@ struct TaggedCodec {
     w.key(tag);
     w.string(names[v.index()]);
     detail::with_index<sizeof...(Records)>(
-        v.index(), [&](auto I) { write_fields(w, *std::get<decltype(I)::value>(records), std::get<decltype(I)::value>(v)); },
+        v.index(),
+        [&](auto I) {
+          write_fields(w, *std::get<decltype(I)::value>(records), std::get<decltype(I)::value>(v));
+        },
         std::index_sequence_for<Records...>{});
     w.end_object();
   }
@@ -920,8 +957,10 @@ struct TaggedCodec {
 
 template <class T, class V, class... Records>
 TaggedCodec<T, V, Records...> tagged(std::string_view expecting, std::string_view tag,
-                                     std::span<const std::string_view> names, V T::*variant, const Records&... records) {
-  return TaggedCodec<T, V, Records...>{expecting, tag, names, variant, std::tuple<const Records*...>(&records...)};
+                                     std::span<const std::string_view> names, V T::*variant,
+                                     const Records&... records) {
+  return TaggedCodec<T, V, Records...>{expecting, tag, names, variant,
+                                       std::tuple<const Records*...>(&records...)};
 }
 
 // Entry points.

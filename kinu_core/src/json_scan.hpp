@@ -34,16 +34,22 @@ inline std::uint64_t first_non_digits(std::uint64_t v) {
   return ((v + 0x46 * ones) | (v - 0x30 * ones)) & high_bits;
 }
 // Bytes below 0x20 or from 0x80 up.
-inline std::uint64_t first_controls_or_non_ascii(std::uint64_t v) { return ((v - 0x20 * ones) | v) & high_bits; }
+inline std::uint64_t first_controls_or_non_ascii(std::uint64_t v) {
+  return ((v - 0x20 * ones) | v) & high_bits;
+}
 
 // The index of the byte whose high bit is the lowest set in a non-zero `marks`.
-inline std::size_t first_marked(std::uint64_t marks) { return static_cast<std::size_t>(std::countr_zero(marks)) >> 3; }
+inline std::size_t first_marked(std::uint64_t marks) {
+  return static_cast<std::size_t>(std::countr_zero(marks)) >> 3;
+}
 
 // --- Plain runs in strings -----------------------------------------------------------------
 
 // A byte that ends a run of bytes a string holds as they are: the quote, the backslash, a
 // control byte, or a byte of a multi-byte character.
-constexpr bool ends_plain_run(unsigned char c) { return c == '"' || c == '\\' || c < 0x20 || c >= 0x80; }
+constexpr bool ends_plain_run(unsigned char c) {
+  return c == '"' || c == '\\' || c < 0x20 || c >= 0x80;
+}
 
 // The offset of the first byte of s[i, n) that ends a plain run, n when none does.
 inline std::size_t plain_run_end_bytewise(const char* s, std::size_t i, std::size_t n) {
@@ -55,8 +61,9 @@ inline std::size_t plain_run_end_bytewise(const char* s, std::size_t i, std::siz
 inline std::size_t plain_run_end_words(const char* s, std::size_t i, std::size_t n) {
   while (i + 8 <= n) {
     const std::uint64_t v = load_eight(s + i);
-    const std::uint64_t marks =
-        first_zero_bytes(v ^ ('"' * ones)) | first_zero_bytes(v ^ ('\\' * ones)) | first_controls_or_non_ascii(v);
+    const std::uint64_t marks = first_zero_bytes(v ^ ('"' * ones)) |
+                                first_zero_bytes(v ^ ('\\' * ones)) |
+                                first_controls_or_non_ascii(v);
     if (marks != 0) return i + first_marked(marks);
     i += 8;
   }
@@ -73,8 +80,9 @@ inline std::size_t plain_run_end_sse2(const char* s, std::size_t i, std::size_t 
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
     // Compared as signed bytes, those from 0x80 up are negative: one comparison finds them
     // together with the controls.
-    const __m128i ends = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
-                                      _mm_cmplt_epi8(v, space));
+    const __m128i ends =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                     _mm_cmplt_epi8(v, space));
     const auto mask = static_cast<unsigned>(_mm_movemask_epi8(ends));
     if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask));
     i += 16;
@@ -109,7 +117,8 @@ inline std::uint64_t eight_digit_value(std::uint64_t d) {
 }
 
 // Appends the digits of s[i, n) to `value` (wrapping beyond 19 digits); returns the end of the run.
-inline std::size_t take_digits_bytewise(const char* s, std::size_t i, std::size_t n, std::uint64_t& value) {
+inline std::size_t take_digits_bytewise(const char* s, std::size_t i, std::size_t n,
+                                        std::uint64_t& value) {
   std::uint64_t v = value;
   while (i < n && is_digit(s[i])) v = v * 10 + static_cast<std::uint64_t>(s[i++] - '0');
   value = v;

@@ -160,7 +160,8 @@ Layer Layer::new_default(LayerId id) {
   return layer;
 }
 
-Layer Layer::create(LayerId id, std::string name, LayerKind kind, Rgba8 color, std::uint32_t length) {
+Layer Layer::create(LayerId id, std::string name, LayerKind kind, Rgba8 color,
+                    std::uint32_t length) {
   Layer layer;
   layer.id = id;
   layer.name = std::move(name);
@@ -186,7 +187,9 @@ std::uint32_t Layer::span_end(std::uint32_t frame) const {
   return it == keys.end() ? length : it->first;
 }
 
-bool Layer::has_key_after(std::uint32_t frame) const { return keys.upper_bound(frame) != keys.end(); }
+bool Layer::has_key_after(std::uint32_t frame) const {
+  return keys.upper_bound(frame) != keys.end();
+}
 
 const Element* Layer::element_at(std::uint32_t frame, ElementId id) const {
   const auto at = keyframe_at(frame);
@@ -200,8 +203,8 @@ const Element* Layer::element_at(std::uint32_t frame, ElementId id) const {
 // ---------------------------------------------------------------------------------------------
 // Document lookups
 
-Document Document::create(std::string name, std::uint32_t width, std::uint32_t height, std::uint32_t fps_num,
-                          std::uint32_t fps_den) {
+Document Document::create(std::string name, std::uint32_t width, std::uint32_t height,
+                          std::uint32_t fps_num, std::uint32_t fps_den) {
   Document doc;
   doc.schema = 1;
   doc.name = std::move(name);
@@ -216,11 +219,15 @@ Document Document::create(std::string name, std::uint32_t width, std::uint32_t h
 
 namespace {
 
-CoreError missing_layer(LayerId id) { return CoreError::not_found("layer " + id_text(IdLetter::Layer, id.value)); }
+CoreError missing_layer(LayerId id) {
+  return CoreError::not_found("layer " + id_text(IdLetter::Layer, id.value));
+}
 CoreError missing_symbol(SymbolId id) {
   return CoreError::not_found("symbol " + id_text(IdLetter::Symbol, id.value));
 }
-CoreError missing_asset(AssetId id) { return CoreError::not_found("asset " + id_text(IdLetter::Asset, id.value)); }
+CoreError missing_asset(AssetId id) {
+  return CoreError::not_found("asset " + id_text(IdLetter::Asset, id.value));
+}
 
 const Layer* layer_in(const LayerList& layers, LayerId id) {
   for (const auto& layer : layers) {
@@ -290,7 +297,9 @@ std::uint32_t timeline_length(const LayerList& layers) {
   return longest;
 }
 
-std::uint32_t symbol_length(const SymbolDef& symbol) { return timeline_length(symbol.timeline.layers); }
+std::uint32_t symbol_length(const SymbolDef& symbol) {
+  return timeline_length(symbol.timeline.layers);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Parent chains
@@ -317,14 +326,16 @@ bool layer_shown(const LayerList& layers, LayerId id) {
   const Layer* layer = layer_in(layers, id);
   if (!layer) return true;
   if (!layer->visible) return false;
-  return !walk_parents(layers, *layer, [](const Layer& p) { return p.kind == LayerKind::Folder && !p.visible; });
+  return !walk_parents(layers, *layer,
+                       [](const Layer& p) { return p.kind == LayerKind::Folder && !p.visible; });
 }
 
 bool layer_locked(const LayerList& layers, LayerId id) {
   const Layer* layer = layer_in(layers, id);
   if (!layer) return false;
   if (layer->locked) return true;
-  return walk_parents(layers, *layer, [](const Layer& p) { return p.kind == LayerKind::Folder && p.locked; });
+  return walk_parents(layers, *layer,
+                      [](const Layer& p) { return p.kind == LayerKind::Folder && p.locked; });
 }
 
 int layer_depth(const LayerList& layers, LayerId id) {
@@ -359,7 +370,8 @@ std::vector<TimelineEntry> all_timelines(const Document& doc) {
   std::vector<TimelineEntry> out;
   out.reserve(doc.symbols.size() + 1);
   out.push_back({TimelineRef::root(), &doc.root.layers});
-  for (const auto& [id, symbol] : doc.symbols) out.push_back({TimelineRef::of(id), &symbol->timeline.layers});
+  for (const auto& [id, symbol] : doc.symbols)
+    out.push_back({TimelineRef::of(id), &symbol->timeline.layers});
   return out;
 }
 
@@ -368,7 +380,8 @@ std::size_t count_asset_uses(const Document& doc, AssetId asset) {
   for (const auto& entry : all_timelines(doc)) {
     for (const auto& layer : *entry.layers) {
       uses += static_cast<std::size_t>(
-          std::count_if(layer->clips.begin(), layer->clips.end(), [asset](const AudioClip& c) { return c.asset == asset; }));
+          std::count_if(layer->clips.begin(), layer->clips.end(),
+                        [asset](const AudioClip& c) { return c.asset == asset; }));
       for (const auto& [frame, key] : layer->keys) {
         for (const auto& element : key->elements) {
           const auto* bitmap = std::get_if<BitmapElement>(&element->type);
@@ -380,12 +393,14 @@ std::size_t count_asset_uses(const Document& doc, AssetId asset) {
   return uses;
 }
 
-std::size_t count_clips_past_end(const std::vector<AudioClip>& clips, AssetId asset, std::uint64_t source_frames) {
+std::size_t count_clips_past_end(const std::vector<AudioClip>& clips, AssetId asset,
+                                 std::uint64_t source_frames) {
   constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
   std::size_t count = 0;
   for (const auto& clip : clips) {
     if (clip.asset != asset) continue;
-    const std::uint64_t end = clip.length > most - clip.src_offset ? most : clip.src_offset + clip.length;
+    const std::uint64_t end =
+        clip.length > most - clip.src_offset ? most : clip.src_offset + clip.length;
     if (end > source_frames) ++count;
   }
   return count;
@@ -398,7 +413,8 @@ std::vector<UseSite> symbol_use_sites(const Document& doc, SymbolId symbol) {
       for (const auto& [frame, key] : layer->keys) {
         for (const auto& element : key->elements) {
           const auto* instance = std::get_if<SymbolInstance>(&element->type);
-          if (instance && instance->symbol == symbol) sites.push_back({entry.tl, layer->id, frame, instance->id});
+          if (instance && instance->symbol == symbol)
+            sites.push_back({entry.tl, layer->id, frame, instance->id});
         }
       }
     }
@@ -486,7 +502,8 @@ std::string number_suffix(std::uint64_t n) {
 }
 
 bool layer_named(const LayerList& layers, std::string_view name) {
-  return std::any_of(layers.begin(), layers.end(), [name](const SharedLayer& l) { return l->name == name; });
+  return std::any_of(layers.begin(), layers.end(),
+                     [name](const SharedLayer& l) { return l->name == name; });
 }
 
 }  // namespace
@@ -502,7 +519,8 @@ std::string unique_layer_name(const Document& doc, TimelineRef tl, std::string_v
 
 std::string unique_symbol_name(const Document& doc, std::string_view base) {
   std::string candidate = fit_name(base, "");
-  for (std::uint64_t n = 2; symbol_by_name(doc, candidate); ++n) candidate = fit_name(base, number_suffix(n));
+  for (std::uint64_t n = 2; symbol_by_name(doc, candidate); ++n)
+    candidate = fit_name(base, number_suffix(n));
   return candidate;
 }
 
@@ -513,7 +531,9 @@ TileKey tile_key_of(std::int32_t x, std::int32_t y) { return {x >> tile_shift, y
 
 std::size_t tile_offset_of(std::int32_t x, std::int32_t y) {
   constexpr std::int32_t in_tile = tile_side_px - 1;
-  return (static_cast<std::size_t>(y & in_tile) * tile_side_px + static_cast<std::size_t>(x & in_tile)) * 4;
+  return (static_cast<std::size_t>(y & in_tile) * tile_side_px +
+          static_cast<std::size_t>(x & in_tile)) *
+         4;
 }
 
 Rgba8 raster_pixel(const Raw& raster, std::int32_t x, std::int32_t y) {
@@ -541,8 +561,9 @@ std::optional<Rect> raster_bounds(const Raw& raster) {
 // ---------------------------------------------------------------------------------------------
 // Collection helpers
 
-std::vector<PathNode> polygon_vertices(Pt center, double radius, std::uint32_t vertex_count, double rotation_deg,
-                                       bool star, double inner_ratio, std::uint32_t first, std::uint32_t end) {
+std::vector<PathNode> polygon_vertices(Pt center, double radius, std::uint32_t vertex_count,
+                                       double rotation_deg, bool star, double inner_ratio,
+                                       std::uint32_t first, std::uint32_t end) {
   std::vector<PathNode> nodes;
   if (end > first) nodes.reserve(end - first);
   const double count = vertex_count;
@@ -558,7 +579,8 @@ std::vector<PathNode> polygon_vertices(Pt center, double radius, std::uint32_t v
   return nodes;
 }
 
-std::vector<Contour> rings_to_contours(const std::vector<std::vector<Pt>>& rings, std::uint32_t& node_id) {
+std::vector<Contour> rings_to_contours(const std::vector<std::vector<Pt>>& rings,
+                                       std::uint32_t& node_id) {
   constexpr std::size_t smallest_ring = 3;
   std::vector<Contour> contours;
   for (const auto& ring : rings) {
@@ -577,7 +599,8 @@ std::vector<Contour> rings_to_contours(const std::vector<std::vector<Pt>>& rings
   return contours;
 }
 
-std::optional<std::vector<KeyRun>> reverse_runs(const Layer& layer, std::uint32_t start, std::uint32_t end) {
+std::optional<std::vector<KeyRun>> reverse_runs(const Layer& layer, std::uint32_t start,
+                                                std::uint32_t end) {
   const std::uint32_t e = std::min(end, layer.length);
   if (static_cast<std::uint64_t>(start) + 1 >= e) return std::vector<KeyRun>{};
   if (!layer.keys.contains(start)) return std::nullopt;
@@ -610,8 +633,8 @@ std::vector<std::pair<LayerId, std::uint32_t>> camera_keys_without_state(const L
   return found;
 }
 
-std::vector<std::size_t> layer_subtree_positions(const LayerList& layers, std::size_t from, std::size_t to,
-                                                 LayerId id) {
+std::vector<std::size_t> layer_subtree_positions(const LayerList& layers, std::size_t from,
+                                                 std::size_t to, LayerId id) {
   std::vector<std::size_t> positions;
   for (std::size_t i = from; i < to && i < layers.size(); ++i) {
     if (layers[i]->id == id || is_inside(layers, layers[i]->id, id)) positions.push_back(i);
@@ -622,7 +645,8 @@ std::vector<std::size_t> layer_subtree_positions(const LayerList& layers, std::s
 LayerList layers_by_ids(const std::vector<LayerId>& ids, const LayerList& layers) {
   LayerList found;
   for (LayerId id : ids) {
-    const auto it = std::find_if(layers.begin(), layers.end(), [id](const SharedLayer& l) { return l->id == id; });
+    const auto it = std::find_if(layers.begin(), layers.end(),
+                                 [id](const SharedLayer& l) { return l->id == id; });
     if (it != layers.end()) found.push_back(*it);
   }
   return found;
@@ -663,9 +687,12 @@ bool paths_eq(const VectorPath& a, const VectorPath& b, Sharing sharing) {
 
 bool element_eq(const Element& a, const Element& b, Sharing sharing) {
   if (a.type.index() != b.type.index()) return false;
-  if (const auto* pa = std::get_if<VectorPath>(&a.type)) return paths_eq(*pa, std::get<VectorPath>(b.type), sharing);
-  if (const auto* ia = std::get_if<SymbolInstance>(&a.type)) return *ia == std::get<SymbolInstance>(b.type);
-  if (const auto* ba = std::get_if<BitmapElement>(&a.type)) return *ba == std::get<BitmapElement>(b.type);
+  if (const auto* pa = std::get_if<VectorPath>(&a.type))
+    return paths_eq(*pa, std::get<VectorPath>(b.type), sharing);
+  if (const auto* ia = std::get_if<SymbolInstance>(&a.type))
+    return *ia == std::get<SymbolInstance>(b.type);
+  if (const auto* ba = std::get_if<BitmapElement>(&a.type))
+    return *ba == std::get<BitmapElement>(b.type);
   const Raw& ra = std::get<Raw>(a.type);
   const Raw& rb = std::get<Raw>(b.type);
   return ra.id == rb.id && raster_tiles_eq(ra, rb);
@@ -684,14 +711,16 @@ bool motion_eq(const SharedMotionPath& a, const SharedMotionPath& b) {
   if (!a || !b) return !a && !b;
   const auto& na = a->contour.nodes;
   const auto& nb = b->contour.nodes;
-  return a->orient == b->orient && a->contour.closed == b->contour.closed && na.size() == nb.size() &&
-         path_nodes_eq(na, nb, na.size());
+  return a->orient == b->orient && a->contour.closed == b->contour.closed &&
+         na.size() == nb.size() && path_nodes_eq(na, nb, na.size());
 }
 
 bool keyframe_eq(const Keyframe& a, const Keyframe& b, Sharing sharing) {
-  const bool elements = sharing == Sharing::ReadAll ? elements_eq(a.elements, b.elements)
-                                                    : element_lists_eq(a.elements, b.elements, sharing);
-  return elements && a.tween == b.tween && a.label == b.label && a.camera == b.camera && motion_eq(a.motion, b.motion);
+  const bool elements = sharing == Sharing::ReadAll
+                            ? elements_eq(a.elements, b.elements)
+                            : element_lists_eq(a.elements, b.elements, sharing);
+  return elements && a.tween == b.tween && a.label == b.label && a.camera == b.camera &&
+         motion_eq(a.motion, b.motion);
 }
 
 bool key_maps_eq(const KeyMap& a, const KeyMap& b, Sharing sharing) {
@@ -706,10 +735,12 @@ bool key_maps_eq(const KeyMap& a, const KeyMap& b, Sharing sharing) {
 }
 
 bool layer_eq(const Layer& a, const Layer& b, Sharing sharing) {
-  return a.id == b.id && a.name == b.name && a.kind == b.kind && a.visible == b.visible && a.locked == b.locked &&
-         a.outline == b.outline && a.color == b.color && a.length == b.length && a.muted == b.muted &&
-         a.solo == b.solo && a.parent == b.parent && a.role == b.role && a.clips == b.clips &&
-         (sharing == Sharing::ReadAll ? keyframe_maps_eq(a.keys, b.keys) : key_maps_eq(a.keys, b.keys, sharing));
+  return a.id == b.id && a.name == b.name && a.kind == b.kind && a.visible == b.visible &&
+         a.locked == b.locked && a.outline == b.outline && a.color == b.color &&
+         a.length == b.length && a.muted == b.muted && a.solo == b.solo && a.parent == b.parent &&
+         a.role == b.role && a.clips == b.clips &&
+         (sharing == Sharing::ReadAll ? keyframe_maps_eq(a.keys, b.keys)
+                                      : key_maps_eq(a.keys, b.keys, sharing));
 }
 
 bool layer_lists_eq(const LayerList& a, const LayerList& b, Sharing sharing) {
@@ -725,7 +756,8 @@ bool symbol_eq(const SymbolDef& a, const SymbolDef& b, Sharing sharing) {
   if (a.id != b.id || a.name != b.name || a.kind != b.kind || a.folder != b.folder) return false;
   const LayerList& la = a.timeline.layers;
   const LayerList& lb = b.timeline.layers;
-  return sharing == Sharing::Shortcut ? layers_eq(la, lb) : la.size() == lb.size() && layer_records_eq(la, lb);
+  return sharing == Sharing::Shortcut ? layers_eq(la, lb)
+                                      : la.size() == lb.size() && layer_records_eq(la, lb);
 }
 
 // Maps of equal size walked together in key order.
@@ -745,7 +777,9 @@ bool document_values_eq(const Document& a, const Document& b) {
   const Stage& sa = a.stage;
   const Stage& sb = b.stage;
   if (a.name != b.name || a.next_id != b.next_id) return false;
-  if (sa.width != sb.width || sa.height != sb.height || sa.background != sb.background || sa.fps != sb.fps) return false;
+  if (sa.width != sb.width || sa.height != sb.height || sa.background != sb.background ||
+      sa.fps != sb.fps)
+    return false;
   return sa.guides == sb.guides;
 }
 
@@ -753,9 +787,13 @@ bool document_values_eq(const Document& a, const Document& b) {
 
 bool Element::eq(const Element& a, const Element& b) { return element_eq(a, b, Sharing::ReadAll); }
 
-bool elements_eq(const ElementList& a, const ElementList& b) { return element_lists_eq(a, b, Sharing::ReadAll); }
+bool elements_eq(const ElementList& a, const ElementList& b) {
+  return element_lists_eq(a, b, Sharing::ReadAll);
+}
 
-bool Keyframe::eq(const Keyframe& a, const Keyframe& b) { return keyframe_eq(a, b, Sharing::ReadAll); }
+bool Keyframe::eq(const Keyframe& a, const Keyframe& b) {
+  return keyframe_eq(a, b, Sharing::ReadAll);
+}
 
 bool Asset::eq(const Asset& a, const Asset& b) {
   if (a.id != b.id || a.name != b.name || a.folder != b.folder || !AssetKind::eq(a.kind, b.kind) ||
@@ -766,12 +804,15 @@ bool Asset::eq(const Asset& a, const Asset& b) {
   return a.content == b.content || *a.content == *b.content;
 }
 
-bool layers_eq(const LayerList& a, const LayerList& b) { return layer_lists_eq(a, b, Sharing::Shortcut); }
+bool layers_eq(const LayerList& a, const LayerList& b) {
+  return layer_lists_eq(a, b, Sharing::Shortcut);
+}
 
 bool symbols_differ(const SymbolMap& a, const SymbolMap& b) {
   assert(a.size() == b.size() && "the caller compares the sizes first");
-  return !maps_eq(a, b, Sharing::Shortcut,
-                  [](const SymbolDef& x, const SymbolDef& y) { return symbol_eq(x, y, Sharing::Shortcut); });
+  return !maps_eq(a, b, Sharing::Shortcut, [](const SymbolDef& x, const SymbolDef& y) {
+    return symbol_eq(x, y, Sharing::Shortcut);
+  });
 }
 
 bool assets_differ(const AssetMap& a, const AssetMap& b) {
@@ -780,22 +821,30 @@ bool assets_differ(const AssetMap& a, const AssetMap& b) {
 }
 
 bool symbols_eq_saved(const SymbolMap& a, const SymbolMap& b) {
-  return maps_eq(a, b, Sharing::ReadAll,
-                 [](const SymbolDef& x, const SymbolDef& y) { return symbol_eq(x, y, Sharing::ReadAll); });
+  return maps_eq(a, b, Sharing::ReadAll, [](const SymbolDef& x, const SymbolDef& y) {
+    return symbol_eq(x, y, Sharing::ReadAll);
+  });
 }
 
-bool assets_eq_saved(const AssetMap& a, const AssetMap& b) { return maps_eq(a, b, Sharing::ReadAll, Asset::eq); }
+bool assets_eq_saved(const AssetMap& a, const AssetMap& b) {
+  return maps_eq(a, b, Sharing::ReadAll, Asset::eq);
+}
 
-bool keyframe_maps_eq(const KeyMap& a, const KeyMap& b) { return key_maps_eq(a, b, Sharing::ReadAll); }
+bool keyframe_maps_eq(const KeyMap& a, const KeyMap& b) {
+  return key_maps_eq(a, b, Sharing::ReadAll);
+}
 
 bool raster_tiles_eq(const Raw& a, const Raw& b) { return tiles_eq(a.tiles, b.tiles); }
 
-bool path_nodes_eq(const std::vector<PathNode>& a, const std::vector<PathNode>& b, std::size_t count) {
+bool path_nodes_eq(const std::vector<PathNode>& a, const std::vector<PathNode>& b,
+                   std::size_t count) {
   assert(a.size() >= count && b.size() >= count && "both lists hold the counted nodes");
   return std::equal(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(count), b.begin());
 }
 
-bool layer_records_eq(const LayerList& a, const LayerList& b) { return layer_lists_eq(a, b, Sharing::ReadAll); }
+bool layer_records_eq(const LayerList& a, const LayerList& b) {
+  return layer_lists_eq(a, b, Sharing::ReadAll);
+}
 
 bool Document::eq(const Document& a, const Document& b) {
   return document_values_eq(a, b) && layers_eq(a.root.layers, b.root.layers) &&
@@ -844,8 +893,10 @@ bool uses_transformed_nib_or_radial(const Document& doc) {
 
 bool uses_blend_modes(const Document& doc) {
   return any_element(doc, [](const Element& element) {
-    if (const auto* instance = std::get_if<SymbolInstance>(&element.type)) return instance->blend != BlendMode::Normal;
-    if (const auto* bitmap = std::get_if<BitmapElement>(&element.type)) return bitmap->blend != BlendMode::Normal;
+    if (const auto* instance = std::get_if<SymbolInstance>(&element.type))
+      return instance->blend != BlendMode::Normal;
+    if (const auto* bitmap = std::get_if<BitmapElement>(&element.type))
+      return bitmap->blend != BlendMode::Normal;
     return false;
   });
 }

@@ -14,8 +14,8 @@
 //   comparison ................. equalities and the schema level
 //
 // Sharing: layers, layers' key maps, keyframes, elements, pen-sample lists, motion paths, tiles,
-// symbols and assets are held through std::shared_ptr to records created non-const. Copying any record
-// copies only the references of its shared parts. A shared record is never changed while
+// symbols and assets are held through std::shared_ptr to records created non-const. Copying any
+// record copies only the references of its shared parts. A shared record is never changed while
 // another holder still refers to it: edits go through shared_mut (or the named accessors),
 // which first put a private copy into the holder's slot.
 //
@@ -91,7 +91,9 @@ struct CoreError {
   static CoreError invalid(std::string sentence) { return {Kind::Invalid, std::move(sentence)}; }
   static CoreError locked(std::string sentence) { return {Kind::Locked, std::move(sentence)}; }
   static CoreError cycle(std::string sentence) { return {Kind::Cycle, std::move(sentence)}; }
-  static CoreError unsupported(std::string sentence) { return {Kind::Unsupported, std::move(sentence)}; }
+  static CoreError unsupported(std::string sentence) {
+    return {Kind::Unsupported, std::move(sentence)};
+  }
 
   std::string display() const;
   bool operator==(const CoreError&) const = default;
@@ -391,7 +393,8 @@ struct Ease {
   struct Hold {
     bool operator==(const Hold&) const = default;
   };
-  std::variant<Linear, Classic, QuadIn, QuadOut, QuadInOut, CubicIn, CubicOut, CubicInOut, SineInOut, Bezier, Hold>
+  std::variant<Linear, Classic, QuadIn, QuadOut, QuadInOut, CubicIn, CubicOut, CubicInOut,
+               SineInOut, Bezier, Hold>
       type;
   bool operator==(const Ease&) const = default;
 };
@@ -523,7 +526,9 @@ class KeyMap {
     return mut().insert_or_assign(frame, std::forward<V>(key));
   }
   std::pair<Map::iterator, bool> insert(const value_type& entry) { return mut().insert(entry); }
-  std::pair<Map::iterator, bool> insert(value_type&& entry) { return mut().insert(std::move(entry)); }
+  std::pair<Map::iterator, bool> insert(value_type&& entry) {
+    return mut().insert(std::move(entry));
+  }
   Map::insert_return_type insert(node_type&& node) { return mut().insert(std::move(node)); }
   Map::iterator insert(const_iterator hint, node_type&& node);
   Map::iterator insert(const_iterator hint, const value_type& entry);
@@ -596,7 +601,8 @@ struct Layer {
   // "Layer 1", one empty key at frame 0, length 1.
   static Layer new_default(LayerId id);
   // The layer the "add layer" command makes; audio and folder layers, or length 0, get no keys.
-  static Layer create(LayerId id, std::string name, LayerKind kind, Rgba8 color, std::uint32_t length);
+  static Layer create(LayerId id, std::string name, LayerKind kind, Rgba8 color,
+                      std::uint32_t length);
 
   // Name, clips and key references copied.
   Layer clone() const { return *this; }
@@ -611,7 +617,9 @@ struct Layer {
 };
 
 // Audio and folder layers hold no frames of their own to edit.
-inline bool holds_frames(const Layer& layer) { return layer.kind != LayerKind::Audio && layer.kind != LayerKind::Folder; }
+inline bool holds_frames(const Layer& layer) {
+  return layer.kind != LayerKind::Audio && layer.kind != LayerKind::Folder;
+}
 
 using SharedLayer = std::shared_ptr<Layer>;
 using LayerList = std::vector<SharedLayer>;
@@ -706,8 +714,8 @@ struct Document {
   AssetMap assets;
 
   // A new document with one default layer (id 1); the rate is kept as passed, unchecked.
-  static Document create(std::string name, std::uint32_t width, std::uint32_t height, std::uint32_t fps_num,
-                         std::uint32_t fps_den);
+  static Document create(std::string name, std::uint32_t width, std::uint32_t height,
+                         std::uint32_t fps_num, std::uint32_t fps_den);
 
   // Copies the name, stage and guides and only the references of layers, symbols and assets.
   Document clone() const { return *this; }
@@ -788,7 +796,8 @@ std::vector<TimelineEntry> all_timelines(const Document& doc);
 
 std::size_t count_asset_uses(const Document& doc, AssetId asset);
 // Clips of the asset whose src_offset + length (saturating) exceeds the source length.
-std::size_t count_clips_past_end(const std::vector<AudioClip>& clips, AssetId asset, std::uint64_t source_frames);
+std::size_t count_clips_past_end(const std::vector<AudioClip>& clips, AssetId asset,
+                                 std::uint64_t source_frames);
 
 struct UseSite {
   TimelineRef tl;
@@ -833,23 +842,26 @@ std::optional<Rect> raster_bounds(const Raw& raster);
 
 // Vertices k of [first, end) of a regular polygon of `vertex_count` corners (a star's odd
 // vertices at radius × inner_ratio); with rotation 0 the first lies straight above the centre.
-std::vector<PathNode> polygon_vertices(Pt center, double radius, std::uint32_t vertex_count, double rotation_deg,
-                                       bool star, double inner_ratio, std::uint32_t first, std::uint32_t end);
+std::vector<PathNode> polygon_vertices(Pt center, double radius, std::uint32_t vertex_count,
+                                       double rotation_deg, bool star, double inner_ratio,
+                                       std::uint32_t first, std::uint32_t end);
 // Each ring of 3 or more points as a closed contour of straight segments; node ids run on
 // from `node_id` across all rings.
-std::vector<Contour> rings_to_contours(const std::vector<std::vector<Pt>>& rings, std::uint32_t& node_id);
+std::vector<Contour> rings_to_contours(const std::vector<std::vector<Pt>>& rings,
+                                       std::uint32_t& node_id);
 
 struct KeyRun {
   SharedKeyframe key;
   std::uint32_t frames = 0;
 };
 // The key runs of [start, end) when the range reads the same backwards on this layer.
-std::optional<std::vector<KeyRun>> reverse_runs(const Layer& layer, std::uint32_t start, std::uint32_t end);
+std::optional<std::vector<KeyRun>> reverse_runs(const Layer& layer, std::uint32_t start,
+                                                std::uint32_t end);
 // Keys of camera layers that hold no camera state, as (layer, frame).
 std::vector<std::pair<LayerId, std::uint32_t>> camera_keys_without_state(const LayerList& layers);
 // Positions in [from, to) of the layer and of every layer under it at any depth, ascending.
-std::vector<std::size_t> layer_subtree_positions(const LayerList& layers, std::size_t from, std::size_t to,
-                                                 LayerId id);
+std::vector<std::size_t> layer_subtree_positions(const LayerList& layers, std::size_t from,
+                                                 std::size_t to, LayerId id);
 // The first layer with each id, in the order of the ids; unknown ids are skipped.
 LayerList layers_by_ids(const std::vector<LayerId>& ids, const LayerList& layers);
 
@@ -885,7 +897,8 @@ bool assets_eq_saved(const AssetMap& a, const AssetMap& b);
 bool keyframe_maps_eq(const KeyMap& a, const KeyMap& b);
 bool raster_tiles_eq(const Raw& a, const Raw& b);
 // The first `count` nodes of both lists, which both are known to have.
-bool path_nodes_eq(const std::vector<PathNode>& a, const std::vector<PathNode>& b, std::size_t count);
+bool path_nodes_eq(const std::vector<PathNode>& a, const std::vector<PathNode>& b,
+                   std::size_t count);
 
 bool uses_transformed_nib_or_radial(const Document& doc);
 bool uses_blend_modes(const Document& doc);

@@ -43,7 +43,8 @@ std::string_view enum_name(ArrangeOp v) { return name_in(arrange_op_names, v); }
 
 // --- Map keys ------------------------------------------------------------------------------
 
-std::expected<std::uint64_t, std::string> fields::map_key_number(std::string_view key, std::uint64_t max,
+std::expected<std::uint64_t, std::string> fields::map_key_number(std::string_view key,
+                                                                 std::uint64_t max,
                                                                  std::string_view expecting) {
   if (key.empty() || !(key[0] == '-' || (key[0] >= '0' && key[0] <= '9'))) {
     return std::unexpected("invalid value: expected key to be a number in quotes");
@@ -55,7 +56,6 @@ std::expected<std::uint64_t, std::string> fields::map_key_number(std::string_vie
   if (reader.offset() != key.size()) return std::unexpected("expected `\"`");
   return j::to_unsigned(*number, max, expecting);
 }
-
 
 // --- Timeline references from payloads ---------------------------------------------------
 
@@ -73,12 +73,15 @@ std::expected<TimelineRef, j::Error> read_timeline_ref(const j::Value& value) {
     return std::unexpected(j::Error{j::invalid_type(j::describe(value), "string or map")});
   }
   if (name == timeline_ref_names[0]) {
-    const bool unit = !inner || inner->is_null() || (inner->kind() == j::Kind::object && inner->as_object().empty());
+    const bool unit = !inner || inner->is_null() ||
+                      (inner->kind() == j::Kind::object && inner->as_object().empty());
     if (!unit) return std::unexpected(j::Error{j::invalid_type(j::describe(*inner), "unit")});
     return TimelineRef::root();
   }
-  if (name != timeline_ref_names[1]) return std::unexpected(j::Error{j::unknown_variant(name, timeline_ref_names)});
-  if (!inner) return std::unexpected(j::Error{"invalid type: unit variant, expected newtype variant"});
+  if (name != timeline_ref_names[1])
+    return std::unexpected(j::Error{j::unknown_variant(name, timeline_ref_names)});
+  if (!inner)
+    return std::unexpected(j::Error{"invalid type: unit variant, expected newtype variant"});
   auto id = j::read_tree(*inner, j::u64_codec);
   if (!id) return std::unexpected(std::move(id.error()));
   return TimelineRef::of(SymbolId{*id});

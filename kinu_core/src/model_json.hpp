@@ -30,39 +30,55 @@ namespace kinu::core {
 inline constexpr std::array<std::string_view, 2> fill_rule_names{"non_zero", "even_odd"};
 inline constexpr std::array<std::string_view, 3> line_cap_names{"butt", "round", "square"};
 inline constexpr std::array<std::string_view, 3> line_join_names{"miter", "round", "bevel"};
-inline constexpr std::array<std::string_view, 17> align_op_names{
-    "left",           "horizontal_center", "right",        "top",
-    "vertical_center", "bottom",           "distribute_left", "distribute_horizontal_center",
-    "distribute_right", "distribute_top",  "distribute_vertical_center", "distribute_bottom",
-    "match_width",    "match_height",      "match_size",   "space_horizontally",
-    "space_vertically"};
+inline constexpr std::array<std::string_view, 17> align_op_names{"left",
+                                                                 "horizontal_center",
+                                                                 "right",
+                                                                 "top",
+                                                                 "vertical_center",
+                                                                 "bottom",
+                                                                 "distribute_left",
+                                                                 "distribute_horizontal_center",
+                                                                 "distribute_right",
+                                                                 "distribute_top",
+                                                                 "distribute_vertical_center",
+                                                                 "distribute_bottom",
+                                                                 "match_width",
+                                                                 "match_height",
+                                                                 "match_size",
+                                                                 "space_horizontally",
+                                                                 "space_vertically"};
 inline constexpr std::array<std::string_view, 18> blend_mode_names{
-    "normal",     "layer",      "multiply",   "screen",     "overlay",    "darken",
-    "lighten",    "color_dodge", "color_burn", "hard_light", "soft_light", "difference",
-    "exclusion",  "hue",        "saturation", "color",      "luminosity", "add"};
+    "normal",    "layer",       "multiply",   "screen",     "overlay",    "darken",
+    "lighten",   "color_dodge", "color_burn", "hard_light", "soft_light", "difference",
+    "exclusion", "hue",         "saturation", "color",      "luminosity", "add"};
 inline constexpr std::array<std::string_view, 3> erase_mode_names{"normal", "fills", "lines"};
 inline constexpr std::array<std::string_view, 2> guide_axis_names{"horizontal", "vertical"};
 inline constexpr std::array<std::string_view, 2> timeline_ref_names{"root", "symbol"};
-inline constexpr std::array<std::string_view, 5> layer_kind_names{"normal", "raster", "audio", "camera", "folder"};
+inline constexpr std::array<std::string_view, 5> layer_kind_names{"normal", "raster", "audio",
+                                                                  "camera", "folder"};
 inline constexpr std::array<std::string_view, 3> layer_role_names{"normal", "mask", "guide"};
 inline constexpr std::array<std::string_view, 2> symbol_kind_names{"graphic", "movie_clip"};
-inline constexpr std::array<std::string_view, 5> loop_mode_names{"loop", "play_once", "single_frame", "loop_reverse",
-                                                                  "play_once_reverse"};
+inline constexpr std::array<std::string_view, 5> loop_mode_names{
+    "loop", "play_once", "single_frame", "loop_reverse", "play_once_reverse"};
 inline constexpr std::array<std::string_view, 2> tween_kind_names{"classic", "shape"};
 inline constexpr std::array<std::string_view, 2> sample_scope_names{"layer", "visible_layers"};
 inline constexpr std::array<std::string_view, 2> registration_names{"center", "top_left"};
-inline constexpr std::array<std::string_view, 2> camera_repair_how_names{"hold_before", "whole_stage"};
-inline constexpr std::array<std::string_view, 4> arrange_op_names{"front", "back", "forward", "backward"};
+inline constexpr std::array<std::string_view, 2> camera_repair_how_names{"hold_before",
+                                                                         "whole_stage"};
+inline constexpr std::array<std::string_view, 4> arrange_op_names{"front", "back", "forward",
+                                                                  "backward"};
 
 // Tag values of the tagged records, in declaration order.
 inline constexpr std::array<std::string_view, 3> paint_kind_names{"solid", "linear", "radial"};
-inline constexpr std::array<std::string_view, 4> element_type_names{"path", "instance", "bitmap", "raster"};
+inline constexpr std::array<std::string_view, 4> element_type_names{"path", "instance", "bitmap",
+                                                                    "raster"};
 inline constexpr std::array<std::string_view, 11> ease_type_names{
-    "linear", "classic", "quad_in", "quad_out", "quad_in_out", "cubic_in", "cubic_out", "cubic_in_out",
-    "sine_in_out", "bezier", "hold"};
+    "linear",    "classic",      "quad_in",     "quad_out", "quad_in_out", "cubic_in",
+    "cubic_out", "cubic_in_out", "sine_in_out", "bezier",   "hold"};
 inline constexpr std::array<std::string_view, 4> rotate_mode_names{"none", "auto", "cw", "ccw"};
 inline constexpr std::array<std::string_view, 2> asset_kind_names{"bitmap", "audio"};
-inline constexpr std::array<std::string_view, 4> shape_kind_names{"rectangle", "ellipse", "line", "polygon"};
+inline constexpr std::array<std::string_view, 4> shape_kind_names{"rectangle", "ellipse", "line",
+                                                                  "polygon"};
 
 std::string_view enum_name(FillRule v);
 std::string_view enum_name(LineCap v);

@@ -68,13 +68,14 @@ struct PointCodec {
         return Pt{n[0].as_double(), n[1].as_double()};
       }
     }
-    return j::read_fixed<Slot, Pt>(slot, 2, "a tuple of size 2",
-                                   [](std::size_t i, auto& element, Pt& p) -> std::expected<void, j::Error> {
-                                     auto d = j::f64_codec.read(element);
-                                     if (!d) return std::unexpected(std::move(d.error()));
-                                     (i == 0 ? p.x : p.y) = *d;
-                                     return {};
-                                   });
+    return j::read_fixed<Slot, Pt>(
+        slot, 2, "a tuple of size 2",
+        [](std::size_t i, auto& element, Pt& p) -> std::expected<void, j::Error> {
+          auto d = j::f64_codec.read(element);
+          if (!d) return std::unexpected(std::move(d.error()));
+          (i == 0 ? p.x : p.y) = *d;
+          return {};
+        });
   }
   void write(j::Writer& w, Pt p) const {
     w.begin_array();
@@ -91,15 +92,18 @@ struct PenSampleCodec {
   template <class Slot>
   std::expected<PenSample, j::Error> read(Slot& slot) const {
     if constexpr (std::is_same_v<Slot, j::StreamSlot>) {
-      // The settings dialect reads 32-bit numbers from their digits; documents never hold samples there.
+      // The settings dialect reads 32-bit numbers from their digits; documents never hold samples
+      // there.
       std::array<j::Reader::Number, 6> n;
       if (slot.dialect() == j::Dialect::standard && j::read_number_tuple(slot.reader(), n)) {
         slot.mark_consumed();
-        return PenSample{n[0].as_double(), n[1].as_double(), n[2].as_f32(), n[3].as_f32(), n[4].as_f32(), n[5].as_double()};
+        return PenSample{n[0].as_double(), n[1].as_double(), n[2].as_f32(),
+                         n[3].as_f32(),    n[4].as_f32(),    n[5].as_double()};
       }
     }
     return j::read_fixed<Slot, PenSample>(
-        slot, 6, "a tuple of size 6", [](std::size_t i, auto& element, PenSample& s) -> std::expected<void, j::Error> {
+        slot, 6, "a tuple of size 6",
+        [](std::size_t i, auto& element, PenSample& s) -> std::expected<void, j::Error> {
           if (i == 0 || i == 1 || i == 5) {
             auto d = j::f64_codec.read(element);
             if (!d) return std::unexpected(std::move(d.error()));

@@ -43,18 +43,20 @@ inline const auto& color_fx_record() {
 }
 
 inline const auto& guide_record() {
-  static const auto r = j::record<Guide>("struct Guide",
-                                         j::required_field("axis", &Guide::axis, j::unit_enum<GuideAxis>(guide_axis_names)),
-                                         j::required_field("pos", &Guide::pos, j::f64_codec));
+  static const auto r = j::record<Guide>(
+      "struct Guide",
+      j::required_field("axis", &Guide::axis, j::unit_enum<GuideAxis>(guide_axis_names)),
+      j::required_field("pos", &Guide::pos, j::f64_codec));
   return r;
 }
 
 inline const auto& camera_state_record() {
-  static const auto r = j::record<CameraState>("struct CameraState",  //
-                                               j::required_field("x", &CameraState::x, j::f64_codec),
-                                               j::required_field("y", &CameraState::y, j::f64_codec),
-                                               j::default_field("zoom", &CameraState::zoom, j::f64_codec, 1.0),
-                                               j::default_field("rot", &CameraState::rot, j::f64_codec, 0.0));
+  static const auto r =
+      j::record<CameraState>("struct CameraState",  //
+                             j::required_field("x", &CameraState::x, j::f64_codec),
+                             j::required_field("y", &CameraState::y, j::f64_codec),
+                             j::default_field("zoom", &CameraState::zoom, j::f64_codec, 1.0),
+                             j::default_field("rot", &CameraState::rot, j::f64_codec, 0.0));
   return r;
 }
 
@@ -103,9 +105,10 @@ inline const auto& nib_record() {
 // --- Paint ---------------------------------------------------------------------------------
 
 inline const auto& gradient_stop_record() {
-  static const auto r = j::record<GradientStop>("struct GradientStop",  //
-                                                j::required_field("offset", &GradientStop::offset, j::f32_codec),
-                                                j::required_field("color", &GradientStop::color, color_codec));
+  static const auto r =
+      j::record<GradientStop>("struct GradientStop",  //
+                              j::required_field("offset", &GradientStop::offset, j::f32_codec),
+                              j::required_field("color", &GradientStop::color, color_codec));
   return r;
 }
 
@@ -115,16 +118,17 @@ inline const auto& stops_codec() {
 }
 
 inline const auto& solid_record() {
-  static const auto r = j::record<Paint::Solid>("struct variant Paint::Solid",
-                                                j::required_field("color", &Paint::Solid::color, color_codec));
+  static const auto r = j::record<Paint::Solid>(
+      "struct variant Paint::Solid", j::required_field("color", &Paint::Solid::color, color_codec));
   return r;
 }
 
 inline const auto& linear_record() {
-  static const auto r = j::record<Paint::Linear>("struct variant Paint::Linear",
-                                                 j::required_field("start", &Paint::Linear::start, point_codec),
-                                                 j::required_field("end", &Paint::Linear::end, point_codec),
-                                                 j::required_field("stops", &Paint::Linear::stops, stops_codec()));
+  static const auto r =
+      j::record<Paint::Linear>("struct variant Paint::Linear",
+                               j::required_field("start", &Paint::Linear::start, point_codec),
+                               j::required_field("end", &Paint::Linear::end, point_codec),
+                               j::required_field("stops", &Paint::Linear::stops, stops_codec()));
   return r;
 }
 
@@ -139,21 +143,21 @@ inline const auto& radial_record() {
 }
 
 inline const auto& paint_codec() {
-  static const auto c = j::tagged("internally tagged enum Paint", "kind", paint_kind_names, &Paint::kind,
-                                  solid_record(), linear_record(), radial_record());
+  static const auto c = j::tagged("internally tagged enum Paint", "kind", paint_kind_names,
+                                  &Paint::kind, solid_record(), linear_record(), radial_record());
   return c;
 }
 
 // --- Paths -----------------------------------------------------------------------------------
 
 inline const auto& path_node_record() {
-  static const auto r =
-      j::record<PathNode>("struct PathNode",  //
-                          j::required_field("id", &PathNode::id, j::u32_codec),
-                          j::required_field("p", &PathNode::p, point_codec),
-                          j::default_field("hi", &PathNode::hi, point_codec, Pt{}).written_if(nonzero_point),
-                          j::default_field("ho", &PathNode::ho, point_codec, Pt{}).written_if(nonzero_point),
-                          j::default_field("w", &PathNode::w, j::f32_codec, 1.0f).written_if(not_one));
+  static const auto r = j::record<PathNode>(
+      "struct PathNode",  //
+      j::required_field("id", &PathNode::id, j::u32_codec),
+      j::required_field("p", &PathNode::p, point_codec),
+      j::default_field("hi", &PathNode::hi, point_codec, Pt{}).written_if(nonzero_point),
+      j::default_field("ho", &PathNode::ho, point_codec, Pt{}).written_if(nonzero_point),
+      j::default_field("w", &PathNode::w, j::f32_codec, 1.0f).written_if(not_one));
   return r;
 }
 
@@ -166,9 +170,10 @@ inline const auto& contour_record() {
 }
 
 inline const auto& motion_path_record() {
-  static const auto r = j::record<MotionPath>("struct MotionPath",  //
-                                              j::required_field("contour", &MotionPath::contour, j::nested(contour_record())),
-                                              j::default_field("orient", &MotionPath::orient, j::bool_codec, false));
+  static const auto r = j::record<MotionPath>(
+      "struct MotionPath",  //
+      j::required_field("contour", &MotionPath::contour, j::nested(contour_record())),
+      j::default_field("orient", &MotionPath::orient, j::bool_codec, false));
   return r;
 }
 
@@ -177,8 +182,10 @@ inline const auto& stroke_style_record() {
       "struct StrokeStyle",  //
       j::required_field("paint", &StrokeStyle::paint, paint_codec()),
       j::required_field("width", &StrokeStyle::width, j::f64_codec),
-      j::default_field("cap", &StrokeStyle::cap, j::unit_enum<LineCap>(line_cap_names), LineCap::Round),
-      j::default_field("join", &StrokeStyle::join, j::unit_enum<LineJoin>(line_join_names), LineJoin::Round),
+      j::default_field("cap", &StrokeStyle::cap, j::unit_enum<LineCap>(line_cap_names),
+                       LineCap::Round),
+      j::default_field("join", &StrokeStyle::join, j::unit_enum<LineJoin>(line_join_names),
+                       LineJoin::Round),
       j::default_field("miter_limit", &StrokeStyle::miter_limit, j::f64_codec, 4.0),
       j::default_field("variable", &StrokeStyle::variable, j::bool_codec, false),
       j::default_field("taper_start", &StrokeStyle::taper_start, j::f32_codec, 0.0f),
@@ -192,10 +199,13 @@ inline const auto& vector_path_record() {
       "struct VectorPath",  //
       j::required_field("id", &VectorPath::id, element_id_codec),
       j::required_field("contours", &VectorPath::contours, j::list_of(j::nested(contour_record()))),
-      j::optional_field("stroke", &VectorPath::stroke, j::optional_of(j::nested(stroke_style_record()))),
+      j::optional_field("stroke", &VectorPath::stroke,
+                        j::optional_of(j::nested(stroke_style_record()))),
       j::optional_field("fill", &VectorPath::fill, j::optional_of(paint_codec())),
-      j::default_field("fill_rule", &VectorPath::fill_rule, j::unit_enum<FillRule>(fill_rule_names), FillRule::NonZero),
-      j::optional_field("samples", &VectorPath::samples, j::shared_optional_of(j::list_of(pen_sample_codec))));
+      j::default_field("fill_rule", &VectorPath::fill_rule, j::unit_enum<FillRule>(fill_rule_names),
+                       FillRule::NonZero),
+      j::optional_field("samples", &VectorPath::samples,
+                        j::shared_optional_of(j::list_of(pen_sample_codec))));
   return r;
 }
 
@@ -210,11 +220,14 @@ inline const auto& symbol_instance_record() {
       j::required_field("xform", &SymbolInstance::xform, j::nested(xform_record())),
       j::default_field("pivot", &SymbolInstance::pivot, point_codec, Pt{}),
       j::default_field("color", &SymbolInstance::color, j::nested(color_fx_record()), ColorFx{}),
-      j::default_field("blend", &SymbolInstance::blend, j::unit_enum<BlendMode>(blend_mode_names), BlendMode::Normal)
+      j::default_field("blend", &SymbolInstance::blend, j::unit_enum<BlendMode>(blend_mode_names),
+                       BlendMode::Normal)
           .written_if(not_normal_blend),
-      j::default_field("loop_mode", &SymbolInstance::loop_mode, j::unit_enum<LoopMode>(loop_mode_names), LoopMode::Loop),
+      j::default_field("loop_mode", &SymbolInstance::loop_mode,
+                       j::unit_enum<LoopMode>(loop_mode_names), LoopMode::Loop),
       j::default_field("first_frame", &SymbolInstance::first_frame, j::u32_codec, 0u),
-      j::default_field("name", &SymbolInstance::name, j::text_codec, std::string()).written_if(non_empty_text));
+      j::default_field("name", &SymbolInstance::name, j::text_codec, std::string())
+          .written_if(non_empty_text));
   return r;
 }
 
@@ -227,7 +240,8 @@ inline const auto& bitmap_element_record() {
       j::required_field("xform", &BitmapElement::xform, j::nested(xform_record())),
       j::default_field("pivot", &BitmapElement::pivot, point_codec, Pt{}),
       j::default_field("color", &BitmapElement::color, j::nested(color_fx_record()), ColorFx{}),
-      j::default_field("blend", &BitmapElement::blend, j::unit_enum<BlendMode>(blend_mode_names), BlendMode::Normal)
+      j::default_field("blend", &BitmapElement::blend, j::unit_enum<BlendMode>(blend_mode_names),
+                       BlendMode::Normal)
           .written_if(not_normal_blend),
       j::default_field("smooth", &BitmapElement::smooth, j::bool_codec, true));
   return r;
@@ -235,15 +249,17 @@ inline const auto& bitmap_element_record() {
 
 // The pixels of a raster element live beside the document; its JSON form is its id.
 inline const auto& raw_record() {
-  static const auto r = j::record<Raw>("struct Raw", j::required_field("id", &Raw::id, element_id_codec));
+  static const auto r =
+      j::record<Raw>("struct Raw", j::required_field("id", &Raw::id, element_id_codec));
   return r;
 }
 
 // --- Elements --------------------------------------------------------------------------------
 
 inline const auto& element_codec() {
-  static const auto c = j::tagged("internally tagged enum Element", "type", element_type_names, &Element::type,
-                                  vector_path_record(), symbol_instance_record(), bitmap_element_record(), raw_record());
+  static const auto c = j::tagged("internally tagged enum Element", "type", element_type_names,
+                                  &Element::type, vector_path_record(), symbol_instance_record(),
+                                  bitmap_element_record(), raw_record());
   return c;
 }
 
@@ -261,35 +277,40 @@ const auto& fieldless_record(std::string_view expecting) {
 }
 
 inline const auto& ease_codec() {
-  static const auto classic = j::record<Ease::Classic>("struct variant Ease::Classic",
-                                                       j::required_field("amount", &Ease::Classic::amount, j::f32_codec));
-  static const auto bezier = j::record<Ease::Bezier>("struct variant Ease::Bezier",  //
-                                                     j::required_field("x1", &Ease::Bezier::x1, j::f32_codec),
-                                                     j::required_field("y1", &Ease::Bezier::y1, j::f32_codec),
-                                                     j::required_field("x2", &Ease::Bezier::x2, j::f32_codec),
-                                                     j::required_field("y2", &Ease::Bezier::y2, j::f32_codec));
-  static const auto c = j::tagged(
-      "internally tagged enum Ease", "type", ease_type_names, &Ease::type,
-      fieldless_record<Ease::Linear>("struct variant Ease::Linear"), classic,
-      fieldless_record<Ease::QuadIn>("struct variant Ease::QuadIn"),
-      fieldless_record<Ease::QuadOut>("struct variant Ease::QuadOut"),
-      fieldless_record<Ease::QuadInOut>("struct variant Ease::QuadInOut"),
-      fieldless_record<Ease::CubicIn>("struct variant Ease::CubicIn"),
-      fieldless_record<Ease::CubicOut>("struct variant Ease::CubicOut"),
-      fieldless_record<Ease::CubicInOut>("struct variant Ease::CubicInOut"),
-      fieldless_record<Ease::SineInOut>("struct variant Ease::SineInOut"), bezier,
-      fieldless_record<Ease::Hold>("struct variant Ease::Hold"));
+  static const auto classic =
+      j::record<Ease::Classic>("struct variant Ease::Classic",
+                               j::required_field("amount", &Ease::Classic::amount, j::f32_codec));
+  static const auto bezier =
+      j::record<Ease::Bezier>("struct variant Ease::Bezier",  //
+                              j::required_field("x1", &Ease::Bezier::x1, j::f32_codec),
+                              j::required_field("y1", &Ease::Bezier::y1, j::f32_codec),
+                              j::required_field("x2", &Ease::Bezier::x2, j::f32_codec),
+                              j::required_field("y2", &Ease::Bezier::y2, j::f32_codec));
+  static const auto c =
+      j::tagged("internally tagged enum Ease", "type", ease_type_names, &Ease::type,
+                fieldless_record<Ease::Linear>("struct variant Ease::Linear"), classic,
+                fieldless_record<Ease::QuadIn>("struct variant Ease::QuadIn"),
+                fieldless_record<Ease::QuadOut>("struct variant Ease::QuadOut"),
+                fieldless_record<Ease::QuadInOut>("struct variant Ease::QuadInOut"),
+                fieldless_record<Ease::CubicIn>("struct variant Ease::CubicIn"),
+                fieldless_record<Ease::CubicOut>("struct variant Ease::CubicOut"),
+                fieldless_record<Ease::CubicInOut>("struct variant Ease::CubicInOut"),
+                fieldless_record<Ease::SineInOut>("struct variant Ease::SineInOut"), bezier,
+                fieldless_record<Ease::Hold>("struct variant Ease::Hold"));
   return c;
 }
 
 inline const auto& rotate_mode_codec() {
-  static const auto cw = j::record<RotateMode::Cw>("struct variant RotateMode::Cw",
-                                                   j::required_field("turns", &RotateMode::Cw::turns, j::u32_codec));
-  static const auto ccw = j::record<RotateMode::Ccw>("struct variant RotateMode::Ccw",
-                                                     j::required_field("turns", &RotateMode::Ccw::turns, j::u32_codec));
-  static const auto c = j::tagged("internally tagged enum RotateMode", "mode", rotate_mode_names, &RotateMode::mode,
-                                  fieldless_record<RotateMode::None>("struct variant RotateMode::None"),
-                                  fieldless_record<RotateMode::Auto>("struct variant RotateMode::Auto"), cw, ccw);
+  static const auto cw =
+      j::record<RotateMode::Cw>("struct variant RotateMode::Cw",
+                                j::required_field("turns", &RotateMode::Cw::turns, j::u32_codec));
+  static const auto ccw =
+      j::record<RotateMode::Ccw>("struct variant RotateMode::Ccw",
+                                 j::required_field("turns", &RotateMode::Ccw::turns, j::u32_codec));
+  static const auto c =
+      j::tagged("internally tagged enum RotateMode", "mode", rotate_mode_names, &RotateMode::mode,
+                fieldless_record<RotateMode::None>("struct variant RotateMode::None"),
+                fieldless_record<RotateMode::Auto>("struct variant RotateMode::Auto"), cw, ccw);
   return c;
 }
 
@@ -307,32 +328,37 @@ inline const auto& keyframe_record() {
       "struct Keyframe",  //
       j::default_field("elements", &Keyframe::elements, element_list_codec(), ElementList{}),
       j::optional_field("tween", &Keyframe::tween, j::optional_of(j::nested(tween_record()))),
-      j::default_field("label", &Keyframe::label, j::text_codec, std::string()).written_if(non_empty_text),
-      j::optional_field("camera", &Keyframe::camera, j::optional_of(j::nested(camera_state_record()))),
-      j::optional_field("motion", &Keyframe::motion, j::shared_optional_of(j::nested(motion_path_record()))));
+      j::default_field("label", &Keyframe::label, j::text_codec, std::string())
+          .written_if(non_empty_text),
+      j::optional_field("camera", &Keyframe::camera,
+                        j::optional_of(j::nested(camera_state_record()))),
+      j::optional_field("motion", &Keyframe::motion,
+                        j::shared_optional_of(j::nested(motion_path_record()))));
   return r;
 }
 
-// --- Frame clips ----------------------------------------------------------------------------------
+// --- Frame clips
+// ----------------------------------------------------------------------------------
 
 // [offset, keyframe]: the keyframe's frame counted from the clip's first frame.
 struct ClipKeyCodec {
   using type = std::pair<std::uint32_t, Keyframe>;
   template <class Slot>
   std::expected<type, j::Error> read(Slot& slot) const {
-    return j::read_fixed<Slot, type>(slot, 2, "a tuple of size 2",
-                                     [](std::size_t i, auto& element, type& entry) -> std::expected<void, j::Error> {
-                                       if (i == 0) {
-                                         auto offset = j::u32_codec.read(element);
-                                         if (!offset) return std::unexpected(std::move(offset.error()));
-                                         entry.first = *offset;
-                                       } else {
-                                         auto key = j::read_record(element, keyframe_record());
-                                         if (!key) return std::unexpected(std::move(key.error()));
-                                         entry.second = std::move(*key);
-                                       }
-                                       return {};
-                                     });
+    return j::read_fixed<Slot, type>(
+        slot, 2, "a tuple of size 2",
+        [](std::size_t i, auto& element, type& entry) -> std::expected<void, j::Error> {
+          if (i == 0) {
+            auto offset = j::u32_codec.read(element);
+            if (!offset) return std::unexpected(std::move(offset.error()));
+            entry.first = *offset;
+          } else {
+            auto key = j::read_record(element, keyframe_record());
+            if (!key) return std::unexpected(std::move(key.error()));
+            entry.second = std::move(*key);
+          }
+          return {};
+        });
   }
   void write(j::Writer& w, const type& entry) const {
     w.begin_array();
@@ -343,19 +369,22 @@ struct ClipKeyCodec {
 };
 
 inline const auto& clip_layer_record() {
-  static const auto r = j::record<ClipLayer>("struct ClipLayer",  //
-                                             j::required_field("len", &ClipLayer::len, j::u32_codec),
-                                             j::required_field("keys", &ClipLayer::keys, j::list_of(ClipKeyCodec{})));
+  static const auto r =
+      j::record<ClipLayer>("struct ClipLayer",  //
+                           j::required_field("len", &ClipLayer::len, j::u32_codec),
+                           j::required_field("keys", &ClipLayer::keys, j::list_of(ClipKeyCodec{})));
   return r;
 }
 
 inline const auto& frames_clip_record() {
   static const auto r = j::record<FramesClip>(
-      "struct FramesClip", j::required_field("layers", &FramesClip::layers, j::list_of(j::nested(clip_layer_record()))));
+      "struct FramesClip",
+      j::required_field("layers", &FramesClip::layers, j::list_of(j::nested(clip_layer_record()))));
   return r;
 }
 
-// --- Assets ------------------------------------------------------------------------------------------
+// --- Assets
+// ------------------------------------------------------------------------------------------
 
 inline const auto& asset_kind_codec() {
   static const auto bitmap = j::record<AssetKind::Bitmap>(
@@ -367,48 +396,55 @@ inline const auto& asset_kind_codec() {
       j::required_field("sample_rate", &AssetKind::Audio::sample_rate, j::u32_codec),
       j::required_field("channels", &AssetKind::Audio::channels, j::u16_codec),
       j::required_field("frames", &AssetKind::Audio::frames, j::u64_codec));
-  static const auto c =
-      j::tagged("internally tagged enum AssetKind", "type", asset_kind_names, &AssetKind::type, bitmap, audio);
+  static const auto c = j::tagged("internally tagged enum AssetKind", "type", asset_kind_names,
+                                  &AssetKind::type, bitmap, audio);
   return c;
 }
 
 // The asset's bytes are not part of its JSON form.
 inline const auto& asset_record() {
-  static const auto r = j::record<Asset>("struct Asset",  //
-                                         j::required_field("id", &Asset::id, asset_id_codec),
-                                         j::required_field("name", &Asset::name, j::text_codec),
-                                         j::default_field("folder", &Asset::folder, j::text_codec, std::string()),
-                                         j::required_field("kind", &Asset::kind, asset_kind_codec()),
-                                         j::required_field("sha256", &Asset::sha256, j::text_codec),
-                                         j::required_field("ext", &Asset::ext, j::text_codec),
-                                         j::default_field("source_name", &Asset::source_name, j::text_codec, std::string()));
+  static const auto r = j::record<Asset>(
+      "struct Asset",  //
+      j::required_field("id", &Asset::id, asset_id_codec),
+      j::required_field("name", &Asset::name, j::text_codec),
+      j::default_field("folder", &Asset::folder, j::text_codec, std::string()),
+      j::required_field("kind", &Asset::kind, asset_kind_codec()),
+      j::required_field("sha256", &Asset::sha256, j::text_codec),
+      j::required_field("ext", &Asset::ext, j::text_codec),
+      j::default_field("source_name", &Asset::source_name, j::text_codec, std::string()));
   return r;
 }
 
-// --- Shapes of "draw.shape" -----------------------------------------------------------------------------
+// --- Shapes of "draw.shape"
+// -----------------------------------------------------------------------------
 
 inline const auto& shape_kind_codec() {
   static const auto rectangle = j::record<ShapeKind::Rectangle>(
-      "struct variant ShapeKind::Rectangle", j::required_field("rect", &ShapeKind::Rectangle::rect, j::nested(rect_record())));
+      "struct variant ShapeKind::Rectangle",
+      j::required_field("rect", &ShapeKind::Rectangle::rect, j::nested(rect_record())));
   static const auto ellipse = j::record<ShapeKind::Ellipse>(
-      "struct variant ShapeKind::Ellipse", j::required_field("rect", &ShapeKind::Ellipse::rect, j::nested(rect_record())));
-  static const auto line = j::record<ShapeKind::Line>("struct variant ShapeKind::Line",  //
-                                                      j::required_field("from", &ShapeKind::Line::from, point_codec),
-                                                      j::required_field("to", &ShapeKind::Line::to, point_codec));
+      "struct variant ShapeKind::Ellipse",
+      j::required_field("rect", &ShapeKind::Ellipse::rect, j::nested(rect_record())));
+  static const auto line =
+      j::record<ShapeKind::Line>("struct variant ShapeKind::Line",  //
+                                 j::required_field("from", &ShapeKind::Line::from, point_codec),
+                                 j::required_field("to", &ShapeKind::Line::to, point_codec));
   static const auto polygon = j::record<ShapeKind::Polygon>(
       "struct variant ShapeKind::Polygon",  //
       j::required_field("center", &ShapeKind::Polygon::center, point_codec),
       j::required_field("radius", &ShapeKind::Polygon::radius, j::f64_codec),
       j::required_field("sides", &ShapeKind::Polygon::sides, j::u32_codec),
       j::required_field("rotation", &ShapeKind::Polygon::rotation, j::f64_codec),
-      j::optional_field_in_array("star_ratio", &ShapeKind::Polygon::star_ratio, j::optional_of(j::f64_codec))
+      j::optional_field_in_array("star_ratio", &ShapeKind::Polygon::star_ratio,
+                                 j::optional_of(j::f64_codec))
           .always_written());
-  static const auto c = j::tagged("internally tagged enum ShapeKind", "shape", shape_kind_names, &ShapeKind::shape,
-                                  rectangle, ellipse, line, polygon);
+  static const auto c = j::tagged("internally tagged enum ShapeKind", "shape", shape_kind_names,
+                                  &ShapeKind::shape, rectangle, ellipse, line, polygon);
   return c;
 }
 
-// --- Brushes ---------------------------------------------------------------------------------------------
+// --- Brushes
+// ---------------------------------------------------------------------------------------------
 
 inline const auto& brush_settings_record() {
   static const auto r = j::record<BrushSettings>(
@@ -422,7 +458,8 @@ inline const auto& brush_settings_record() {
       j::default_field("taper_start", &BrushSettings::taper_start, j::f32_codec, 0.0f),
       j::default_field("taper_end", &BrushSettings::taper_end, j::f32_codec, 0.0f),
       j::default_field("fit_tolerance", &BrushSettings::fit_tolerance, j::f64_codec, 0.6),
-      j::default_field("as_fill", &BrushSettings::as_fill, j::bool_codec, false).written_if(is_true),
+      j::default_field("as_fill", &BrushSettings::as_fill, j::bool_codec, false)
+          .written_if(is_true),
       j::default_field("merge", &BrushSettings::merge, j::bool_codec, false).written_if(is_true));
   return r;
 }
@@ -442,25 +479,27 @@ inline const auto& raster_brush_record() {
   return r;
 }
 
-// --- Layers, symbols, stage and document ---------------------------------------------------------------
+// --- Layers, symbols, stage and document
+// ---------------------------------------------------------------
 
 inline const auto& audio_clip_record() {
-  static const auto r = j::record<AudioClip>("struct AudioClip",  //
-                                             j::required_field("id", &AudioClip::id, clip_id_codec),
-                                             j::required_field("asset", &AudioClip::asset, asset_id_codec),
-                                             j::required_field("start", &AudioClip::start, j::u64_codec),
-                                             j::default_field("src_offset", &AudioClip::src_offset, j::u64_codec, 0u),
-                                             j::required_field("length", &AudioClip::length, j::u64_codec),
-                                             j::default_field("gain_db", &AudioClip::gain_db, j::f32_codec, 0.0f),
-                                             j::default_field("fade_in", &AudioClip::fade_in, j::u64_codec, 0u),
-                                             j::default_field("fade_out", &AudioClip::fade_out, j::u64_codec, 0u),
-                                             j::default_field("muted", &AudioClip::muted, j::bool_codec, false));
+  static const auto r =
+      j::record<AudioClip>("struct AudioClip",  //
+                           j::required_field("id", &AudioClip::id, clip_id_codec),
+                           j::required_field("asset", &AudioClip::asset, asset_id_codec),
+                           j::required_field("start", &AudioClip::start, j::u64_codec),
+                           j::default_field("src_offset", &AudioClip::src_offset, j::u64_codec, 0u),
+                           j::required_field("length", &AudioClip::length, j::u64_codec),
+                           j::default_field("gain_db", &AudioClip::gain_db, j::f32_codec, 0.0f),
+                           j::default_field("fade_in", &AudioClip::fade_in, j::u64_codec, 0u),
+                           j::default_field("fade_out", &AudioClip::fade_out, j::u64_codec, 0u),
+                           j::default_field("muted", &AudioClip::muted, j::bool_codec, false));
   return r;
 }
 
 inline const auto& key_map_codec() {
-  static const auto c = number_map<KeyMap, FrameKey>(std::numeric_limits<std::uint32_t>::max(), "u32",
-                                                     j::shared_of(j::nested(keyframe_record())));
+  static const auto c = number_map<KeyMap, FrameKey>(
+      std::numeric_limits<std::uint32_t>::max(), "u32", j::shared_of(j::nested(keyframe_record())));
   return c;
 }
 
@@ -469,26 +508,30 @@ inline const auto& layer_record() {
       "struct Layer",  //
       j::required_field("id", &Layer::id, layer_id_codec),
       j::required_field("name", &Layer::name, j::text_codec),
-      j::default_field("kind", &Layer::kind, j::unit_enum<LayerKind>(layer_kind_names), LayerKind::Normal),
+      j::default_field("kind", &Layer::kind, j::unit_enum<LayerKind>(layer_kind_names),
+                       LayerKind::Normal),
       j::default_field("visible", &Layer::visible, j::bool_codec, true),
       j::default_field("locked", &Layer::locked, j::bool_codec, false),
       j::default_field("outline", &Layer::outline, j::bool_codec, false),
       j::required_field("color", &Layer::color, color_codec),
       j::default_field("keys", &Layer::keys, key_map_codec(), KeyMap{}),
       j::default_field("length", &Layer::length, j::u32_codec, 0u),
-      j::default_field("clips", &Layer::clips, j::list_of(j::nested(audio_clip_record())), std::vector<AudioClip>{})
+      j::default_field("clips", &Layer::clips, j::list_of(j::nested(audio_clip_record())),
+                       std::vector<AudioClip>{})
           .written_if(non_empty<std::vector<AudioClip>>),
       j::default_field("muted", &Layer::muted, j::bool_codec, false),
       j::default_field("solo", &Layer::solo, j::bool_codec, false),
       j::optional_field("parent", &Layer::parent, j::optional_of(layer_id_codec)),
-      j::default_field("role", &Layer::role, j::unit_enum<LayerRole>(layer_role_names), LayerRole::Normal)
+      j::default_field("role", &Layer::role, j::unit_enum<LayerRole>(layer_role_names),
+                       LayerRole::Normal)
           .written_if(not_normal_role));
   return r;
 }
 
 inline const auto& timeline_record() {
   static const auto r = j::record<Timeline>(
-      "struct Timeline", j::required_field("layers", &Timeline::layers, j::list_of(j::shared_of(j::nested(layer_record())))));
+      "struct Timeline", j::required_field("layers", &Timeline::layers,
+                                           j::list_of(j::shared_of(j::nested(layer_record())))));
   return r;
 }
 
@@ -504,38 +547,41 @@ inline const auto& symbol_def_record() {
 }
 
 inline const auto& stage_record() {
-  static const auto r = j::record<Stage>(
-      "struct Stage",  //
-      j::required_field("width", &Stage::width, j::u32_codec),
-      j::required_field("height", &Stage::height, j::u32_codec),
-      j::required_field("background", &Stage::background, color_codec),
-      j::required_field("fps", &Stage::fps, j::nested(fps_record())),
-      j::default_field("guides", &Stage::guides, j::list_of(j::nested(guide_record())), std::vector<Guide>{})
-          .written_if(non_empty<std::vector<Guide>>));
+  static const auto r =
+      j::record<Stage>("struct Stage",  //
+                       j::required_field("width", &Stage::width, j::u32_codec),
+                       j::required_field("height", &Stage::height, j::u32_codec),
+                       j::required_field("background", &Stage::background, color_codec),
+                       j::required_field("fps", &Stage::fps, j::nested(fps_record())),
+                       j::default_field("guides", &Stage::guides,
+                                        j::list_of(j::nested(guide_record())), std::vector<Guide>{})
+                           .written_if(non_empty<std::vector<Guide>>));
   return r;
 }
 
 inline const auto& symbol_map_codec() {
-  static const auto c = number_map<SymbolMap, IdKey<SymbolId>>(std::numeric_limits<std::uint64_t>::max(), "u64",
-                                                               j::shared_of(j::nested(symbol_def_record())));
+  static const auto c =
+      number_map<SymbolMap, IdKey<SymbolId>>(std::numeric_limits<std::uint64_t>::max(), "u64",
+                                             j::shared_of(j::nested(symbol_def_record())));
   return c;
 }
 
 inline const auto& asset_map_codec() {
-  static const auto c = number_map<AssetMap, IdKey<AssetId>>(std::numeric_limits<std::uint64_t>::max(), "u64",
-                                                             j::shared_of(j::nested(asset_record())));
+  static const auto c = number_map<AssetMap, IdKey<AssetId>>(
+      std::numeric_limits<std::uint64_t>::max(), "u64", j::shared_of(j::nested(asset_record())));
   return c;
 }
 
 inline const auto& document_record() {
-  static const auto r = j::record<Document>("struct Document",  //
-                                            j::required_field("schema", &Document::schema, j::u32_codec),
-                                            j::required_field("name", &Document::name, j::text_codec),
-                                            j::required_field("next_id", &Document::next_id, j::u64_codec),
-                                            j::required_field("stage", &Document::stage, j::nested(stage_record())),
-                                            j::required_field("root", &Document::root, j::nested(timeline_record())),
-                                            j::default_field("symbols", &Document::symbols, symbol_map_codec(), SymbolMap{}),
-                                            j::default_field("assets", &Document::assets, asset_map_codec(), AssetMap{}));
+  static const auto r = j::record<Document>(
+      "struct Document",  //
+      j::required_field("schema", &Document::schema, j::u32_codec),
+      j::required_field("name", &Document::name, j::text_codec),
+      j::required_field("next_id", &Document::next_id, j::u64_codec),
+      j::required_field("stage", &Document::stage, j::nested(stage_record())),
+      j::required_field("root", &Document::root, j::nested(timeline_record())),
+      j::default_field("symbols", &Document::symbols, symbol_map_codec(), SymbolMap{}),
+      j::default_field("assets", &Document::assets, asset_map_codec(), AssetMap{}));
   return r;
 }
 
@@ -604,71 +650,72 @@ inline auto codec_of(Is<LoopMode>) { return j::unit_enum<LoopMode>(loop_mode_nam
 inline auto codec_of(Is<TweenKind>) { return j::unit_enum<TweenKind>(tween_kind_names); }
 inline auto codec_of(Is<SampleScope>) { return j::unit_enum<SampleScope>(sample_scope_names); }
 inline auto codec_of(Is<Registration>) { return j::unit_enum<Registration>(registration_names); }
-inline auto codec_of(Is<CameraRepairHow>) { return j::unit_enum<CameraRepairHow>(camera_repair_how_names); }
+inline auto codec_of(Is<CameraRepairHow>) {
+  return j::unit_enum<CameraRepairHow>(camera_repair_how_names);
+}
 inline auto codec_of(Is<ArrangeOp>) { return j::unit_enum<ArrangeOp>(arrange_op_names); }
-
 
 }  // namespace kinu::core::fields
 
 // Every type with entry points, for the sources that instantiate them (model_json_read.cpp,
 // model_json_stream.cpp, model_json_write.cpp): X(type) once per type.
 #define KINU_MODEL_JSON_TYPES(X) \
-  X(Fps) \
-  X(ColorFx) \
-  X(Guide) \
-  X(CameraState) \
-  X(Xform) \
-  X(Rect) \
-  X(Affine) \
-  X(Nib) \
-  X(GradientStop) \
-  X(Paint) \
-  X(PathNode) \
-  X(Contour) \
-  X(MotionPath) \
-  X(StrokeStyle) \
-  X(VectorPath) \
-  X(SymbolInstance) \
-  X(BitmapElement) \
-  X(Raw) \
-  X(Element) \
-  X(Ease) \
-  X(RotateMode) \
-  X(Tween) \
-  X(Keyframe) \
-  X(ClipKey) \
-  X(ClipLayer) \
-  X(FramesClip) \
-  X(AssetKind) \
-  X(Asset) \
-  X(ShapeKind) \
-  X(BrushSettings) \
-  X(RasterBrush) \
-  X(AudioClip) \
-  X(Layer) \
-  X(Timeline) \
-  X(SymbolDef) \
-  X(Stage) \
-  X(Document) \
-  X(SymbolMap) \
-  X(AssetMap) \
-  X(Rgba8) \
-  X(Pt) \
-  X(PenSample) \
-  X(Channels) \
-  X(FillRule) \
-  X(LineCap) \
-  X(LineJoin) \
-  X(AlignOp) \
-  X(BlendMode) \
-  X(EraseMode) \
-  X(GuideAxis) \
-  X(LayerKind) \
-  X(LayerRole) \
-  X(SymbolKind) \
-  X(LoopMode) \
-  X(TweenKind) \
-  X(SampleScope) \
-  X(Registration) \
-  X(CameraRepairHow) \
+  X(Fps)                         \
+  X(ColorFx)                     \
+  X(Guide)                       \
+  X(CameraState)                 \
+  X(Xform)                       \
+  X(Rect)                        \
+  X(Affine)                      \
+  X(Nib)                         \
+  X(GradientStop)                \
+  X(Paint)                       \
+  X(PathNode)                    \
+  X(Contour)                     \
+  X(MotionPath)                  \
+  X(StrokeStyle)                 \
+  X(VectorPath)                  \
+  X(SymbolInstance)              \
+  X(BitmapElement)               \
+  X(Raw)                         \
+  X(Element)                     \
+  X(Ease)                        \
+  X(RotateMode)                  \
+  X(Tween)                       \
+  X(Keyframe)                    \
+  X(ClipKey)                     \
+  X(ClipLayer)                   \
+  X(FramesClip)                  \
+  X(AssetKind)                   \
+  X(Asset)                       \
+  X(ShapeKind)                   \
+  X(BrushSettings)               \
+  X(RasterBrush)                 \
+  X(AudioClip)                   \
+  X(Layer)                       \
+  X(Timeline)                    \
+  X(SymbolDef)                   \
+  X(Stage)                       \
+  X(Document)                    \
+  X(SymbolMap)                   \
+  X(AssetMap)                    \
+  X(Rgba8)                       \
+  X(Pt)                          \
+  X(PenSample)                   \
+  X(Channels)                    \
+  X(FillRule)                    \
+  X(LineCap)                     \
+  X(LineJoin)                    \
+  X(AlignOp)                     \
+  X(BlendMode)                   \
+  X(EraseMode)                   \
+  X(GuideAxis)                   \
+  X(LayerKind)                   \
+  X(LayerRole)                   \
+  X(SymbolKind)                  \
+  X(LoopMode)                    \
+  X(TweenKind)                   \
+  X(SampleScope)                 \
+  X(Registration)                \
+  X(CameraRepairHow)             \
   X(ArrangeOp)

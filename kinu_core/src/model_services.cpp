@@ -15,8 +15,10 @@ constexpr double half_turn_deg = 180.0;
 // Into (−180, 180].
 double normalise_deg(double r) {
   double v = std::fmod(r, full_turn_deg);
-  if (v <= -half_turn_deg) v += full_turn_deg;
-  else if (v > half_turn_deg) v -= full_turn_deg;
+  if (v <= -half_turn_deg)
+    v += full_turn_deg;
+  else if (v > half_turn_deg)
+    v -= full_turn_deg;
   return v;
 }
 
@@ -70,8 +72,9 @@ std::vector<CameraRepairEntry> plan_camera_repair(const Document& doc, CameraRep
   return plan;
 }
 
-CoreError retime_message(Fps new_rate, std::string_view subject, std::uint64_t from, std::string_view layer_name,
-                         std::string_view timeline_label, std::uint64_t to) {
+CoreError retime_message(Fps new_rate, std::string_view subject, std::uint64_t from,
+                         std::string_view layer_name, std::string_view timeline_label,
+                         std::uint64_t to) {
   std::string text = "Scaling spans to " + new_rate.to_text() + " fps would move ";
   text += subject;
   text += ' ';
@@ -80,9 +83,10 @@ CoreError retime_message(Fps new_rate, std::string_view subject, std::uint64_t f
   text += layer_name;
   text += "' (";
   text += timeline_label;
-  text += ") to frame " + std::to_string(to) + ", past frame " + std::to_string(frame_limit) +
-          ", the last a timeline can hold. Choose a lower frame rate, shorten the animation, or change the rate "
-          "without scaling spans.";
+  text +=
+      ") to frame " + std::to_string(to) + ", past frame " + std::to_string(frame_limit) +
+      ", the last a timeline can hold. Choose a lower frame rate, shorten the animation, or change the rate "
+      "without scaling spans.";
   return CoreError::invalid(std::move(text));
 }
 

@@ -33,7 +33,8 @@ std::vector<CameraRepairEntry> plan_camera_repair(const Document& doc, CameraRep
 
 // The refusal of a re-timing that would move a position past the last frame a timeline holds;
 // frames are counted from 1.
-CoreError retime_message(Fps new_rate, std::string_view subject, std::uint64_t from, std::string_view layer_name,
-                         std::string_view timeline_label, std::uint64_t to);
+CoreError retime_message(Fps new_rate, std::string_view subject, std::uint64_t from,
+                         std::string_view layer_name, std::string_view timeline_label,
+                         std::uint64_t to);
 
 }  // namespace kinu::core

@@ -41,7 +41,8 @@ std::size_t segment_count(const Contour& contour) {
 
 Cubic segment_cubic(const Contour& contour, std::size_t i) {
   const std::size_t n = contour.nodes.size();
-  assert(n >= 2 && i < segment_count(contour) && "a segment index must name a segment of the contour");
+  assert(n >= 2 && i < segment_count(contour) &&
+         "a segment index must name a segment of the contour");
   const PathNode& a = contour.nodes[i];
   const PathNode& b = contour.nodes[(i + 1) % n];
   return {a.p, a.p + a.ho, b.p + b.hi, b.p};
@@ -52,7 +53,12 @@ bool is_straight(const Cubic& c) { return c.p1 == c.p0 && c.p2 == c.p3; }
 Nib nib_matrix(const StrokeStyle& stroke) { return stroke.nib.value_or(Nib{}); }
 
 Affine nib_space_map(const Affine& m, const Nib& n) {
-  return {m.a * n.a + m.c * n.b, m.b * n.a + m.d * n.b, m.a * n.b + m.c * n.d, m.b * n.b + m.d * n.d, m.tx, m.ty};
+  return {m.a * n.a + m.c * n.b,
+          m.b * n.a + m.d * n.b,
+          m.a * n.b + m.c * n.d,
+          m.b * n.b + m.d * n.d,
+          m.tx,
+          m.ty};
 }
 
 double nib_stretch(const StrokeStyle& stroke) {
@@ -71,8 +77,8 @@ void add_cubic_extremes(const Cubic& c, PointBox& box) {
   const double coords[2][4] = {{c.p0.x, c.p1.x, c.p2.x, c.p3.x}, {c.p0.y, c.p1.y, c.p2.y, c.p3.y}};
   for (const auto& v : coords) {
     std::array<double, 2> roots{};
-    const int n =
-        quadratic_roots(-v[0] + 3.0 * v[1] - 3.0 * v[2] + v[3], 2.0 * (v[0] - 2.0 * v[1] + v[2]), v[1] - v[0], roots);
+    const int n = quadratic_roots(-v[0] + 3.0 * v[1] - 3.0 * v[2] + v[3],
+                                  2.0 * (v[0] - 2.0 * v[1] + v[2]), v[1] - v[0], roots);
     for (int i = 0; i < n; ++i) {
       if (roots[i] > 0.0 && roots[i] < 1.0) box.add(cubic_point(c, roots[i]));
     }
@@ -88,7 +94,8 @@ std::optional<Rect> bounds(const VectorPath& path) {
     if (contour.nodes.empty()) continue;
     any = true;
     for (const PathNode& node : contour.nodes) box.add(node.p);
-    for (std::size_t i = 0; i < segment_count(contour); ++i) add_cubic_extremes(segment_cubic(contour, i), box);
+    for (std::size_t i = 0; i < segment_count(contour); ++i)
+      add_cubic_extremes(segment_cubic(contour, i), box);
   }
   if (!any) return std::nullopt;
   Rect r{box.x0, box.y0, box.x1, box.y1};
@@ -179,7 +186,9 @@ struct PaintTransformer {
 
 }  // namespace
 
-void transform(Paint& paint, const Affine& affine) { std::visit(PaintTransformer{affine}, paint.kind); }
+void transform(Paint& paint, const Affine& affine) {
+  std::visit(PaintTransformer{affine}, paint.kind);
+}
 
 void transform(VectorPath& path, const Affine& affine) {
   const Affine linear{affine.a, affine.b, affine.c, affine.d, 0.0, 0.0};
@@ -222,7 +231,8 @@ CubicPath to_cubic_path(const VectorPath& path, const Affine& affine) {
       if (is_straight(c)) {
         out.push_back({PathEl::Verb::LineTo, {}, {}, affine.apply(c.p3)});
       } else {
-        out.push_back({PathEl::Verb::CubicTo, affine.apply(c.p1), affine.apply(c.p2), affine.apply(c.p3)});
+        out.push_back(
+            {PathEl::Verb::CubicTo, affine.apply(c.p1), affine.apply(c.p2), affine.apply(c.p3)});
       }
     }
     if (contour.closed) out.push_back({PathEl::Verb::Close, {}, {}, {}});
@@ -267,7 +277,8 @@ InsertedNode insert_node(VectorPath& path, std::size_t contour, std::size_t segm
   const std::uint32_t id = fresh_node_id(path);
   if (contour >= path.contours.size()) return {false, id};
   Contour& c = path.contours[contour];
-  if (c.nodes.size() < 2 || segment >= segment_count(c) || !(t >= 0.0 && t <= 1.0)) return {false, id};
+  if (c.nodes.size() < 2 || segment >= segment_count(c) || !(t >= 0.0 && t <= 1.0))
+    return {false, id};
 
   const Cubic cubic = segment_cubic(c, segment);
   const auto halves = split_cubic(cubic, t);
@@ -338,12 +349,15 @@ double box_distance(const Cubic& c, Pt p) {
 
 }  // namespace
 
-bool contains_by_rule(const VectorPath& path, Pt p) { return inside_by_rule(path_winding(path, p), path.fill_rule); }
+bool contains_by_rule(const VectorPath& path, Pt p) {
+  return inside_by_rule(path_winding(path, p), path.fill_rule);
+}
 
 bool hit_test(const VectorPath& path, double x, double y, double tolerance) {
   const std::optional<Rect> box = bounds(path);
   if (!box) return false;
-  if (!(x >= box->x0 - tolerance && x <= box->x1 + tolerance && y >= box->y0 - tolerance && y <= box->y1 + tolerance)) {
+  if (!(x >= box->x0 - tolerance && x <= box->x1 + tolerance && y >= box->y0 - tolerance &&
+        y <= box->y1 + tolerance)) {
     return false;
   }
   const Pt p{x, y};
@@ -370,7 +384,8 @@ bool hit_test(const VectorPath& path, double x, double y, double tolerance) {
       const Cubic c = segment_cubic(contour, i);
       if (box_distance(c, p) > widest * reach + tolerance) continue;
       const NearestPoint near = nearest_on_cubic(c, p, hit_accuracy);
-      const double f = variable ? static_cast<double>(ws + static_cast<float>(near.t) * (we - ws)) : 1.0;
+      const double f =
+          variable ? static_cast<double>(ws + static_cast<float>(near.t) * (we - ws)) : 1.0;
       if (near.distance <= f * reach + tolerance) return true;
     }
   }
@@ -379,7 +394,9 @@ bool hit_test(const VectorPath& path, double x, double y, double tolerance) {
 
 namespace {
 
-bool in_rect(Pt p, const Rect& r) { return p.x >= r.x0 && p.x <= r.x1 && p.y >= r.y0 && p.y <= r.y1; }
+bool in_rect(Pt p, const Rect& r) {
+  return p.x >= r.x0 && p.x <= r.x1 && p.y >= r.y0 && p.y <= r.y1;
+}
 
 // On the closed segment ab: on its line and within its box.
 bool on_segment(Pt p, Pt a, Pt b) {
@@ -399,7 +416,8 @@ bool crosses_rect_edge(Pt a, Pt b, const Rect& r) {
       segments_cross_properly(a, b, c11, c01) || segments_cross_properly(a, b, c01, c00)) {
     return true;
   }
-  return on_segment(c00, a, b) || on_segment(c10, a, b) || on_segment(c11, a, b) || on_segment(c01, a, b);
+  return on_segment(c00, a, b) || on_segment(c10, a, b) || on_segment(c11, a, b) ||
+         on_segment(c01, a, b);
 }
 
 }  // namespace
@@ -407,8 +425,8 @@ bool crosses_rect_edge(Pt a, Pt b, const Rect& r) {
 bool intersects_rect(const VectorPath& path, const Affine& affine, const Rect& rect) {
   double margin = 0.0;
   if (path.stroke) {
-    margin = std::sqrt(std::abs(affine.a * affine.d - affine.b * affine.c)) * path.stroke->width * 0.5 *
-             nib_stretch(*path.stroke);
+    margin = std::sqrt(std::abs(affine.a * affine.d - affine.b * affine.c)) * path.stroke->width *
+             0.5 * nib_stretch(*path.stroke);
   }
   const Rect wide{rect.x0 - margin, rect.y0 - margin, rect.x1 + margin, rect.y1 + margin};
   for (Polyline& line : flatten_path(path)) {
@@ -439,7 +457,8 @@ constexpr double nib_det_slack = 1e-6;
 bool finite(Pt p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 bool stops_finite(const std::vector<GradientStop>& stops) {
-  return std::all_of(stops.begin(), stops.end(), [](const GradientStop& s) { return std::isfinite(s.offset); });
+  return std::all_of(stops.begin(), stops.end(),
+                     [](const GradientStop& s) { return std::isfinite(s.offset); });
 }
 
 // Stop offsets and positions of a gradient; a solid colour passes both.
@@ -455,7 +474,8 @@ PaintCheck check_paint(const Paint& paint) {
   if (const auto* g = std::get_if<Paint::Radial>(&paint.kind)) {
     bool position = finite(g->center) && std::isfinite(g->radius);
     if (g->shape)
-      position = position && std::isfinite(g->shape->a) && std::isfinite(g->shape->b) && std::isfinite(g->shape->d);
+      position = position && std::isfinite(g->shape->a) && std::isfinite(g->shape->b) &&
+                 std::isfinite(g->shape->d);
     return {stops_finite(g->stops), position};
   }
   return {};
@@ -464,13 +484,13 @@ PaintCheck check_paint(const Paint& paint) {
 }  // namespace
 
 bool is_valid(const Nib& nib) {
-  return std::isfinite(nib.a) && std::isfinite(nib.b) && std::isfinite(nib.d) && nib.a > 0.0 && nib.d > 0.0 &&
-         std::abs(nib.a * nib.d - nib.b * nib.b - 1.0) < nib_det_slack;
+  return std::isfinite(nib.a) && std::isfinite(nib.b) && std::isfinite(nib.d) && nib.a > 0.0 &&
+         nib.d > 0.0 && std::abs(nib.a * nib.d - nib.b * nib.b - 1.0) < nib_det_slack;
 }
 
 bool is_finite(const Affine& m) {
-  return std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) && std::isfinite(m.d) && std::isfinite(m.tx) &&
-         std::isfinite(m.ty);
+  return std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) && std::isfinite(m.d) &&
+         std::isfinite(m.tx) && std::isfinite(m.ty);
 }
 
 bool is_finite(const Xform& x) {
@@ -529,7 +549,8 @@ void flatten_cubic(const Cubic& c, double tolerance, std::vector<CurvePoint>& ou
   }
 }
 
-Polyline contour_polyline(const Contour& contour, double tolerance, std::vector<CurvePoint>& scratch) {
+Polyline contour_polyline(const Contour& contour, double tolerance,
+                          std::vector<CurvePoint>& scratch) {
   assert(!contour.nodes.empty() && "a contour's polyline starts at its first node");
   Polyline line{contour.nodes.front().p};
   for (std::size_t i = 0; i < segment_count(contour); ++i) {
@@ -544,7 +565,8 @@ std::vector<Polyline> flatten_path(const VectorPath& path) {
   std::vector<Polyline> out;
   std::vector<CurvePoint> scratch;
   for (const Contour& contour : path.contours) {
-    if (!contour.nodes.empty()) out.push_back(contour_polyline(contour, path_flatten_tolerance, scratch));
+    if (!contour.nodes.empty())
+      out.push_back(contour_polyline(contour, path_flatten_tolerance, scratch));
   }
   return out;
 }
@@ -570,9 +592,10 @@ std::vector<ContourPoint> flatten(const Contour& contour, double step) {
   return out;
 }
 
-double advance_by_length(const Contour& contour, std::size_t segment_count, double distance_left, double upper,
-                         double start, int direction) {
-  assert(segment_count > 0 && upper >= 0.0 && "advance_by_length needs a contour with segments and a bound");
+double advance_by_length(const Contour& contour, std::size_t segment_count, double distance_left,
+                         double upper, double start, int direction) {
+  assert(segment_count > 0 && upper >= 0.0 &&
+         "advance_by_length needs a contour with segments and a bound");
   if (!(distance_left > 0.0)) return start;
   const double k = static_cast<double>(segment_count);
   auto point = [&](double param) {
@@ -596,7 +619,8 @@ double advance_by_length(const Contour& contour, std::size_t segment_count, doub
   }
 }
 
-std::vector<Polyline> flatten_contours(const std::vector<Contour>& contours, const Affine& affine, double tolerance) {
+std::vector<Polyline> flatten_contours(const std::vector<Contour>& contours, const Affine& affine,
+                                       double tolerance) {
   constexpr std::size_t least_points = 3;
   std::vector<Polyline> out;
   std::vector<CurvePoint> scratch;
@@ -663,7 +687,8 @@ std::vector<std::vector<WidthPoint>> flatten_path_widths(const VectorPath& path)
       const float we = factor((i + 1) % nodes.size());
       scratch.clear();
       flatten_cubic(segment_cubic(contour, i), path_flatten_tolerance, scratch);
-      for (const CurvePoint& q : scratch) line.push_back({q.p.x, q.p.y, ws + (we - ws) * static_cast<float>(q.t)});
+      for (const CurvePoint& q : scratch)
+        line.push_back({q.p.x, q.p.y, ws + (we - ws) * static_cast<float>(q.t)});
     }
     out.push_back(std::move(line));
   }

@@ -1,6 +1,7 @@
 // Path geometry: bounds, transforms, node edits, hit tests, finiteness checks, stroke outlines
-// (path_outline.cpp) and the ways of turning a path's cubic segments into polylines. Plain functions over the model's records;
-// none keeps state, and none changes anything but the path it is handed to change.
+// (path_outline.cpp) and the ways of turning a path's cubic segments into polylines. Plain
+// functions over the model's records; none keeps state, and none changes anything but the path it
+// is handed to change.
 //
 // Conventions: the cubic of segment i of a contour runs from node i (P0 = p, P1 = p + ho) to
 // node i + 1 (P2 = p + hi, P3 = p), the last segment of a closed contour back to node 0. A
@@ -136,7 +137,8 @@ void flatten_cubic(const Cubic& c, double tolerance, std::vector<CurvePoint>& ou
 // A contour with a node as its first node's point followed by the `flatten_cubic` points of each
 // segment at `tolerance`: a closed contour's polyline ends with its first point again, a one-node
 // contour gives one point. `scratch` holds one segment's points between calls.
-Polyline contour_polyline(const Contour& contour, double tolerance, std::vector<CurvePoint>& scratch);
+Polyline contour_polyline(const Contour& contour, double tolerance,
+                          std::vector<CurvePoint>& scratch);
 
 // One polyline per contour with a node, `contour_polyline` at tolerance 0.25.
 std::vector<Polyline> flatten_path(const VectorPath& path);
@@ -153,12 +155,13 @@ std::vector<ContourPoint> flatten(const Contour& contour, double step);
 // The contour parameter `distance` along the curve from `start`, going forward (+1) or back
 // (−1), limited to [0, upper]; accurate to a linear interpolation within 1/256 of a segment.
 // A parameter up to one turn past the segment count wraps to the start.
-double advance_by_length(const Contour& contour, std::size_t segment_count, double distance, double upper, double start,
-                         int direction);
+double advance_by_length(const Contour& contour, std::size_t segment_count, double distance,
+                         double upper, double start, int direction);
 
 // One polyline per contour of at least two nodes, each point mapped by `affine`; polylines of
 // two points or fewer are dropped. A closed contour ends with its first point again.
-std::vector<Polyline> flatten_contours(const std::vector<Contour>& contours, const Affine& affine, double tolerance);
+std::vector<Polyline> flatten_contours(const std::vector<Contour>& contours, const Affine& affine,
+                                       double tolerance);
 
 // `flatten` at step 1 for each contour, in order.
 std::vector<std::vector<ContourPoint>> contours_to_polylines(const std::vector<Contour>& contours);

@@ -24,17 +24,19 @@ std::optional<FillOutline> path_outline_bounds(const VectorPath& path) {
   const bool usable = std::any_of(path.contours.begin(), path.contours.end(),
                                   [](const Contour& c) { return c.nodes.size() > 1; });
   if (!usable) return std::nullopt;
-  return FillOutline{flatten_contours(path.contours, Affine{}, outline_flatten_tolerance), *box, path.fill_rule};
+  return FillOutline{flatten_contours(path.contours, Affine{}, outline_flatten_tolerance), *box,
+                     path.fill_rule};
 }
 
-std::optional<std::vector<Contour>> cut_paths_beneath(const std::vector<Contour>& contours, const FillOutline& outline,
-                                                      double cap) {
+std::optional<std::vector<Contour>> cut_paths_beneath(const std::vector<Contour>& contours,
+                                                      const FillOutline& outline, double cap) {
   return cut_contours_by_test(
       contours, [](double len) { return clamped_steps(std::ceil(2.0 * len)); },
       [&](Pt p) { return inside_outline(outline, p); }, cap);
 }
 
-ElementList merge_fill_into_frame(const ElementList& elements, const VectorPath& fill, IdCounter& ids) {
+ElementList merge_fill_into_frame(const ElementList& elements, const VectorPath& fill,
+                                  IdCounter& ids) {
   ElementList out;
   out.reserve(elements.size() + 1);
   const std::optional<FillOutline> outline = path_outline_bounds(fill);
@@ -47,14 +49,16 @@ ElementList merge_fill_into_frame(const ElementList& elements, const VectorPath&
   for (const SharedElement& e : elements) {
     const auto* path = std::get_if<VectorPath>(&e->type);
     const std::optional<Rect> b = path ? bounds(*path) : std::nullopt;
-    if (!path || path->stroke.has_value() == path->fill.has_value() || !b || !rects_meet(*b, outline->bounds)) {
+    if (!path || path->stroke.has_value() == path->fill.has_value() || !b ||
+        !rects_meet(*b, outline->bounds)) {
       out.push_back(e);
       continue;
     }
     std::vector<VectorPath> shapes;
     if (path->fill) {
-      auto regions = region_from_paths(flatten_contours(path->contours, Affine{}, outline_flatten_tolerance),
-                                       path->fill_rule, outline->polylines, outline->rule, outline->bounds);
+      auto regions =
+          region_from_paths(flatten_contours(path->contours, Affine{}, outline_flatten_tolerance),
+                            path->fill_rule, outline->polylines, outline->rule, outline->bounds);
       if (!regions) {
         out.push_back(e);
         continue;
@@ -67,8 +71,9 @@ ElementList merge_fill_into_frame(const ElementList& elements, const VectorPath&
         continue;
       }
       if (s.nib || is_brush_like(s)) {
-        auto regions = region_from_paths(brush_outline(*path, Affine{}, brush_outline_tolerance), FillRule::NonZero,
-                                         outline->polylines, outline->rule, outline->bounds);
+        auto regions = region_from_paths(brush_outline(*path, Affine{}, brush_outline_tolerance),
+                                         FillRule::NonZero, outline->polylines, outline->rule,
+                                         outline->bounds);
         if (!regions) {
           out.push_back(e);
           continue;

@@ -19,9 +19,10 @@ struct FillOutline {
 std::optional<FillOutline> path_outline_bounds(const VectorPath& path);
 // The line's contours minus the stretches under the outline, ends drawn back by `cap`; none
 // when no contour changed.
-std::optional<std::vector<Contour>> cut_paths_beneath(const std::vector<Contour>& contours, const FillOutline& outline,
-                                                      double cap);
+std::optional<std::vector<Contour>> cut_paths_beneath(const std::vector<Contour>& contours,
+                                                      const FillOutline& outline, double cap);
 // The new fill-only path on top; what lies beneath loses the area it covers.
-ElementList merge_fill_into_frame(const ElementList& elements, const VectorPath& fill, IdCounter& ids);
+ElementList merge_fill_into_frame(const ElementList& elements, const VectorPath& fill,
+                                  IdCounter& ids);
 
 }  // namespace kinu::core

@@ -20,7 +20,8 @@ constexpr double coincident_centres = 1e-9;
 
 }  // namespace
 
-std::vector<Polyline> brush_outline(const VectorPath& path, const Affine& affine, double tolerance) {
+std::vector<Polyline> brush_outline(const VectorPath& path, const Affine& affine,
+                                    double tolerance) {
   std::vector<Polyline> out;
   if (!path.stroke) return out;
   const StrokeStyle& stroke = *path.stroke;
@@ -33,8 +34,11 @@ std::vector<Polyline> brush_outline(const VectorPath& path, const Affine& affine
   const double gg = m.a * m.a + m.b * m.b;
   const double hh = m.c * m.c + m.d * m.d;
   const double gh = m.a * m.c + m.b * m.d;
-  const double sigma = std::sqrt((gg + hh) * 0.5 + std::hypot((gg - hh) * 0.5, gh));  // largest stretch
-  if (!(stroke.width > 0.0) || !std::isfinite(stroke.width) || !(sigma > 0.0) || !std::isnormal(sigma)) return out;
+  const double sigma =
+      std::sqrt((gg + hh) * 0.5 + std::hypot((gg - hh) * 0.5, gh));  // largest stretch
+  if (!(stroke.width > 0.0) || !std::isfinite(stroke.width) || !(sigma > 0.0) ||
+      !std::isnormal(sigma))
+    return out;
   const double tol = std::max(tolerance / sigma, least_nib_tolerance);
   const double half_width = stroke.width * 0.5;
 
@@ -66,7 +70,8 @@ std::vector<Polyline> brush_outline(const VectorPath& path, const Affine& affine
       }
     }
     along.assign(1, 0.0);
-    for (std::size_t j = 1; j < q.size(); ++j) along.push_back(along.back() + distance(q[j], q[j - 1]));
+    for (std::size_t j = 1; j < q.size(); ++j)
+      along.push_back(along.back() + distance(q[j], q[j - 1]));
     const double total = along.back();
 
     std::vector<double> r(q.size());
@@ -87,27 +92,30 @@ std::vector<Polyline> brush_outline(const VectorPath& path, const Affine& affine
 
     for (std::size_t j = 0; j < q.size(); ++j) {
       if (!(sigma * r[j] > visible_radius)) continue;
-      const std::size_t count =
-          std::clamp(clamped_count(2.0 * std::numbers::pi * r[j] * sigma / stamp_spacing, stamp_max_points),
-                     stamp_min_points, stamp_max_points);
+      const std::size_t count = std::clamp(
+          clamped_count(2.0 * std::numbers::pi * r[j] * sigma / stamp_spacing, stamp_max_points),
+          stamp_min_points, stamp_max_points);
       Polyline stamp;
       stamp.reserve(count);
       for (std::size_t i = 0; i < count; ++i) {
-        const double a = 2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(count);
+        const double a =
+            2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(count);
         stamp.push_back(q[j] + Pt{std::cos(a), std::sin(a)} * r[j]);
       }
       out.push_back(std::move(stamp));
     }
     for (std::size_t j = 0; j + 1 < q.size(); ++j) {
       const double d = distance(q[j + 1], q[j]);
-      if (d < coincident_centres || d <= std::abs(r[j] - r[j + 1])) continue;  // one circle holds the other
+      if (d < coincident_centres || d <= std::abs(r[j] - r[j + 1]))
+        continue;  // one circle holds the other
       const Pt u = (q[j + 1] - q[j]) * (1.0 / d);
       const double kappa = (r[j] - r[j + 1]) / d;
       const double lambda = std::sqrt(std::max(1.0 - kappa * kappa, 0.0));
       const Pt v{-u.y, u.x};
       const Pt n1 = u * kappa + v * lambda;
       const Pt n2 = u * kappa - v * lambda;
-      Polyline quad{q[j] + n1 * r[j], q[j + 1] + n1 * r[j + 1], q[j + 1] + n2 * r[j + 1], q[j] + n2 * r[j]};
+      Polyline quad{q[j] + n1 * r[j], q[j + 1] + n1 * r[j + 1], q[j + 1] + n2 * r[j + 1],
+                    q[j] + n2 * r[j]};
       if (signed_area(quad) < 0.0) std::reverse(quad.begin(), quad.end());
       out.push_back(std::move(quad));
     }

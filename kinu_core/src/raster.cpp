@@ -32,8 +32,8 @@ constexpr float spacing_max = 2.0f;
 // The radius factor of a dab at pressure p is p × weight + floor while pressure sets the size.
 constexpr double pressure_size_weight = 0.9;
 constexpr double pressure_size_floor = 0.1;
-constexpr double dab_reach_px = 1.0;      // pixels looked at beyond the radius
-constexpr double hard_rim_px = 0.5;       // a hard dab's anti-aliased rim past its radius
+constexpr double dab_reach_px = 1.0;       // pixels looked at beyond the radius
+constexpr double hard_rim_px = 0.5;        // a hard dab's anti-aliased rim past its radius
 constexpr double hard_width_max_px = 1.0;  // a fall-off narrower than this is a hard dab
 
 std::int64_t saturate_whole(double whole) {
@@ -47,7 +47,8 @@ std::int64_t saturate_whole(double whole) {
 float clamp_or_low(float v, float lo, float hi) { return v >= lo ? std::min(v, hi) : lo; }
 
 std::size_t pixel_index(std::int64_t x, std::int64_t y) {
-  return static_cast<std::size_t>(y & in_tile_mask) * tile_side_px + static_cast<std::size_t>(x & in_tile_mask);
+  return static_cast<std::size_t>(y & in_tile_mask) * tile_side_px +
+         static_cast<std::size_t>(x & in_tile_mask);
 }
 
 // v × 255 rounded to the nearest byte, halves up (a hot path: no call into the maths library).
@@ -66,10 +67,12 @@ std::int64_t floor_to_i64(double v) { return saturate_whole(std::floor(v)); }
 std::int64_t ceil_to_i64(double v) { return saturate_whole(std::ceil(v)); }
 
 std::optional<TileKey> tile_key_at(std::int64_t x, std::int64_t y) {
-  if (x < raster_pixel_min || x > raster_pixel_max || y < raster_pixel_min || y > raster_pixel_max) {
+  if (x < raster_pixel_min || x > raster_pixel_max || y < raster_pixel_min ||
+      y > raster_pixel_max) {
     return std::nullopt;
   }
-  return TileKey{static_cast<std::int32_t>(x >> tile_shift), static_cast<std::int32_t>(y >> tile_shift)};
+  return TileKey{static_cast<std::int32_t>(x >> tile_shift),
+                 static_cast<std::int32_t>(y >> tile_shift)};
 }
 
 Rgba8 raster_pixel_at(const TileMap& tiles, std::int64_t x, std::int64_t y) {
@@ -92,13 +95,16 @@ struct StrokePoint {
   double pressure = 1.0;  // clamped to 0..1
 };
 
-double usable_pressure(float p) { return std::isfinite(p) ? std::clamp(static_cast<double>(p), 0.0, 1.0) : 1.0; }
+double usable_pressure(float p) {
+  return std::isfinite(p) ? std::clamp(static_cast<double>(p), 0.0, 1.0) : 1.0;
+}
 
 std::vector<StrokePoint> usable_points(const PenSamples& samples) {
   std::vector<StrokePoint> points;
   points.reserve(samples.size());
   for (const PenSample& s : samples) {
-    if (std::isfinite(s.x) && std::isfinite(s.y)) points.push_back({s.x, s.y, usable_pressure(s.pressure)});
+    if (std::isfinite(s.x) && std::isfinite(s.y))
+      points.push_back({s.x, s.y, usable_pressure(s.pressure)});
   }
   return points;
 }
@@ -136,7 +142,8 @@ constexpr double window_hi = static_cast<double>(raster_pixel_max) + 1.0;
 
 // The stretch [u0, u1] of the segment a→b (u from 0 to 1) inside the window, or none. Halved
 // coordinates keep the differences of far-apart finite values finite.
-std::optional<std::pair<double, double>> clip_to_window(const StrokePoint& a, const StrokePoint& b) {
+std::optional<std::pair<double, double>> clip_to_window(const StrokePoint& a,
+                                                        const StrokePoint& b) {
   double u0 = 0.0;
   double u1 = 1.0;
   const auto axis = [&](double from, double to) {
@@ -205,7 +212,8 @@ bool walk_dabs(const std::vector<StrokePoint>& points, const DabRule& rule, Sink
         break;
       }
       const double f = t / length;
-      if (!sink(rule.dab_at(from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f, pressure_at(t)))) {
+      if (!sink(rule.dab_at(from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f,
+                            pressure_at(t)))) {
         return false;
       }
       last = t;
@@ -248,7 +256,9 @@ std::vector<Dab> place_dabs(const PenSamples& samples, const RasterBrush& brush)
   return dabs;
 }
 
-double dab_strength(double d, double radius, float hardness) { return DabShape(radius, hardness).strength(d); }
+double dab_strength(double d, double radius, float hardness) {
+  return DabShape(radius, hardness).strength(d);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Stroke
@@ -263,10 +273,14 @@ bool add_dab(CoverageMap& coverage, const Dab& dab, float hardness) {
   if (!tile_key_at(floor_to_i64(dab.x), floor_to_i64(dab.y))) return true;  // no tile under it
   const DabShape shape(dab.radius, hardness);
   const double outer_sq = shape.outer * shape.outer;
-  const std::int64_t col_lo = std::max(floor_to_i64(dab.x - dab.radius - dab_reach_px), raster_pixel_min);
-  const std::int64_t col_hi = std::min(ceil_to_i64(dab.x + dab.radius + dab_reach_px), raster_pixel_max);
-  const std::int64_t row_lo = std::max(floor_to_i64(dab.y - dab.radius - dab_reach_px), raster_pixel_min);
-  const std::int64_t row_hi = std::min(ceil_to_i64(dab.y + dab.radius + dab_reach_px), raster_pixel_max);
+  const std::int64_t col_lo =
+      std::max(floor_to_i64(dab.x - dab.radius - dab_reach_px), raster_pixel_min);
+  const std::int64_t col_hi =
+      std::min(ceil_to_i64(dab.x + dab.radius + dab_reach_px), raster_pixel_max);
+  const std::int64_t row_lo =
+      std::max(floor_to_i64(dab.y - dab.radius - dab_reach_px), raster_pixel_min);
+  const std::int64_t row_hi =
+      std::min(ceil_to_i64(dab.y + dab.radius + dab_reach_px), raster_pixel_max);
   for (std::int64_t ty = row_lo >> tile_shift; ty <= row_hi >> tile_shift; ++ty) {
     for (std::int64_t tx = col_lo >> tile_shift; tx <= col_hi >> tile_shift; ++tx) {
       const TileKey key{static_cast<std::int32_t>(tx), static_cast<std::int32_t>(ty)};
@@ -305,7 +319,8 @@ bool any_coverage(const CoverageTile& cells) {
 
 void paint_tile(Tile& tile, const CoverageTile& cells, float opacity, Rgba8 color) {
   const float source_alpha = static_cast<float>(color.a) / 255.0f;
-  const float source[3] = {static_cast<float>(color.r) / 255.0f, static_cast<float>(color.g) / 255.0f,
+  const float source[3] = {static_cast<float>(color.r) / 255.0f,
+                           static_cast<float>(color.g) / 255.0f,
                            static_cast<float>(color.b) / 255.0f};
   for (std::size_t i = 0; i < tile_pixels; ++i) {
     const float a = cells[i] * opacity * source_alpha;
@@ -369,8 +384,9 @@ std::expected<std::size_t, CoreError> raster_stroke(TileMap& tiles, const PenSam
 
   // Coverage first, over every dab, so that the limit is met before any pixel changes.
   CoverageMap coverage;
-  const bool within_limit = walk_dabs(points, DabRule(brush),
-                                      [&](const Dab& dab) { return add_dab(coverage, dab, brush.hardness); });
+  const bool within_limit = walk_dabs(points, DabRule(brush), [&](const Dab& dab) {
+    return add_dab(coverage, dab, brush.hardness);
+  });
   if (!within_limit) {
     return refuse("The stroke covers more than " + std::to_string(raster_stroke_tiles_max) +
                   " tiles; split it into smaller strokes.");
@@ -390,10 +406,16 @@ class VisitedBits {
  public:
   VisitedBits(std::uint64_t width, std::uint64_t height)
       : words_per_row_((width + 63) / 64), words_(words_per_row_ * height, 0) {}
-  bool test(std::uint64_t x, std::uint64_t y) const { return (words_[y * words_per_row_ + x / 64] >> (x % 64)) & 1u; }
-  void set(std::uint64_t x, std::uint64_t y) { words_[y * words_per_row_ + x / 64] |= std::uint64_t{1} << (x % 64); }
+  bool test(std::uint64_t x, std::uint64_t y) const {
+    return (words_[y * words_per_row_ + x / 64] >> (x % 64)) & 1u;
+  }
+  void set(std::uint64_t x, std::uint64_t y) {
+    words_[y * words_per_row_ + x / 64] |= std::uint64_t{1} << (x % 64);
+  }
   std::uint64_t words_per_row() const { return words_per_row_; }
-  std::uint64_t word(std::uint64_t row, std::uint64_t index) const { return words_[row * words_per_row_ + index]; }
+  std::uint64_t word(std::uint64_t row, std::uint64_t index) const {
+    return words_[row * words_per_row_ + index];
+  }
 
  private:
   std::uint64_t words_per_row_;
@@ -405,7 +427,8 @@ class TileReader {
  public:
   explicit TileReader(const TileMap& tiles) : tiles_(tiles) {}
   Rgba8 at(std::int64_t x, std::int64_t y) {
-    const TileKey key{static_cast<std::int32_t>(x >> tile_shift), static_cast<std::int32_t>(y >> tile_shift)};
+    const TileKey key{static_cast<std::int32_t>(x >> tile_shift),
+                      static_cast<std::int32_t>(y >> tile_shift)};
     if (!looked_up_ || key != key_) {
       const auto it = tiles_.find(key);
       tile_ = it == tiles_.end() ? nullptr : it->second.get();
@@ -437,14 +460,17 @@ bool fill_matches(Rgba8 pixel, Rgba8 seed, std::uint8_t tolerance) {
 // The 4-connected matching region around the seed, as visited bits over the area; the count of
 // pixels in it. A scanline fill that keeps one pending point per run of the rows beside a walked
 // row, so its stack stays small beside the bitmap.
-std::uint64_t flood(VisitedBits& visited, TileReader& reader, const PixelArea& area, std::uint64_t width,
-                    std::uint64_t height, std::uint64_t seed_x, std::uint64_t seed_y, Rgba8 seed,
-                    std::uint8_t tolerance) {
+std::uint64_t flood(VisitedBits& visited, TileReader& reader, const PixelArea& area,
+                    std::uint64_t width, std::uint64_t height, std::uint64_t seed_x,
+                    std::uint64_t seed_y, Rgba8 seed, std::uint8_t tolerance) {
   const auto matches = [&](std::uint64_t x, std::uint64_t y) {
-    return fill_matches(reader.at(area.x0 + static_cast<std::int64_t>(x), area.y0 + static_cast<std::int64_t>(y)),
-                        seed, tolerance);
+    return fill_matches(
+        reader.at(area.x0 + static_cast<std::int64_t>(x), area.y0 + static_cast<std::int64_t>(y)),
+        seed, tolerance);
   };
-  const auto open = [&](std::uint64_t x, std::uint64_t y) { return !visited.test(x, y) && matches(x, y); };
+  const auto open = [&](std::uint64_t x, std::uint64_t y) {
+    return !visited.test(x, y) && matches(x, y);
+  };
   std::vector<std::pair<std::uint64_t, std::uint64_t>> pending{{seed_x, seed_y}};
   std::uint64_t count = 0;
   while (!pending.empty()) {
@@ -471,10 +497,11 @@ std::uint64_t flood(VisitedBits& visited, TileReader& reader, const PixelArea& a
   return count;
 }
 
-void write_region(TileMap& tiles, const VisitedBits& visited, const PixelArea& area, std::uint64_t height,
-                  Rgba8 color) {
-  const std::array<std::uint8_t, 4> bytes =
-      color.a == 0 ? std::array<std::uint8_t, 4>{0, 0, 0, 0} : std::array{color.r, color.g, color.b, color.a};
+void write_region(TileMap& tiles, const VisitedBits& visited, const PixelArea& area,
+                  std::uint64_t height, Rgba8 color) {
+  const std::array<std::uint8_t, 4> bytes = color.a == 0
+                                                ? std::array<std::uint8_t, 4>{0, 0, 0, 0}
+                                                : std::array{color.r, color.g, color.b, color.a};
   std::optional<TileKey> key;
   Tile* tile = nullptr;
   for (std::uint64_t row = 0; row < height; ++row) {
@@ -483,7 +510,8 @@ void write_region(TileMap& tiles, const VisitedBits& visited, const PixelArea& a
         const auto bit = static_cast<std::uint64_t>(std::countr_zero(bits));
         const std::int64_t x = area.x0 + static_cast<std::int64_t>(w * 64 + bit);
         const std::int64_t y = area.y0 + static_cast<std::int64_t>(row);
-        const TileKey here{static_cast<std::int32_t>(x >> tile_shift), static_cast<std::int32_t>(y >> tile_shift)};
+        const TileKey here{static_cast<std::int32_t>(x >> tile_shift),
+                           static_cast<std::int32_t>(y >> tile_shift)};
         if (!key || *key != here) {
           SharedTile& slot = tiles[here];
           if (!slot) slot = std::make_shared<Tile>();
@@ -498,13 +526,17 @@ void write_region(TileMap& tiles, const VisitedBits& visited, const PixelArea& a
 
 }  // namespace
 
-std::expected<std::uint64_t, CoreError> raster_fill(TileMap& tiles, std::int64_t x, std::int64_t y, Rgba8 color,
-                                                    std::uint8_t tolerance, PixelArea area) {
+std::expected<std::uint64_t, CoreError> raster_fill(TileMap& tiles, std::int64_t x, std::int64_t y,
+                                                    Rgba8 color, std::uint8_t tolerance,
+                                                    PixelArea area) {
   if (area.x1 <= area.x0 || area.y1 <= area.y0) return refuse("The fill area is empty.");
   // The sides fit 64 unsigned bits however far apart the corners lie.
-  const std::uint64_t width = static_cast<std::uint64_t>(area.x1) - static_cast<std::uint64_t>(area.x0);
-  const std::uint64_t height = static_cast<std::uint64_t>(area.y1) - static_cast<std::uint64_t>(area.y0);
-  if (width > raster_fill_pixels_max || height > raster_fill_pixels_max || width * height > raster_fill_pixels_max) {
+  const std::uint64_t width =
+      static_cast<std::uint64_t>(area.x1) - static_cast<std::uint64_t>(area.x0);
+  const std::uint64_t height =
+      static_cast<std::uint64_t>(area.y1) - static_cast<std::uint64_t>(area.y0);
+  if (width > raster_fill_pixels_max || height > raster_fill_pixels_max ||
+      width * height > raster_fill_pixels_max) {
     return refuse("The fill area is too large.");
   }
   const bool inside = x >= area.x0 && x < area.x1 && y >= area.y0 && y < area.y1;
@@ -514,15 +546,16 @@ std::expected<std::uint64_t, CoreError> raster_fill(TileMap& tiles, std::int64_t
   if (seed == color) return 0;
 
   // Pixels without a tile key take no paint and carry the flood nowhere.
-  const PixelArea paintable{std::max(area.x0, raster_pixel_min), std::max(area.y0, raster_pixel_min),
-                            std::min(area.x1, raster_pixel_max + 1), std::min(area.y1, raster_pixel_max + 1)};
+  const PixelArea paintable{
+      std::max(area.x0, raster_pixel_min), std::max(area.y0, raster_pixel_min),
+      std::min(area.x1, raster_pixel_max + 1), std::min(area.y1, raster_pixel_max + 1)};
   const auto paint_width = static_cast<std::uint64_t>(paintable.x1 - paintable.x0);
   const auto paint_height = static_cast<std::uint64_t>(paintable.y1 - paintable.y0);
   VisitedBits visited(paint_width, paint_height);
   TileReader reader(tiles);
-  const std::uint64_t count =
-      flood(visited, reader, paintable, paint_width, paint_height, static_cast<std::uint64_t>(x - paintable.x0),
-            static_cast<std::uint64_t>(y - paintable.y0), seed, tolerance);
+  const std::uint64_t count = flood(visited, reader, paintable, paint_width, paint_height,
+                                    static_cast<std::uint64_t>(x - paintable.x0),
+                                    static_cast<std::uint64_t>(y - paintable.y0), seed, tolerance);
   write_region(tiles, visited, paintable, paint_height, color);
   drop_empty_tiles(tiles);
   return count;
@@ -542,7 +575,8 @@ bool tile_is_empty(const Tile& tile) {
 
 }  // namespace
 
-std::optional<std::pair<TileKey, SharedTile>> next_empty_tile(TileMap& tiles, TileMap::iterator& cursor) {
+std::optional<std::pair<TileKey, SharedTile>> next_empty_tile(TileMap& tiles,
+                                                              TileMap::iterator& cursor) {
   while (cursor != tiles.end() && !tile_is_empty(*cursor->second)) ++cursor;
   if (cursor == tiles.end()) return std::nullopt;
   std::pair<TileKey, SharedTile> taken{cursor->first, std::move(cursor->second)};

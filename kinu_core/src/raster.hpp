@@ -36,8 +36,10 @@ inline constexpr std::size_t raster_stroke_tiles_max = 4096;
 inline constexpr std::uint64_t raster_fill_pixels_max = std::uint64_t{16384} * 16384;
 
 // The pixels that can lie in a tile: columns and rows [min, max] of 64-bit pixel coordinates.
-inline constexpr std::int64_t raster_pixel_min = std::int64_t{std::numeric_limits<std::int32_t>::min()} * tile_side_px;
-inline constexpr std::int64_t raster_pixel_max = (std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1) * tile_side_px - 1;
+inline constexpr std::int64_t raster_pixel_min =
+    std::int64_t{std::numeric_limits<std::int32_t>::min()} * tile_side_px;
+inline constexpr std::int64_t raster_pixel_max =
+    (std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1) * tile_side_px - 1;
 
 // ⌊v⌋ and ⌈v⌉ saturated to the 64-bit range; a value that is not a number gives 0.
 std::int64_t floor_to_i64(double v);
@@ -79,13 +81,15 @@ struct PixelArea {
 // Floods the 4-connected pixels inside the area that match the seed pixel (both transparent,
 // or every channel within the tolerance) with the colour; the count of pixels filled, or a
 // refusal that leaves the tiles as they were. Empty tiles are dropped.
-std::expected<std::uint64_t, CoreError> raster_fill(TileMap& tiles, std::int64_t x, std::int64_t y, Rgba8 color,
-                                                    std::uint8_t tolerance, PixelArea area);
+std::expected<std::uint64_t, CoreError> raster_fill(TileMap& tiles, std::int64_t x, std::int64_t y,
+                                                    Rgba8 color, std::uint8_t tolerance,
+                                                    PixelArea area);
 
 // One step of dropping empty tiles: from `cursor` on, in key order, passes over tiles with any
 // alpha above 0, then removes and returns the next tile whose pixels all have alpha 0 (the
 // cursor moves past it); none at the end of the map.
-std::optional<std::pair<TileKey, SharedTile>> next_empty_tile(TileMap& tiles, TileMap::iterator& cursor);
+std::optional<std::pair<TileKey, SharedTile>> next_empty_tile(TileMap& tiles,
+                                                              TileMap::iterator& cursor);
 // Drains next_empty_tile over the whole map; the number of tiles removed.
 std::size_t drop_empty_tiles(TileMap& tiles);
 

@@ -42,7 +42,7 @@ struct ScanEdge {
   double ymax = 0.0;
   double x_at_ymin = 0.0;
   double dx_dy = 0.0;
-  int direction = 1;  // +1 when y increases from the edge's first point to its second
+  int direction = 1;           // +1 when y increases from the edge's first point to its second
   std::int64_t first_row = 0;  // the first row whose centre line the edge crosses
   std::int64_t end_row = 0;    // one past the last
 };
@@ -60,11 +60,13 @@ struct Crossing {
 // crossings by column. A cell is inside when the crossings at or left of its column add up to a
 // winding the rule counts as inside, which is what a walk of the crossings in order of their
 // positions gives for every cell, ties in any order.
-void rasterize_polygons(const std::vector<Polyline>& polylines, FillRule rule, std::size_t width, std::size_t height,
-                        const SpanVisitor& visit) {
+void rasterize_polygons(const std::vector<Polyline>& polylines, FillRule rule, std::size_t width,
+                        std::size_t height, const SpanVisitor& visit) {
   constexpr std::size_t least_points = 3;
-  const auto rows = static_cast<std::int64_t>(std::min<std::size_t>(height, std::numeric_limits<std::int64_t>::max()));
-  const auto cols = static_cast<std::int64_t>(std::min<std::size_t>(width, std::numeric_limits<std::int64_t>::max()));
+  const auto rows = static_cast<std::int64_t>(
+      std::min<std::size_t>(height, std::numeric_limits<std::int64_t>::max()));
+  const auto cols = static_cast<std::int64_t>(
+      std::min<std::size_t>(width, std::numeric_limits<std::int64_t>::max()));
   std::size_t points = 0;
   for (const Polyline& line : polylines) points += line.size();
   std::vector<ScanEdge> edges;
@@ -76,7 +78,8 @@ void rasterize_polygons(const std::vector<Polyline>& polylines, FillRule rule, s
     for (std::size_t i = 0; i < line.size(); ++i) {
       const Pt a = line[i];
       const Pt b = line[(i + 1) % line.size()];
-      if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y) || a.y == b.y) {
+      if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) ||
+          !std::isfinite(b.y) || a.y == b.y) {
         continue;
       }
       const Pt lo = a.y < b.y ? a : b;
@@ -89,7 +92,9 @@ void rasterize_polygons(const std::vector<Polyline>& polylines, FillRule rule, s
       // No centre below row r1 − 1 reaches ymax (else ymax − 0.5 would round to r1 − 1 or
       // less), so the search for the end starts there.
       std::int64_t r = std::max<std::int64_t>(r0, 0);
-      while (r < rows && !(e.ymax <= static_cast<double>(r) + 0.5) && !(e.ymin <= static_cast<double>(r) + 0.5)) ++r;
+      while (r < rows && !(e.ymax <= static_cast<double>(r) + 0.5) &&
+             !(e.ymin <= static_cast<double>(r) + 0.5))
+        ++r;
       e.first_row = r;
       r = std::max(r, std::min(r1 - 1, rows));
       while (r < rows && !(e.ymax <= static_cast<double>(r) + 0.5)) ++r;
@@ -106,7 +111,8 @@ void rasterize_polygons(const std::vector<Polyline>& polylines, FillRule rule, s
   const auto row_count = static_cast<std::size_t>(row_hi - row_lo);
   std::vector<std::size_t> first(row_count + 1, 0);
   for (const ScanEdge& e : edges) {
-    for (std::int64_t r = e.first_row; r < e.end_row; ++r) ++first[static_cast<std::size_t>(r - row_lo) + 1];
+    for (std::int64_t r = e.first_row; r < e.end_row; ++r)
+      ++first[static_cast<std::size_t>(r - row_lo) + 1];
   }
   for (std::size_t k = 0; k < row_count; ++k) first[k + 1] += first[k];
   std::vector<Crossing> crossings(first[row_count]);
@@ -115,7 +121,8 @@ void rasterize_polygons(const std::vector<Polyline>& polylines, FillRule rule, s
     for (std::int64_t r = e.first_row; r < e.end_row; ++r) {
       const double y = static_cast<double>(r) + 0.5;
       const double x = (y - e.ymin) * e.dx_dy + e.x_at_ymin;
-      const std::int64_t column = std::clamp<std::int64_t>(saturate_index(std::ceil(x - 0.5)), 0, cols);
+      const std::int64_t column =
+          std::clamp<std::int64_t>(saturate_index(std::ceil(x - 0.5)), 0, cols);
       crossings[filled[static_cast<std::size_t>(r - row_lo)]++] = {column, e.direction};
     }
   }
@@ -132,7 +139,8 @@ void rasterize_polygons(const std::vector<Polyline>& polylines, FillRule rule, s
         *hole = c;
       }
     } else {
-      std::sort(begin, end, [](const Crossing& a, const Crossing& b) { return a.column < b.column; });
+      std::sort(begin, end,
+                [](const Crossing& a, const Crossing& b) { return a.column < b.column; });
     }
     const auto row = static_cast<std::size_t>(row_lo) + k;
     int winding = 0;
@@ -143,7 +151,8 @@ void rasterize_polygons(const std::vector<Polyline>& polylines, FillRule rule, s
       for (; it != end && it->column == column; ++it) winding += it->direction;
       const bool now = rule == FillRule::EvenOdd ? (winding % 2) != 0 : winding != 0;
       if (now && !inside) start = column;
-      if (!now && inside) visit(row, static_cast<std::size_t>(start), static_cast<std::size_t>(column));
+      if (!now && inside)
+        visit(row, static_cast<std::size_t>(start), static_cast<std::size_t>(column));
       inside = now;
     }
   }
@@ -203,20 +212,21 @@ struct Square {
 
   // The square between cells (p, r) and (p + 1, r + 1).
   static Square at(std::int64_t p, std::int64_t r, const bool (&corners)[4]) {
-    return {2 * p + 1, 2 * p + 2, 2 * p + 3, 2 * r + 1, 2 * r + 2, 2 * r + 3,
+    return {2 * p + 1,
+            2 * p + 2,
+            2 * p + 3,
+            2 * r + 1,
+            2 * r + 2,
+            2 * r + 3,
             {corners[0], corners[1], corners[2], corners[3]}};
   }
 
   IPt point(SquarePoint p) const {
     switch (p) {
-      case Top:
-        return {xm, y0};
-      case Bottom:
-        return {xm, y1};
-      case Left:
-        return {x0, ym};
-      case Right:
-        return {x1, ym};
+      case Top: return {xm, y0};
+      case Bottom: return {xm, y1};
+      case Left: return {x0, ym};
+      case Right: return {x1, ym};
     }
     return {};
   }
@@ -279,8 +289,9 @@ constexpr double least_loop_cells = 2.0;
 
 }  // namespace
 
-std::vector<Polyline> trace_span_outlines(const RegionGrid& grid, std::span<const std::uint8_t> mask,
-                                          std::size_t first_row, std::span<const std::vector<ColumnSpan>> rows) {
+std::vector<Polyline> trace_span_outlines(const RegionGrid& grid,
+                                          std::span<const std::uint8_t> mask, std::size_t first_row,
+                                          std::span<const std::vector<ColumnSpan>> rows) {
   assert(mask.size() >= grid.width * grid.height && "the mask holds one byte per cell of the grid");
   assert(first_row + rows.size() <= grid.height && "the spans describe rows of the grid");
   const auto w = static_cast<std::int64_t>(grid.width);
@@ -318,9 +329,11 @@ std::vector<Polyline> trace_span_outlines(const RegionGrid& grid, std::span<cons
     std::int64_t done = std::numeric_limits<std::int64_t>::min();  // squares up to here visited
     for (const auto& [lo, hi] : columns) {
       for (std::int64_t p = std::max(lo, done + 1); p <= hi; ++p) {
-        const bool corners[4] = {is_set(p, r), is_set(p + 1, r), is_set(p + 1, r + 1), is_set(p, r + 1)};
+        const bool corners[4] = {is_set(p, r), is_set(p + 1, r), is_set(p + 1, r + 1),
+                                 is_set(p, r + 1)};
         const Square sq = Square::at(p, r, corners);
-        const int code = (sq.set[0] ? 8 : 0) + (sq.set[1] ? 4 : 0) + (sq.set[2] ? 2 : 0) + (sq.set[3] ? 1 : 0);
+        const int code =
+            (sq.set[0] ? 8 : 0) + (sq.set[1] ? 4 : 0) + (sq.set[2] ? 2 : 0) + (sq.set[3] ? 1 : 0);
         const CodeSegments& cs = code_segments[code];
         for (std::uint8_t i = 0; i < cs.count; ++i) {
           segments.push_back(sq.oriented(sq.point(cs.from[i]), sq.point(cs.to[i])));
@@ -330,10 +343,11 @@ std::vector<Polyline> trace_span_outlines(const RegionGrid& grid, std::span<cons
     }
   }
 
-  std::stable_sort(segments.begin(), segments.end(), [](const Segment& a, const Segment& b) { return a.a < b.a; });
-  segments.erase(
-      std::unique(segments.begin(), segments.end(), [](const Segment& a, const Segment& b) { return a.a == b.a; }),
-      segments.end());
+  std::stable_sort(segments.begin(), segments.end(),
+                   [](const Segment& a, const Segment& b) { return a.a < b.a; });
+  segments.erase(std::unique(segments.begin(), segments.end(),
+                             [](const Segment& a, const Segment& b) { return a.a == b.a; }),
+                 segments.end());
 
   std::vector<Polyline> out;
   std::vector<bool> used(segments.size(), false);
@@ -374,7 +388,8 @@ std::vector<Polyline> trace_span_outlines(const RegionGrid& grid, std::span<cons
 // ---------------------------------------------------------------------------------------------
 // Outline fitting
 
-std::optional<Contour> fit_outline_contour(std::span<const Pt> outline, double tolerance, std::uint32_t first_id) {
+std::optional<Contour> fit_outline_contour(std::span<const Pt> outline, double tolerance,
+                                           std::uint32_t first_id) {
   constexpr std::size_t least_points = 3;
   constexpr double least_tolerance = 0.001;
   constexpr float width_tolerance = 1.0f;
@@ -438,8 +453,8 @@ struct CellSpan {
 };
 
 // One 4-connected piece of the fill mask, cleared from it, as runs of cells.
-std::vector<CellSpan> flood_piece(std::vector<std::uint8_t>& fill, std::size_t width, std::size_t height,
-                                  std::size_t seed) {
+std::vector<CellSpan> flood_piece(std::vector<std::uint8_t>& fill, std::size_t width,
+                                  std::size_t height, std::size_t seed) {
   std::vector<CellSpan> spans;
   std::vector<std::size_t> stack{seed};
   while (!stack.empty()) {
@@ -521,7 +536,8 @@ std::vector<Region> planar_regions(const std::vector<PolygonSet>& sets) {
     rasterize_polygons(cells, set.even_odd ? FillRule::EvenOdd : FillRule::NonZero, width, height,
                        [&](std::size_t row, std::size_t c0, std::size_t c1) {
                          std::fill(fill.begin() + static_cast<std::ptrdiff_t>(row * width + c0),
-                                   fill.begin() + static_cast<std::ptrdiff_t>(row * width + c1), std::uint8_t{1});
+                                   fill.begin() + static_cast<std::ptrdiff_t>(row * width + c1),
+                                   std::uint8_t{1});
                          extent[row].first = std::min(extent[row].first, c0);
                          extent[row].second = std::max(extent[row].second, c1);
                        });
@@ -531,7 +547,8 @@ std::vector<Region> planar_regions(const std::vector<PolygonSet>& sets) {
   std::vector<std::uint8_t> piece_mask(width * height, 0);
   std::vector<std::vector<ColumnSpan>> rows;
   for (std::size_t row = 0; row < height && regions.size() < max_regions; ++row) {
-    for (std::size_t c = extent[row].first; c < extent[row].second && regions.size() < max_regions; ++c) {
+    for (std::size_t c = extent[row].first; c < extent[row].second && regions.size() < max_regions;
+         ++c) {
       if (!fill[row * width + c]) continue;
       std::vector<CellSpan> spans = flood_piece(fill, width, height, row * width + c);
       std::size_t count = 0;
@@ -544,7 +561,8 @@ std::vector<Region> planar_regions(const std::vector<PolygonSet>& sets) {
       for (const CellSpan& s : spans) {
         rows[s.row - first_row].push_back({s.left, s.right});
         std::fill(piece_mask.begin() + static_cast<std::ptrdiff_t>(s.row * width + s.left),
-                  piece_mask.begin() + static_cast<std::ptrdiff_t>(s.row * width + s.right), std::uint8_t{1});
+                  piece_mask.begin() + static_cast<std::ptrdiff_t>(s.row * width + s.right),
+                  std::uint8_t{1});
       }
       Region region;
       std::uint32_t next_id = 0;
@@ -556,7 +574,8 @@ std::vector<Region> planar_regions(const std::vector<PolygonSet>& sets) {
       }
       for (const CellSpan& s : spans) {
         std::fill(piece_mask.begin() + static_cast<std::ptrdiff_t>(s.row * width + s.left),
-                  piece_mask.begin() + static_cast<std::ptrdiff_t>(s.row * width + s.right), std::uint8_t{0});
+                  piece_mask.begin() + static_cast<std::ptrdiff_t>(s.row * width + s.right),
+                  std::uint8_t{0});
       }
       if (!region.empty()) regions.push_back(std::move(region));
     }
@@ -581,8 +600,9 @@ std::vector<Polyline> stroke_outline_polygons(const VectorPath& path, const Affi
                            s.taper_start > 0.0f || s.taper_end > 0.0f || s.nib.has_value();
   if (brush_route) return brush_outline(path, affine, brush_route_tolerance);
 
-  std::vector<Polyline> outline = stroke_outline(
-      to_cubic_path(path, Affine{}), StrokeShape{s.width, s.cap, s.join, s.miter_limit}, stroker_route_tolerance);
+  std::vector<Polyline> outline =
+      stroke_outline(to_cubic_path(path, Affine{}),
+                     StrokeShape{s.width, s.cap, s.join, s.miter_limit}, stroker_route_tolerance);
   std::erase_if(outline, [](const Polyline& p) { return p.size() < 3; });
   for (Polyline& poly : outline) {
     for (Pt& p : poly) p = affine.apply(p);

@@ -25,7 +25,6 @@
 
 namespace kinu::core {
 
-
 // A cell grid's placement on the stage.
 struct RegionGrid {
   Pt origin;           // stage coordinates of the outer corner of cell (0, 0)
@@ -53,22 +52,24 @@ using SpanVisitor = std::function<void(std::size_t row, std::size_t c0, std::siz
 // For every row, the spans of cells whose centres lie inside the polylines (cell coordinates,
 // each closed back to its first point) under the fill rule. Polylines of fewer than three
 // points, horizontal edges and edges with a coordinate that is not finite add nothing.
-void rasterize_polygons(const std::vector<Polyline>& polylines, FillRule rule, std::size_t width, std::size_t height,
-                        const SpanVisitor& visit);
+void rasterize_polygons(const std::vector<Polyline>& polylines, FillRule rule, std::size_t width,
+                        std::size_t height, const SpanVisitor& visit);
 
 // The border loops (outer borders and holes, in opposite senses) of the set cells of `mask`, by
 // marching squares, as smoothed closed polylines in stage coordinates. `rows` holds the maximal
 // spans of set cells of rows first_row … first_row + rows.size() − 1; the mask has no set cell
 // outside them. Loops smaller than max(scale², 2) cells are dropped.
-std::vector<Polyline> trace_span_outlines(const RegionGrid& grid, std::span<const std::uint8_t> mask,
-                                          std::size_t first_row, std::span<const std::vector<ColumnSpan>> rows);
+std::vector<Polyline> trace_span_outlines(const RegionGrid& grid,
+                                          std::span<const std::uint8_t> mask, std::size_t first_row,
+                                          std::span<const std::vector<ColumnSpan>> rows);
 
 // The tolerance, in stage units, at which traced outlines of a grid of `scale` cells per unit are
 // fitted: 0.6 cells, but never finer than 0.05.
 double outline_fit_tolerance(double scale);
 // A closed outline as a closed contour of cubic segments starting at its sharpest corner, node
 // ids counted from `first_id`, width factors 1. None below three points or two segments.
-std::optional<Contour> fit_outline_contour(std::span<const Pt> outline, double tolerance, std::uint32_t first_id);
+std::optional<Contour> fit_outline_contour(std::span<const Pt> outline, double tolerance,
+                                           std::uint32_t first_id);
 
 // Polygons (closed rings in stage units) read with one fill rule.
 struct PolygonSet {
@@ -109,7 +110,7 @@ struct BucketBoundary {
 };
 
 struct BucketGrid {
-  std::vector<std::uint8_t> region;  // 1 for the cells to fill
+  std::vector<std::uint8_t> region;   // 1 for the cells to fill
   std::vector<std::uint32_t> labels;  // 0 free, k + 1 inside boundary k (the later one wins)
   // To the nearest labelled cell. Empty when the region was found without a gap radius or a leak
   // search, which are the only floods that need it; the operations below then work out the
@@ -128,11 +129,12 @@ struct BucketGrid {
 
 // The squared distance transform of one line f into `out`, by the lower envelope of parabolas;
 // `positions` holds at least n entries and `bounds` n + 1.
-void distance_transform_1d(std::span<const double> f, std::span<double> out, std::span<std::size_t> positions,
-                           std::span<double> bounds);
+void distance_transform_1d(std::span<const double> f, std::span<double> out,
+                           std::span<std::size_t> positions, std::span<double> bounds);
 // Per cell, the squared distance from its centre to the nearest centre of a set cell, capped at
 // the largest finite float.
-std::vector<float> squared_distance_field(std::span<const std::uint8_t> mask, std::size_t width, std::size_t height);
+std::vector<float> squared_distance_field(std::span<const std::uint8_t> mask, std::size_t width,
+                                          std::size_t height);
 
 struct CellCount {
   std::size_t in_region = 0;
@@ -141,7 +143,8 @@ struct CellCount {
 };
 // The cells whose centres lie inside the polylines (stage coordinates), and those among them in
 // the region.
-CellCount count_polygon_cells(const BucketGrid& grid, const std::vector<Polyline>& polylines, FillRule rule);
+CellCount count_polygon_cells(const BucketGrid& grid, const std::vector<Polyline>& polylines,
+                              FillRule rule);
 // Adds to the region the pockets that a flood with a gap radius leaves between it and the lines;
 // nothing without a gap.
 void seal_gap_pockets(BucketGrid& grid);
@@ -163,15 +166,17 @@ struct CellFlood {
 };
 // The free cells 4-connected to the seed; with radius > 0 (cells) also only those farther than
 // the radius from every labelled cell. Empty when the seed itself is not such a cell.
-CellFlood flood_from_cell(std::size_t width, std::size_t height, std::size_t seed, std::span<const std::uint32_t> labels,
-                          double radius, std::span<const float> dist2);
+CellFlood flood_from_cell(std::size_t width, std::size_t height, std::size_t seed,
+                          std::span<const std::uint32_t> labels, double radius,
+                          std::span<const float> dist2);
 // Grows the region by `radius` cells (10/14 chamfer distance) through free cells.
 void grow_region(std::size_t width, std::size_t height, std::vector<std::uint8_t>& region,
                  std::span<const std::uint32_t> labels, double radius);
 // Up to 8 stage points where the lines come closest around a leak: candidate gaps of up to twice
 // `gap` (stage units) whose midpoints the leaking flood reaches and the closing flood does not.
-std::vector<Pt> find_gap_points(const std::vector<BucketBoundary>& boundaries, const RegionGrid& grid,
-                                std::span<const std::uint32_t> labels, std::span<const std::uint8_t> leaking,
+std::vector<Pt> find_gap_points(const std::vector<BucketBoundary>& boundaries,
+                                const RegionGrid& grid, std::span<const std::uint32_t> labels,
+                                std::span<const std::uint8_t> leaking,
                                 std::span<const std::uint8_t> closing, double gap);
 
 // Why no region was found.
@@ -184,8 +189,8 @@ struct RegionMiss {
 
 // The area a click at `click` (stage coordinates) fills, walled by the boundaries, with a gap
 // radius of `gap` stage units (clamped to 0 … 96) keeping the flood out of narrow openings.
-std::expected<BucketGrid, RegionMiss> find_bucket_region(const std::vector<BucketBoundary>& boundaries, Pt click,
-                                                         double gap);
+std::expected<BucketGrid, RegionMiss> find_bucket_region(
+    const std::vector<BucketBoundary>& boundaries, Pt click, double gap);
 
 // ---------------------------------------------------------------------------------------------
 // The paint bucket (region_fill.cpp)
@@ -216,8 +221,9 @@ struct BucketError {
 // The paint bucket of drawing layers: the area the lines around `at` enclose on the layer's key
 // at `frame` (only the layer's own lines, or those of every visible layer), or the fill there
 // to recolour. Reads the document only.
-std::expected<BucketOutcome, BucketError> fill_bucket(const Document& doc, TimelineRef tl, LayerId layer,
-                                                      std::uint32_t frame, Pt at, double gap, SampleScope scope,
+std::expected<BucketOutcome, BucketError> fill_bucket(const Document& doc, TimelineRef tl,
+                                                      LayerId layer, std::uint32_t frame, Pt at,
+                                                      double gap, SampleScope scope,
                                                       const Paint& paint);
 
 // The chord from the first to the last pen sample, mapped by the affine; none without samples.

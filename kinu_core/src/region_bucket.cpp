@@ -43,8 +43,8 @@ struct Window {
 };
 
 Window grown(const Window& w, std::size_t margin, std::size_t width, std::size_t height) {
-  return {w.c0 > margin ? w.c0 - margin : 0, w.r0 > margin ? w.r0 - margin : 0, std::min(w.c1 + margin, width),
-          std::min(w.r1 + margin, height)};
+  return {w.c0 > margin ? w.c0 - margin : 0, w.r0 > margin ? w.r0 - margin : 0,
+          std::min(w.c1 + margin, width), std::min(w.r1 + margin, height)};
 }
 
 // A cell count from a float distance in cells, rounded up; saturates well inside the grid sizes.
@@ -245,7 +245,8 @@ RowRuns dilated(const RowRuns& set, double reach, std::size_t width) {
       std::size_t j = 0;
       while (i < near.size() || j < row.size()) {
         ColumnSpan s;
-        if (j == row.size() || (i < near.size() && near[i].left <= (row[j].left > grow ? row[j].left - grow : 0))) {
+        if (j == row.size() ||
+            (i < near.size() && near[i].left <= (row[j].left > grow ? row[j].left - grow : 0))) {
           s = near[i++];
         } else {
           s = {row[j].left > grow ? row[j].left - grow : 0, std::min(row[j].right + grow, width)};
@@ -346,7 +347,8 @@ struct RunFlood {
 };
 
 // The runs 4-connected to the run that holds the seed cell; none when no run holds it.
-RunFlood flood_from_run(const RowRuns& free, std::size_t width, std::size_t seed_col, std::size_t seed_row) {
+RunFlood flood_from_run(const RowRuns& free, std::size_t width, std::size_t seed_col,
+                        std::size_t seed_row) {
   RunFlood out;
   const std::span<const ColumnSpan> seed_runs = free.row(seed_row);
   const auto hit = std::upper_bound(seed_runs.begin(), seed_runs.end(), seed_col,
@@ -387,7 +389,8 @@ RunFlood flood_from_run(const RowRuns& free, std::size_t width, std::size_t seed
 
 // The free runs of a flood: cells outside the walls and, with radius > 0, farther than the
 // radius from every labelled cell.
-RowRuns free_runs(const RowRuns& walls, std::size_t width, double radius, std::span<const float> dist2) {
+RowRuns free_runs(const RowRuns& walls, std::size_t width, double radius,
+                  std::span<const float> dist2) {
   RowRuns open = complement(walls, Window{0, 0, width, walls.rows()});
   if (!(radius > 0.0)) return open;
   const double radius_sq = radius * radius;
@@ -398,7 +401,7 @@ RowRuns free_runs(const RowRuns& walls, std::size_t width, double radius, std::s
       for (std::size_t c = s.left; c < s.right;) {
         while (c < s.right && static_cast<double>(d[c]) <= radius_sq) ++c;
         const std::size_t start = c;
-        while (c < s.right && static_cast<double>(d[c]) > radius_sq) ++c;
+        while (c<s.right&& static_cast<double>(d[c])> radius_sq) ++c;
         out.add(start, c);
       }
     }
@@ -441,11 +444,12 @@ std::optional<Window> runs_box(const RowRuns& runs) {
 // ---------------------------------------------------------------------------------------------
 // Distance fields
 
-void distance_transform_1d(std::span<const double> f, std::span<double> out, std::span<std::size_t> positions,
-                           std::span<double> bounds) {
+void distance_transform_1d(std::span<const double> f, std::span<double> out,
+                           std::span<std::size_t> positions, std::span<double> bounds) {
   const std::size_t n = f.size();
   if (n == 0) return;
-  assert(out.size() >= n && positions.size() >= n && bounds.size() > n && "scratch lines sized for the input");
+  assert(out.size() >= n && positions.size() >= n && bounds.size() > n &&
+         "scratch lines sized for the input");
   constexpr double inf = std::numeric_limits<double>::infinity();
   std::size_t* v = positions.data();
   double* z = bounds.data();
@@ -486,7 +490,8 @@ void distance_transform_1d(std::span<const double> f, std::span<double> out, std
 
 namespace {
 
-constexpr std::uint32_t far_rows = std::uint32_t{1} << 30;  // a column without a set cell; exact as a float
+constexpr std::uint32_t far_rows = std::uint32_t{1}
+                                   << 30;  // a column without a set cell; exact as a float
 
 // The lower envelope of the parabolas (q − x[i])² + f[i], i < m, x ascending, at q = 0 … n − 1,
 // in integers: the breakpoints are kept as fractions and compared by cross-multiplication, so no
@@ -581,12 +586,14 @@ std::vector<float> window_distance_field(std::size_t width, const Window& win, I
       continue;
     }
     envelope.evaluate(m, cols, result.data());
-    for (std::size_t c = 0; c < cols; ++c) out[c] = on_line[c] ? 0.0f : static_cast<float>(result[c]);
+    for (std::size_t c = 0; c < cols; ++c)
+      out[c] = on_line[c] ? 0.0f : static_cast<float>(result[c]);
   }
   return field;
 }
 
-std::vector<float> window_distance_field(std::span<const std::uint8_t> mask, std::size_t width, const Window& win) {
+std::vector<float> window_distance_field(std::span<const std::uint8_t> mask, std::size_t width,
+                                         const Window& win) {
   return window_distance_field(width, win, [&](std::size_t i) { return mask[i] != 0; });
 }
 
@@ -595,7 +602,8 @@ constexpr std::size_t longest_near_reach = 24;
 
 }  // namespace
 
-std::vector<float> squared_distance_field(std::span<const std::uint8_t> mask, std::size_t width, std::size_t height) {
+std::vector<float> squared_distance_field(std::span<const std::uint8_t> mask, std::size_t width,
+                                          std::size_t height) {
   assert(mask.size() >= width * height && "the mask holds one byte per cell");
   return window_distance_field(mask, width, Window{0, 0, width, height});
 }
@@ -605,7 +613,8 @@ std::vector<float> squared_distance_field(std::span<const std::uint8_t> mask, st
 
 namespace {
 
-std::vector<Polyline> to_cell_coordinates(const RegionGrid& grid, const std::vector<Polyline>& polylines) {
+std::vector<Polyline> to_cell_coordinates(const RegionGrid& grid,
+                                          const std::vector<Polyline>& polylines) {
   std::vector<Polyline> out;
   out.reserve(polylines.size());
   for (const Polyline& line : polylines) {
@@ -625,15 +634,16 @@ std::vector<float> labels_distance_field(const BucketGrid& grid, const Window& w
 
 }  // namespace
 
-CellCount count_polygon_cells(const BucketGrid& grid, const std::vector<Polyline>& polylines, FillRule rule) {
+CellCount count_polygon_cells(const BucketGrid& grid, const std::vector<Polyline>& polylines,
+                              FillRule rule) {
   CellCount count;
   const std::size_t width = grid.width;
   rasterize_polygons(to_cell_coordinates(grid.geometry(), polylines), rule, width, grid.height,
                      [&](std::size_t row, std::size_t c0, std::size_t c1) {
                        count.total += c1 - c0;
                        const std::uint8_t* cells = grid.region.data() + row * width;
-                       count.in_region += static_cast<std::size_t>(
-                           std::count_if(cells + c0, cells + c1, [](std::uint8_t v) { return v != 0; }));
+                       count.in_region += static_cast<std::size_t>(std::count_if(
+                           cells + c0, cells + c1, [](std::uint8_t v) { return v != 0; }));
                      });
   return count;
 }
@@ -641,16 +651,19 @@ CellCount count_polygon_cells(const BucketGrid& grid, const std::vector<Polyline
 namespace {
 
 // Whether a run of row r has a 4-neighbour among the cells of `region` (its mask and its runs).
-bool run_touches(const BucketGrid& grid, const RowRuns& region, std::size_t r, const ColumnSpan& s) {
+bool run_touches(const BucketGrid& grid, const RowRuns& region, std::size_t r,
+                 const ColumnSpan& s) {
   const std::size_t base = r * grid.width;
-  if ((s.left > 0 && grid.region[base + s.left - 1]) || (s.right < grid.width && grid.region[base + s.right])) {
+  if ((s.left > 0 && grid.region[base + s.left - 1]) ||
+      (s.right < grid.width && grid.region[base + s.right])) {
     return true;
   }
   for (const bool up : {true, false}) {
     if (up ? r == 0 : r + 1 >= region.rows()) continue;
     const std::span<const ColumnSpan> next = region.row(up ? r - 1 : r + 1);
-    const auto it = std::upper_bound(next.begin(), next.end(), s.left,
-                                     [](std::size_t c, const ColumnSpan& n) { return c < n.right; });
+    const auto it =
+        std::upper_bound(next.begin(), next.end(), s.left,
+                         [](std::size_t c, const ColumnSpan& n) { return c < n.right; });
     if (it != next.end() && it->left < s.right) return true;
   }
   return false;
@@ -659,7 +672,8 @@ bool run_touches(const BucketGrid& grid, const RowRuns& region, std::size_t r, c
 void add_runs_to_region(BucketGrid& grid, std::span<const CellRun> runs) {
   for (const CellRun& run : runs) {
     std::fill(grid.region.begin() + static_cast<std::ptrdiff_t>(run.row * grid.width + run.c0),
-              grid.region.begin() + static_cast<std::ptrdiff_t>(run.row * grid.width + run.c1), std::uint8_t{1});
+              grid.region.begin() + static_cast<std::ptrdiff_t>(run.row * grid.width + run.c1),
+              std::uint8_t{1});
   }
 }
 
@@ -704,7 +718,8 @@ void seal_gap_pockets(BucketGrid& grid) {
   // into components.
   constexpr double pocket_reach = 2.0;  // cells
   const RowRuns open = complement(run_union(region, label_runs(grid.labels, width, height)), all);
-  const RowRuns rest = difference(open, pieces_on_edge(difference(open, dilated(region, pocket_reach, width)), all));
+  const RowRuns rest =
+      difference(open, pieces_on_edge(difference(open, dilated(region, pocket_reach, width)), all));
 
   // A component joins when it has a cell beside the region and all its cells lie near the lines.
   const double reach = grid.gap * grid.scale + 2.0;
@@ -714,7 +729,8 @@ void seal_gap_pockets(BucketGrid& grid) {
   const std::vector<std::size_t> rows = run_rows(rest);
   std::vector<std::uint8_t> touches(count, 0);
   for (std::size_t k = 0; k < rest.runs.size(); ++k) {
-    if (!touches[piece[k]] && run_touches(grid, region, rows[k], rest.runs[k])) touches[piece[k]] = 1;
+    if (!touches[piece[k]] && run_touches(grid, region, rows[k], rest.runs[k]))
+      touches[piece[k]] = 1;
   }
   std::vector<std::uint8_t> near_lines(count, 1);
   for (std::size_t k = 0; k < rest.runs.size(); ++k) {
@@ -729,8 +745,10 @@ void seal_gap_pockets(BucketGrid& grid) {
   }
   for (std::size_t k = 0; k < rest.runs.size(); ++k) {
     if (!touches[piece[k]] || !near_lines[piece[k]]) continue;
-    std::fill(grid.region.begin() + static_cast<std::ptrdiff_t>(rows[k] * width + rest.runs[k].left),
-              grid.region.begin() + static_cast<std::ptrdiff_t>(rows[k] * width + rest.runs[k].right), std::uint8_t{1});
+    std::fill(
+        grid.region.begin() + static_cast<std::ptrdiff_t>(rows[k] * width + rest.runs[k].left),
+        grid.region.begin() + static_cast<std::ptrdiff_t>(rows[k] * width + rest.runs[k].right),
+        std::uint8_t{1});
   }
 }
 
@@ -750,17 +768,22 @@ bool hole_within_reach(const BucketGrid& grid, const std::vector<CellRun>& hole,
     return true;
   };
   if (!grid.dist2.empty()) {
-    return each_free_cell([&](std::size_t r, std::size_t c) { return grid.dist2[r * width + c] <= limit; });
+    return each_free_cell(
+        [&](std::size_t r, std::size_t c) { return grid.dist2[r * width + c] <= limit; });
   }
-  if (each_free_cell([](std::size_t, std::size_t) { return false; })) return true;  // labelled cells only
+  if (each_free_cell([](std::size_t, std::size_t) { return false; }))
+    return true;  // labelled cells only
   Window box{width, grid.height, 0, 0};
   for (const CellRun& run : hole) {
-    box = {std::min(box.c0, run.c0), std::min(box.r0, run.row), std::max(box.c1, run.c1), std::max(box.r1, run.row + 1)};
+    box = {std::min(box.c0, run.c0), std::min(box.r0, run.row), std::max(box.c1, run.c1),
+           std::max(box.r1, run.row + 1)};
   }
-  const Window win = grown(box, cells_reach(std::sqrt(static_cast<double>(limit))) + 1, width, grid.height);
+  const Window win =
+      grown(box, cells_reach(std::sqrt(static_cast<double>(limit))) + 1, width, grid.height);
   const std::vector<float> field = labels_distance_field(grid, win);
-  return each_free_cell(
-      [&](std::size_t r, std::size_t c) { return field[(r - win.r0) * win.cols() + (c - win.c0)] <= limit; });
+  return each_free_cell([&](std::size_t r, std::size_t c) {
+    return field[(r - win.r0) * win.cols() + (c - win.c0)] <= limit;
+  });
 }
 
 }  // namespace
@@ -802,7 +825,8 @@ void extend_under_lines(BucketGrid& grid, const std::vector<bool>& in_front, dou
       const float* near = field.data() + (r - win.r0) * win.cols();
       for (std::size_t c = win.c0; c < win.c1; ++c) {
         const std::size_t i = r * width + c;
-        if (static_cast<double>(near[c - win.c0]) <= reach_sq && !grid.region[i]) join_if_in_front(i);
+        if (static_cast<double>(near[c - win.c0]) <= reach_sq && !grid.region[i])
+          join_if_in_front(i);
       }
     }
     return;
@@ -823,18 +847,22 @@ std::vector<Polyline> outline_mask(const RegionGrid& grid, std::span<const std::
   if (!box) return {};
   std::vector<std::vector<ColumnSpan>> rows;
   rows.reserve(box->rows());
-  for (std::size_t r = box->r0; r < box->r1; ++r) rows.emplace_back(runs.row(r).begin(), runs.row(r).end());
+  for (std::size_t r = box->r0; r < box->r1; ++r)
+    rows.emplace_back(runs.row(r).begin(), runs.row(r).end());
   return trace_span_outlines(grid, mask, box->r0, rows);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Flood and grow-back
 
-CellFlood flood_from_cell(std::size_t width, std::size_t height, std::size_t seed, std::span<const std::uint32_t> labels,
-                          double radius, std::span<const float> dist2) {
-  assert(seed < width * height && labels.size() >= width * height && "the seed and labels cover the grid");
+CellFlood flood_from_cell(std::size_t width, std::size_t height, std::size_t seed,
+                          std::span<const std::uint32_t> labels, double radius,
+                          std::span<const float> dist2) {
+  assert(seed < width * height && labels.size() >= width * height &&
+         "the seed and labels cover the grid");
   const RunFlood flood =
-      flood_from_run(free_runs(label_runs(labels, width, height), width, radius, dist2), width, seed % width, seed / width);
+      flood_from_run(free_runs(label_runs(labels, width, height), width, radius, dist2), width,
+                     seed % width, seed / width);
   return CellFlood{mask_of_runs(flood.runs, width), flood.leaked};
 }
 
@@ -866,7 +894,8 @@ void grow_region(std::size_t width, std::size_t height, std::vector<std::uint8_t
     for (const ColumnSpan& s : runs.row(r)) {
       const std::size_t base = r * width;
       if (s.left > 0 && grows_into(base + s.left - 1)) buckets[0].push_back(local(s.left, r));
-      if (s.right < width && grows_into(base + s.right)) buckets[0].push_back(local(s.right - 1, r));
+      if (s.right < width && grows_into(base + s.right))
+        buckets[0].push_back(local(s.right - 1, r));
       for (const bool up : {true, false}) {
         if (up ? r == 0 : r + 1 >= height) continue;
         const std::size_t nr = up ? r - 1 : r + 1;
@@ -892,9 +921,9 @@ void grow_region(std::size_t width, std::size_t height, std::vector<std::uint8_t
     int dr;
     std::uint32_t cost;
   };
-  constexpr Step steps[] = {{-1, 0, straight_step},  {1, 0, straight_step},  {0, -1, straight_step},
-                            {0, 1, straight_step},   {-1, -1, diagonal_step}, {1, -1, diagonal_step},
-                            {-1, 1, diagonal_step},  {1, 1, diagonal_step}};
+  constexpr Step steps[] = {{-1, 0, straight_step}, {1, 0, straight_step},   {0, -1, straight_step},
+                            {0, 1, straight_step},  {-1, -1, diagonal_step}, {1, -1, diagonal_step},
+                            {-1, 1, diagonal_step}, {1, 1, diagonal_step}};
   std::vector<std::size_t> reached;
   for (std::size_t k : buckets[0]) cost[k] = 0;
   for (std::uint32_t b = 0; b <= limit; ++b) {
@@ -912,7 +941,8 @@ void grow_region(std::size_t width, std::size_t height, std::vector<std::uint8_t
           continue;
         }
         const std::size_t nk = static_cast<std::size_t>(nr) * cols + static_cast<std::size_t>(nc);
-        const std::size_t i = (win.r0 + static_cast<std::size_t>(nr)) * width + win.c0 + static_cast<std::size_t>(nc);
+        const std::size_t i =
+            (win.r0 + static_cast<std::size_t>(nr)) * width + win.c0 + static_cast<std::size_t>(nc);
         if (labels[i] != 0 || region[i]) continue;
         const std::uint32_t next = b + s.cost;
         if (next > limit || next >= cost[nk]) continue;
@@ -935,7 +965,8 @@ namespace {
 std::optional<std::size_t> cell_of(const RegionGrid& grid, Pt p) {
   const double cx = std::floor((p.x - grid.origin.x) * grid.scale);
   const double cy = std::floor((p.y - grid.origin.y) * grid.scale);
-  if (!(cx >= 0.0 && cy >= 0.0 && cx < static_cast<double>(grid.width) && cy < static_cast<double>(grid.height))) {
+  if (!(cx >= 0.0 && cy >= 0.0 && cx < static_cast<double>(grid.width) &&
+        cy < static_cast<double>(grid.height))) {
     return std::nullopt;
   }
   return static_cast<std::size_t>(cy) * grid.width + static_cast<std::size_t>(cx);
@@ -952,8 +983,9 @@ constexpr double least_mark_spacing = 4.0;  // stage units
 
 // The nearest line other than boundary k along 32 rays from u, within 2 × gap beyond its own
 // half width.
-std::optional<GapCandidate> nearest_by_rays(const RegionGrid& grid, std::span<const std::uint32_t> labels,
-                                            std::size_t k, Pt u, double half_width, double gap) {
+std::optional<GapCandidate> nearest_by_rays(const RegionGrid& grid,
+                                            std::span<const std::uint32_t> labels, std::size_t k,
+                                            Pt u, double half_width, double gap) {
   const double step = 1.0 / grid.scale;
   const double reach = 2.0 * gap + half_width;
   // Also bounded by count, so a radius too large to move by one step cannot loop.
@@ -980,8 +1012,9 @@ std::optional<GapCandidate> nearest_by_rays(const RegionGrid& grid, std::span<co
 
 }  // namespace
 
-std::vector<Pt> find_gap_points(const std::vector<BucketBoundary>& boundaries, const RegionGrid& grid,
-                                std::span<const std::uint32_t> labels, std::span<const std::uint8_t> leaking,
+std::vector<Pt> find_gap_points(const std::vector<BucketBoundary>& boundaries,
+                                const RegionGrid& grid, std::span<const std::uint32_t> labels,
+                                std::span<const std::uint8_t> leaking,
                                 std::span<const std::uint8_t> closing, double gap) {
   std::vector<GapCandidate> candidates;
   for (std::size_t k = 0; k < boundaries.size(); ++k) {
@@ -996,7 +1029,8 @@ std::vector<Pt> find_gap_points(const std::vector<BucketBoundary>& boundaries, c
           if (d > 0.0 && d <= 2.0 * gap) candidates.push_back({d, (u + q) * 0.5});
         }
       }
-      if (auto hit = nearest_by_rays(grid, labels, k, u, own.half_width, gap)) candidates.push_back(*hit);
+      if (auto hit = nearest_by_rays(grid, labels, k, u, own.half_width, gap))
+        candidates.push_back(*hit);
     }
   }
 
@@ -1014,7 +1048,8 @@ std::vector<Pt> find_gap_points(const std::vector<BucketBoundary>& boundaries, c
   std::vector<Pt> marks;
   for (const GapCandidate& c : candidates) {
     if (marks.size() == most_marks) break;
-    if (std::all_of(marks.begin(), marks.end(), [&](Pt m) { return distance(m, c.mid) > spacing; })) {
+    if (std::all_of(marks.begin(), marks.end(),
+                    [&](Pt m) { return distance(m, c.mid) > spacing; })) {
       marks.push_back(c.mid);
     }
   }
@@ -1026,11 +1061,11 @@ std::vector<Pt> find_gap_points(const std::vector<BucketBoundary>& boundaries, c
 
 namespace {
 
-constexpr double max_gap = 96.0;               // stage units, for the user's gap and the leak search
-constexpr double bucket_cell_budget = 4.0e6;   // cells, about
-constexpr double bucket_least_margin = 1.0;    // stage units of the gap counted into the margin …
-constexpr double bucket_extra_margin = 4.0;    // … plus these
-constexpr double most_bucket_cells = 16.0e6;   // four times the budget
+constexpr double max_gap = 96.0;              // stage units, for the user's gap and the leak search
+constexpr double bucket_cell_budget = 4.0e6;  // cells, about
+constexpr double bucket_least_margin = 1.0;   // stage units of the gap counted into the margin …
+constexpr double bucket_extra_margin = 4.0;   // … plus these
+constexpr double most_bucket_cells = 16.0e6;  // four times the budget
 constexpr double leak_radius_growth = 1.5;
 
 RegionMiss miss(RegionMiss::Kind kind) { return RegionMiss{kind, 0.0, {}}; }
@@ -1045,8 +1080,8 @@ std::optional<std::size_t> click_cell(const RegionGrid& grid, Pt click) {
 
 // The boundaries of the labelled cells beside the region: those left and right of its runs, and
 // those of the wall runs of the rows above and below that overlap them.
-std::vector<std::size_t> touching_boundaries(const BucketGrid& grid, const RowRuns& region, const RowRuns& walls,
-                                             std::size_t boundary_count) {
+std::vector<std::size_t> touching_boundaries(const BucketGrid& grid, const RowRuns& region,
+                                             const RowRuns& walls, std::size_t boundary_count) {
   const std::size_t width = grid.width;
   std::vector<std::uint8_t> seen(boundary_count, 0);
   auto see = [&](std::size_t i) {
@@ -1083,8 +1118,8 @@ std::vector<std::size_t> touching_boundaries(const BucketGrid& grid, const RowRu
 
 }  // namespace
 
-std::expected<BucketGrid, RegionMiss> find_bucket_region(const std::vector<BucketBoundary>& boundaries, Pt click,
-                                                         double gap) {
+std::expected<BucketGrid, RegionMiss> find_bucket_region(
+    const std::vector<BucketBoundary>& boundaries, Pt click, double gap) {
   const double g = std::isfinite(gap) ? std::clamp(gap, 0.0, max_gap) : 0.0;
 
   PointBox extent;
@@ -1096,18 +1131,19 @@ std::expected<BucketGrid, RegionMiss> find_bucket_region(const std::vector<Bucke
     }
   }
   if (std::isnan(extent.x0)) return std::unexpected(miss(RegionMiss::Kind::NothingEncloses));
-  if (!(std::isfinite(click.x) && std::isfinite(click.y) && extent.x0 < click.x && click.x < extent.x1 &&
-        extent.y0 < click.y && click.y < extent.y1)) {
+  if (!(std::isfinite(click.x) && std::isfinite(click.y) && extent.x0 < click.x &&
+        click.x < extent.x1 && extent.y0 < click.y && click.y < extent.y1)) {
     return std::unexpected(miss(RegionMiss::Kind::NothingEncloses));
   }
 
   BucketGrid grid;
-  const RegionGrid geometry =
-      grid_over_box(extent.rect(), std::max(g, bucket_least_margin) + bucket_extra_margin, bucket_cell_budget);
+  const RegionGrid geometry = grid_over_box(
+      extent.rect(), std::max(g, bucket_least_margin) + bucket_extra_margin, bucket_cell_budget);
   // Lines spread over a box too large for a number of cells per unit, or so thin that the grid
   // would pass its budget many times over, enclose nothing the bucket can fill.
   if (!(geometry.scale > 0.0 && std::isfinite(geometry.scale)) ||
-      static_cast<double>(geometry.width) * static_cast<double>(geometry.height) > most_bucket_cells) {
+      static_cast<double>(geometry.width) * static_cast<double>(geometry.height) >
+          most_bucket_cells) {
     return std::unexpected(miss(RegionMiss::Kind::NothingEncloses));
   }
   grid.origin = geometry.origin;
@@ -1121,12 +1157,13 @@ std::expected<BucketGrid, RegionMiss> find_bucket_region(const std::vector<Bucke
   std::vector<CellRun> wall_spans;
   for (std::size_t k = 0; k < boundaries.size(); ++k) {
     const auto label = static_cast<std::uint32_t>(k + 1);
-    rasterize_polygons(to_cell_coordinates(geometry, boundaries[k].outline), boundaries[k].fill_rule, width,
-                       grid.height, [&](std::size_t row, std::size_t c0, std::size_t c1) {
-                         std::fill(grid.labels.begin() + static_cast<std::ptrdiff_t>(row * width + c0),
-                                   grid.labels.begin() + static_cast<std::ptrdiff_t>(row * width + c1), label);
-                         wall_spans.push_back({row, c0, c1});
-                       });
+    rasterize_polygons(
+        to_cell_coordinates(geometry, boundaries[k].outline), boundaries[k].fill_rule, width,
+        grid.height, [&](std::size_t row, std::size_t c0, std::size_t c1) {
+          std::fill(grid.labels.begin() + static_cast<std::ptrdiff_t>(row * width + c0),
+                    grid.labels.begin() + static_cast<std::ptrdiff_t>(row * width + c1), label);
+          wall_spans.push_back({row, c0, c1});
+        });
   }
   const RowRuns walls = runs_of_spans(wall_spans, grid.height);  // the labelled cells
 
@@ -1134,12 +1171,14 @@ std::expected<BucketGrid, RegionMiss> find_bucket_region(const std::vector<Bucke
   if (!seed) return std::unexpected(miss(RegionMiss::Kind::NothingEncloses));
   if (grid.labels[*seed] != 0) return std::unexpected(miss(RegionMiss::Kind::OnLine));
   auto flood = [&](double r) {
-    return flood_from_run(free_runs(walls, width, r, grid.dist2), width, *seed % width, *seed / width);
+    return flood_from_run(free_runs(walls, width, r, grid.dist2), width, *seed % width,
+                          *seed / width);
   };
 
   // Floods without a gap radius need no distances; the field is made only for those with one.
   auto seed_dist2 = [&] {
-    if (grid.dist2.empty()) grid.dist2 = labels_distance_field(grid, Window{0, 0, width, grid.height});
+    if (grid.dist2.empty())
+      grid.dist2 = labels_distance_field(grid, Window{0, 0, width, grid.height});
     return static_cast<double>(grid.dist2[*seed]);
   };
 
@@ -1167,8 +1206,9 @@ std::expected<BucketGrid, RegionMiss> find_bucket_region(const std::vector<Bucke
         if (closing.leaked) continue;
         RegionMiss leak = miss(RegionMiss::Kind::Leak);
         leak.suggested_gap = std::ceil(s / grid.scale);
-        leak.marks = find_gap_points(boundaries, geometry, grid.labels, mask_of_runs(region->runs, width),
-                                     mask_of_runs(closing.runs, width), s / grid.scale);
+        leak.marks =
+            find_gap_points(boundaries, geometry, grid.labels, mask_of_runs(region->runs, width),
+                            mask_of_runs(closing.runs, width), s / grid.scale);
         return std::unexpected(std::move(leak));
       }
       return std::unexpected(miss(RegionMiss::Kind::NothingEncloses));

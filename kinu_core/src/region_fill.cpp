@@ -22,14 +22,14 @@ std::optional<Polyline> sample_chord(const VectorPath& path, const Affine& affin
 
 namespace {
 
-constexpr double outline_tolerance = 0.25;       // stage units: walls and the layer's fills
-constexpr double least_wall_width = 1.0;         // stage units every line walls the flood with
-constexpr double least_half_width = 0.5;         // stage units
-constexpr double fill_wall_half_width = 1.0;     // stage units, for a fill that walls the flood
-constexpr double recolour_share = 0.9;           // of a fill's cells inside the area
-constexpr double cut_tolerance = 0.02;           // stage units, for the exact cut by the fills
-constexpr double cut_box_margin = 1.0;           // stage units
-constexpr double least_scale = 1e-9;             // of a placement, for the hairline width
+constexpr double outline_tolerance = 0.25;    // stage units: walls and the layer's fills
+constexpr double least_wall_width = 1.0;      // stage units every line walls the flood with
+constexpr double least_half_width = 0.5;      // stage units
+constexpr double fill_wall_half_width = 1.0;  // stage units, for a fill that walls the flood
+constexpr double recolour_share = 0.9;        // of a fill's cells inside the area
+constexpr double cut_tolerance = 0.02;        // stage units, for the exact cut by the fills
+constexpr double cut_box_margin = 1.0;        // stage units
+constexpr double least_scale = 1e-9;          // of a placement, for the hairline width
 
 // Where a boundary came from.
 struct BucketOwner {
@@ -52,7 +52,9 @@ struct Walls {
   std::vector<LayerFill> fills;
 };
 
-BucketError message(std::string text) { return BucketError{BucketError::Kind::Message, std::move(text), 0.0, {}}; }
+BucketError message(std::string text) {
+  return BucketError{BucketError::Kind::Message, std::move(text), 0.0, {}};
+}
 
 double linear_scale(const Affine& m) { return std::sqrt(std::abs(m.a * m.d - m.b * m.c)); }
 
@@ -112,7 +114,8 @@ void add_layer_fill(Walls& walls, const EvalItem& item, const VectorPath& path, 
   if (!path.stroke && !point_in_rings(polygons, path.fill_rule, at.x, at.y)) {
     BucketBoundary wall;
     wall.outline = polygons;
-    if (std::optional<Polyline> chord = sample_chord(path, item.xform)) wall.ends = std::move(*chord);
+    if (std::optional<Polyline> chord = sample_chord(path, item.xform))
+      wall.ends = std::move(*chord);
     wall.half_width = fill_wall_half_width;
     wall.fill_rule = path.fill_rule;
     walls.boundaries.push_back(std::move(wall));
@@ -128,7 +131,8 @@ Walls collect_walls(const EvalScene& scene, LayerId target, Pt at) {
     if (!path) continue;
     if (path->stroke) add_stroke_wall(walls, item, *path, target);
     // Only the key's own fills, not those inside a placed symbol.
-    if (path->fill && item.owner && item.owner->layer == target && item.owner->element == path->id) {
+    if (path->fill && item.owner && item.owner->layer == target &&
+        item.owner->element == path->id) {
       add_layer_fill(walls, item, *path, at);
     }
   }
@@ -150,16 +154,16 @@ BucketError miss_error(const RegionMiss& miss) {
           "Nothing encloses this spot: the paint bucket fills areas surrounded by lines (on this layer, or on all "
           "visible layers if chosen in its options).");
     case RegionMiss::Kind::OnLine:
-      return message("That is a line. Click inside the area you want to fill (lines take the stroke colour).");
-    case RegionMiss::Kind::Leak:
-      break;
+      return message(
+          "That is a line. Click inside the area you want to fill (lines take the stroke colour).");
+    case RegionMiss::Kind::Leak: break;
   }
   BucketError leak;
   leak.kind = BucketError::Kind::Leak;
   leak.text = "The lines around this spot are not closed: the fill would leak out through the gap" +
               std::string(miss.marks.size() >= 2 ? "s" : "") +
-              "; marked in red. Close the gap, or set Gap size to at least " + format_number(miss.suggested_gap) +
-              " px.";
+              "; marked in red. Close the gap, or set Gap size to at least " +
+              format_number(miss.suggested_gap) + " px.";
   leak.suggested_gap = miss.suggested_gap;
   leak.marks = miss.marks;
   return leak;
@@ -179,13 +183,14 @@ std::size_t insertion_index(const BucketGrid& grid, const Walls& walls,
   std::optional<std::size_t> lowest_line;
   for (std::size_t k : grid.touching) {
     if (!walls.owners[k].direct) continue;
-    if (const auto p = position_of(walls.owners[k].element)) lowest_line = std::min(lowest_line.value_or(*p), *p);
+    if (const auto p = position_of(walls.owners[k].element))
+      lowest_line = std::min(lowest_line.value_or(*p), *p);
   }
   std::size_t above_fills = 0;
   for (const LayerFill& fill : walls.fills) {
-    const bool is_wall = std::any_of(walls.owners.begin(), walls.owners.end(), [&](const BucketOwner& o) {
-      return o.direct && o.element == fill.element;
-    });
+    const bool is_wall =
+        std::any_of(walls.owners.begin(), walls.owners.end(),
+                    [&](const BucketOwner& o) { return o.direct && o.element == fill.element; });
     if (is_wall) continue;
     const auto p = position_of(fill.element);
     if (!p || count_polygon_cells(grid, fill.polygons, fill.fill_rule).in_region == 0) continue;
@@ -196,10 +201,11 @@ std::size_t insertion_index(const BucketGrid& grid, const Walls& walls,
 
 // Lets the fill run under the lines drawn in front of it, up to their half width and one cell
 // more; returns the half width the hole filling reaches with.
-double run_under_front_lines(BucketGrid& grid, const Walls& walls, std::size_t index,
-                             const std::unordered_map<std::uint64_t, std::size_t>& element_positions,
-                             const std::unordered_map<std::uint64_t, std::size_t>& layer_positions,
-                             std::size_t target_position) {
+double run_under_front_lines(
+    BucketGrid& grid, const Walls& walls, std::size_t index,
+    const std::unordered_map<std::uint64_t, std::size_t>& element_positions,
+    const std::unordered_map<std::uint64_t, std::size_t>& layer_positions,
+    std::size_t target_position) {
   std::vector<bool> in_front(walls.boundaries.size(), false);
   bool any = false;
   double widest = least_half_width;
@@ -232,8 +238,9 @@ std::vector<Polyline> all_rings(const std::vector<PolyRegion>& regions) {
 
 }  // namespace
 
-std::expected<BucketOutcome, BucketError> fill_bucket(const Document& doc, TimelineRef tl, LayerId layer_id,
-                                                      std::uint32_t frame, Pt at, double gap, SampleScope scope,
+std::expected<BucketOutcome, BucketError> fill_bucket(const Document& doc, TimelineRef tl,
+                                                      LayerId layer_id, std::uint32_t frame, Pt at,
+                                                      double gap, SampleScope scope,
                                                       const Paint& paint) {
   const auto layers = doc.timeline(tl);
   if (!layers) return std::unexpected(message(layers.error().display()));
@@ -246,7 +253,8 @@ std::expected<BucketOutcome, BucketError> fill_bucket(const Document& doc, Timel
   }
 
   std::unordered_map<std::uint64_t, std::size_t> layer_positions;
-  for (std::size_t i = 0; i < (*layers)->size(); ++i) layer_positions.emplace((**layers)[i]->id.value, i);
+  for (std::size_t i = 0; i < (*layers)->size(); ++i)
+    layer_positions.emplace((**layers)[i]->id.value, i);
   const std::size_t target_position = layer_positions.at(layer_id.value);
   std::unordered_map<std::uint64_t, std::size_t> element_positions;
   for (std::size_t i = 0; i < key->key->elements.size(); ++i) {
@@ -277,8 +285,8 @@ std::expected<BucketOutcome, BucketError> fill_bucket(const Document& doc, Timel
 
   const std::size_t index = insertion_index(grid, walls, element_positions);
   seal_gap_pockets(grid);
-  const double reach_half_width =
-      run_under_front_lines(grid, walls, index, element_positions, layer_positions, target_position);
+  const double reach_half_width = run_under_front_lines(grid, walls, index, element_positions,
+                                                        layer_positions, target_position);
   fill_enclosed_holes(grid, reach_half_width);
   grid.outlines = outline_mask(grid.geometry(), grid.region);
 

@@ -37,7 +37,8 @@ std::string too_large(const std::string& name) {
 
 std::string finish_sentence(std::string_view text) {
   std::string out(text.substr(0, text.size() - trailing_white_space_bytes(text)));
-  if (!(out.ends_with('.') || out.ends_with('!') || out.ends_with('?') || out.ends_with("\u2026"))) out += '.';
+  if (!(out.ends_with('.') || out.ends_with('!') || out.ends_with('?') || out.ends_with("\u2026")))
+    out += '.';
   return out;
 }
 
@@ -59,19 +60,22 @@ std::expected<std::string, std::string> read_command_script(const std::filesyste
   if (bytes.size() > script_max_bytes) return std::unexpected(too_large(name));
 
   const std::string quoted = single_quoted(name);
-  if (bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF'))) {
-    return std::unexpected(quoted + " is saved as UTF-16 text, not UTF-8. " + std::string(utf16_hint));
+  if (bytes.size() >= 2 &&
+      ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF'))) {
+    return std::unexpected(quoted + " is saved as UTF-16 text, not UTF-8. " +
+                           std::string(utf16_hint));
   }
   if (bytes.find('\0') != std::string::npos) {
-    return std::unexpected(quoted + " contains NUL bytes, so it is probably UTF-16 text, not UTF-8. " +
+    return std::unexpected(quoted +
+                           " contains NUL bytes, so it is probably UTF-16 text, not UTF-8. " +
                            std::string(utf16_hint));
   }
   const std::size_t start = std::string_view(bytes).starts_with(utf8_bom) ? utf8_bom.size() : 0;
   for (std::size_t i = start; i < bytes.size();) {
     const std::size_t n = utf8_sequence_length(bytes, i);
     if (n == 0) {
-      return std::unexpected(quoted + " is not UTF-8 text (invalid byte at position " + std::to_string(i) +
-                             "). Save the script as UTF-8.");
+      return std::unexpected(quoted + " is not UTF-8 text (invalid byte at position " +
+                             std::to_string(i) + "). Save the script as UTF-8.");
     }
     i += n;
   }
@@ -82,7 +86,8 @@ std::expected<std::vector<json::Value>, std::string> parse_command_script(std::s
   if (text.starts_with(utf8_bom)) text.remove_prefix(utf8_bom.size());
   if (trim_white_space(text).empty()) return std::unexpected(std::string("The script is empty."));
   auto value = json::parse(text);
-  if (!value) return std::unexpected("The script is not valid JSON (" + value.error().text() + ").");
+  if (!value)
+    return std::unexpected("The script is not valid JSON (" + value.error().text() + ").");
   json::Value list;
   if (value->kind() == json::Kind::array) {
     list = std::move(*value);
@@ -93,22 +98,27 @@ std::expected<std::vector<json::Value>, std::string> parse_command_script(std::s
     }
     list = *commands;
   } else {
-    return std::unexpected(
-        std::string("A script must be a JSON array of commands, or an object with a \"commands\" array."));
+    return std::unexpected(std::string(
+        "A script must be a JSON array of commands, or an object with a \"commands\" array."));
   }
   if (list.as_array().empty()) return std::unexpected(std::string("The script has no commands."));
   return std::move(list.as_array());
 }
 
-std::expected<Command, std::string> decode_script_command(std::size_t step, const json::Value& value) {
+std::expected<Command, std::string> decode_script_command(std::size_t step,
+                                                          const json::Value& value) {
   const std::string n = std::to_string(step);
   if (value.kind() != json::Kind::object) {
-    return std::unexpected("Step " + n + " is not a command: write it as an object such as {\"cmd\":\"layer.create\"}.");
+    return std::unexpected(
+        "Step " + n +
+        " is not a command: write it as an object such as {\"cmd\":\"layer.create\"}.");
   }
   const json::Value* tag = value.find("cmd");
-  const std::string name = tag != nullptr && tag->kind() == json::Kind::string ? tag->as_string() : std::string();
+  const std::string name =
+      tag != nullptr && tag->kind() == json::Kind::string ? tag->as_string() : std::string();
   if (name.starts_with("cli.")) {
-    return std::unexpected("Step " + n + ": \"" + name + "\" only works in the kinu command-line tool.");
+    return std::unexpected("Step " + n + ": \"" + name +
+                           "\" only works in the kinu command-line tool.");
   }
   // Read only with a text tag: the reader would take a number as a kind index, which script steps
   // do not allow.
@@ -122,10 +132,12 @@ std::expected<Command, std::string> decode_script_command(std::size_t step, cons
   }
   auto command = read_command(value);
   if (command) return command;
-  return std::unexpected(finish_sentence("Step " + n + " (" + name + ") is not a valid command: " + command.error()));
+  return std::unexpected(
+      finish_sentence("Step " + n + " (" + name + ") is not a valid command: " + command.error()));
 }
 
-std::expected<std::vector<Command>, std::string> run_command_script(const std::filesystem::path& path) {
+std::expected<std::vector<Command>, std::string> run_command_script(
+    const std::filesystem::path& path) {
   auto text = read_command_script(path);
   if (!text) return std::unexpected(std::move(text.error()));
   auto values = parse_command_script(*text);

@@ -21,9 +21,11 @@ std::expected<std::string, std::string> read_command_script(const std::filesyste
 // The command objects of a script (an array, or an object with a "commands" array).
 std::expected<std::vector<json::Value>, std::string> parse_command_script(std::string_view text);
 // One step, counted from 1.
-std::expected<Command, std::string> decode_script_command(std::size_t step, const json::Value& value);
+std::expected<Command, std::string> decode_script_command(std::size_t step,
+                                                          const json::Value& value);
 // Read, parse and decode; the first message stops it.
-std::expected<std::vector<Command>, std::string> run_command_script(const std::filesystem::path& path);
+std::expected<std::vector<Command>, std::string> run_command_script(
+    const std::filesystem::path& path);
 
 // Trailing white space removed and a full stop added unless it ends in ".", "!", "?" or "…".
 std::string finish_sentence(std::string_view text);

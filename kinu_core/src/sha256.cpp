@@ -84,7 +84,8 @@ std::string sha256_hex(std::span<const std::uint8_t> bytes) {
   const std::size_t rest = bytes.size() - whole;
   for (std::size_t i = 0; i < rest; ++i) tail[i] = bytes[whole + i];
   tail[rest] = padding_marker;
-  const std::size_t tail_size = rest + 1 + length_field_bytes <= block_bytes ? block_bytes : 2 * block_bytes;
+  const std::size_t tail_size =
+      rest + 1 + length_field_bytes <= block_bytes ? block_bytes : 2 * block_bytes;
   // Lengths are counted in bits modulo 2^64, as the standard defines.
   const std::uint64_t bit_length = static_cast<std::uint64_t>(bytes.size()) * 8;
   for (std::size_t i = 0; i < length_field_bytes; ++i) {

@@ -36,9 +36,10 @@ std::expected<ShapeContour, CoreError> shape_contour(const ShapeKind& shape) {
   Contour& c = out.contour;
   if (const auto* rect = std::get_if<ShapeKind::Rectangle>(&shape.shape)) {
     const Rect& r = rect->rect;
-    if (!(r.x1 > r.x0 && r.y1 > r.y0)) return refuse("rectangle must have a positive width and height");
-    c.nodes = {straight_node(0, {r.x0, r.y0}), straight_node(1, {r.x1, r.y0}), straight_node(2, {r.x1, r.y1}),
-               straight_node(3, {r.x0, r.y1})};
+    if (!(r.x1 > r.x0 && r.y1 > r.y0))
+      return refuse("rectangle must have a positive width and height");
+    c.nodes = {straight_node(0, {r.x0, r.y0}), straight_node(1, {r.x1, r.y0}),
+               straight_node(2, {r.x1, r.y1}), straight_node(3, {r.x0, r.y1})};
     c.closed = true;
   } else if (const auto* ellipse = std::get_if<ShapeKind::Ellipse>(&shape.shape)) {
     const Rect& r = ellipse->rect;
@@ -63,8 +64,10 @@ std::expected<ShapeContour, CoreError> shape_contour(const ShapeKind& shape) {
     if (!(polygon->radius > 0.0)) return refuse("polygon radius must be positive");
     const bool star = polygon->star_ratio.has_value();
     const std::uint32_t count = star ? 2 * polygon->sides : polygon->sides;
-    const double ratio = star ? std::clamp(*polygon->star_ratio, star_ratio_min, star_ratio_max) : 1.0;
-    c.nodes = polygon_vertices(polygon->center, polygon->radius, count, polygon->rotation, star, ratio, 0, count);
+    const double ratio =
+        star ? std::clamp(*polygon->star_ratio, star_ratio_min, star_ratio_max) : 1.0;
+    c.nodes = polygon_vertices(polygon->center, polygon->radius, count, polygon->rotation, star,
+                               ratio, 0, count);
     c.closed = true;
   } else {
     const auto& line = std::get<ShapeKind::Line>(shape.shape);

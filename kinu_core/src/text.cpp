@@ -74,7 +74,8 @@ void lay_out(std::string& out, const Decimal& d, FloatLayout layout) {
     out += '+';
   }
   std::array<char, 8> exponent{};
-  const auto written = std::to_chars(exponent.data(), exponent.data() + exponent.size(), e < 0 ? -e : e);
+  const auto written =
+      std::to_chars(exponent.data(), exponent.data() + exponent.size(), e < 0 ? -e : e);
   out.append(exponent.data(), written.ptr);
 }
 
@@ -92,18 +93,29 @@ std::string format_any(Float value) {
 std::string format_number(double value) { return format_any(value); }
 std::string format_number_f32(float value) { return format_any(value); }
 
-void append_float(std::string& out, double value, FloatLayout layout) { lay_out(out, decompose(value), layout); }
-void append_float(std::string& out, float value, FloatLayout layout) { lay_out(out, decompose(value), layout); }
+void append_float(std::string& out, double value, FloatLayout layout) {
+  lay_out(out, decompose(value), layout);
+}
+void append_float(std::string& out, float value, FloatLayout layout) {
+  lay_out(out, decompose(value), layout);
+}
 
 std::size_t utf8_sequence_length(std::string_view s, std::size_t i) {
   const auto lead = static_cast<unsigned char>(s[i]);
   std::size_t len = 0;
   std::uint32_t min = 0;
   if (lead < 0x80) return 1;
-  if ((lead & 0xE0) == 0xC0) { len = 2; min = 0x80; }
-  else if ((lead & 0xF0) == 0xE0) { len = 3; min = 0x800; }
-  else if ((lead & 0xF8) == 0xF0) { len = 4; min = 0x10000; }
-  else return 0;
+  if ((lead & 0xE0) == 0xC0) {
+    len = 2;
+    min = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    len = 3;
+    min = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    len = 4;
+    min = 0x10000;
+  } else
+    return 0;
   if (i + len > s.size()) return 0;
   std::uint32_t cp = lead & (0x7F >> len);
   for (std::size_t k = 1; k < len; ++k) {
@@ -121,7 +133,8 @@ std::string wide_to_string_lossy(std::u16string_view units) {
   out.reserve(units.size());
   for (std::size_t i = 0; i < units.size(); ++i) {
     const char32_t u = units[i];
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+        units[i + 1] <= 0xDFFF) {
       append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
       ++i;
     } else if (u >= 0xD800 && u <= 0xDFFF) {
@@ -173,8 +186,9 @@ namespace {
 
 // The UTF-8 forms of the Unicode White_Space characters beyond ASCII.
 constexpr std::string_view wide_white_space[] = {
-    "\u0085", "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006", "\u2007",
-    "\u2008", "\u2009", "\u200A", "\u2028", "\u2029", "\u202F", "\u205F", "\u3000",
+    "\u0085", "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003",
+    "\u2004", "\u2005", "\u2006", "\u2007", "\u2008", "\u2009", "\u200A",
+    "\u2028", "\u2029", "\u202F", "\u205F", "\u3000",
 };
 
 bool ascii_white_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -219,7 +233,8 @@ std::string id_text(IdLetter letter, std::uint64_t id) {
 }
 
 std::string frames_label(std::uint32_t start, std::uint32_t end) {
-  return "Frames " + std::to_string(static_cast<std::uint64_t>(start) + 1) + "\u2013" + std::to_string(end);
+  return "Frames " + std::to_string(static_cast<std::uint64_t>(start) + 1) + "\u2013" +
+         std::to_string(end);
 }
 
 bool valid_utf8(std::string_view utf8) {

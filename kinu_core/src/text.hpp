@@ -62,7 +62,9 @@ std::size_t trailing_white_space_bytes(std::string_view utf8);
 std::string_view trim_white_space(std::string_view utf8);
 
 // An ASCII letter A–Z made lower case; every other byte kept.
-inline char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+inline char ascii_lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 // Each byte of the text through `ascii_lower`.
 std::string ascii_lower(std::string_view text);
 

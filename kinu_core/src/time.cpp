@@ -19,7 +19,9 @@ constexpr std::uint64_t u64_max = std::numeric_limits<std::uint64_t>::max();
 // Keys and instance first frames must stay on frames 0 … 999,999; a length may reach 1,000,000.
 constexpr std::uint64_t last_frame = frame_limit - 1;
 
-std::uint64_t saturate(u128 value) { return value > u64_max ? u64_max : static_cast<std::uint64_t>(value); }
+std::uint64_t saturate(u128 value) {
+  return value > u64_max ? u64_max : static_cast<std::uint64_t>(value);
+}
 
 bool retimed_kind(const Layer& layer) {
   return layer.kind != LayerKind::Audio && layer.kind != LayerKind::Folder && layer.length > 0;
@@ -32,14 +34,16 @@ struct Rescale {
 
   std::uint64_t map(std::uint64_t n) const { return rescaled_frame(n, old_rate, new_rate); }
 
-  std::string past_limit(const Layer& layer, std::string_view subject, std::uint64_t from, std::uint64_t to) const {
+  std::string past_limit(const Layer& layer, std::string_view subject, std::uint64_t from,
+                         std::uint64_t to) const {
     return retime_message(new_rate, subject, from, layer.name, label, to).text;
   }
 
   std::string merged(const Layer& layer, std::uint64_t first, std::uint64_t second) const {
     return "Scaling spans to " + new_rate.to_text() + " fps would merge the keyframes at frames " +
-           std::to_string(first) + " and " + std::to_string(second) + " on layer '" + layer.name + "' (" +
-           std::string(label) + "). Choose a higher frame rate, space those keyframes further apart, or change the " +
+           std::to_string(first) + " and " + std::to_string(second) + " on layer '" + layer.name +
+           "' (" + std::string(label) +
+           "). Choose a higher frame rate, space those keyframes further apart, or change the " +
            "rate without scaling spans.";
   }
 
@@ -49,22 +53,25 @@ struct Rescale {
     std::uint64_t previous_mapped = 0;
     for (const auto& [f, key] : layer.keys) {
       const std::uint64_t g = map(f);
-      if (g > last_frame) return past_limit(layer, "the keyframe at frame", std::uint64_t{f} + 1, g + 1);
-      if (previous_frame && previous_mapped >= g) return merged(layer, *previous_frame + 1, std::uint64_t{f} + 1);
+      if (g > last_frame)
+        return past_limit(layer, "the keyframe at frame", std::uint64_t{f} + 1, g + 1);
+      if (previous_frame && previous_mapped >= g)
+        return merged(layer, *previous_frame + 1, std::uint64_t{f} + 1);
       for (const auto& element : key->elements) {
         const auto* instance = std::get_if<SymbolInstance>(&element->type);
         if (!instance || instance->first_frame == 0) continue;
         const std::uint64_t first = map(instance->first_frame);
         if (first > last_frame) {
-          return past_limit(layer, "the first frame of an instance, frame", std::uint64_t{instance->first_frame} + 1,
-                            first + 1);
+          return past_limit(layer, "the first frame of an instance, frame",
+                            std::uint64_t{instance->first_frame} + 1, first + 1);
         }
       }
       previous_frame = f;
       previous_mapped = g;
     }
     const std::uint64_t length = map(layer.length);
-    if (length > frame_limit) return past_limit(layer, "the layer's last frame,", layer.length, length);
+    if (length > frame_limit)
+      return past_limit(layer, "the layer's last frame,", layer.length, length);
     return std::nullopt;
   }
 
@@ -87,7 +94,8 @@ struct Rescale {
 
   // The mapped length, reaching at least past the last key (whose frame is already mapped).
   std::uint32_t new_length(const Layer& layer) const {
-    const std::uint64_t reach = layer.keys.empty() ? 1 : std::uint64_t{layer.keys.rbegin()->first} + 1;
+    const std::uint64_t reach =
+        layer.keys.empty() ? 1 : std::uint64_t{layer.keys.rbegin()->first} + 1;
     return static_cast<std::uint32_t>(std::max(map(layer.length), reach));
   }
 
@@ -106,7 +114,8 @@ struct Rescale {
   void retime_instances(SharedKeyframe& slot) const {
     const auto moves = [&](const SharedElement& element) {
       const auto* instance = std::get_if<SymbolInstance>(&element->type);
-      return instance && instance->first_frame > 0 && map(instance->first_frame) != instance->first_frame;
+      return instance && instance->first_frame > 0 &&
+             map(instance->first_frame) != instance->first_frame;
     };
     if (std::none_of(slot->elements.begin(), slot->elements.end(), moves)) return;
     Keyframe& key = shared_keyframe_mut(slot);

@@ -67,7 +67,8 @@ double bezier_eval(const Ease::Bezier& bz, double t) {
     }
     s = std::clamp(s - (x - t) / dx, 0.0, 1.0);
   }
-  if (newton_ok && std::abs(bezier_coord(s, x1, x2) - t) < bezier_newton_eps) return bezier_coord(s, y1, y2);
+  if (newton_ok && std::abs(bezier_coord(s, x1, x2) - t) < bezier_newton_eps)
+    return bezier_coord(s, y1, y2);
   double lo = 0.0;
   double hi = 1.0;
   s = t;
@@ -91,7 +92,8 @@ std::uint8_t lerp_channel(std::uint8_t a, std::uint8_t b, double t) {
 }
 
 Rgba8 lerp_color(Rgba8 a, Rgba8 b, double t) {
-  return {lerp_channel(a.r, b.r, t), lerp_channel(a.g, b.g, t), lerp_channel(a.b, b.b, t), lerp_channel(a.a, b.a, t)};
+  return {lerp_channel(a.r, b.r, t), lerp_channel(a.g, b.g, t), lerp_channel(a.b, b.b, t),
+          lerp_channel(a.a, b.a, t)};
 }
 
 ColorFx lerp_color_fx(const ColorFx& a, const ColorFx& b, double t) {
@@ -110,7 +112,8 @@ struct NibBlend {
   double factor = 1.0;
 };
 
-std::optional<NibBlend> blend_nibs(const std::optional<Nib>& na, const std::optional<Nib>& nb, double t) {
+std::optional<NibBlend> blend_nibs(const std::optional<Nib>& na, const std::optional<Nib>& nb,
+                                   double t) {
   const Nib a = na.value_or(Nib{});
   const Nib b = nb.value_or(Nib{});
   const double ai = lerp(a.a, b.a, t);
@@ -128,14 +131,15 @@ std::optional<NibBlend> blend_nibs(const std::optional<Nib>& na, const std::opti
   Nib out{(l + s) / (q * o), j / (q * o), (k + s) / (q * o)};
   NibBlend blend;
   blend.factor = o;
-  const bool identity = std::abs(out.a - 1.0) <= nib_identity_eps && std::abs(out.b) <= nib_identity_eps &&
+  const bool identity = std::abs(out.a - 1.0) <= nib_identity_eps &&
+                        std::abs(out.b) <= nib_identity_eps &&
                         std::abs(out.d - 1.0) <= nib_identity_eps;
   if (!identity) blend.nib = out;
   return blend;
 }
 
-std::vector<GradientStop> lerp_stops(const std::vector<GradientStop>& a, const std::vector<GradientStop>& b,
-                                     double t) {
+std::vector<GradientStop> lerp_stops(const std::vector<GradientStop>& a,
+                                     const std::vector<GradientStop>& b, double t) {
   std::vector<GradientStop> out(a.size());
   for (std::size_t i = 0; i < a.size(); ++i) {
     out[i].offset = lerp_f(a[i].offset, b[i].offset, static_cast<float>(t));
@@ -180,7 +184,9 @@ void align_closed(const std::vector<ContourSample>& a, std::vector<ContourSample
   std::rotate(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(best_r), b.end());
 }
 
-SharedElement make_element(Element element) { return std::make_shared<Element>(std::move(element)); }
+SharedElement make_element(Element element) {
+  return std::make_shared<Element>(std::move(element));
+}
 
 }  // namespace
 
@@ -212,7 +218,9 @@ double eval(const Ease& ease, double t) {
       const double v = 2.0 - 2.0 * t;
       return 1.0 - v * v * v / 2.0;
     }
-    double operator()(const Ease::SineInOut&) const { return (1.0 - std::cos(std::numbers::pi * t)) / 2.0; }
+    double operator()(const Ease::SineInOut&) const {
+      return (1.0 - std::cos(std::numbers::pi * t)) / 2.0;
+    }
     double operator()(const Ease::Bezier& b) const { return bezier_eval(b, t); }
     double operator()(const Ease::Hold&) const { return t >= 1.0 ? 1.0 : 0.0; }
   };
@@ -237,7 +245,8 @@ std::string display_name(const Ease& ease) {
     std::string operator()(const Ease::Bezier& b) const {
       char buf[128];
       std::snprintf(buf, sizeof buf, "Bezier(%.2f,%.2f,%.2f,%.2f)", static_cast<double>(b.x1),
-                    static_cast<double>(b.y1), static_cast<double>(b.x2), static_cast<double>(b.y2));
+                    static_cast<double>(b.y1), static_cast<double>(b.x2),
+                    static_cast<double>(b.y2));
       return buf;
     }
     std::string operator()(const Ease::Hold&) const { return "Hold"; }
@@ -272,15 +281,16 @@ Pt motion_path_point(const MotionPolyline& poly, double fraction) {
   const double total = poly.lengths.back();
   const double d = std::min(std::max(fraction, 0.0), 1.0) * total;
   const auto it = std::upper_bound(poly.lengths.begin(), poly.lengths.end(), d);
-  std::size_t i = it == poly.lengths.begin() ? 0 : static_cast<std::size_t>(it - poly.lengths.begin()) - 1;
+  std::size_t i =
+      it == poly.lengths.begin() ? 0 : static_cast<std::size_t>(it - poly.lengths.begin()) - 1;
   i = std::min(i, poly.points.size() - 2);
   const double piece = std::max(poly.lengths[i + 1] - poly.lengths[i], piece_min_length);
   const double u = std::clamp((d - poly.lengths[i]) / piece, 0.0, 1.0);
   return lerp_pt(poly.points[i], poly.points[i + 1], u);
 }
 
-void motion_path_place(Xform& out, const Xform& start, const Xform& end, const MotionPolyline& poly, bool orient,
-                       double t) {
+void motion_path_place(Xform& out, const Xform& start, const Xform& end, const MotionPolyline& poly,
+                       bool orient, double t) {
   const double h = std::min(1.0 / poly.lengths.back(), motion_step_max);
   const Pt p0 = motion_path_point(poly, 0.0);
   const Pt p1 = motion_path_point(poly, 1.0);
@@ -292,7 +302,8 @@ void motion_path_place(Xform& out, const Xform& start, const Xform& end, const M
   out.y = at.y;
   if (!orient) return;
   const Pt first = motion_path_point(poly, h) - p0;
-  const Pt here = motion_path_point(poly, std::min(t + h, 1.0)) - motion_path_point(poly, std::max(t - h, 0.0));
+  const Pt here =
+      motion_path_point(poly, std::min(t + h, 1.0)) - motion_path_point(poly, std::max(t - h, 0.0));
   const double theta0 = std::atan2(first.y, first.x) * 180.0 / std::numbers::pi;
   const double theta = std::atan2(here.y, here.x) * 180.0 / std::numbers::pi;
   out.rot += shorter_way(std::fmod(theta - theta0, 360.0));
@@ -306,7 +317,8 @@ Contour motion_path_section(const MotionPolyline& poly, double from, double to) 
   std::uint32_t id = 0;
   c.nodes.push_back(PathNode{id++, motion_path_point(poly, from), {}, {}, 1.0f});
   for (std::size_t i = 0; i < poly.points.size(); ++i)
-    if (poly.lengths[i] > lo && poly.lengths[i] < hi) c.nodes.push_back(PathNode{id++, poly.points[i], {}, {}, 1.0f});
+    if (poly.lengths[i] > lo && poly.lengths[i] < hi)
+      c.nodes.push_back(PathNode{id++, poly.points[i], {}, {}, 1.0f});
   c.nodes.push_back(PathNode{id, motion_path_point(poly, to), {}, {}, 1.0f});
   return c;
 }
@@ -314,7 +326,8 @@ Contour motion_path_section(const MotionPolyline& poly, double from, double to) 
 // ---------------------------------------------------------------------------------------------
 // Classic tweens
 
-const Element* find_tween_partner(const Element& element, const Keyframe& start, const Keyframe& end) {
+const Element* find_tween_partner(const Element& element, const Keyframe& start,
+                                  const Keyframe& end) {
   const std::size_t variant = element.type.index();
   std::uint64_t link = 0;
   if (const auto* inst = std::get_if<SymbolInstance>(&element.type))
@@ -366,7 +379,8 @@ Xform lerp_xform(const Xform& a, const Xform& b, double t, const RotateMode& rot
   return out;
 }
 
-SymbolInstance lerp_instance(const SymbolInstance& a, const SymbolInstance& b, double t, const RotateMode& rotate) {
+SymbolInstance lerp_instance(const SymbolInstance& a, const SymbolInstance& b, double t,
+                             const RotateMode& rotate) {
   SymbolInstance out = a;
   out.xform = lerp_xform(a.xform, b.xform, t, rotate);
   out.pivot = lerp_pt(a.pivot, b.pivot, t);
@@ -374,7 +388,8 @@ SymbolInstance lerp_instance(const SymbolInstance& a, const SymbolInstance& b, d
   return out;
 }
 
-BitmapElement lerp_bitmap(const BitmapElement& a, const BitmapElement& b, double t, const RotateMode& rotate) {
+BitmapElement lerp_bitmap(const BitmapElement& a, const BitmapElement& b, double t,
+                          const RotateMode& rotate) {
   BitmapElement out = a;
   out.xform = lerp_xform(a.xform, b.xform, t, rotate);
   out.pivot = lerp_pt(a.pivot, b.pivot, t);
@@ -396,22 +411,25 @@ std::vector<ContourSample> resample_contour(const Contour& contour, std::size_t 
     flatten_cubic(segment_cubic(contour, i), resample_flatten_tolerance, pts);
     const float w0 = contour.nodes[i].w;
     const float w1 = contour.nodes[(i + 1) % contour.nodes.size()].w;
-    for (const auto& cp : pts) line.push_back({cp.p.x, cp.p.y, lerp_f(w0, w1, static_cast<float>(cp.t))});
+    for (const auto& cp : pts)
+      line.push_back({cp.p.x, cp.p.y, lerp_f(w0, w1, static_cast<float>(cp.t))});
   }
   if (line.size() == 1) return std::vector<ContourSample>(n, line[0]);
   std::vector<double> lengths(line.size(), 0.0);
   for (std::size_t i = 1; i < line.size(); ++i)
     lengths[i] = lengths[i - 1] + std::hypot(line[i].x - line[i - 1].x, line[i].y - line[i - 1].y);
   const double total = lengths.back();
-  const double divisor = contour.closed ? static_cast<double>(n) : static_cast<double>(n > 1 ? n - 1 : 1);
+  const double divisor =
+      contour.closed ? static_cast<double>(n) : static_cast<double>(n > 1 ? n - 1 : 1);
   std::vector<ContourSample> out;
   out.reserve(n);
   std::size_t piece = 0;
   for (std::size_t k = 0; k < n; ++k) {
     const double dist = static_cast<double>(k) * total / divisor;
     while (piece + 2 < line.size() && lengths[piece + 1] < dist) ++piece;
-    const double f =
-        std::clamp((dist - lengths[piece]) / std::max(lengths[piece + 1] - lengths[piece], piece_min_length), 0.0, 1.0);
+    const double f = std::clamp(
+        (dist - lengths[piece]) / std::max(lengths[piece + 1] - lengths[piece], piece_min_length),
+        0.0, 1.0);
     const auto& p = line[piece];
     const auto& q = line[piece + 1];
     out.push_back({lerp(p.x, q.x, f), lerp(p.y, q.y, f), lerp_f(p.w, q.w, static_cast<float>(f))});
@@ -421,7 +439,8 @@ std::vector<ContourSample> resample_contour(const Contour& contour, std::size_t 
 
 Paint lerp_paint(const Paint& a, const Paint& b, double t) {
   if (const auto* sa = std::get_if<Paint::Solid>(&a.kind)) {
-    if (const auto* sb = std::get_if<Paint::Solid>(&b.kind)) return Paint{Paint::Solid{lerp_color(sa->color, sb->color, t)}};
+    if (const auto* sb = std::get_if<Paint::Solid>(&b.kind))
+      return Paint{Paint::Solid{lerp_color(sa->color, sb->color, t)}};
   }
   if (const auto* la = std::get_if<Paint::Linear>(&a.kind)) {
     const auto* lb = std::get_if<Paint::Linear>(&b.kind);
@@ -446,12 +465,14 @@ Paint lerp_paint(const Paint& a, const Paint& b, double t) {
   return t < 0.5 ? a : b;
 }
 
-std::expected<VectorPath, std::string> shape_morph(const VectorPath& a, const VectorPath& b, double t) {
+std::expected<VectorPath, std::string> shape_morph(const VectorPath& a, const VectorPath& b,
+                                                   double t) {
   const std::string shape = describe_id('E', a.id.value);
   if (a.contours.size() != b.contours.size())
-    return std::unexpected("Shape tween skipped for shape " + shape + ": " + std::to_string(a.contours.size()) +
-                           " contour(s) vs " + std::to_string(b.contours.size()) +
-                           " contour(s). Shapes with holes or multiple parts must match part-for-part.");
+    return std::unexpected(
+        "Shape tween skipped for shape " + shape + ": " + std::to_string(a.contours.size()) +
+        " contour(s) vs " + std::to_string(b.contours.size()) +
+        " contour(s). Shapes with holes or multiple parts must match part-for-part.");
   VectorPath out = a;
   out.samples = nullptr;
   for (std::size_t i = 0; i < a.contours.size(); ++i) {
@@ -473,8 +494,8 @@ std::expected<VectorPath, std::string> shape_morph(const VectorPath& a, const Ve
       }
       continue;
     }
-    const std::size_t n =
-        std::clamp(resample_per_node * std::max(ca.nodes.size(), cb.nodes.size()), resample_min, resample_max);
+    const std::size_t n = std::clamp(resample_per_node * std::max(ca.nodes.size(), cb.nodes.size()),
+                                     resample_min, resample_max);
     const auto sa = resample_contour(ca, n);
     auto sb = resample_contour(cb, n);
     if (sa.empty() || sb.empty() || sa.size() != sb.size())
@@ -484,8 +505,11 @@ std::expected<VectorPath, std::string> shape_morph(const VectorPath& a, const Ve
     co.nodes.clear();
     co.nodes.reserve(n);
     for (std::size_t j = 0; j < n; ++j)
-      co.nodes.push_back(PathNode{static_cast<std::uint32_t>(j), {lerp(sa[j].x, sb[j].x, t), lerp(sa[j].y, sb[j].y, t)},
-                                  {}, {}, lerp_f(sa[j].w, sb[j].w, static_cast<float>(t))});
+      co.nodes.push_back(PathNode{static_cast<std::uint32_t>(j),
+                                  {lerp(sa[j].x, sb[j].x, t), lerp(sa[j].y, sb[j].y, t)},
+                                  {},
+                                  {},
+                                  lerp_f(sa[j].w, sb[j].w, static_cast<float>(t))});
   }
   std::uint32_t id = 0;
   for (auto& c : out.contours)
@@ -511,7 +535,8 @@ std::expected<VectorPath, std::string> shape_morph(const VectorPath& a, const Ve
 // ---------------------------------------------------------------------------------------------
 // Key content between two keys
 
-KeyContent tween_span(const Keyframe& start, const Keyframe& end, const Tween& tween, double fraction) {
+KeyContent tween_span(const Keyframe& start, const Keyframe& end, const Tween& tween,
+                      double fraction) {
   KeyContent content;
   const double e = eval(tween.ease, fraction);
   if (!(fraction > 0.0)) {
@@ -523,7 +548,9 @@ KeyContent tween_span(const Keyframe& start, const Keyframe& end, const Tween& t
     std::optional<MotionPolyline> poly;
     if (start.motion) {
       poly = motion_path_points(start.motion->contour);
-      if (!poly) content.warnings.emplace_back("The motion path is too short or degenerate and was ignored.");
+      if (!poly)
+        content.warnings.emplace_back(
+            "The motion path is too short or degenerate and was ignored.");
     }
     for (const auto& element : start.elements) {
       const Element* partner = find_tween_partner(*element, start, end);
@@ -534,13 +561,15 @@ KeyContent tween_span(const Keyframe& start, const Keyframe& end, const Tween& t
       if (const auto* inst = std::get_if<SymbolInstance>(&element->type)) {
         const auto& other = std::get<SymbolInstance>(partner->type);
         SymbolInstance out = lerp_instance(*inst, other, e, tween.rotate);
-        if (poly) motion_path_place(out.xform, inst->xform, other.xform, *poly, start.motion->orient, e);
+        if (poly)
+          motion_path_place(out.xform, inst->xform, other.xform, *poly, start.motion->orient, e);
         content.elements.push_back(make_element(Element{std::move(out)}));
       } else {
         const auto& bmp = std::get<BitmapElement>(element->type);
         const auto& other = std::get<BitmapElement>(partner->type);
         BitmapElement out = lerp_bitmap(bmp, other, e, tween.rotate);
-        if (poly) motion_path_place(out.xform, bmp.xform, other.xform, *poly, start.motion->orient, e);
+        if (poly)
+          motion_path_place(out.xform, bmp.xform, other.xform, *poly, start.motion->orient, e);
         content.elements.push_back(make_element(Element{std::move(out)}));
       }
     }
@@ -548,12 +577,14 @@ KeyContent tween_span(const Keyframe& start, const Keyframe& end, const Tween& t
   }
   std::vector<const VectorPath*> ends;
   std::size_t start_paths = 0;
-  for (const auto& el : start.elements) start_paths += std::holds_alternative<VectorPath>(el->type) ? 1 : 0;
+  for (const auto& el : start.elements)
+    start_paths += std::holds_alternative<VectorPath>(el->type) ? 1 : 0;
   for (const auto& el : end.elements)
     if (const auto* p = std::get_if<VectorPath>(&el->type)) ends.push_back(p);
   if (start_paths != ends.size()) {
-    content.warnings.push_back("Shape tween skipped: start keyframe has " + std::to_string(start_paths) +
-                               " shape(s), end keyframe has " + std::to_string(ends.size()) +
+    content.warnings.push_back("Shape tween skipped: start keyframe has " +
+                               std::to_string(start_paths) + " shape(s), end keyframe has " +
+                               std::to_string(ends.size()) +
                                ". Shape tweens need the same number of shapes.");
     content.elements = start.elements;
     return content;

@@ -17,7 +17,8 @@ namespace kinu::core {
 
 // The eased fraction of progress t; t is clamped to [0, 1] and a non-finite t counts as 0.
 double eval(const Ease& ease, double t);
-// The short text the properties panel shows ("Quad In", "Classic +50", "Bezier(0.25,0.10,0.25,1.00)").
+// The short text the properties panel shows ("Quad In", "Classic +50",
+// "Bezier(0.25,0.10,0.25,1.00)").
 std::string display_name(const Ease& ease);
 
 // ---------------------------------------------------------------------------------------------
@@ -34,8 +35,8 @@ std::optional<MotionPolyline> motion_path_points(const Contour& contour);
 Pt motion_path_point(const MotionPolyline& polyline, double fraction);
 // Moves the tweened transform `out` onto the path at eased fraction t, keeping the start and end
 // offsets from the path interpolated; with `orient` it also turns with the path's direction.
-void motion_path_place(Xform& out, const Xform& start, const Xform& end, const MotionPolyline& polyline, bool orient,
-                       double t);
+void motion_path_place(Xform& out, const Xform& start, const Xform& end,
+                       const MotionPolyline& polyline, bool orient, double t);
 // The piece between two fractions as an open contour of straight segments, ids from 0.
 Contour motion_path_section(const MotionPolyline& polyline, double from, double to);
 
@@ -49,16 +50,21 @@ struct KeyContent {
 };
 
 // The start key's content at `fraction` (0 … 1) of the way to the end key.
-KeyContent tween_span(const Keyframe& start, const Keyframe& end, const Tween& tween, double fraction);
+KeyContent tween_span(const Keyframe& start, const Keyframe& end, const Tween& tween,
+                      double fraction);
 // The element of the end key an instance or bitmap tweens toward; null for other elements.
-const Element* find_tween_partner(const Element& element, const Keyframe& start, const Keyframe& end);
+const Element* find_tween_partner(const Element& element, const Keyframe& start,
+                                  const Keyframe& end);
 
 Xform lerp_xform(const Xform& a, const Xform& b, double t, const RotateMode& rotate);
-SymbolInstance lerp_instance(const SymbolInstance& a, const SymbolInstance& b, double t, const RotateMode& rotate);
-BitmapElement lerp_bitmap(const BitmapElement& a, const BitmapElement& b, double t, const RotateMode& rotate);
+SymbolInstance lerp_instance(const SymbolInstance& a, const SymbolInstance& b, double t,
+                             const RotateMode& rotate);
+BitmapElement lerp_bitmap(const BitmapElement& a, const BitmapElement& b, double t,
+                          const RotateMode& rotate);
 
 // The morph of a toward b at t, or the sentence that says why the pair cannot morph.
-std::expected<VectorPath, std::string> shape_morph(const VectorPath& a, const VectorPath& b, double t);
+std::expected<VectorPath, std::string> shape_morph(const VectorPath& a, const VectorPath& b,
+                                                   double t);
 
 struct ContourSample {
   double x = 0.0;

@@ -35,7 +35,8 @@ bool pos_in_range(double pos) { return std::isfinite(pos) && std::abs(pos) <= gu
 std::optional<std::string> repair_guides(Document& doc) {
   auto& guides = doc.stage.guides;
   const std::size_t n = guides.size();
-  if (n <= guide_count_max && std::all_of(guides.begin(), guides.end(), [](const Guide& g) { return pos_in_range(g.pos); })) {
+  if (n <= guide_count_max && std::all_of(guides.begin(), guides.end(),
+                                          [](const Guide& g) { return pos_in_range(g.pos); })) {
     return std::nullopt;
   }
   std::erase_if(guides, [](const Guide& g) { return !std::isfinite(g.pos); });
@@ -96,12 +97,10 @@ std::optional<std::string> key_table_problem(const Layer& layer) {
     case LayerKind::Audio:
       if (layer.keys.empty()) return std::nullopt;
       return "audio layer " + name + " has keyframes";
-    case LayerKind::Folder:
-      return std::nullopt;
+    case LayerKind::Folder: return std::nullopt;
     case LayerKind::Normal:
     case LayerKind::Raster:
-    case LayerKind::Camera:
-      break;
+    case LayerKind::Camera: break;
   }
   if (layer.length == 0) {
     if (layer.keys.empty()) return std::nullopt;
@@ -110,8 +109,8 @@ std::optional<std::string> key_table_problem(const Layer& layer) {
   if (!layer.keys.contains(0)) return "layer " + name + " has no keyframe at frame 1";
   const std::uint32_t last = layer.keys.rbegin()->first;
   if (last >= layer.length) {
-    return "layer " + name + " has a keyframe at frame " + dec(std::uint64_t{last} + 1) + " beyond its length " +
-           dec(layer.length);
+    return "layer " + name + " has a keyframe at frame " + dec(std::uint64_t{last} + 1) +
+           " beyond its length " + dec(layer.length);
   }
   return std::nullopt;
 }
@@ -140,10 +139,11 @@ class Checker {
   // Every id comes from the one counter, so ids of all kinds share one seen set.
   void check_object_id(std::uint64_t id, std::string_view kind) {
     if (id == 0 || id >= doc_.next_id) {
-      block(std::string(kind) + " has id " + dec(id) + " outside the allocated range (next id " + dec(doc_.next_id) +
-            ")");
+      block(std::string(kind) + " has id " + dec(id) + " outside the allocated range (next id " +
+            dec(doc_.next_id) + ")");
     }
-    if (!seen_.insert(id).second) block(std::string(kind) + " id " + dec(id) + " is used more than once");
+    if (!seen_.insert(id).second)
+      block(std::string(kind) + " id " + dec(id) + " is used more than once");
   }
 
   void validate_layers(const std::optional<SymbolId>& symbol, const LayerList& layers);
@@ -152,10 +152,12 @@ class Checker {
   std::string timeline_label(const std::optional<SymbolId>& symbol) const {
     if (!symbol) return "main timeline";
     const auto it = doc_.symbols.find(*symbol);
-    return "symbol " + single_quoted(it == doc_.symbols.end() ? dec(symbol->value) : it->second->name);
+    return "symbol " +
+           single_quoted(it == doc_.symbols.end() ? dec(symbol->value) : it->second->name);
   }
 
-  void check_parent(const Layer& layer, const std::unordered_map<std::uint64_t, const Layer*>& first_by_id);
+  void check_parent(const Layer& layer,
+                    const std::unordered_map<std::uint64_t, const Layer*>& first_by_id);
   void check_camera(const Layer& layer, bool in_symbol);
   void check_clips(const Layer& layer);
   void check_key(const Layer& layer, std::uint32_t frame, const Keyframe& key);
@@ -180,10 +182,11 @@ void Checker::validate_layers(const std::optional<SymbolId>& symbol, const Layer
     check_object_id(layer.id.value, "layer");
     if (auto problem = key_table_problem(layer)) block(label + ": " + *problem);
     if (layer.length > layer_length_max) {
-      block(label + ": layer " + name + " is " + dec(layer.length) + " frames long (at most " + dec(layer_length_max) +
-            " are supported)");
+      block(label + ": layer " + name + " is " + dec(layer.length) + " frames long (at most " +
+            dec(layer_length_max) + " are supported)");
     }
-    if (symbol && layer.kind == LayerKind::Audio) block("audio layer " + name + " inside a symbol is not supported");
+    if (symbol && layer.kind == LayerKind::Audio)
+      block("audio layer " + name + " inside a symbol is not supported");
     const bool special = layer.kind == LayerKind::Audio || layer.kind == LayerKind::Camera ||
                          layer.kind == LayerKind::Folder;
     if (special && layer.role != LayerRole::Normal) {
@@ -199,7 +202,8 @@ void Checker::validate_layers(const std::optional<SymbolId>& symbol, const Layer
   }
 }
 
-void Checker::check_parent(const Layer& layer, const std::unordered_map<std::uint64_t, const Layer*>& first_by_id) {
+void Checker::check_parent(const Layer& layer,
+                           const std::unordered_map<std::uint64_t, const Layer*>& first_by_id) {
   const std::string name = single_quoted(layer.name);
   const auto lookup = [&](LayerId id) -> const Layer* {
     const auto it = first_by_id.find(id.value);
@@ -218,7 +222,8 @@ void Checker::check_parent(const Layer& layer, const std::unordered_map<std::uin
             ", but only drawing and paint layers can be masked");
     }
   } else {
-    block("layer " + name + " is inside " + single_quoted(parent->name) + ", which is not a folder");
+    block("layer " + name + " is inside " + single_quoted(parent->name) +
+          ", which is not a folder");
   }
 
   // A cycle never ends, so the walk gives up after as many steps as any chain query follows.
@@ -235,8 +240,9 @@ void Checker::check_parent(const Layer& layer, const std::unordered_map<std::uin
 void Checker::check_camera(const Layer& layer, bool in_symbol) {
   const std::string name = single_quoted(layer.name);
   if (in_symbol) block("camera layer " + name + " inside a symbol is not supported");
-  const auto drawn = std::find_if(layer.keys.begin(), layer.keys.end(),
-                                  [](const auto& entry) { return !entry.second->elements.empty(); });
+  const auto drawn = std::find_if(layer.keys.begin(), layer.keys.end(), [](const auto& entry) {
+    return !entry.second->elements.empty();
+  });
   if (drawn != layer.keys.end()) block("camera layer " + name + " contains drawings");
   const auto bad = std::find_if(layer.keys.begin(), layer.keys.end(), [](const auto& entry) {
     return entry.second->camera && !is_valid(*entry.second->camera);
@@ -256,7 +262,8 @@ void Checker::check_clips(const Layer& layer) {
     }
     if (clip.length == 0) block("audio clip " + id + " has zero length");
     if (!std::isfinite(clip.gain_db)) {
-      block("audio clip " + id + " on layer " + single_quoted(layer.name) + " has a gain that is not a finite number");
+      block("audio clip " + id + " on layer " + single_quoted(layer.name) +
+            " has a gain that is not a finite number");
     }
   }
 }
@@ -264,7 +271,8 @@ void Checker::check_clips(const Layer& layer) {
 void Checker::check_key(const Layer& layer, std::uint32_t frame, const Keyframe& key) {
   // Texts are built only for a finding: most keys of a large document have none.
   const auto at = [&] { return key_site(layer, frame); };
-  if (key.tween && has_non_finite(key.tween->ease)) block(at() + " has a tween ease value that is not a finite number");
+  if (key.tween && has_non_finite(key.tween->ease))
+    block(at() + " has a tween ease value that is not a finite number");
   if (key.motion) {
     const bool points_finite = nodes_all_finite(key.motion->contour.nodes);
     if (!points_finite) block(at() + " has a motion path with non-finite points");
@@ -274,7 +282,8 @@ void Checker::check_key(const Layer& layer, std::uint32_t frame, const Keyframe&
     check_object_id(id, "element");
     if (const auto* path = std::get_if<VectorPath>(&element->type)) {
       if (auto what = first_non_finite(*path)) {
-        block("shape " + dec(id) + " on " + at() + " has a " + std::string(*what) + " that is not a finite number (or out of range)");
+        block("shape " + dec(id) + " on " + at() + " has a " + std::string(*what) +
+              " that is not a finite number (or out of range)");
       }
     } else if (const auto* instance = std::get_if<SymbolInstance>(&element->type)) {
       check_instance(layer, frame, *instance);
@@ -283,7 +292,8 @@ void Checker::check_key(const Layer& layer, std::uint32_t frame, const Keyframe&
         warn("bitmap " + dec(id) + " references missing asset " + dec(bitmap->asset.value));
       }
       if (has_non_finite(bitmap->color)) {
-        block("bitmap " + dec(id) + " on " + at() + " has a colour effect value that is not a finite number");
+        block("bitmap " + dec(id) + " on " + at() +
+              " has a colour effect value that is not a finite number");
       }
     } else if (layer.kind != LayerKind::Raster) {
       block("raster content on non-paint layer " + single_quoted(layer.name));
@@ -291,16 +301,19 @@ void Checker::check_key(const Layer& layer, std::uint32_t frame, const Keyframe&
   }
 }
 
-void Checker::check_instance(const Layer& layer, std::uint32_t frame, const SymbolInstance& instance) {
+void Checker::check_instance(const Layer& layer, std::uint32_t frame,
+                             const SymbolInstance& instance) {
   const std::string id = dec(instance.id.value);
   const auto at = [&] { return key_site(layer, frame); };
   if (!doc_.symbols.contains(instance.symbol)) {
-    warn("instance " + id + " on " + at() + " references missing symbol " + dec(instance.symbol.value));
+    warn("instance " + id + " on " + at() + " references missing symbol " +
+         dec(instance.symbol.value));
   }
   const bool transform_finite = is_finite(instance.xform);
   if (!transform_finite) block("instance " + id + " has a non-finite transform");
   if (has_non_finite(instance.color)) {
-    block("instance " + id + " on " + at() + " has a colour effect value that is not a finite number");
+    block("instance " + id + " on " + at() +
+          " has a colour effect value that is not a finite number");
   }
   if (!transform_finite) return;
 
@@ -308,13 +321,16 @@ void Checker::check_instance(const Layer& layer, std::uint32_t frame, const Symb
   const std::string reach = format_number(instance_reach_px);
   std::string reason;
   if (beyond(t.x, instance_reach_px) || beyond(t.y, instance_reach_px)) {
-    reason = "its position (" + format_number(t.x) + ", " + format_number(t.y) + ") is more than " + reach +
-             " px from the origin";
-  } else if (beyond(instance.pivot.x, instance_reach_px) || beyond(instance.pivot.y, instance_reach_px)) {
-    reason = "its transformation point (" + format_number(instance.pivot.x) + ", " + format_number(instance.pivot.y) +
-             ") is more than " + reach + " px from the symbol's origin";
+    reason = "its position (" + format_number(t.x) + ", " + format_number(t.y) + ") is more than " +
+             reach + " px from the origin";
+  } else if (beyond(instance.pivot.x, instance_reach_px) ||
+             beyond(instance.pivot.y, instance_reach_px)) {
+    reason = "its transformation point (" + format_number(instance.pivot.x) + ", " +
+             format_number(instance.pivot.y) + ") is more than " + reach +
+             " px from the symbol's origin";
   } else if (beyond(t.sx, instance_scale_max) || beyond(t.sy, instance_scale_max)) {
-    reason = "its scale (" + format_number(t.sx * percent) + "% by " + format_number(t.sy * percent) + "%) is beyond " +
+    reason = "its scale (" + format_number(t.sx * percent) + "% by " +
+             format_number(t.sy * percent) + "%) is beyond " +
              format_number(instance_scale_max * percent) + "%";
   } else {
     return;
@@ -331,7 +347,8 @@ void Checker::check_instance(const Layer& layer, std::uint32_t frame, const Symb
 std::vector<LoadProblem> validate_document(const Document& doc) {
   Checker check(doc);
   if (doc.next_id > id_limit) {
-    check.block("the next id " + dec(doc.next_id) + " is beyond the largest supported, " + dec(id_limit));
+    check.block("the next id " + dec(doc.next_id) + " is beyond the largest supported, " +
+                dec(id_limit));
   }
   const Stage& stage = doc.stage;
   const auto side_ok = [](std::uint32_t side) { return side >= 1 && side <= stage_side_max_px; };
@@ -342,33 +359,39 @@ std::vector<LoadProblem> validate_document(const Document& doc) {
     check.block("invalid frame rate " + dec(stage.fps.num) + "/" + dec(stage.fps.den));
   }
   if (stage.guides.size() > guide_count_max) {
-    check.block("the stage has " + dec(stage.guides.size()) + " guides (at most " + dec(guide_count_max) +
-                " are supported)");
+    check.block("the stage has " + dec(stage.guides.size()) + " guides (at most " +
+                dec(guide_count_max) + " are supported)");
   }
-  if (const auto bad_guide = check_guide_positions(stage.guides)) check.block("stage " + *bad_guide);
+  if (const auto bad_guide = check_guide_positions(stage.guides))
+    check.block("stage " + *bad_guide);
 
   for (const auto& [id, symbol] : doc.symbols) {
-    if (id != symbol->id) check.block("symbol " + single_quoted(symbol->name) + " is stored under the wrong id");
+    if (id != symbol->id)
+      check.block("symbol " + single_quoted(symbol->name) + " is stored under the wrong id");
     check.check_object_id(symbol->id.value, "symbol");
   }
   for (const auto& [id, asset] : doc.assets) {
-    if (id != asset->id) check.block("asset " + single_quoted(asset->name) + " is stored under the wrong id");
+    if (id != asset->id)
+      check.block("asset " + single_quoted(asset->name) + " is stored under the wrong id");
     check.check_object_id(asset->id.value, "asset");
   }
 
   check.validate_layers(std::nullopt, doc.root.layers);
   for (const auto& [id, symbol] : doc.symbols) check.validate_layers(id, symbol->timeline.layers);
 
-  const auto cameras = std::count_if(doc.root.layers.begin(), doc.root.layers.end(),
-                                     [](const SharedLayer& l) { return l->kind == LayerKind::Camera; });
+  const auto cameras =
+      std::count_if(doc.root.layers.begin(), doc.root.layers.end(),
+                    [](const SharedLayer& l) { return l->kind == LayerKind::Camera; });
   if (cameras > 1) check.block("the main timeline has more than one camera layer");
 
   for (const auto& [id, symbol] : doc.symbols) {
-    if (symbol_reaches(doc, id, id)) check.block("symbol " + single_quoted(symbol->name) + " contains itself");
+    if (symbol_reaches(doc, id, id))
+      check.block("symbol " + single_quoted(symbol->name) + " contains itself");
   }
   for (const auto& [id, asset] : doc.assets) {
     if (!asset->content) {
-      check.warn("asset " + single_quoted(asset->name) + " (" + asset->source_name + ") is missing its data file; relink it",
+      check.warn("asset " + single_quoted(asset->name) + " (" + asset->source_name +
+                     ") is missing its data file; relink it",
                  LoadProblem::Kind::MissingAssetData);
     }
   }
@@ -380,11 +403,13 @@ std::vector<LoadProblem> validate_document(const Document& doc) {
 
 bool has_non_finite(const ColorFx& fx) {
   const auto bad = [](float v) { return !std::isfinite(v); };
-  return std::any_of(fx.mul.begin(), fx.mul.end(), bad) || std::any_of(fx.add.begin(), fx.add.end(), bad);
+  return std::any_of(fx.mul.begin(), fx.mul.end(), bad) ||
+         std::any_of(fx.add.begin(), fx.add.end(), bad);
 }
 
 bool has_non_finite(const Ease& ease) {
-  if (const auto* classic = std::get_if<Ease::Classic>(&ease.type)) return !std::isfinite(classic->amount);
+  if (const auto* classic = std::get_if<Ease::Classic>(&ease.type))
+    return !std::isfinite(classic->amount);
   if (const auto* bezier = std::get_if<Ease::Bezier>(&ease.type)) {
     return !std::isfinite(bezier->x1) || !std::isfinite(bezier->y1) || !std::isfinite(bezier->x2) ||
            !std::isfinite(bezier->y2);
@@ -394,16 +419,17 @@ bool has_non_finite(const Ease& ease) {
 
 bool nodes_all_finite(const std::vector<PathNode>& nodes) {
   const auto finite = [](Pt p) { return std::isfinite(p.x) && std::isfinite(p.y); };
-  return std::all_of(nodes.begin(), nodes.end(),
-                     [&](const PathNode& n) { return finite(n.p) && finite(n.hi) && finite(n.ho); });
+  return std::all_of(nodes.begin(), nodes.end(), [&](const PathNode& n) {
+    return finite(n.p) && finite(n.hi) && finite(n.ho);
+  });
 }
 
 std::optional<std::string> check_guide_positions(const std::vector<Guide>& guides) {
   for (const auto& guide : guides) {
     if (std::isfinite(guide.pos) && std::abs(guide.pos) <= guide_pos_max_px) continue;
     const std::string limit = format_number(guide_pos_max_px);
-    return "guide position " + format_number(guide.pos) + " is not a number between -" + limit + " and " + limit +
-           " px";
+    return "guide position " + format_number(guide.pos) + " is not a number between -" + limit +
+           " and " + limit + " px";
   }
   return std::nullopt;
 }

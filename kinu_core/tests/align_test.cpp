@@ -40,7 +40,8 @@ TEST(AlignElements, Refusals) {
       {"space one in a symbol", plan_of({{0, 0, 1, 1}}, true), AlignOp::SpaceHorizontally,
        "Select two objects or more to spread them across the stage."},
       {"already distributed", plan_of({{0, 0, 2, 2}, {10, 0, 12, 2}, {20, 0, 22, 2}}),
-       AlignOp::DistributeHorizontalCenter, "Nothing to do: the objects are already distributed that way."},
+       AlignOp::DistributeHorizontalCenter,
+       "Nothing to do: the objects are already distributed that way."},
       {"already at the stage edge", plan_of({{0, 5, 10, 10}}, true, stage), AlignOp::Left,
        "Nothing to do: the object is already aligned that way."},
       {"overlapping, already evenly spaced", plan_of({{0, 0, 10, 1}, {2, 0, 12, 1}, {4, 0, 14, 1}}),
@@ -66,13 +67,25 @@ TEST(AlignElements, Moves) {
   auto tx = [](double x) { return Affine{1, 0, 0, 1, x, 0}; };
   const std::vector<Case> cases = {
       {"left edges", plan_of({{0, 0, 5, 5}, {10, 3, 20, 9}}), AlignOp::Left, {tx(0), tx(-10)}},
-      {"centre on the stage", plan_of({{0, 0, 10, 10}}, true, {0, 0, 200, 100}), AlignOp::HorizontalCenter, {tx(95)}},
-      {"centre on the registration point", plan_of({{0, 0, 10, 10}}, true), AlignOp::HorizontalCenter, {tx(-5)}},
-      {"distribute keeps the ends", plan_of({{0, 0, 2, 2}, {30, 0, 32, 2}, {5, 0, 7, 2}}), AlignOp::DistributeLeft,
+      {"centre on the stage",
+       plan_of({{0, 0, 10, 10}}, true, {0, 0, 200, 100}),
+       AlignOp::HorizontalCenter,
+       {tx(95)}},
+      {"centre on the registration point",
+       plan_of({{0, 0, 10, 10}}, true),
+       AlignOp::HorizontalCenter,
+       {tx(-5)}},
+      {"distribute keeps the ends",
+       plan_of({{0, 0, 2, 2}, {30, 0, 32, 2}, {5, 0, 7, 2}}),
+       AlignOp::DistributeLeft,
        {tx(0), tx(0), tx(10)}},
-      {"equal anchors keep selection order", plan_of({{0, 0, 2, 2}, {0, 0, 2, 2}, {30, 0, 32, 2}}),
-       AlignOp::DistributeLeft, {tx(0), tx(15), tx(0)}},
-      {"match width about the corner", plan_of({{2, 2, 4, 4}, {0, 0, 8, 1}}), AlignOp::MatchWidth,
+      {"equal anchors keep selection order",
+       plan_of({{0, 0, 2, 2}, {0, 0, 2, 2}, {30, 0, 32, 2}}),
+       AlignOp::DistributeLeft,
+       {tx(0), tx(15), tx(0)}},
+      {"match width about the corner",
+       plan_of({{2, 2, 4, 4}, {0, 0, 8, 1}}),
+       AlignOp::MatchWidth,
        {Affine{4, 0, 0, 1, -6, 0}, Affine{}}},
   };
   for (const Case& c : cases) {
@@ -82,9 +95,11 @@ TEST(AlignElements, Moves) {
     ASSERT_EQ(r->size(), c.affines.size());
     for (std::size_t i = 0; i < r->size(); ++i) EXPECT_EQ((*r)[i].second, c.affines[i]) << i;
   }
-  const auto overlapping = align_elements(plan_of({{0, 0, 10, 1}, {1, 0, 11, 1}, {4, 0, 14, 1}}), AlignOp::SpaceHorizontally);
+  const auto overlapping = align_elements(plan_of({{0, 0, 10, 1}, {1, 0, 11, 1}, {4, 0, 14, 1}}),
+                                          AlignOp::SpaceHorizontally);
   ASSERT_TRUE(overlapping);
-  EXPECT_DOUBLE_EQ((*overlapping)[1].second.tx, 1.0);  // gap (14 − 30) / 2 = −8: starts at 10 − 8 = 2
+  EXPECT_DOUBLE_EQ((*overlapping)[1].second.tx,
+                   1.0);  // gap (14 − 30) / 2 = −8: starts at 10 − 8 = 2
   EXPECT_EQ(label(AlignOp::MatchSize), "Match Width and Height");
 }
 
@@ -105,7 +120,8 @@ SharedElement filled_rect(std::uint64_t id, Rect r) {
 
 SharedLayer drawing_layer(std::uint64_t id, std::string name, ElementList elements,
                           LayerKind kind = LayerKind::Normal) {
-  auto layer = std::make_shared<Layer>(Layer::create(LayerId{id}, std::move(name), kind, {1, 2, 3, 255}, 10));
+  auto layer = std::make_shared<Layer>(
+      Layer::create(LayerId{id}, std::move(name), kind, {1, 2, 3, 255}, 10));
   if (kind != LayerKind::Folder && kind != LayerKind::Audio) {
     layer->keys.emplace(0, std::make_shared<Keyframe>());
     layer->keys.at(0)->elements = std::move(elements);
@@ -131,11 +147,11 @@ Document align_doc() {
   picture.xform.x = 50;
   picture.xform.y = 10;
   picture.xform.rot = 90;
-  doc.root.layers.push_back(drawing_layer(1, "Shapes",
-                                          {filled_rect(5, {10, 10, 30, 20}), filled_rect(6, {50, 40, 60, 80}),
-                                           std::make_shared<Element>(Element{raw}),
-                                           std::make_shared<Element>(Element{empty}),
-                                           std::make_shared<Element>(Element{picture})}));
+  doc.root.layers.push_back(drawing_layer(
+      1, "Shapes",
+      {filled_rect(5, {10, 10, 30, 20}), filled_rect(6, {50, 40, 60, 80}),
+       std::make_shared<Element>(Element{raw}), std::make_shared<Element>(Element{empty}),
+       std::make_shared<Element>(Element{picture})}));
   doc.root.layers.push_back(drawing_layer(2, "Folder", {}, LayerKind::Folder));
   auto inner = drawing_layer(3, "Inner", {filled_rect(10, {0, 0, 4, 4})});
   inner->parent = LayerId{2};
@@ -150,7 +166,8 @@ Document align_doc() {
   auto parts = std::make_shared<SymbolDef>();
   parts->id = SymbolId{21};
   parts->name = "Parts";
-  parts->timeline.layers.push_back(drawing_layer(22, "Layer 1", {filled_rect(12, {2, 2, 6, 4}), filled_rect(13, {-10, 0, -6, 8})}));
+  parts->timeline.layers.push_back(drawing_layer(
+      22, "Layer 1", {filled_rect(12, {2, 2, 6, 4}), filled_rect(13, {-10, 0, -6, 8})}));
   doc.symbols.emplace(parts->id, parts);
 
   auto asset = std::make_shared<Asset>();
@@ -183,7 +200,8 @@ TEST(AlignItems, MeasuresWhatTheFrameDraws) {
   EXPECT_EQ(boxes[2].first, ElementId{9});
   expect_near_rect(boxes[2].second, {40, 10, 50, 30});  // the box around the turned image
   EXPECT_TRUE(align_items(doc, TimelineRef::root(), LayerId{4}, 0).empty());
-  EXPECT_TRUE(align_items(doc, TimelineRef::root(), LayerId{1}, 12).empty()) << "past the layer's end";
+  EXPECT_TRUE(align_items(doc, TimelineRef::root(), LayerId{1}, 12).empty())
+      << "past the layer's end";
 }
 
 TEST(AlignPrecheck, RefusesInOrder) {
@@ -204,36 +222,71 @@ TEST(AlignPrecheck, RefusesInOrder) {
     l.keys.emplace(8, std::make_shared<Keyframe>());
   };
   const std::vector<Case> cases = {
-      {"empty selection", none, TimelineRef::root(), 1, 0, {}, CoreError::invalid("Select objects on the stage first.")},
-      {"missing symbol", none, TimelineRef::of(SymbolId{99}), 1, 0, e5, CoreError::not_found("symbol S99")},
+      {"empty selection",
+       none,
+       TimelineRef::root(),
+       1,
+       0,
+       {},
+       CoreError::invalid("Select objects on the stage first.")},
+      {"missing symbol", none, TimelineRef::of(SymbolId{99}), 1, 0, e5,
+       CoreError::not_found("symbol S99")},
       {"missing layer", none, TimelineRef::root(), 77, 0, e5, CoreError::not_found("layer L77")},
       {"a locked folder above a locked layer names the folder",
        [](Document& doc) {
          root_layer(doc, 2).locked = true;
          root_layer(doc, 3).locked = true;
        },
-       TimelineRef::root(), 3, 0, {ElementId{10}},
-       CoreError::locked("Layer 'Inner' is inside locked folder 'Folder'. Unlock the folder to align its objects.")},
+       TimelineRef::root(),
+       3,
+       0,
+       {ElementId{10}},
+       CoreError::locked(
+           "Layer 'Inner' is inside locked folder 'Folder'. Unlock the folder to align its objects.")},
       {"a hidden, locked layer names the lock",
        [](Document& doc) {
          root_layer(doc, 1).locked = true;
          root_layer(doc, 1).visible = false;
        },
-       TimelineRef::root(), 1, 0, e5, CoreError::locked("Layer 'Shapes' is locked. Unlock it to align its objects.")},
-      {"hidden through its folder", [](Document& doc) { root_layer(doc, 2).visible = false; }, TimelineRef::root(), 3,
-       0, {ElementId{10}}, CoreError::invalid("Layer 'Inner' is hidden. Show it to align its objects.")},
+       TimelineRef::root(), 1, 0, e5,
+       CoreError::locked("Layer 'Shapes' is locked. Unlock it to align its objects.")},
+      {"hidden through its folder",
+       [](Document& doc) { root_layer(doc, 2).visible = false; },
+       TimelineRef::root(),
+       3,
+       0,
+       {ElementId{10}},
+       CoreError::invalid("Layer 'Inner' is hidden. Show it to align its objects.")},
       {"audio layer", none, TimelineRef::root(), 4, 0, e5,
        CoreError::invalid("Layer 'Sound' has no drawings (it is an audio or folder layer).")},
-      {"no key holds the frame", [](Document& doc) { root_layer(doc, 1).keys.clear(); }, TimelineRef::root(), 1, 0, e5,
-       CoreError::invalid("Layer 'Shapes' has no frame 1.")},
+      {"no key holds the frame", [](Document& doc) { root_layer(doc, 1).keys.clear(); },
+       TimelineRef::root(), 1, 0, e5, CoreError::invalid("Layer 'Shapes' has no frame 1.")},
       {"in the middle of a tween", tween, TimelineRef::root(), 1, 4, e5,
-       CoreError::invalid("Frame 5 is in the middle of a tween. Insert a keyframe (F6) there to align its objects.")},
-      {"an element of another frame", none, TimelineRef::root(), 1, 0, {ElementId{5}, ElementId{10}},
+       CoreError::invalid(
+           "Frame 5 is in the middle of a tween. Insert a keyframe (F6) there to align its objects.")},
+      {"an element of another frame",
+       none,
+       TimelineRef::root(),
+       1,
+       0,
+       {ElementId{5}, ElementId{10}},
        CoreError::not_found("element E10 on this frame")},
-      {"painted pixels", none, TimelineRef::root(), 1, 0, {ElementId{7}},
-       CoreError::unsupported("Painted pixels cannot be aligned: they cannot be moved as an object yet.")},
-      {"an instance of a symbol that draws nothing", none, TimelineRef::root(), 1, 0, {ElementId{5}, ElementId{8}},
-       CoreError::invalid("A selected symbol instance draws nothing on this frame, so it has no bounds to align.")},
+      {"painted pixels",
+       none,
+       TimelineRef::root(),
+       1,
+       0,
+       {ElementId{7}},
+       CoreError::unsupported(
+           "Painted pixels cannot be aligned: they cannot be moved as an object yet.")},
+      {"an instance of a symbol that draws nothing",
+       none,
+       TimelineRef::root(),
+       1,
+       0,
+       {ElementId{5}, ElementId{8}},
+       CoreError::invalid(
+           "A selected symbol instance draws nothing on this frame, so it has no bounds to align.")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -251,17 +304,20 @@ TEST(AlignPrecheck, TweenCheckAndPlan) {
   shapes.keys.at(0)->tween = Tween{};
   shapes.keys.emplace(8, std::make_shared<Keyframe>());
   const std::vector<ElementId> ids{ElementId{6}, ElementId{5}, ElementId{6}};
-  EXPECT_TRUE(align_precheck(doc, TimelineRef::root(), LayerId{1}, 0, ids, false, true)) << "on the key itself";
-  EXPECT_TRUE(align_precheck(doc, TimelineRef::root(), LayerId{1}, 4, ids, false, false)) << "the check turned off";
+  EXPECT_TRUE(align_precheck(doc, TimelineRef::root(), LayerId{1}, 0, ids, false, true))
+      << "on the key itself";
+  EXPECT_TRUE(align_precheck(doc, TimelineRef::root(), LayerId{1}, 4, ids, false, false))
+      << "the check turned off";
   shapes.keys.erase(8);
   const auto plan = align_precheck(doc, TimelineRef::root(), LayerId{1}, 4, ids, true, true);
   ASSERT_TRUE(plan) << "no later key: a held frame";
   EXPECT_TRUE(plan->to_stage);
   EXPECT_EQ(plan->stage, (Rect{0, 0, 200, 100}));
-  EXPECT_EQ(plan->items,
-            (std::vector<ElementBox>{{ElementId{6}, {50, 40, 60, 80}}, {ElementId{5}, {10, 10, 30, 20}}}))
+  EXPECT_EQ(plan->items, (std::vector<ElementBox>{{ElementId{6}, {50, 40, 60, 80}},
+                                                  {ElementId{5}, {10, 10, 30, 20}}}))
       << "selection order, each element once";
-  const auto inside = align_precheck(doc, TimelineRef::of(SymbolId{21}), LayerId{22}, 0, {ElementId{12}}, true, true);
+  const auto inside = align_precheck(doc, TimelineRef::of(SymbolId{21}), LayerId{22}, 0,
+                                     {ElementId{12}}, true, true);
   ASSERT_TRUE(inside);
   EXPECT_EQ(inside->stage, (Rect{})) << "a symbol has only its registration point";
 }
@@ -283,14 +339,42 @@ TEST(ApplyAlign, MovesAndSizesTheMeasuredBoxes) {
   const std::vector<Case> cases = {
       {"left edges", root, 1, pair, AlignOp::Left, false, {move(0, 0), move(-40, 0)}},
       {"bottom edges", root, 1, pair, AlignOp::Bottom, false, {move(0, 60), move(0, 0)}},
-      {"centre on the stage", root, 1, {ElementId{5}}, AlignOp::HorizontalCenter, true, {move(80, 0)}},
+      {"centre on the stage",
+       root,
+       1,
+       {ElementId{5}},
+       AlignOp::HorizontalCenter,
+       true,
+       {move(80, 0)}},
       {"the turned bitmap by its box", root, 1, {ElementId{9}}, AlignOp::Top, true, {move(0, -10)}},
-      {"centre on a symbol's registration point", parts, 22, {ElementId{12}}, AlignOp::HorizontalCenter, true,
+      {"centre on a symbol's registration point",
+       parts,
+       22,
+       {ElementId{12}},
+       AlignOp::HorizontalCenter,
+       true,
        {move(-4, 0)}},
-      {"spread across the stage", root, 1, pair, AlignOp::DistributeLeft, true, {move(-10, 0), move(140, 0)}},
-      {"match the larger size", root, 1, pair, AlignOp::MatchSize, false,
+      {"spread across the stage",
+       root,
+       1,
+       pair,
+       AlignOp::DistributeLeft,
+       true,
+       {move(-10, 0), move(140, 0)}},
+      {"match the larger size",
+       root,
+       1,
+       pair,
+       AlignOp::MatchSize,
+       false,
        {Affine{1, 0, 0, 4, 0, -30}, Affine{2, 0, 0, 1, -50, 0}}},
-      {"space within the stage", root, 1, pair, AlignOp::SpaceVertically, true, {move(0, -10), move(0, 20)}},
+      {"space within the stage",
+       root,
+       1,
+       pair,
+       AlignOp::SpaceVertically,
+       true,
+       {move(0, -10), move(0, 20)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -301,22 +385,30 @@ TEST(ApplyAlign, MovesAndSizesTheMeasuredBoxes) {
       EXPECT_EQ((*r)[i].first, c.ids[i]);
       const Affine& got = (*r)[i].second;
       const Affine& want = c.affines[i];
-      for (auto [g, w] : {std::pair{got.a, want.a}, {got.b, want.b}, {got.c, want.c}, {got.d, want.d},
-                          {got.tx, want.tx}, {got.ty, want.ty}}) {
+      for (auto [g, w] : {std::pair{got.a, want.a},
+                          {got.b, want.b},
+                          {got.c, want.c},
+                          {got.d, want.d},
+                          {got.tx, want.tx},
+                          {got.ty, want.ty}}) {
         EXPECT_NEAR(g, w, 1e-9) << i;
       }
     }
   }
   // The refusals of the operation come through unchanged.
-  const auto one = apply_align(align_doc(), parts, LayerId{22}, 0, {ElementId{12}}, AlignOp::MatchWidth, true);
+  const auto one =
+      apply_align(align_doc(), parts, LayerId{22}, 0, {ElementId{12}}, AlignOp::MatchWidth, true);
   ASSERT_FALSE(one);
-  EXPECT_EQ(one.error().text,
-            "Inside a symbol, Align to Stage aligns to the symbol's registration point: there is no stage to "
-            "distribute, space or match sizes against. Turn Align to Stage off to use the objects themselves.");
-  const auto twice = apply_align(align_doc(), root, LayerId{1}, 0, {ElementId{5}, ElementId{5}}, AlignOp::Left, false);
+  EXPECT_EQ(
+      one.error().text,
+      "Inside a symbol, Align to Stage aligns to the symbol's registration point: there is no stage to "
+      "distribute, space or match sizes against. Turn Align to Stage off to use the objects themselves.");
+  const auto twice = apply_align(align_doc(), root, LayerId{1}, 0, {ElementId{5}, ElementId{5}},
+                                 AlignOp::Left, false);
   ASSERT_FALSE(twice);
-  EXPECT_EQ(twice.error().text,
-            "Align needs two objects or more. To align one object with the stage, turn on Align to Stage.");
+  EXPECT_EQ(
+      twice.error().text,
+      "Align needs two objects or more. To align one object with the stage, turn on Align to Stage.");
 }
 
 }  // namespace

@@ -30,7 +30,9 @@ BrushSettings brush(double size = 10.0) {
   return b;
 }
 
-PenSample at(double x, double y, float pressure = 1.0f) { return {x, y, pressure, 0.0f, 0.0f, 0.0}; }
+PenSample at(double x, double y, float pressure = 1.0f) {
+  return {x, y, pressure, 0.0f, 0.0f, 0.0};
+}
 
 TEST(BrushCentreLine, PressureToWidthFactor) {
   struct Case {
@@ -54,7 +56,8 @@ TEST(BrushCentreLine, PressureToWidthFactor) {
     BrushSettings b = brush();
     b.pressure_gamma = c.gamma;
     b.use_pressure = c.use_pressure;
-    const PenSample samples[] = {at(0, 0, c.pressure), at(10, 0, c.pressure)};  // two points: no smoothing
+    const PenSample samples[] = {at(0, 0, c.pressure),
+                                 at(10, 0, c.pressure)};  // two points: no smoothing
     const CentreLine line = brush_centre_line(samples, b);
     ASSERT_EQ(line.widths.size(), 2u);
     EXPECT_FLOAT_EQ(line.widths[0], c.want);
@@ -62,7 +65,8 @@ TEST(BrushCentreLine, PressureToWidthFactor) {
 }
 
 TEST(BrushCentreLine, MergesCloseSamplesAndEndsWherePenLeft) {
-  const PenSample samples[] = {at(0, 0, 0.2f), at(0.1, 0, 0.9f), at(nan, 5, 1.0f), at(0.15, 0.05, 0.4f)};
+  const PenSample samples[] = {at(0, 0, 0.2f), at(0.1, 0, 0.9f), at(nan, 5, 1.0f),
+                               at(0.15, 0.05, 0.4f)};
   const CentreLine line = brush_centre_line(samples, brush());
   ASSERT_EQ(line.points.size(), 1u);
   EXPECT_EQ(line.points[0], (Pt{0.15, 0.05}));
@@ -119,12 +123,14 @@ TEST(BrushStrokePath, NodesFromSamples) {
   EXPECT_EQ(two->contours[0].nodes[0].ho, (Pt{3, 0}));
   EXPECT_EQ(two->contours[0].nodes[1].hi, (Pt{-3, 0}));
   const PenSample close[] = {at(3, 4, 0.2f), at(3.1, 4, 0.8f)};
-  EXPECT_FLOAT_EQ(brush_stroke_path(ElementId{5}, close, brush())->contours[0].nodes[0].w, 0.3f + 0.7f * 0.8f);
+  EXPECT_FLOAT_EQ(brush_stroke_path(ElementId{5}, close, brush())->contours[0].nodes[0].w,
+                  0.3f + 0.7f * 0.8f);
 }
 
 TEST(BrushStrokePath, StrokeAndRefusals) {
   std::vector<PenSample> samples;
-  for (int i = 0; i < 50; ++i) samples.push_back(at(i * 2.0, 10 * std::sin(i * 0.2), 0.3f + 0.01f * i));
+  for (int i = 0; i < 50; ++i)
+    samples.push_back(at(i * 2.0, 10 * std::sin(i * 0.2), 0.3f + 0.01f * i));
   samples.push_back(at(nan, 0));  // kept in the samples, skipped by the line
   BrushSettings b = brush(6.0);
   b.taper_start = 1.5f;

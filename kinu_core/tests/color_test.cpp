@@ -102,13 +102,16 @@ TEST(FrameRate, ParseTypedRates) {
       {"0", std::nullopt, "invalid frame rate 0/1: numerator and denominator must be positive"},
       {"5000", std::nullopt, "frame rate 5000/1 exceeds the supported maximum of 1000 fps"},
       {"0.004", std::nullopt, "frame rate 4/1000 is below the supported minimum of 0.01 fps"},
-      {"0.0001", std::nullopt, "invalid frame rate 0/1000: numerator and denominator must be positive"},
-      {"1e300", std::nullopt, "frame rate 4294967295/1000 exceeds the supported maximum of 1000 fps"},
+      {"0.0001", std::nullopt,
+       "invalid frame rate 0/1000: numerator and denominator must be positive"},
+      {"1e300", std::nullopt,
+       "frame rate 4294967295/1000 exceeds the supported maximum of 1000 fps"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     const auto result = parse_fps(c.text);
-    ASSERT_EQ(result.has_value(), c.rate.has_value()) << (result ? result->to_text() : result.error());
+    ASSERT_EQ(result.has_value(), c.rate.has_value())
+        << (result ? result->to_text() : result.error());
     if (result) {
       EXPECT_EQ(*result, *c.rate);
     } else {
@@ -135,13 +138,29 @@ TEST(ColorEffect, AppliesPerChannel) {
   };
   const Case cases[] = {
       {"identity", ColorFx{}, {200, 100, 50, 7}, {200, 100, 50, 7}},
-      {"negative zero add is identity", ColorFx{F4{1, 1, 1, 1}, F4{-0.0f, 0, 0, 0}}, {1, 2, 3, 4}, {1, 2, 3, 4}},
-      {"half alpha rounds up", ColorFx{F4{1, 1, 1, 0.5f}, F4{0, 0, 0, 0}}, {200, 100, 50, 255}, {200, 100, 50, 128}},
-      {"add full red", ColorFx{F4{1, 1, 1, 1}, F4{1, 0, 0, 0}}, {10, 20, 30, 255}, {255, 20, 30, 255}},
-      {"negative multiplier", ColorFx{F4{-1, 1, 1, 1}, F4{0, 0, 0, 0}}, {10, 20, 30, 255}, {0, 20, 30, 255}},
-      {"subtract", ColorFx{F4{1, 1, 1, 1}, F4{0, -0.25f, 0, 0}}, {10, 200, 30, 255}, {10, 136, 30, 255}},
+      {"negative zero add is identity",
+       ColorFx{F4{1, 1, 1, 1}, F4{-0.0f, 0, 0, 0}},
+       {1, 2, 3, 4},
+       {1, 2, 3, 4}},
+      {"half alpha rounds up",
+       ColorFx{F4{1, 1, 1, 0.5f}, F4{0, 0, 0, 0}},
+       {200, 100, 50, 255},
+       {200, 100, 50, 128}},
+      {"add full red",
+       ColorFx{F4{1, 1, 1, 1}, F4{1, 0, 0, 0}},
+       {10, 20, 30, 255},
+       {255, 20, 30, 255}},
+      {"negative multiplier",
+       ColorFx{F4{-1, 1, 1, 1}, F4{0, 0, 0, 0}},
+       {10, 20, 30, 255},
+       {0, 20, 30, 255}},
+      {"subtract",
+       ColorFx{F4{1, 1, 1, 1}, F4{0, -0.25f, 0, 0}},
+       {10, 200, 30, 255},
+       {10, 136, 30, 255}},
       {"not a number lands on 0",
-       ColorFx{F4{std::numeric_limits<float>::quiet_NaN(), 1, 1, 1}, F4{0, 0, 0, 0}}, {10, 20, 30, 255},
+       ColorFx{F4{std::numeric_limits<float>::quiet_NaN(), 1, 1, 1}, F4{0, 0, 0, 0}},
+       {10, 20, 30, 255},
        {0, 20, 30, 255}},
   };
   for (const auto& c : cases) {

@@ -17,8 +17,8 @@ using fixture::expect_refusal;
 using fixture::layer_of;
 using fixture::with_message;
 
-using kinu::core::test_values::nan;
 using kinu::core::test_values::inf;
+using kinu::core::test_values::nan;
 
 ApplyOutcome created(AnyId id) {
   ApplyOutcome outcome;
@@ -39,10 +39,14 @@ Asset record(std::string name, AssetKind kind, Bytes content, std::string ext) {
   return a;
 }
 
-Asset image_record() { return record(" Tree ", AssetKind{AssetKind::Bitmap{100, 50}}, {1, 2, 3, 4}, "png"); }
+Asset image_record() {
+  return record(" Tree ", AssetKind{AssetKind::Bitmap{100, 50}}, {1, 2, 3, 4}, "png");
+}
 
 // 10 s at 44.1 kHz: 480000 sample frames at 48 kHz.
-AssetKind sound_kind(std::uint32_t rate, std::uint64_t frames) { return AssetKind{AssetKind::Audio{rate, 2, frames}}; }
+AssetKind sound_kind(std::uint32_t rate, std::uint64_t frames) {
+  return AssetKind{AssetKind::Audio{rate, 2, frames}};
+}
 
 std::string upper(std::string text) {
   for (char& c : text) {
@@ -60,10 +64,12 @@ Document media() {
   voice->id = AssetId{41};
   voice->folder = "Sounds";
   doc.assets.emplace(voice->id, voice);
-  auto leaf = std::make_shared<Asset>(record("leaf", AssetKind{AssetKind::Bitmap{8, 4}}, {5}, "png"));
+  auto leaf =
+      std::make_shared<Asset>(record("leaf", AssetKind{AssetKind::Bitmap{8, 4}}, {5}, "png"));
   leaf->id = AssetId{42};
   doc.assets.emplace(leaf->id, leaf);
-  auto unused = std::make_shared<Asset>(record("unused", AssetKind{AssetKind::Bitmap{1, 1}}, {6}, "gif"));
+  auto unused =
+      std::make_shared<Asset>(record("unused", AssetKind{AssetKind::Bitmap{1, 1}}, {6}, "gif"));
   unused->id = AssetId{43};
   doc.assets.emplace(unused->id, unused);
 
@@ -99,15 +105,22 @@ TEST(AssetCommands, AddRefusals) {
     return a;
   };
   const Case cases[] = {
-      {"read from JSON: no content", changed([](Asset& a) { a.content = nullptr; }), "Imported asset has no data."},
-      {"no bytes", changed([](Asset& a) { a.content = std::make_shared<Bytes>(); }), "Imported asset is empty."},
-      {"short digest", changed([](Asset& a) { a.sha256.pop_back(); }), "Asset hash must be a 64-character hex SHA-256."},
+      {"read from JSON: no content", changed([](Asset& a) { a.content = nullptr; }),
+       "Imported asset has no data."},
+      {"no bytes", changed([](Asset& a) { a.content = std::make_shared<Bytes>(); }),
+       "Imported asset is empty."},
+      {"short digest", changed([](Asset& a) { a.sha256.pop_back(); }),
+       "Asset hash must be a 64-character hex SHA-256."},
       {"not hexadecimal", changed([](Asset& a) { a.sha256.back() = 'g'; }),
        "Asset hash must be a 64-character hex SHA-256."},
-      {"the digest of other bytes", changed([](Asset& a) { a.sha256 = sha256_hex(Bytes{1, 2, 3}); }),
+      {"the digest of other bytes", changed([](Asset& a) {
+         a.sha256 = sha256_hex(Bytes{1, 2, 3});
+       }),
        "Asset hash does not match the imported data."},
-      {"nine-character extension", changed([](Asset& a) { a.ext = "abcdefghi"; }), "Asset extension is invalid."},
-      {"extension with a dot", changed([](Asset& a) { a.ext = "tar.gz"; }), "Asset extension is invalid."},
+      {"nine-character extension", changed([](Asset& a) { a.ext = "abcdefghi"; }),
+       "Asset extension is invalid."},
+      {"extension with a dot", changed([](Asset& a) { a.ext = "tar.gz"; }),
+       "Asset extension is invalid."},
       {"no extension", changed([](Asset& a) { a.ext.clear(); }), "Asset extension is invalid."},
       {"blank name", changed([](Asset& a) { a.name = " \t "; }), "Asset name cannot be empty."},
       {"name with a line feed", changed([](Asset& a) { a.name = "a\nb"; }),
@@ -131,7 +144,8 @@ TEST(AssetCommands, AddTakesANewIdAndStoresTheContentsOwnDigest) {
   EXPECT_EQ(added.id, AssetId{100});
   EXPECT_EQ(added.name, "Tree");
   EXPECT_EQ(added.folder, "Props/Trees");
-  EXPECT_EQ(added.sha256, sha256_hex(*given.content)) << "stored in lower case, as the manifest writes it";
+  EXPECT_EQ(added.sha256, sha256_hex(*given.content))
+      << "stored in lower case, as the manifest writes it";
   EXPECT_TRUE(AssetKind::eq(added.kind, given.kind));
   EXPECT_EQ(added.ext, "png");
   EXPECT_EQ(added.source_name, "source.png");
@@ -141,7 +155,8 @@ TEST(AssetCommands, AddTakesANewIdAndStoresTheContentsOwnDigest) {
   // The same record twice: two assets with consecutive ids, names need not be unique.
   ApplyOutcome both;
   both.created = {AnyId::of(AssetId{100}), AnyId::of(AssetId{101})};
-  const Document twice = apply_ok(scene, Command::Batch{"Import", {Command::AssetAdd{given}, Command::AssetAdd{given}}}, both);
+  const Document twice = apply_ok(
+      scene, Command::Batch{"Import", {Command::AssetAdd{given}, Command::AssetAdd{given}}}, both);
   EXPECT_EQ((*twice.asset(AssetId{101}))->name, "Tree");
 }
 
@@ -153,17 +168,24 @@ TEST(AssetCommands, RenameAndFolder) {
   EXPECT_EQ((*renamed.asset(AssetId{41}))->name, "Narration");
   EXPECT_EQ((*renamed.asset(AssetId{41}))->folder, "Sounds");
 
-  const Document filed = apply_ok(with_media, Command::AssetSetFolder{AssetId{41}, " Voice / takes /"});
+  const Document filed =
+      apply_ok(with_media, Command::AssetSetFolder{AssetId{41}, " Voice / takes /"});
   EXPECT_EQ((*filed.asset(AssetId{41}))->folder, "Voice/takes");
-  EXPECT_EQ((*apply_ok(with_media, Command::AssetSetFolder{AssetId{41}, " / "}).asset(AssetId{41}))->folder, "")
+  EXPECT_EQ((*apply_ok(with_media, Command::AssetSetFolder{AssetId{41}, " / "}).asset(AssetId{41}))
+                ->folder,
+            "")
       << "no pieces left: the library root";
 
   // The text is checked before the asset is looked up.
-  expect_refusal(with_media, Command::AssetRename{AssetId{77}, ""}, CoreError::invalid("Asset name cannot be empty."));
-  expect_refusal(with_media, Command::AssetRename{AssetId{77}, "x"}, CoreError::not_found("asset A77"));
+  expect_refusal(with_media, Command::AssetRename{AssetId{77}, ""},
+                 CoreError::invalid("Asset name cannot be empty."));
+  expect_refusal(with_media, Command::AssetRename{AssetId{77}, "x"},
+                 CoreError::not_found("asset A77"));
   expect_refusal(with_media, Command::AssetSetFolder{AssetId{77}, "a/\x01"},
-                 CoreError::invalid("Folder names must be at most 100 characters without control characters."));
-  expect_refusal(with_media, Command::AssetSetFolder{AssetId{77}, "x"}, CoreError::not_found("asset A77"));
+                 CoreError::invalid(
+                     "Folder names must be at most 100 characters without control characters."));
+  expect_refusal(with_media, Command::AssetSetFolder{AssetId{77}, "x"},
+                 CoreError::not_found("asset A77"));
 }
 
 TEST(AssetCommands, DeleteCountsEveryUse) {
@@ -206,19 +228,23 @@ TEST(AssetCommands, RelinkRefusals) {
     change(a);
     return a;
   };
-  const CoreError family = CoreError::invalid("A bitmap can only be relinked to an image, and audio to audio.");
+  const CoreError family =
+      CoreError::invalid("A bitmap can only be relinked to an image, and audio to audio.");
   const CoreError no_data = CoreError::invalid("The replacement file has no data.");
   const Case cases[] = {
       {"missing asset", 77, image, CoreError::not_found("asset A77")},
       {"an image with a sound", 42, sound, family},
       {"a sound with an image", 41, image, family},
       {"no content", 42, changed(image, [](Asset& a) { a.content = nullptr; }), no_data},
-      {"no bytes", 42, changed(image, [](Asset& a) { a.content = std::make_shared<Bytes>(); }), no_data},
-      {"the digest of other bytes", 42, changed(image, [](Asset& a) { a.sha256 = sha256_hex(Bytes{9}); }),
+      {"no bytes", 42, changed(image, [](Asset& a) { a.content = std::make_shared<Bytes>(); }),
+       no_data},
+      {"the digest of other bytes", 42,
+       changed(image, [](Asset& a) { a.sha256 = sha256_hex(Bytes{9}); }),
        CoreError::invalid("The replacement file's hash does not match its data.")},
       {"no digest", 41, changed(sound, [](Asset& a) { a.sha256.clear(); }),
        CoreError::invalid("The replacement file's hash does not match its data.")},
-      {"an extension that leaves the media folder", 42, changed(image, [](Asset& a) { a.ext = "png/../../x"; }),
+      {"an extension that leaves the media folder", 42,
+       changed(image, [](Asset& a) { a.ext = "png/../../x"; }),
        CoreError::invalid("Asset extension is invalid.")},
   };
   for (const auto& c : cases) {
@@ -249,8 +275,10 @@ TEST(AssetCommands, RelinkAnImageKeepsItsIdentityAndEveryPlacedBitmap) {
   for (std::size_t i = 0; i < before.root.layers.size(); ++i) {
     EXPECT_EQ(doc.root.layers[i], before.root.layers[i]) << "layer " << i;
   }
-  EXPECT_EQ(doc.assets.at(AssetId{41}), before.assets.at(AssetId{41})) << "other assets stay shared";
-  EXPECT_EQ((*before.asset(AssetId{42}))->ext, "png") << "the shared record was copied before it changed";
+  EXPECT_EQ(doc.assets.at(AssetId{41}), before.assets.at(AssetId{41}))
+      << "other assets stay shared";
+  EXPECT_EQ((*before.asset(AssetId{42}))->ext, "png")
+      << "the shared record was copied before it changed";
 }
 
 TEST(AssetCommands, RelinkASoundTellsOfClipsPastItsNewEnd) {
@@ -262,17 +290,20 @@ TEST(AssetCommands, RelinkASoundTellsOfClipsPastItsNewEnd) {
   const Case cases[] = {
       // 5 s: C5 (to 300000) and C8 (to 250001) run past 240000; C6 ends exactly there.
       {"a shorter sound", sound_kind(44100, 220500),
-       with_message("The new file is shorter than 2 clip(s) on 'Sound', 'Echo': they keep their place and length "
-                    "and play silence after the file ends.")},
+       with_message(
+           "The new file is shorter than 2 clip(s) on 'Sound', 'Echo': they keep their place and length "
+           "and play silence after the file ends.")},
       {"a long enough sound", sound_kind(48000, 300000), {}},
       {"a sound without a sample rate", sound_kind(0, 1000),
-       with_message("The new file is shorter than 4 clip(s) on 'Sound', 'Echo': they keep their place and length "
-                    "and play silence after the file ends.")},
+       with_message(
+           "The new file is shorter than 4 clip(s) on 'Sound', 'Echo': they keep their place and length "
+           "and play silence after the file ends.")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const Asset replacement = record("take 2", c.kind, {1, 1, 2}, "wav");
-    const Document doc = apply_ok(with_media, Command::AssetRelink{AssetId{41}, replacement}, c.outcome);
+    const Document doc =
+        apply_ok(with_media, Command::AssetRelink{AssetId{41}, replacement}, c.outcome);
     const Asset& asset = **doc.asset(AssetId{41});
     EXPECT_EQ(asset.name, "voice");
     EXPECT_EQ(asset.folder, "Sounds");
@@ -294,7 +325,8 @@ TEST(BitmapCommands, PlaceCentresTheImageOnThePoint) {
   };
   // Frame 3 is held from the key at 0.
   const Document doc =
-      apply_ok(build, Command::PlaceBitmap{{}, LayerId{1}, 3, AssetId{44}, Pt{10, 20}}, created(AnyId::of(ElementId{100})));
+      apply_ok(build, Command::PlaceBitmap{{}, LayerId{1}, 3, AssetId{44}, Pt{10, 20}},
+               created(AnyId::of(ElementId{100})));
   EXPECT_EQ(doc.next_id, 101u);
   const ElementList& elements = layer_of(doc, 1).keys.at(0)->elements;
   ASSERT_EQ(elements.size(), 4u);
@@ -310,9 +342,10 @@ TEST(BitmapCommands, PlaceCentresTheImageOnThePoint) {
   expected.smooth = true;
   EXPECT_EQ(*placed, expected);
 
-  const Document inside = apply_ok(build, Command::PlaceBitmap{TimelineRef::of(SymbolId{30}), LayerId{31}, 0,
-                                                               AssetId{44}, Pt{-1, 0}},
-                                   created(AnyId::of(ElementId{100})));
+  const Document inside = apply_ok(
+      build,
+      Command::PlaceBitmap{TimelineRef::of(SymbolId{30}), LayerId{31}, 0, AssetId{44}, Pt{-1, 0}},
+      created(AnyId::of(ElementId{100})));
   EXPECT_EQ(layer_of(inside, 31, TimelineRef::of(SymbolId{30})).keys.at(0)->elements.size(), 2u);
 }
 
@@ -325,19 +358,30 @@ TEST(BitmapCommands, PlaceRefusals) {
   const TimelineRef root;
   const Case cases[] = {
       {"missing asset", {root, LayerId{1}, 0, AssetId{77}, {}}, CoreError::not_found("asset A77")},
-      {"a sound, even at a bad position on a missing layer", {root, LayerId{77}, 0, AssetId{41}, {nan, 0}},
+      {"a sound, even at a bad position on a missing layer",
+       {root, LayerId{77}, 0, AssetId{41}, {nan, 0}},
        CoreError::invalid("Only image assets can be placed on the stage.")},
-      {"x not a number", {root, LayerId{1}, 0, AssetId{42}, {nan, 0}}, CoreError::invalid("Position must be finite.")},
-      {"y infinite", {root, LayerId{1}, 0, AssetId{42}, {0, -inf}}, CoreError::invalid("Position must be finite.")},
+      {"x not a number",
+       {root, LayerId{1}, 0, AssetId{42}, {nan, 0}},
+       CoreError::invalid("Position must be finite.")},
+      {"y infinite",
+       {root, LayerId{1}, 0, AssetId{42}, {0, -inf}},
+       CoreError::invalid("Position must be finite.")},
       {"missing layer", {root, LayerId{77}, 0, AssetId{42}, {}}, CoreError::not_found("layer L77")},
-      {"missing symbol", {TimelineRef::of(SymbolId{77}), LayerId{31}, 0, AssetId{42}, {}},
+      {"missing symbol",
+       {TimelineRef::of(SymbolId{77}), LayerId{31}, 0, AssetId{42}, {}},
        CoreError::not_found("symbol S77")},
-      {"a paint layer", {root, LayerId{2}, 0, AssetId{42}, {}},
-       CoreError::invalid("Layer 'Paint' is a paint layer; use the paint brush, or draw vectors on a drawing layer.")},
-      {"an audio layer", {root, LayerId{3}, 0, AssetId{42}, {}},
+      {"a paint layer",
+       {root, LayerId{2}, 0, AssetId{42}, {}},
+       CoreError::invalid(
+           "Layer 'Paint' is a paint layer; use the paint brush, or draw vectors on a drawing layer.")},
+      {"an audio layer",
+       {root, LayerId{3}, 0, AssetId{42}, {}},
        CoreError::invalid("Layer 'Sound' is an audio layer and cannot hold drawings.")},
-      {"past the layer's end", {root, LayerId{1}, 10, AssetId{42}, {}},
-       CoreError::invalid("Layer 'Ink' has no frame 11 (it has 10 frame(s)). Insert a frame or keyframe there first.")},
+      {"past the layer's end",
+       {root, LayerId{1}, 10, AssetId{42}, {}},
+       CoreError::invalid(
+           "Layer 'Ink' has no frame 11 (it has 10 frame(s)). Insert a frame or keyframe there first.")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

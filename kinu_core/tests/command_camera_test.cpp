@@ -16,8 +16,8 @@ using fixture::expect_refusal;
 using fixture::layer_of;
 using fixture::with_message;
 
-using kinu::core::test_values::nan;
 using kinu::core::test_values::inf;
+using kinu::core::test_values::nan;
 
 const CameraState whole_stage{960, 540, 1, 0};
 const CameraState close_up{300, 200, 2.5, 15};
@@ -39,7 +39,9 @@ Document cameras() {
   rig->locked = true;
   auto cam = fixture::layer(50, "Cam", LayerKind::Camera, 48);
   cam->parent = LayerId{51};
-  cam->keys = {{0, view_key(std::nullopt)}, {10, view_key(close_up)}, {20, view_key(std::nullopt)},
+  cam->keys = {{0, view_key(std::nullopt)},
+               {10, view_key(close_up)},
+               {20, view_key(std::nullopt)},
                {30, view_key(std::nullopt)}};
   auto second = fixture::layer(52, "Cam 2", LayerKind::Camera, 10);
   second->keys = {{0, view_key(std::nullopt)}, {5, view_key(whole_stage)}};
@@ -55,7 +57,8 @@ std::optional<CameraState> view_at(const Document& doc, std::uint64_t layer, std
 
 TEST(CameraCommands, SetGivesTheHoldingKeyframeItsView) {
   // Frame 12 lies between the keys at 10 and 20: the key at 10 changes and no key is added.
-  const Document doc = apply_ok(with_cameras, Command::CameraSet{LayerId{50}, 12, CameraState{1, 2, 3, 4}});
+  const Document doc =
+      apply_ok(with_cameras, Command::CameraSet{LayerId{50}, 12, CameraState{1, 2, 3, 4}});
   EXPECT_EQ(view_at(doc, 50, 10), (CameraState{1, 2, 3, 4}));
   EXPECT_EQ(fixture::key_frames(layer_of(doc, 50)), (std::vector<std::uint32_t>{0, 10, 20, 30}));
   EXPECT_FALSE(view_at(doc, 50, 20).has_value());
@@ -75,7 +78,8 @@ TEST(CameraCommands, SetGivesTheHoldingKeyframeItsView) {
   };
   for (const Case c : {Case{"zoom at 1 %", 0.01}, Case{"zoom at 10000 %", 100.0}}) {
     SCOPED_TRACE(c.name);
-    const Document zoomed = apply_ok(with_cameras, Command::CameraSet{LayerId{50}, 0, CameraState{0, 0, c.zoom, -720}});
+    const Document zoomed =
+        apply_ok(with_cameras, Command::CameraSet{LayerId{50}, 0, CameraState{0, 0, c.zoom, -720}});
     EXPECT_EQ(view_at(zoomed, 50, 0), (CameraState{0, 0, c.zoom, -720}));
   }
 }
@@ -86,7 +90,8 @@ TEST(CameraCommands, SetRefusals) {
     shared_layer_mut(doc.root.layers[2]).locked = true;
     return doc;
   };
-  const CoreError values = CoreError::invalid("Camera values must be finite and the zoom between 1% and 10000%.");
+  const CoreError values =
+      CoreError::invalid("Camera values must be finite and the zoom between 1% and 10000%.");
   struct Case {
     const char* name;
     Build build;
@@ -96,16 +101,32 @@ TEST(CameraCommands, SetRefusals) {
   const Case cases[] = {
       {"zoom below 1 %", with_cameras, {LayerId{50}, 0, {0, 0, 0.0099, 0}}, values},
       {"zoom above 10000 %", with_cameras, {LayerId{50}, 0, {0, 0, 100.01, 0}}, values},
-      {"infinite x, before the layer is looked up", with_cameras, {LayerId{77}, 0, {inf, 0, 1, 0}}, values},
+      {"infinite x, before the layer is looked up",
+       with_cameras,
+       {LayerId{77}, 0, {inf, 0, 1, 0}},
+       values},
       {"rotation not a number", with_cameras, {LayerId{50}, 0, {0, 0, 1, nan}}, values},
-      {"missing layer", with_cameras, {LayerId{77}, 0, whole_stage}, CoreError::not_found("layer L77")},
-      {"a layer of a symbol's timeline", with_cameras, {LayerId{31}, 0, whole_stage}, CoreError::not_found("layer L31")},
-      {"locked camera", locked_camera, {LayerId{52}, 0, whole_stage},
+      {"missing layer",
+       with_cameras,
+       {LayerId{77}, 0, whole_stage},
+       CoreError::not_found("layer L77")},
+      {"a layer of a symbol's timeline",
+       with_cameras,
+       {LayerId{31}, 0, whole_stage},
+       CoreError::not_found("layer L31")},
+      {"locked camera",
+       locked_camera,
+       {LayerId{52}, 0, whole_stage},
        CoreError::locked("Layer 'Cam 2' is locked. Unlock it to change it.")},
-      {"not a camera", with_cameras, {LayerId{1}, 0, whole_stage},
+      {"not a camera",
+       with_cameras,
+       {LayerId{1}, 0, whole_stage},
        CoreError::invalid("Layer 'Ink' is not the camera layer.")},
-      {"past the layer's end", with_cameras, {LayerId{50}, 48, whole_stage},
-       CoreError::invalid("Layer 'Cam' has no frame 49 (it has 48 frame(s)). Insert a frame or keyframe there first.")},
+      {"past the layer's end",
+       with_cameras,
+       {LayerId{50}, 48, whole_stage},
+       CoreError::invalid(
+           "Layer 'Cam' has no frame 49 (it has 48 frame(s)). Insert a frame or keyframe there first.")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -133,8 +154,8 @@ TEST(CameraCommands, RepairPlans) {
 }
 
 TEST(CameraCommands, RepairGivesEveryPlannedKeyframeItsView) {
-  const ApplyOutcome four =
-      with_message("4 camera keyframe(s) now have a view of their own. Undo takes the repair back.");
+  const ApplyOutcome four = with_message(
+      "4 camera keyframe(s) now have a view of their own. Undo takes the repair back.");
   for (const CameraRepairHow how : {CameraRepairHow::HoldBefore, CameraRepairHow::WholeStage}) {
     SCOPED_TRACE(how == CameraRepairHow::HoldBefore ? "hold before" : "whole stage");
     const Document doc = apply_ok(with_cameras, Command::CameraRepairViews{how}, four);
@@ -146,7 +167,8 @@ TEST(CameraCommands, RepairGivesEveryPlannedKeyframeItsView) {
     EXPECT_TRUE(plan_camera_repair(doc, how).empty());
   }
 
-  const CoreError nothing = CoreError::invalid("No camera keyframe is missing a view: there is nothing to repair.");
+  const CoreError nothing =
+      CoreError::invalid("No camera keyframe is missing a view: there is nothing to repair.");
   const Build repaired = [] {
     Document doc = cameras();
     for (auto& slot : doc.root.layers) {
@@ -155,7 +177,8 @@ TEST(CameraCommands, RepairGivesEveryPlannedKeyframeItsView) {
     return doc;
   };
   expect_refusal(repaired, Command::CameraRepairViews{}, nothing);
-  expect_refusal([] { return fixture::scene(); }, Command::CameraRepairViews{CameraRepairHow::WholeStage}, nothing);
+  expect_refusal([] { return fixture::scene(); },
+                 Command::CameraRepairViews{CameraRepairHow::WholeStage}, nothing);
 
   // The second camera is locked: the first one, earlier in the plan, is not repaired either.
   const Build locked_second = [] {

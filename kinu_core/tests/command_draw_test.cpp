@@ -17,8 +17,8 @@ using fixture::created_elements;
 using fixture::expect_refusal;
 using fixtures::path_of;
 
-using kinu::core::test_values::nan;
 using kinu::core::test_values::inf;
+using kinu::core::test_values::nan;
 
 SharedElement shape(VectorPath path, std::uint64_t id) {
   path.id = ElementId{id};
@@ -32,8 +32,10 @@ Document drawing() {
   auto& ink = shared_layer_mut(doc.root.layers[0]);
   VectorPath both = fixtures::filled({fixtures::square(200, 200, 300, 300)});
   both.stroke = fixtures::stroke_of(2);
-  ink.keys[0] = fixture::key({shape(fixtures::stroked(fixtures::straight({{0, 50}, {100, 50}}), fixtures::stroke_of(2)), 10),
-                              shape(both, 11), shape(fixtures::filled({fixtures::square(400, 0, 500, 100)}), 13)});
+  ink.keys[0] = fixture::key(
+      {shape(fixtures::stroked(fixtures::straight({{0, 50}, {100, 50}}), fixtures::stroke_of(2)),
+             10),
+       shape(both, 11), shape(fixtures::filled({fixtures::square(400, 0, 500, 100)}), 13)});
   return doc;
 }
 const Build draw = drawing;
@@ -53,7 +55,8 @@ PenSamples samples_along(Pt from, Pt to, int count) {
   PenSamples samples;
   for (int i = 0; i < count; ++i) {
     const double t = static_cast<double>(i) / (count - 1);
-    samples.push_back({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t, 0.5f, 0, 0, i * 8.0});
+    samples.push_back(
+        {from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t, 0.5f, 0, 0, i * 8.0});
   }
   return samples;
 }
@@ -84,28 +87,36 @@ TEST(BrushStrokeCommand, Refusals) {
   };
   const CoreError unusable = CoreError::invalid("The stroke had no usable samples.");
   const Case cases[] = {
-      {"too many samples, before the layer", 77, 0, &too_many, 4, CoreError::invalid("Stroke has too many samples.")},
+      {"too many samples, before the layer", 77, 0, &too_many, 4,
+       CoreError::invalid("Stroke has too many samples.")},
       {"a pressure that is not a number", 77, 0, &bad_pressure, 4,
-       CoreError::invalid("The stroke's samples must be finite numbers (a pen sample pressure is not).")},
+       CoreError::invalid(
+           "The stroke's samples must be finite numbers (a pen sample pressure is not).")},
       {"no samples", 1, 0, &none, 4, unusable},
       {"size zero", 1, 0, &line, 0, unusable},
       {"negative size", 1, 0, &line, -3, unusable},
       {"size not a number", 1, 0, &line, nan, unusable},
       {"paint layer, after the samples", 2, 0, &line, 4,
-       CoreError::invalid("Layer 'Paint' is a paint layer; use the paint brush, or draw vectors on a drawing layer.")},
+       CoreError::invalid(
+           "Layer 'Paint' is a paint layer; use the paint brush, or draw vectors on a drawing layer.")},
       {"missing layer", 77, 0, &line, 4, CoreError::not_found("layer L77")},
       {"past the layer's end", 1, 12, &line, 4,
-       CoreError::invalid("Layer 'Ink' has no frame 13 (it has 10 frame(s)). Insert a frame or keyframe there first.")},
+       CoreError::invalid(
+           "Layer 'Ink' has no frame 13 (it has 10 frame(s)). Insert a frame or keyframe there first.")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    expect_refusal(draw, Command::BrushStroke{{}, LayerId{c.layer}, c.frame, *c.samples, stroke_brush(c.size)}, c.error);
+    expect_refusal(
+        draw, Command::BrushStroke{{}, LayerId{c.layer}, c.frame, *c.samples, stroke_brush(c.size)},
+        c.error);
   }
 }
 
 TEST(BrushStrokeCommand, AddsOnTopOrMerges) {
   const PenSamples across = samples_along({50, 0}, {50, 100}, 20);
-  const Document added = apply_ok(draw, Command::BrushStroke{{}, LayerId{1}, 0, across, stroke_brush()}, created_elements({100}));
+  const Document added =
+      apply_ok(draw, Command::BrushStroke{{}, LayerId{1}, 0, across, stroke_brush()},
+               created_elements({100}));
   EXPECT_EQ(ink_ids(added), (std::vector<std::uint64_t>{10, 11, 13, 100}));
   EXPECT_EQ(added.next_id, 101u);
   const VectorPath& stroke = path_of(ink_elements(added).back());
@@ -113,25 +124,31 @@ TEST(BrushStrokeCommand, AddsOnTopOrMerges) {
   EXPECT_EQ(*stroke.samples, across) << "the stroke keeps every sample";
   EXPECT_TRUE(stroke.stroke && !stroke.fill);
   const Document original = drawing();
-  const Document shared = applied(original, Command::BrushStroke{{}, LayerId{1}, 0, across, stroke_brush()});
+  const Document shared =
+      applied(original, Command::BrushStroke{{}, LayerId{1}, 0, across, stroke_brush()});
   for (std::size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(ink_elements(shared)[i], ink_elements(original)[i]) << "the shapes beneath stay shared";
+    EXPECT_EQ(ink_elements(shared)[i], ink_elements(original)[i])
+        << "the shapes beneath stay shared";
   }
 
   // The held frame 3 draws into the key at 0.
-  const Document held = apply_ok(draw, Command::BrushStroke{{}, LayerId{1}, 3, across, stroke_brush()}, created_elements({100}));
+  const Document held =
+      apply_ok(draw, Command::BrushStroke{{}, LayerId{1}, 3, across, stroke_brush()},
+               created_elements({100}));
   EXPECT_EQ(ink_ids(held).back(), 100u);
 
   // Merged across the line E10, the stroke is cut at the crossing; it still reports its own id.
   BrushSettings merging = stroke_brush();
   merging.merge = true;
-  const Document merged = apply_ok(draw, Command::BrushStroke{{}, LayerId{1}, 0, across, merging}, created_elements({100}));
+  const Document merged = apply_ok(draw, Command::BrushStroke{{}, LayerId{1}, 0, across, merging},
+                                   created_elements({100}));
   EXPECT_GT(ink_elements(merged).size(), 4u);
   EXPECT_GT(merged.next_id, 101u);
 
   BrushSettings as_fill = merging;
   as_fill.as_fill = true;
-  const Document filled = apply_ok(draw, Command::BrushStroke{{}, LayerId{1}, 0, across, as_fill}, created_elements({100}));
+  const Document filled = apply_ok(draw, Command::BrushStroke{{}, LayerId{1}, 0, across, as_fill},
+                                   created_elements({100}));
   const auto ids = ink_ids(filled);
   ASSERT_NE(std::find(ids.begin(), ids.end(), 100u), ids.end());
   for (const auto& e : ink_elements(filled)) {
@@ -144,7 +161,8 @@ TEST(BrushStrokeCommand, AddsOnTopOrMerges) {
 TEST(BrushStrokeCommand, TheSampleLimitItselfIsAccepted) {
   // All samples on one spot, so the fit stays small.
   const PenSamples many(1'000'000, PenSample{5, 5, 1.0f, 0, 0, 0});
-  const Document done = apply_ok(draw, Command::BrushStroke{{}, LayerId{1}, 0, many, stroke_brush()}, created_elements({100}));
+  const Document done = apply_ok(
+      draw, Command::BrushStroke{{}, LayerId{1}, 0, many, stroke_brush()}, created_elements({100}));
   EXPECT_EQ(path_of(ink_elements(done).back()).samples->size(), many.size());
 }
 
@@ -170,27 +188,34 @@ TEST(EraseCommand, Refusals) {
       {"no points", {}, 10, 1, usable},
       {"an infinite point", {{1, 2}, {inf, 0}}, 10, 1, usable},
       {"paint layer", points, 10, 2,
-       CoreError::invalid("Layer 'Paint' is a paint layer; use the paint brush, or draw vectors on a drawing layer.")},
+       CoreError::invalid(
+           "Layer 'Paint' is a paint layer; use the paint brush, or draw vectors on a drawing layer.")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    expect_refusal(draw, Command::Erase{{}, LayerId{c.layer}, 0, c.points, c.size, EraseMode::Normal}, c.error);
+    expect_refusal(draw,
+                   Command::Erase{{}, LayerId{c.layer}, 0, c.points, c.size, EraseMode::Normal},
+                   c.error);
   }
 }
 
 TEST(EraseCommand, CutsWhatItTouchesAndLeavesTheRest) {
   // One point in the middle of the line: the line falls into two pieces at its place.
-  const Document cut = apply_ok(draw, Command::Erase{{}, LayerId{1}, 0, {{50, 50}}, 10, EraseMode::Normal});
+  const Document cut =
+      apply_ok(draw, Command::Erase{{}, LayerId{1}, 0, {{50, 50}}, 10, EraseMode::Normal});
   EXPECT_EQ(ink_ids(cut), (std::vector<std::uint64_t>{10, 100, 11, 13}));
   EXPECT_EQ(cut.next_id, 101u);
   const Document original = drawing();
-  const Document shared = applied(original, Command::Erase{{}, LayerId{1}, 0, {{50, 50}}, 10, EraseMode::Normal});
+  const Document shared =
+      applied(original, Command::Erase{{}, LayerId{1}, 0, {{50, 50}}, 10, EraseMode::Normal});
   EXPECT_EQ(ink_elements(shared)[2], ink_elements(original)[1]) << "untouched shapes stay shared";
 
   // Lines mode leaves fills alone; fills mode leaves constant-width lines alone.
-  const Document lines_only = apply_ok(draw, Command::Erase{{}, LayerId{1}, 0, {{450, 50}}, 4000, EraseMode::Lines});
+  const Document lines_only =
+      apply_ok(draw, Command::Erase{{}, LayerId{1}, 0, {{450, 50}}, 4000, EraseMode::Lines});
   EXPECT_EQ(ink_ids(lines_only), (std::vector<std::uint64_t>{11, 13}));
-  const Document fills_only = apply_ok(draw, Command::Erase{{}, LayerId{1}, 0, {{450, 50}}, 4000, EraseMode::Fills});
+  const Document fills_only =
+      apply_ok(draw, Command::Erase{{}, LayerId{1}, 0, {{450, 50}}, 4000, EraseMode::Fills});
   EXPECT_EQ(ink_ids(fills_only), (std::vector<std::uint64_t>{10, 11}));
 
   // Nothing under the eraser: the document stays as it was, so no undo step is made.
@@ -210,8 +235,9 @@ TEST(SelectPartCommand, RefusalsAndRectanglesThatCutNothing) {
   expect_refusal(draw, Command::SelectPart{{}, LayerId{3}, 0, {0, 0}, {5, 10}},
                  CoreError::invalid("Layer 'Sound' is an audio layer and cannot hold drawings."));
 
-  for (const auto& [name, from, to] : {std::tuple{"crosses nothing", Pt{600, 600}, Pt{700, 700}},
-                                       std::tuple{"holds a shape wholly", Pt{390, -10}, Pt{510, 110}}}) {
+  for (const auto& [name, from, to] :
+       {std::tuple{"crosses nothing", Pt{600, 600}, Pt{700, 700}},
+        std::tuple{"holds a shape wholly", Pt{390, -10}, Pt{510, 110}}}) {
     SCOPED_TRACE(name);
     Document work = drawing();
     const auto result = work.apply(Command::SelectPart{{}, LayerId{1}, 0, from, to});
@@ -261,13 +287,16 @@ TEST(MergeDownCommand, MergesListedSingleInkShapes) {
   EXPECT_EQ(merged.next_id, 101u);
 
   // A shape with both stroke and fill, ids of nothing and of other kinds stay where they are.
-  for (const auto& listed : {Command::Ids{ElementId{11}}, Command::Ids{ElementId{99}}, Command::Ids{}}) {
+  for (const auto& listed :
+       {Command::Ids{ElementId{11}}, Command::Ids{ElementId{99}}, Command::Ids{}}) {
     Document work = drawing();
     ASSERT_TRUE(work.apply(Command::MergeDown{{}, LayerId{1}, 0, listed}));
     EXPECT_TRUE(Document::eq(work, drawing()));
   }
-  expect_refusal(draw, Command::MergeDown{{}, LayerId{2}, 0, {ElementId{20}}},
-                 CoreError::invalid("Layer 'Paint' is a paint layer; use the paint brush, or draw vectors on a drawing layer."));
+  expect_refusal(
+      draw, Command::MergeDown{{}, LayerId{2}, 0, {ElementId{20}}},
+      CoreError::invalid(
+          "Layer 'Paint' is a paint layer; use the paint brush, or draw vectors on a drawing layer."));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -275,7 +304,8 @@ TEST(MergeDownCommand, MergesListedSingleInkShapes) {
 
 TEST(ConvertLinesToFillsCommand, OutlinesTakeThePlaceOfLines) {
   const Document done =
-      apply_ok(draw, Command::ConvertLinesToFills{{}, LayerId{1}, 0, {ElementId{10}, ElementId{11}, ElementId{13}}});
+      apply_ok(draw, Command::ConvertLinesToFills{
+                         {}, LayerId{1}, 0, {ElementId{10}, ElementId{11}, ElementId{13}}});
   // The stroked and filled square keeps its fill under its id; its outline (the old next_id)
   // lies above it. The line becomes its outline under its own id.
   EXPECT_EQ(ink_ids(done), (std::vector<std::uint64_t>{10, 11, 100, 13}));
@@ -286,22 +316,28 @@ TEST(ConvertLinesToFillsCommand, OutlinesTakeThePlaceOfLines) {
   EXPECT_TRUE(path_of(e[1]).fill && !path_of(e[1]).stroke && !path_of(e[1]).samples);
   EXPECT_TRUE(path_of(e[2]).fill && !path_of(e[2]).stroke);
   const Document original = drawing();
-  const Document shared = applied(original, Command::ConvertLinesToFills{{}, LayerId{1}, 0, {ElementId{13}, ElementId{10}}});
-  EXPECT_EQ(ink_elements(shared)[2], ink_elements(original)[2]) << "a fill without a line is not touched";
+  const Document shared = applied(
+      original, Command::ConvertLinesToFills{{}, LayerId{1}, 0, {ElementId{13}, ElementId{10}}});
+  EXPECT_EQ(ink_elements(shared)[2], ink_elements(original)[2])
+      << "a fill without a line is not touched";
 
   const CoreError none = CoreError::invalid(
       "The selection has no lines to convert (only shapes with a line can be converted to fills).");
   expect_refusal(draw, Command::ConvertLinesToFills{{}, LayerId{1}, 0, {ElementId{13}}}, none);
   expect_refusal(draw, Command::ConvertLinesToFills{{}, LayerId{1}, 0, {}}, none);
-  expect_refusal(draw, Command::ConvertLinesToFills{{}, LayerId{77}, 0, {}}, CoreError::not_found("layer L77"));
+  expect_refusal(draw, Command::ConvertLinesToFills{{}, LayerId{77}, 0, {}},
+                 CoreError::not_found("layer L77"));
 }
 
 // ---------------------------------------------------------------------------------------------
 // Shapes
 
-ShapeKind rect_shape(double x0, double y0, double x1, double y1) { return {ShapeKind::Rectangle{{x0, y0, x1, y1}}}; }
+ShapeKind rect_shape(double x0, double y0, double x1, double y1) {
+  return {ShapeKind::Rectangle{{x0, y0, x1, y1}}};
+}
 
-ShapeKind polygon_shape(double radius, std::uint32_t sides, std::optional<double> star = std::nullopt) {
+ShapeKind polygon_shape(double radius, std::uint32_t sides,
+                        std::optional<double> star = std::nullopt) {
   return {ShapeKind::Polygon{{100, 100}, radius, sides, 0, star}};
 }
 
@@ -324,9 +360,11 @@ TEST(DrawShapeCommand, Refusals) {
       {"two sides, radius also 0",
        {{}, LayerId{1}, 0, polygon_shape(0, 2), stroke, {}, false},
        CoreError::invalid("polygon needs between 3 and 360 sides")},
-      {"361 sides", {{}, LayerId{1}, 0, polygon_shape(5, 361), stroke, {}, false},
+      {"361 sides",
+       {{}, LayerId{1}, 0, polygon_shape(5, 361), stroke, {}, false},
        CoreError::invalid("polygon needs between 3 and 360 sides")},
-      {"radius 0", {{}, LayerId{1}, 0, polygon_shape(0, 3), stroke, {}, false},
+      {"radius 0",
+       {{}, LayerId{1}, 0, polygon_shape(0, 3), stroke, {}, false},
        CoreError::invalid("polygon radius must be positive")},
       {"point line",
        {{}, LayerId{1}, 0, {ShapeKind::Line{{3, 3}, {3, 3}}}, stroke, {}, false},
@@ -342,7 +380,8 @@ TEST(DrawShapeCommand, Refusals) {
        CoreError::invalid("Shape values must be finite numbers (its stroke width is not).")},
       {"paint layer",
        {{}, LayerId{2}, 0, rect_shape(0, 0, 10, 10), stroke, {}, false},
-       CoreError::invalid("Layer 'Paint' is a paint layer; use the paint brush, or draw vectors on a drawing layer.")},
+       CoreError::invalid(
+           "Layer 'Paint' is a paint layer; use the paint brush, or draw vectors on a drawing layer.")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -353,7 +392,9 @@ TEST(DrawShapeCommand, Refusals) {
 TEST(DrawShapeCommand, Figures) {
   const auto drawn = [](ShapeKind figure, std::optional<Paint> fill = solid()) {
     const Document done =
-        apply_ok(draw, Command::DrawShape{{}, LayerId{1}, 0, std::move(figure), fixtures::stroke_of(1), fill, false},
+        apply_ok(draw,
+                 Command::DrawShape{
+                     {}, LayerId{1}, 0, std::move(figure), fixtures::stroke_of(1), fill, false},
                  created_elements({100}));
     EXPECT_EQ(done.next_id, 101u);
     return path_of(ink_elements(done).back());
@@ -379,14 +420,16 @@ TEST(DrawShapeCommand, Figures) {
   ASSERT_EQ(star.contours[0].nodes.size(), 10u);
   for (std::uint32_t i = 0; i < 10; ++i) EXPECT_EQ(star.contours[0].nodes[i].id, i);
   EXPECT_NEAR(star.contours[0].nodes[0].p.x, 100, 1e-9);
-  EXPECT_NEAR(star.contours[0].nodes[0].p.y, 90, 1e-9) << "the first point straight above the centre";
+  EXPECT_NEAR(star.contours[0].nodes[0].p.y, 90, 1e-9)
+      << "the first point straight above the centre";
   const Pt inner = star.contours[0].nodes[1].p;
   EXPECT_NEAR(std::hypot(inner.x - 100, inner.y - 100), 5, 1e-9);
 
   for (const auto& [ratio, expected] : {std::pair{0.01, 0.5}, std::pair{3.0, 10.0}}) {
     SCOPED_TRACE(ratio);
     const Pt p = drawn(polygon_shape(10, 4, ratio)).contours[0].nodes[1].p;
-    EXPECT_NEAR(std::hypot(p.x - 100, p.y - 100), expected, 1e-9) << "the ratio is clamped to 0.05 … 1";
+    EXPECT_NEAR(std::hypot(p.x - 100, p.y - 100), expected, 1e-9)
+        << "the ratio is clamped to 0.05 … 1";
   }
 
   const VectorPath line = drawn({ShapeKind::Line{{0, 0}, {10, 0}}});
@@ -397,14 +440,15 @@ TEST(DrawShapeCommand, Figures) {
 TEST(DrawShapeCommand, MergesOnlyShapesOfOneInk) {
   // A line with a fill and a stroke merges as a stroke: it crosses E10 and both are cut.
   const Command line = Command::DrawShape{
-      {}, LayerId{1}, 0, {ShapeKind::Line{{50, 0}, {50, 100}}}, fixtures::stroke_of(1), solid(), true};
+      {},      LayerId{1}, 0, {ShapeKind::Line{{50, 0}, {50, 100}}}, fixtures::stroke_of(1),
+      solid(), true};
   const Document merged = apply_ok(draw, line, created_elements({100}));
   EXPECT_GT(ink_elements(merged).size(), 4u);
   EXPECT_GT(merged.next_id, 101u);
 
   // A rectangle with both is simply put on top.
-  const Command both = Command::DrawShape{{}, LayerId{1}, 0, rect_shape(0, 0, 100, 100), fixtures::stroke_of(1),
-                                          solid(), true};
+  const Command both = Command::DrawShape{
+      {}, LayerId{1}, 0, rect_shape(0, 0, 100, 100), fixtures::stroke_of(1), solid(), true};
   const Document on_top = apply_ok(draw, both, created_elements({100}));
   EXPECT_EQ(ink_ids(on_top), (std::vector<std::uint64_t>{10, 11, 13, 100}));
   const Document original = drawing();

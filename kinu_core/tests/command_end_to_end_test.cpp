@@ -27,7 +27,7 @@ constexpr Pt ring_centre{200.0, 240.0};
 constexpr double ring_radius = 100.0;
 constexpr std::size_t sample_count = 500;
 constexpr std::uint32_t tween_frames = 24;
-constexpr double travel_x = 240.0;  // how far the instance moves over the tween
+constexpr double travel_x = 240.0;                    // how far the instance moves over the tween
 constexpr std::uint64_t sound_frames = mix_rate / 2;  // half a second: sounding through frame 11
 const CameraState camera_view{320.0, 240.0, 2.0, 0.0};
 
@@ -37,8 +37,8 @@ PenSamples ring_samples() {
   for (std::size_t i = 0; i < sample_count; ++i) {
     const double turn = 2.0 * std::numbers::pi * 1.05 * static_cast<double>(i) / (sample_count - 1);
     samples.push_back(PenSample{ring_centre.x + ring_radius * std::cos(turn),
-                                ring_centre.y + ring_radius * std::sin(turn),
-                                0.8f, 0.0f, 0.0f, 4.0 * static_cast<double>(i)});
+                                ring_centre.y + ring_radius * std::sin(turn), 0.8f, 0.0f, 0.0f,
+                                4.0 * static_cast<double>(i)});
   }
   return samples;
 }
@@ -57,7 +57,8 @@ Id created(const ApplyOutcome& outcome, std::size_t which = 0) {
 ApplyOutcome step(Document& doc, const Command& command) {
   Document work = doc.clone();
   auto result = work.apply(command);
-  EXPECT_TRUE(result.has_value()) << command.label() << ": " << (result ? "" : result.error().display());
+  EXPECT_TRUE(result.has_value()) << command.label() << ": "
+                                  << (result ? "" : result.error().display());
   if (!result) return {};
   doc = std::move(work);
   return *result;
@@ -76,7 +77,15 @@ struct Built {
 };
 
 Built build_animation() {
-  Built b{Document::create("Rolling ring", stage_w, stage_h, fps, 1), LayerId{1}, {}, {}, {}, {}, {}, {}, {}};
+  Built b{Document::create("Rolling ring", stage_w, stage_h, fps, 1),
+          LayerId{1},
+          {},
+          {},
+          {},
+          {},
+          {},
+          {},
+          {}};
   Document& doc = b.doc;
   const TimelineRef root = TimelineRef::root();
 
@@ -88,8 +97,9 @@ Built build_animation() {
   const ElementId fill = created<ElementId>(
       step(doc, Command::FillRegion{root, b.ink, 0, ring_centre, red, 0.0, SampleScope::Layer}));
 
-  const ApplyOutcome converted = step(doc, Command::SymbolFromSelection{root, b.ink, 0, {stroke, fill}, "Ring",
-                                                                      SymbolKind::Graphic, Registration::Center});
+  const ApplyOutcome converted = step(
+      doc, Command::SymbolFromSelection{
+               root, b.ink, 0, {stroke, fill}, "Ring", SymbolKind::Graphic, Registration::Center});
   b.symbol = created<SymbolId>(converted);
   b.instance = created<ElementId>(converted);
   if (const auto placed = instance_placement(doc, root, b.ink, 0, b.instance)) {
@@ -99,22 +109,27 @@ Built build_animation() {
   // The copy at the tween's end takes a fresh id and keeps the link that pairs it with the start.
   step(doc, Command::InsertKeyframe{root, {b.ink}, tween_frames, false});
   const auto& end_elements = (*find_layer(doc.root.layers, b.ink))->keys.at(tween_frames)->elements;
-  if (end_elements.size() != 1) ADD_FAILURE() << "the end keyframe holds " << end_elements.size() << " elements";
+  if (end_elements.size() != 1)
+    ADD_FAILURE() << "the end keyframe holds " << end_elements.size() << " elements";
   if (end_elements.empty()) return b;
   b.end_instance = end_elements[0]->id();
-  step(doc, Command::ElementTransform{root, b.ink, tween_frames, {b.end_instance}, Affine{1, 0, 0, 1, travel_x, 0}});
+  step(doc, Command::ElementTransform{
+                root, b.ink, tween_frames, {b.end_instance}, Affine{1, 0, 0, 1, travel_x, 0}});
   step(doc, Command::TweenSet{root, {b.ink}, 0, Tween{}});
 
-  b.camera = created<LayerId>(step(doc, Command::LayerCreate{root, "Camera", LayerKind::Camera, std::nullopt}));
+  b.camera = created<LayerId>(
+      step(doc, Command::LayerCreate{root, "Camera", LayerKind::Camera, std::nullopt}));
   step(doc, Command::CameraSet{b.camera, 0, camera_view});
 
-  b.sound = created<LayerId>(step(doc, Command::LayerCreate{root, "Sound", LayerKind::Audio, std::nullopt}));
+  b.sound = created<LayerId>(
+      step(doc, Command::LayerCreate{root, "Sound", LayerKind::Audio, std::nullopt}));
   Asset sound;
   sound.name = "click";
   sound.kind = AssetKind{AssetKind::Audio{static_cast<std::uint32_t>(mix_rate), 1, sound_frames}};
   sound.ext = "wav";
   sound.source_name = "click.wav";
-  sound.content = std::make_shared<Bytes>(Bytes{'R', 'I', 'F', 'F', 0x24, 0, 0, 0, 'W', 'A', 'V', 'E'});
+  sound.content =
+      std::make_shared<Bytes>(Bytes{'R', 'I', 'F', 'F', 0x24, 0, 0, 0, 'W', 'A', 'V', 'E'});
   sound.sha256 = sha256_hex(*sound.content);
   const AssetId asset = created<AssetId>(step(doc, Command::AssetAdd{sound}));
   b.clip = created<ClipId>(step(doc, Command::AudioPlaceClip{b.sound, asset, 0}));
@@ -125,7 +140,8 @@ Built build_animation() {
 bool clip_sounds(const Document& doc, LayerId layer, ClipId clip, std::uint32_t frame) {
   const auto found = find_layer(doc.root.layers, layer);
   if (!found) return false;
-  const std::uint64_t at = static_cast<std::uint64_t>(frame) * mix_rate * doc.stage.fps.den / doc.stage.fps.num;
+  const std::uint64_t at =
+      static_cast<std::uint64_t>(frame) * mix_rate * doc.stage.fps.den / doc.stage.fps.num;
   for (const AudioClip& c : (*found)->clips) {
     if (c.id == clip && !c.muted && c.start <= at && at < c.start + c.length) return true;
   }
@@ -175,7 +191,8 @@ TEST(CommandEndToEnd, StrokeFillSymbolTweenCameraAndSound) {
       ASSERT_EQ(scene.items.size(), 2u);
       for (const EvalItem& item : scene.items) {
         ASSERT_TRUE(item.owner);
-        EXPECT_EQ(*item.owner, (ItemOwner{b.ink, row.frame < tween_frames ? b.instance : b.end_instance}));
+        EXPECT_EQ(*item.owner,
+                  (ItemOwner{b.ink, row.frame < tween_frames ? b.instance : b.end_instance}));
         const Pt at = item.owner_xform.apply(Pt{0.0, 0.0});
         EXPECT_NEAR(at.x, *row.instance_x, 1e-6);
         EXPECT_NEAR(at.y, b.start.y, 1e-6);

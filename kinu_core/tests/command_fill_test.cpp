@@ -15,11 +15,14 @@ using fixture::as_path;
 using fixtures::square;
 using fixtures::straight;
 
-using kinu::core::test_values::nan;
 using kinu::core::test_values::inf;
+using kinu::core::test_values::nan;
 
 const Paint red_paint{Paint::Solid{{255, 0, 0, 255}}};
-const Paint bad_gradient{Paint::Linear{{0, 0}, {10, 0}, {GradientStop{0.0f, {}}, GradientStop{std::numeric_limits<float>::quiet_NaN(), {}}}}};
+const Paint bad_gradient{Paint::Linear{
+    {0, 0},
+    {10, 0},
+    {GradientStop{0.0f, {}}, GradientStop{std::numeric_limits<float>::quiet_NaN(), {}}}}};
 
 SharedElement element(VectorPath p) { return std::make_shared<Element>(Element{std::move(p)}); }
 
@@ -29,7 +32,8 @@ SharedElement line(std::uint64_t id, Contour contour) {
   return element(std::move(p));
 }
 
-SharedElement fill(std::uint64_t id, std::vector<Contour> contours, FillRule rule = FillRule::NonZero) {
+SharedElement fill(std::uint64_t id, std::vector<Contour> contours,
+                   FillRule rule = FillRule::NonZero) {
   VectorPath p = fixtures::filled(std::move(contours), rule);
   p.id = ElementId{id};
   return element(std::move(p));
@@ -81,7 +85,8 @@ TEST(FillCommands, Refusals) {
     return doc_with({fixture::bitmap(4, 40), fill(4, {square(11, 11, 109, 89)}), line(5, frame())});
   };
   const fixture::Build open = [] {
-    return doc_with({line(5, straight({{50, 10}, {10, 10}, {10, 90}, {110, 90}, {110, 10}, {56, 10}}))});
+    return doc_with(
+        {line(5, straight({{50, 10}, {10, 10}, {10, 90}, {110, 90}, {110, 10}, {56, 10}}))});
   };
   const fixture::Build framed_build = framed;
   struct Case {
@@ -91,37 +96,49 @@ TEST(FillCommands, Refusals) {
     CoreError error;
   };
   const Case cases[] = {
-      {"position not a number", framed_build, region({nan, 50}), CoreError::invalid("Fill position must be finite.")},
-      {"position infinite", framed_build, region({60, inf}), CoreError::invalid("Fill position must be finite.")},
-      {"negative gap", framed_build, region({60, 50}, -1), CoreError::invalid("Gap size must be zero or more pixels.")},
+      {"position not a number", framed_build, region({nan, 50}),
+       CoreError::invalid("Fill position must be finite.")},
+      {"position infinite", framed_build, region({60, inf}),
+       CoreError::invalid("Fill position must be finite.")},
+      {"negative gap", framed_build, region({60, 50}, -1),
+       CoreError::invalid("Gap size must be zero or more pixels.")},
       {"gap not a number", framed_build, region({60, 50}, nan),
        CoreError::invalid("Gap size must be zero or more pixels.")},
-      {"infinite gap", framed_build, region({60, 50}, inf), CoreError::invalid("Gap size must be zero or more pixels.")},
+      {"infinite gap", framed_build, region({60, 50}, inf),
+       CoreError::invalid("Gap size must be zero or more pixels.")},
       {"gradient stop not a number", framed_build, region({60, 50}, 0, 1, bad_gradient),
        CoreError::invalid("Gradient stop positions must be finite numbers.")},
       {"a leak", open, region({60, 50}),
-       CoreError::invalid("The lines around this spot are not closed: the fill would leak out through the gap; "
-                          "marked in red. Close the gap, or set Gap size to at least 3 px.")},
+       CoreError::invalid(
+           "The lines around this spot are not closed: the fill would leak out through the gap; "
+           "marked in red. Close the gap, or set Gap size to at least 3 px.")},
       {"missing layer: the bucket's text", framed_build, region({60, 50}, 0, 77),
        CoreError::invalid("Not found: layer L77")},
-      {"a paint layer's frame encloses the spot, but it is no drawing layer", framed_build, region({60, 50}, 0, 2),
-       CoreError::invalid("Layer 'Paint' is a paint layer; use the paint brush, or draw vectors on a drawing layer.")},
+      {"a paint layer's frame encloses the spot, but it is no drawing layer", framed_build,
+       region({60, 50}, 0, 2),
+       CoreError::invalid(
+           "Layer 'Paint' is a paint layer; use the paint brush, or draw vectors on a drawing layer.")},
       {"nothing on the layer", [] { return doc_with({}); }, region({60, 50}),
-       CoreError::invalid("Nothing encloses this spot: the paint bucket fills areas surrounded by lines (on this "
-                          "layer, or on all visible layers if chosen in its options).")},
-      {"locked layer", locked, region({60, 50}), CoreError::locked("Layer 'Ink' is locked. Unlock it to change it.")},
+       CoreError::invalid(
+           "Nothing encloses this spot: the paint bucket fills areas surrounded by lines (on this "
+           "layer, or on all visible layers if chosen in its options).")},
+      {"locked layer", locked, region({60, 50}),
+       CoreError::locked("Layer 'Ink' is locked. Unlock it to change it.")},
       {"the recoloured id names a bitmap", shared_id, region({60, 50}),
        CoreError::invalid("Only shapes can be recoloured.")},
       {"bucket: gradient stop not a number", framed_build, bucket({60, 50}, 1, bad_gradient),
        CoreError::invalid("Gradient stop positions must be finite numbers.")},
       {"bucket: an open path only", open, bucket({60, 50}),
-       CoreError::invalid("No closed shape under the paint bucket. It fills closed shapes (rectangles, ellipses, "
-                          "closed pen paths); close the gap or draw a closed shape first.")},
+       CoreError::invalid(
+           "No closed shape under the paint bucket. It fills closed shapes (rectangles, ellipses, "
+           "closed pen paths); close the gap or draw a closed shape first.")},
       {"bucket: a position that is not a number lies in no shape", framed_build, bucket({nan, 50}),
-       CoreError::invalid("No closed shape under the paint bucket. It fills closed shapes (rectangles, ellipses, "
-                          "closed pen paths); close the gap or draw a closed shape first.")},
+       CoreError::invalid(
+           "No closed shape under the paint bucket. It fills closed shapes (rectangles, ellipses, "
+           "closed pen paths); close the gap or draw a closed shape first.")},
       {"bucket: a paint layer", framed_build, bucket({60, 50}, 2),
-       CoreError::invalid("Layer 'Paint' is a paint layer; use the paint brush, or draw vectors on a drawing layer.")},
+       CoreError::invalid(
+           "Layer 'Paint' is a paint layer; use the paint brush, or draw vectors on a drawing layer.")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -173,7 +190,9 @@ TEST(FillCommands, RegionReshapesTheFillItCuts) {
 }
 
 TEST(FillCommands, RegionRecolours) {
-  const fixture::Build build = [] { return doc_with({fill(4, {square(11, 11, 109, 89)}), line(5, frame())}); };
+  const fixture::Build build = [] {
+    return doc_with({fill(4, {square(11, 11, 109, 89)}), line(5, frame())});
+  };
   const Document doc = fixture::apply_ok(build, region({60, 50}));
   const ElementList& elements = ink_elements(doc);
   ASSERT_EQ(elements.size(), 2u);
@@ -198,12 +217,18 @@ TEST(FillCommands, BucketRecoloursTheUpperClosedShape) {
   // A square with a square hole under the even-odd rule.
   const std::vector<Contour> ring{square(20, 20, 100, 80), square(40, 40, 80, 60)};
   const Case cases[] = {
-      {"nested shapes: the upper one", {fill(4, {square(0, 0, 200, 200)}), fill(6, {square(20, 20, 100, 80)})},
-       {60, 50}, 1},
+      {"nested shapes: the upper one",
+       {fill(4, {square(0, 0, 200, 200)}), fill(6, {square(20, 20, 100, 80)})},
+       {60, 50},
+       1},
       {"in the upper shape's hole: the one beneath",
-       {fill(4, {square(0, 0, 200, 200)}), fill(6, ring, FillRule::EvenOdd)}, {60, 50}, 0},
-      {"a stroked outline without a fill takes one", {fill(4, {square(200, 200, 300, 300)}), line(5, frame())},
-       {60, 50}, 1},
+       {fill(4, {square(0, 0, 200, 200)}), fill(6, ring, FillRule::EvenOdd)},
+       {60, 50},
+       0},
+      {"a stroked outline without a fill takes one",
+       {fill(4, {square(200, 200, 300, 300)}), line(5, frame())},
+       {60, 50},
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

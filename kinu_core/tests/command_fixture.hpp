@@ -24,7 +24,8 @@ inline Command::Layers ids(std::initializer_list<std::uint64_t> values) {
 
 // Applies the command to a copy of a fresh build; the build itself must come out unchanged,
 // compared with another fresh build so that a change leaking through a shared record shows.
-inline Document apply_ok(const Build& build, const Command& command, const ApplyOutcome& expected = {}) {
+inline Document apply_ok(const Build& build, const Command& command,
+                         const ApplyOutcome& expected = {}) {
   const Document original = build();
   Document work = original.clone();
   const auto result = work.apply(command);
@@ -32,7 +33,8 @@ inline Document apply_ok(const Build& build, const Command& command, const Apply
   if (result) {
     EXPECT_EQ(*result, expected);
   }
-  EXPECT_TRUE(Document::eq(original, build())) << "the applied command changed the original document";
+  EXPECT_TRUE(Document::eq(original, build()))
+      << "the applied command changed the original document";
   return work;
 }
 
@@ -47,7 +49,8 @@ inline void expect_refusal(const Build& build, const Command& command, const Cor
   const auto result = work.apply(command);
   ASSERT_FALSE(result.has_value()) << "accepted; expected: " << error.display();
   EXPECT_EQ(result.error(), error) << result.error().display();
-  EXPECT_TRUE(Document::eq(original, build())) << "the refused command changed the original document";
+  EXPECT_TRUE(Document::eq(original, build()))
+      << "the refused command changed the original document";
   if (copy == Copy::Unchanged) {
     EXPECT_TRUE(Document::eq(work, build())) << "the refused command changed its copy";
   }
@@ -62,7 +65,8 @@ inline SharedSymbol symbol_def(std::uint64_t id, std::string name, LayerList lay
 }
 
 // An instance at (x, 0), paired for tweens by `link` (its own id when 0).
-inline SharedElement placed_instance(std::uint64_t id, std::uint64_t symbol, double x, std::uint64_t link = 0) {
+inline SharedElement placed_instance(std::uint64_t id, std::uint64_t symbol, double x,
+                                     std::uint64_t link = 0) {
   auto element = instance(id, symbol);
   auto& placed = std::get<SymbolInstance>(element->type);
   placed.xform.x = x;
@@ -70,7 +74,8 @@ inline SharedElement placed_instance(std::uint64_t id, std::uint64_t symbol, dou
   return element;
 }
 
-inline const Layer& layer_of(const Document& doc, std::uint64_t id, TimelineRef tl = TimelineRef::root()) {
+inline const Layer& layer_of(const Document& doc, std::uint64_t id,
+                             TimelineRef tl = TimelineRef::root()) {
   return **find_layer(**doc.timeline(tl), LayerId{id});
 }
 
@@ -93,11 +98,13 @@ inline Command::Ids element_ids(std::initializer_list<std::uint64_t> values) {
 }
 
 // The elements of the key at `frame` of a main-timeline layer, and their ids in drawing order.
-inline const ElementList& key_elements(const Document& doc, std::uint64_t layer, std::uint32_t frame = 0) {
+inline const ElementList& key_elements(const Document& doc, std::uint64_t layer,
+                                       std::uint32_t frame = 0) {
   return layer_of(doc, layer).keys.at(frame)->elements;
 }
 
-inline std::vector<std::uint64_t> key_element_ids(const Document& doc, std::uint64_t layer, std::uint32_t frame = 0) {
+inline std::vector<std::uint64_t> key_element_ids(const Document& doc, std::uint64_t layer,
+                                                  std::uint32_t frame = 0) {
   std::vector<std::uint64_t> out;
   for (const auto& e : key_elements(doc, layer, frame)) out.push_back(e->id().value);
   return out;

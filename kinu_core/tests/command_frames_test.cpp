@@ -44,10 +44,12 @@ TEST(FrameCommands, InsertFrames) {
   const CoreError count = CoreError::invalid("Frame count must be between 1 and 100000.");
   expect_refusal(with_scene, Command::InsertFrames{{}, ids({1}), 2, 0}, count);
   expect_refusal(with_scene, Command::InsertFrames{{}, ids({1}), 2, 100'001}, count);
-  expect_refusal(with_scene, Command::InsertFrames{{}, ids({3}), 2, 1},
-                 CoreError::invalid("Audio layers have no frames; select a drawing layer to insert frames."));
+  expect_refusal(
+      with_scene, Command::InsertFrames{{}, ids({3}), 2, 1},
+      CoreError::invalid("Audio layers have no frames; select a drawing layer to insert frames."));
   expect_refusal(with_scene, Command::InsertFrames{{}, {}, 2, 1}, nothing_selected);
-  expect_refusal(with_scene, Command::InsertFrames{{}, ids({1, 77}), 2, 1}, CoreError::not_found("layer L77"));
+  expect_refusal(with_scene, Command::InsertFrames{{}, ids({1, 77}), 2, 1},
+                 CoreError::not_found("layer L77"));
 
   const Document original = fixture::scene();
   Document done = original.clone();
@@ -55,7 +57,8 @@ TEST(FrameCommands, InsertFrames) {
   ASSERT_TRUE(done.apply(one));
   EXPECT_EQ(layer_of(done, 1).length, 11u) << "the count defaults to one frame";
   EXPECT_EQ(key_frames(layer_of(done, 1)), (Frames{0, 6}));
-  EXPECT_EQ(done.root.layers[2], original.root.layers[2]) << "the audio layer is passed over, still shared";
+  EXPECT_EQ(done.root.layers[2], original.root.layers[2])
+      << "the audio layer is passed over, still shared";
   EXPECT_EQ(done.root.layers[1], original.root.layers[1]) << "an unlisted layer is still shared";
 
   // An empty camera layer gets a keyframe at 0 holding the view of the whole stage.
@@ -91,7 +94,8 @@ TEST(FrameCommands, InsertKeyframe) {
   const Layer& paint = layer_of(done, 2);
   EXPECT_EQ(key_frames(paint), (Frames{0, 5}));
   ASSERT_EQ(paint.keys.at(5)->elements.size(), 1u);
-  EXPECT_EQ(paint.keys.at(5)->elements[0]->id(), ElementId{100}) << "the copied element takes a fresh id";
+  EXPECT_EQ(paint.keys.at(5)->elements[0]->id(), ElementId{100})
+      << "the copied element takes a fresh id";
   EXPECT_EQ(done.next_id, 101u);
 
   done = apply_ok(with_scene, Command::InsertKeyframe{{}, ids({1}), 2, true});
@@ -109,18 +113,23 @@ TEST(FrameCommands, InsertKeyframe) {
 
 TEST(FrameCommands, ClearKeyframe) {
   // The first keyframe stays; the one at 5 is cleared.
-  Document done = apply_ok(with_scene, Command::ClearKeyframe{{}, ids({1}), 0, 10},
-                           with_message("The first keyframe stays on Ink (a layer always starts with a keyframe)."));
+  Document done = apply_ok(
+      with_scene, Command::ClearKeyframe{{}, ids({1}), 0, 10},
+      with_message("The first keyframe stays on Ink (a layer always starts with a keyframe)."));
   EXPECT_EQ(key_frames(layer_of(done, 1)), (Frames{0}));
   done = apply_ok(with_scene, Command::ClearKeyframe{{}, ids({1}), 5, std::nullopt});
   EXPECT_EQ(key_frames(layer_of(done, 1)), (Frames{0}));
 
-  expect_refusal(with_scene, Command::ClearKeyframe{{}, ids({1}), 3, std::nullopt},
-                 CoreError::invalid("Frame 4 is a held frame of the keyframe at frame 1. Select frame 1 to clear it."));
-  expect_refusal(with_scene, Command::ClearKeyframe{{}, ids({1}), 0, std::nullopt},
-                 CoreError::invalid("Frame 1 is the first keyframe; every layer starts with one (Clear Frames "
-                                    "empties it)."));
-  expect_refusal(with_scene, Command::ClearKeyframe{{}, ids({1}), 6, 2}, CoreError::invalid("The frame range is empty."));
+  expect_refusal(
+      with_scene, Command::ClearKeyframe{{}, ids({1}), 3, std::nullopt},
+      CoreError::invalid(
+          "Frame 4 is a held frame of the keyframe at frame 1. Select frame 1 to clear it."));
+  expect_refusal(
+      with_scene, Command::ClearKeyframe{{}, ids({1}), 0, std::nullopt},
+      CoreError::invalid("Frame 1 is the first keyframe; every layer starts with one (Clear Frames "
+                         "empties it)."));
+  expect_refusal(with_scene, Command::ClearKeyframe{{}, ids({1}), 6, 2},
+                 CoreError::invalid("The frame range is empty."));
 }
 
 TEST(FrameCommands, ConvertAndClearFrames) {
@@ -151,9 +160,11 @@ TEST(FrameCommands, ConvertAndClearFrames) {
 TEST(FrameCommands, ReverseAndSpans) {
   expect_refusal(with_scene, Command::ReverseFrames{{}, ids({1}), 3, 4},
                  CoreError::invalid("Select two or more frames to reverse them."));
-  expect_refusal(with_scene, Command::ReverseFrames{{}, ids({1}), 0, 5},
-                 CoreError::invalid("Frames 1\u20135 hold one keyframe and its held frames on Ink: reversed, they stay "
-                                    "the same."));
+  expect_refusal(
+      with_scene, Command::ReverseFrames{{}, ids({1}), 0, 5},
+      CoreError::invalid(
+          "Frames 1\u20135 hold one keyframe and its held frames on Ink: reversed, they stay "
+          "the same."));
   Document done = apply_ok(with_scene, Command::ReverseFrames{{}, ids({1}), 0, 10});
   EXPECT_EQ(key_frames(layer_of(done, 1)), (Frames{0, 5}));
   EXPECT_EQ(layer_of(done, 1).keys.at(0)->label, "middle");
@@ -161,26 +172,38 @@ TEST(FrameCommands, ReverseAndSpans) {
   done = apply_ok(with_scene, Command::SetSpanEnd{{}, LayerId{1}, 0, 8});
   EXPECT_EQ(key_frames(layer_of(done, 1)), (Frames{0, 8}));
   EXPECT_EQ(layer_of(done, 1).length, 13u);
-  expect_refusal(with_scene, Command::SetSpanEnd{{}, LayerId{1}, 2, 8}, CoreError::invalid("Frame 3 is not a keyframe."));
+  expect_refusal(with_scene, Command::SetSpanEnd{{}, LayerId{1}, 2, 8},
+                 CoreError::invalid("Frame 3 is not a keyframe."));
   expect_refusal(with_scene, Command::SetSpanEnd{{}, LayerId{1}, 5, 5},
                  CoreError::invalid("An exposure must last at least one frame."));
 }
 
 TEST(FrameCommands, Labels) {
   const std::string two_hundred(200, 'x');
-  EXPECT_EQ(layer_of(apply_ok(with_scene, Command::SetLabel{{}, LayerId{1}, 0, two_hundred}), 1).keys.at(0)->label,
+  EXPECT_EQ(layer_of(apply_ok(with_scene, Command::SetLabel{{}, LayerId{1}, 0, two_hundred}), 1)
+                .keys.at(0)
+                ->label,
             two_hundred);
-  EXPECT_EQ(layer_of(apply_ok(with_scene, Command::SetLabel{{}, LayerId{1}, 5, "  walk "}), 1).keys.at(5)->label, "walk");
-  EXPECT_EQ(layer_of(apply_ok(with_scene, Command::SetLabel{{}, LayerId{1}, 5, "   "}), 1).keys.at(5)->label, "");
+  EXPECT_EQ(layer_of(apply_ok(with_scene, Command::SetLabel{{}, LayerId{1}, 5, "  walk "}), 1)
+                .keys.at(5)
+                ->label,
+            "walk");
+  EXPECT_EQ(layer_of(apply_ok(with_scene, Command::SetLabel{{}, LayerId{1}, 5, "   "}), 1)
+                .keys.at(5)
+                ->label,
+            "");
 
-  const CoreError line = CoreError::invalid("Frame labels must be a single line of at most 200 characters.");
+  const CoreError line =
+      CoreError::invalid("Frame labels must be a single line of at most 200 characters.");
   expect_refusal(with_scene, Command::SetLabel{{}, LayerId{1}, 0, two_hundred + "x"}, line);
   expect_refusal(with_scene, Command::SetLabel{{}, LayerId{1}, 0, "a\nb"}, line);
   expect_refusal(with_scene, Command::SetLabel{{}, LayerId{1}, 0, "a\rb"}, line);
-  expect_refusal(with_scene, Command::SetLabel{{}, LayerId{1}, 2, "x"},
-                 CoreError::invalid("Frame labels belong to keyframes; frame 3 is not a keyframe."));
-  expect_refusal(with_scene, Command::SetLabel{{}, LayerId{1}, 10, "x"},
-                 CoreError::invalid("Frame labels belong to keyframes; frame 11 is not a keyframe."));
+  expect_refusal(
+      with_scene, Command::SetLabel{{}, LayerId{1}, 2, "x"},
+      CoreError::invalid("Frame labels belong to keyframes; frame 3 is not a keyframe."));
+  expect_refusal(
+      with_scene, Command::SetLabel{{}, LayerId{1}, 10, "x"},
+      CoreError::invalid("Frame labels belong to keyframes; frame 11 is not a keyframe."));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -188,7 +211,8 @@ TEST(FrameCommands, Labels) {
 
 Contour straight_contour(std::vector<Pt> points) {
   Contour c;
-  for (std::uint32_t i = 0; i < points.size(); ++i) c.nodes.push_back(PathNode{i, points[i], {}, {}, 1.0f});
+  for (std::uint32_t i = 0; i < points.size(); ++i)
+    c.nodes.push_back(PathNode{i, points[i], {}, {}, 1.0f});
   return c;
 }
 
@@ -216,7 +240,8 @@ Document walk() {
   auto ink = fixture::layer(1, "Ink");
   ink->keys[0] = fixture::key({placed(10, 0, 0)});
   ink->keys[0]->tween = Tween{TweenKind::Classic, Ease{Ease::QuadIn{}}, {}};
-  ink->keys[0]->motion = std::make_shared<MotionPath>(MotionPath{straight_contour({{0, 0}, {60, 0}, {60, 60}}), false});
+  ink->keys[0]->motion = std::make_shared<MotionPath>(
+      MotionPath{straight_contour({{0, 0}, {60, 0}, {60, 60}}), false});
   ink->keys[6] = fixture::key({placed(11, 60, 60)});
   doc.root.layers[0] = ink;
   return doc;
@@ -252,7 +277,8 @@ Document morph() {
 std::optional<Pt> first_position(const Keyframe& key) {
   if (key.elements.empty()) return std::nullopt;
   const Element& e = *key.elements.front();
-  if (const auto* inst = std::get_if<SymbolInstance>(&e.type)) return Pt{inst->xform.x, inst->xform.y};
+  if (const auto* inst = std::get_if<SymbolInstance>(&e.type))
+    return Pt{inst->xform.x, inst->xform.y};
   return std::get<VectorPath>(e.type).contours.front().nodes.front().p;
 }
 
@@ -275,12 +301,16 @@ TEST(FrameCommands, KeysMadeInsideTweensHoldTheInBetweenState) {
       {"keyframe inside a classic tween splits it and its motion path",
        walk,
        Command::InsertKeyframe{{}, ids({1}), 3, false},
-       {{0, Pt{0, 0}, true, {{0, 0}, {30, 0}}}, {3, Pt{30, 0}, true, {{30, 0}, {60, 0}, path_end}}, {6, path_end, false, {}}},
+       {{0, Pt{0, 0}, true, {{0, 0}, {30, 0}}},
+        {3, Pt{30, 0}, true, {{30, 0}, {60, 0}, path_end}},
+        {6, path_end, false, {}}},
        101},
       {"blank keyframe inside the tween leaves the motion path whole",
        walk,
        Command::InsertKeyframe{{}, ids({1}), 3, true},
-       {{0, Pt{0, 0}, true, {{0, 0}, {60, 0}, path_end}}, {3, std::nullopt, false, {}}, {6, path_end, false, {}}},
+       {{0, Pt{0, 0}, true, {{0, 0}, {60, 0}, path_end}},
+        {3, std::nullopt, false, {}},
+        {6, path_end, false, {}}},
        100},
       {"keyframe inside a shape tween holds the morph",
        morph,
@@ -290,7 +320,9 @@ TEST(FrameCommands, KeysMadeInsideTweensHoldTheInBetweenState) {
       {"keyframe after the tween's end key holds the end key",
        walk,
        Command::InsertKeyframe{{}, ids({1}), 8, false},
-       {{0, Pt{0, 0}, true, {{0, 0}, {60, 0}, path_end}}, {6, path_end, false, {}}, {8, path_end, false, {}}},
+       {{0, Pt{0, 0}, true, {{0, 0}, {60, 0}, path_end}},
+        {6, path_end, false, {}},
+        {8, path_end, false, {}}},
        101},
       {"converting inside a tween keeps the motion path of the key before",
        walk,
@@ -417,8 +449,8 @@ Keyframe camera_key(std::optional<CameraState> view) {
   return key;
 }
 
-Command paste(std::initializer_list<std::uint64_t> layers, std::uint32_t at, std::vector<ClipLayer> clips,
-              TimelineRef tl = TimelineRef::root()) {
+Command paste(std::initializer_list<std::uint64_t> layers, std::uint32_t at,
+              std::vector<ClipLayer> clips, TimelineRef tl = TimelineRef::root()) {
   Command::PasteFrames k;
   k.tl = tl;
   k.layers = ids(layers);
@@ -431,10 +463,13 @@ TEST(PasteFrames, Refusals) {
   const Keyframe drawing = key_with({fixture::path(60, 0)});
   const Keyframe painting = key_with({fixture::raster(61)});
   Keyframe eased = drawing;
-  eased.tween = Tween{TweenKind::Classic, Ease{Ease::Classic{std::numeric_limits<float>::quiet_NaN()}}, {}};
+  eased.tween =
+      Tween{TweenKind::Classic, Ease{Ease::Classic{std::numeric_limits<float>::quiet_NaN()}}, {}};
   Keyframe far = drawing;
   far.motion = std::make_shared<MotionPath>();
-  far.motion->contour.nodes = {PathNode{0, {0, 0}, {}, {}, 1}, PathNode{1, {1, std::numeric_limits<double>::infinity()}, {}, {}, 1}};
+  far.motion->contour.nodes = {
+      PathNode{0, {0, 0}, {}, {}, 1},
+      PathNode{1, {1, std::numeric_limits<double>::infinity()}, {}, {}, 1}};
   Keyframe bad_shape = key_with({fixture::path(62, std::numeric_limits<double>::quiet_NaN())});
   Keyframe self = key_with({fixture::instance(63, 30)});
 
@@ -445,32 +480,45 @@ TEST(PasteFrames, Refusals) {
     CoreError error;
   };
   const Case cases[] = {
-      {"nothing copied", with_scene, paste({1}, 0, {}), CoreError::invalid("There are no copied frames to paste.")},
-      {"two clip layers, one target", with_scene, paste({1}, 0, {clip_of_keys({drawing}, 1), clip_of_keys({drawing}, 1)}),
-       CoreError::invalid("The clipboard holds frames from 2 layer(s) but 1 target layer(s) were given.")},
+      {"nothing copied", with_scene, paste({1}, 0, {}),
+       CoreError::invalid("There are no copied frames to paste.")},
+      {"two clip layers, one target", with_scene,
+       paste({1}, 0, {clip_of_keys({drawing}, 1), clip_of_keys({drawing}, 1)}),
+       CoreError::invalid(
+           "The clipboard holds frames from 2 layer(s) but 1 target layer(s) were given.")},
       {"ease not finite", with_scene, paste({1}, 0, {clip_of_keys({eased}, 1)}),
        CoreError::invalid("Ease values must be finite numbers.")},
-      {"zoom too small", with_camera, paste({9}, 0, {clip_of_keys({camera_key(CameraState{0, 0, 0.005, 0})}, 1)}),
+      {"zoom too small", with_camera,
+       paste({9}, 0, {clip_of_keys({camera_key(CameraState{0, 0, 0.005, 0})}, 1)}),
        CoreError::invalid("Camera values must be finite and the zoom between 1% and 10000%.")},
       {"motion path not finite", with_scene, paste({1}, 0, {clip_of_keys({far}, 1)}),
        CoreError::invalid("A motion path needs at least two distinct, finite points.")},
       {"shape not finite", with_scene, paste({1}, 0, {clip_of_keys({bad_shape}, 1)}),
        CoreError::invalid("Shape values must be finite numbers (its point coordinates is not).")},
-      {"symbol inside itself", with_scene, paste({31}, 0, {clip_of_keys({self}, 1)}, TimelineRef::of(SymbolId{30})),
+      {"symbol inside itself", with_scene,
+       paste({31}, 0, {clip_of_keys({self}, 1)}, TimelineRef::of(SymbolId{30})),
        CoreError::cycle("Cannot place 'Ball' inside 'Ball': the symbol would contain itself.")},
       {"paint onto drawing", with_scene, paste({1}, 0, {clip_of_keys({painting}, 1)}),
-       CoreError::invalid("Layer 'Ink' is a drawing layer; paint frames can only go to paint layers.")},
+       CoreError::invalid(
+           "Layer 'Ink' is a drawing layer; paint frames can only go to paint layers.")},
       {"vector onto paint", with_scene, paste({2}, 0, {clip_of_keys({drawing}, 1)}),
-       CoreError::invalid("Layer 'Paint' is a paint layer; vector frames can only go to drawing layers.")},
-      {"camera onto paint", with_scene, paste({2}, 0, {clip_of_keys({camera_key(CameraState{})}, 1)}),
-       CoreError::invalid("Layer 'Paint' is not the camera layer; camera frames can only go to the camera layer.")},
+       CoreError::invalid(
+           "Layer 'Paint' is a paint layer; vector frames can only go to drawing layers.")},
+      {"camera onto paint", with_scene,
+       paste({2}, 0, {clip_of_keys({camera_key(CameraState{})}, 1)}),
+       CoreError::invalid(
+           "Layer 'Paint' is not the camera layer; camera frames can only go to the camera layer.")},
       {"drawing onto camera", with_camera, paste({9}, 0, {clip_of_keys({drawing}, 1)}),
-       CoreError::invalid("Layer 'Cam' is the camera layer; frames with drawings or paint cannot go there.")},
-      {"camera onto drawing", with_scene, paste({1}, 0, {clip_of_keys({camera_key(CameraState{})}, 1)}),
-       CoreError::invalid("Layer 'Ink' is not the camera layer; camera frames can only go to the camera layer.")},
+       CoreError::invalid(
+           "Layer 'Cam' is the camera layer; frames with drawings or paint cannot go there.")},
+      {"camera onto drawing", with_scene,
+       paste({1}, 0, {clip_of_keys({camera_key(CameraState{})}, 1)}),
+       CoreError::invalid(
+           "Layer 'Ink' is not the camera layer; camera frames can only go to the camera layer.")},
       {"anything onto audio", with_scene, paste({3}, 0, {clip_of_keys({Keyframe{}}, 1)}),
        CoreError::invalid("Cannot paste frames into audio layer 'Sound'.")},
-      {"missing target", with_scene, paste({77}, 0, {clip_of_keys({drawing}, 1)}), CoreError::not_found("layer L77")},
+      {"missing target", with_scene, paste({77}, 0, {clip_of_keys({drawing}, 1)}),
+       CoreError::not_found("layer L77")},
       {"malformed clip", with_scene, paste({1}, 0, {clip_of_keys({drawing, drawing}, 1)}),
        CoreError::invalid("Frame clipboard data is malformed (keyframe outside its range).")},
   };
@@ -484,8 +532,10 @@ TEST(PasteFrames, Refusals) {
     doc.root.layers.push_back(fixture::layer(8, "Group", LayerKind::Folder));
     return doc;
   };
-  expect_refusal(with_folder, paste({8}, 0, {clip_of_keys({drawing}, 1)}),
-                 CoreError::invalid("Layer 'Group' is a folder; frames can only go to drawing, paint or camera layers."));
+  expect_refusal(
+      with_folder, paste({8}, 0, {clip_of_keys({drawing}, 1)}),
+      CoreError::invalid(
+          "Layer 'Group' is a folder; frames can only go to drawing, paint or camera layers."));
 }
 
 TEST(PasteFrames, FramesAndCameraViews) {
@@ -495,7 +545,8 @@ TEST(PasteFrames, FramesAndCameraViews) {
   EXPECT_EQ(ink.length, 13u);
   EXPECT_EQ(key_frames(ink), (Frames{0, 2, 3, 5, 8}));
   EXPECT_EQ(ink.keys.at(2)->elements[0]->id(), ElementId{100});
-  EXPECT_EQ(ink.keys.at(5)->elements[0]->id(), ElementId{101}) << "frame 2 keeps what it showed after the block";
+  EXPECT_EQ(ink.keys.at(5)->elements[0]->id(), ElementId{101})
+      << "frame 2 keeps what it showed after the block";
   EXPECT_EQ(done.next_id, 103u);
 
   std::get<Command::PasteFrames>(insert.kind).overwrite = true;
@@ -505,42 +556,56 @@ TEST(PasteFrames, FramesAndCameraViews) {
   EXPECT_EQ(key_frames(layer_of(done, 1)), (Frames{0, 2, 3, 5}));
 
   // Zoom 100 is the largest allowed.
-  done = apply_ok(with_camera, paste({9}, 0, {clip_of_keys({camera_key(CameraState{0, 0, 100, 0})}, 1)}));
+  done = apply_ok(with_camera,
+                  paste({9}, 0, {clip_of_keys({camera_key(CameraState{0, 0, 100, 0})}, 1)}));
   EXPECT_EQ(layer_of(done, 9).keys.at(0)->camera, (CameraState{0, 0, 100, 0}));
 
   // Keyframes without views take the view held where they land.
   const std::string filled_at_5 =
       " keyframe(s) reached the camera layer without a camera view; each now holds the view the camera layer had at "
       "frame 5, where the frames landed, or that of a camera keyframe before it among those frames.";
-  done = apply_ok(with_camera,
-                  paste({9}, 4, {clip_of_keys({camera_key(std::nullopt), camera_key(std::nullopt), camera_key(std::nullopt)}, 3)}),
-                  with_message("3" + filled_at_5));
-  for (std::uint32_t f : {4u, 5u, 6u}) EXPECT_EQ(layer_of(done, 9).keys.at(f)->camera, (CameraState{1, 2, 2, 0}));
+  done = apply_ok(
+      with_camera,
+      paste(
+          {9}, 4,
+          {clip_of_keys(
+              {camera_key(std::nullopt), camera_key(std::nullopt), camera_key(std::nullopt)}, 3)}),
+      with_message("3" + filled_at_5));
+  for (std::uint32_t f : {4u, 5u, 6u})
+    EXPECT_EQ(layer_of(done, 9).keys.at(f)->camera, (CameraState{1, 2, 2, 0}));
 
   const CameraState second{7, 8, 1.5, 10};
-  done = apply_ok(with_camera,
-                  paste({9}, 4, {clip_of_keys({camera_key(std::nullopt), camera_key(second), camera_key(std::nullopt)}, 3)}),
-                  with_message("2" + filled_at_5));
+  done = apply_ok(
+      with_camera,
+      paste({9}, 4,
+            {clip_of_keys({camera_key(std::nullopt), camera_key(second), camera_key(std::nullopt)},
+                          3)}),
+      with_message("2" + filled_at_5));
   EXPECT_EQ(layer_of(done, 9).keys.at(4)->camera, (CameraState{1, 2, 2, 0}));
   EXPECT_EQ(layer_of(done, 9).keys.at(6)->camera, second);
 
   // An empty camera layer is given the stage view.
-  done = apply_ok(with_empty_camera, paste({9}, 0, {clip_of_keys({camera_key(std::nullopt)}, 2)}),
-                  with_message("1 keyframe(s) reached the camera layer without a camera view; each now holds the view "
-                               "the camera layer had at frame 1, where the frames landed, or that of a camera keyframe "
-                               "before it among those frames."));
+  done = apply_ok(
+      with_empty_camera, paste({9}, 0, {clip_of_keys({camera_key(std::nullopt)}, 2)}),
+      with_message(
+          "1 keyframe(s) reached the camera layer without a camera view; each now holds the view "
+          "the camera layer had at frame 1, where the frames landed, or that of a camera keyframe "
+          "before it among those frames."));
   EXPECT_EQ(layer_of(done, 9).keys.at(0)->camera, (CameraState{320, 240, 1, 0}));
 }
 
 TEST(MoveFrames, RefusalsAndMoves) {
-  const CoreError counts = CoreError::invalid("Moving frames needs the same number of source and destination layers.");
+  const CoreError counts =
+      CoreError::invalid("Moving frames needs the same number of source and destination layers.");
   expect_refusal(with_scene, Command::MoveFrames{{}, ids({1}), 0, 2, ids({1, 2}), 4}, counts);
   expect_refusal(with_scene, Command::MoveFrames{{}, {}, 0, 2, {}, 4}, counts);
   expect_refusal(with_scene, Command::MoveFrames{{}, ids({1}), 3, 3, ids({1}), 4},
                  CoreError::invalid("The frame range is empty."));
-  expect_refusal(with_scene, Command::MoveFrames{{}, ids({1}), 0, 2, ids({2}), 4},
-                 CoreError::invalid("Layer 'Paint' is a paint layer; vector frames can only go to drawing layers."),
-                 Copy::MayChange);
+  expect_refusal(
+      with_scene, Command::MoveFrames{{}, ids({1}), 0, 2, ids({2}), 4},
+      CoreError::invalid(
+          "Layer 'Paint' is a paint layer; vector frames can only go to drawing layers."),
+      Copy::MayChange);
 
   // Frames 10 to 20 moved to 30 on the same layer: 10 to 19 continue the exposure before them,
   // the copied frames land on 30 to 39 over what was there.
@@ -556,7 +621,8 @@ TEST(MoveFrames, RefusalsAndMoves) {
   const Layer& ink = layer_of(done, 1);
   EXPECT_EQ(ink.length, 50u);
   EXPECT_EQ(key_frames(ink), (Frames{0, 5, 30, 32}));
-  EXPECT_EQ(ink.keys.at(30)->elements[0]->id(), ElementId{100}) << "frame 10 showed the key of frame 5";
+  EXPECT_EQ(ink.keys.at(30)->elements[0]->id(), ElementId{100})
+      << "frame 10 showed the key of frame 5";
   EXPECT_EQ(ink.keys.at(32)->elements[0]->id(), ElementId{101});
 }
 

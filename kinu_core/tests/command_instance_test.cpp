@@ -13,8 +13,8 @@ using fixture::Build;
 using fixture::expect_refusal;
 using fixture::layer_of;
 
-using kinu::core::test_values::nan;
 using kinu::core::test_values::inf;
+using kinu::core::test_values::nan;
 
 // The scene (Ink L1, Paint L2, Sound L3, symbol Ball S30 without labels, asset A40) and:
 // "Mouth" (S50): "Poses" (L51) labelled E at 0 and 9 and A at 4; "Teeth" (L56) placing Ball (E57).
@@ -36,7 +36,8 @@ Document mouths() {
   doc.symbols.emplace(SymbolId{53}, fixture::symbol_def(53, "Face", {head}));
 
   auto lips = fixture::layer(60, "Lips");
-  lips->keys[0] = fixture::key({fixture::placed_instance(61, 50, 0, 63), fixture::placed_instance(62, 50, 0)});
+  lips->keys[0] =
+      fixture::key({fixture::placed_instance(61, 50, 0, 63), fixture::placed_instance(62, 50, 0)});
   lips->keys[0]->tween = Tween{TweenKind::Classic, Ease{Ease::Linear{}}, RotateMode{}};
   lips->keys[6] = fixture::key({fixture::placed_instance(63, 50, 60)});
   auto things = fixture::layer(64, "Things");
@@ -54,7 +55,8 @@ Document mouths() {
 
 const Build with_mouths = [] { return mouths(); };
 
-Command::InstanceSet instance_edit(std::uint64_t layer, std::uint64_t id, TimelineRef tl = TimelineRef::root()) {
+Command::InstanceSet instance_edit(std::uint64_t layer, std::uint64_t id,
+                                   TimelineRef tl = TimelineRef::root()) {
   Command::InstanceSet command;
   command.tl = tl;
   command.layer = LayerId{layer};
@@ -62,9 +64,10 @@ Command::InstanceSet instance_edit(std::uint64_t layer, std::uint64_t id, Timeli
   return command;
 }
 
-const SymbolInstance& instance_at(const Document& doc, std::uint64_t layer, std::uint32_t frame, std::size_t index,
-                                  TimelineRef tl = TimelineRef::root()) {
-  return std::get<SymbolInstance>(layer_of(doc, layer, tl).keys.at(frame)->elements.at(index)->type);
+const SymbolInstance& instance_at(const Document& doc, std::uint64_t layer, std::uint32_t frame,
+                                  std::size_t index, TimelineRef tl = TimelineRef::root()) {
+  return std::get<SymbolInstance>(
+      layer_of(doc, layer, tl).keys.at(frame)->elements.at(index)->type);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -77,7 +80,8 @@ TEST(InstanceCommands, PartialUpdates) {
   named.name = "  Lefty ";
   SymbolInstance expected = before;
   expected.name = "Lefty";
-  EXPECT_EQ(instance_at(apply_ok(with_mouths, named), 64, 0, 0), expected) << "only the name changes";
+  EXPECT_EQ(instance_at(apply_ok(with_mouths, named), 64, 0, 0), expected)
+      << "only the name changes";
   named.name = "   ";
   EXPECT_EQ(instance_at(apply_ok(with_mouths, named), 64, 0, 0).name, "");
 
@@ -93,7 +97,8 @@ TEST(InstanceCommands, PartialUpdates) {
   auto both = instance_edit(64, 65);
   both.xform = Xform{0, 0, 1, 3, 0, 0, 0};
   both.pivot = Pt{0, 10};
-  EXPECT_EQ(instance_at(apply_ok(with_mouths, both), 64, 0, 0).xform, (Xform{0, 30, 1, 3, 0, 0, 0}));
+  EXPECT_EQ(instance_at(apply_ok(with_mouths, both), 64, 0, 0).xform,
+            (Xform{0, 30, 1, 3, 0, 0, 0}));
 
   auto rest = instance_edit(64, 65);
   ColorFx tint;
@@ -127,39 +132,59 @@ TEST(InstanceCommands, Refusals) {
     CoreError error;
   };
   const Case cases[] = {
-      {"swap to a missing symbol", with(instance_edit(64, 65), [](auto& c) { c.symbol = SymbolId{77}; }),
+      {"swap to a missing symbol",
+       with(instance_edit(64, 65), [](auto& c) { c.symbol = SymbolId{77}; }),
        CoreError::not_found("symbol S77")},
-      {"swap to a symbol that holds this timeline", with(instance_edit(56, 57, in_mouth), [](auto& c) { c.symbol = SymbolId{53}; }),
+      {"swap to a symbol that holds this timeline",
+       with(instance_edit(56, 57, in_mouth), [](auto& c) { c.symbol = SymbolId{53}; }),
        CoreError::cycle("Cannot place 'Face' inside 'Mouth': the symbol would contain itself.")},
-      {"swap checked before the element", with(instance_edit(56, 77, in_mouth), [](auto& c) { c.symbol = SymbolId{50}; }),
+      {"swap checked before the element",
+       with(instance_edit(56, 77, in_mouth), [](auto& c) { c.symbol = SymbolId{50}; }),
        CoreError::cycle("Cannot place 'Mouth' inside 'Mouth': the symbol would contain itself.")},
-      {"transform not a number", with(instance_edit(64, 65), [](auto& c) { c.xform = Xform{0, 0, nan, 1, 0, 0, 0}; }),
+      {"transform not a number",
+       with(instance_edit(64, 65), [](auto& c) { c.xform = Xform{0, 0, nan, 1, 0, 0, 0}; }),
        CoreError::invalid("Transform values must be finite.")},
-      {"pivot infinite", with(instance_edit(64, 65), [](auto& c) { c.pivot = Pt{0, inf}; }),
+      {"pivot infinite",
+       with(instance_edit(64, 65),
+            [](auto& c) {
+              c.pivot = Pt{0, inf};
+            }),
        CoreError::invalid("The transformation point must be finite numbers.")},
-      {"colour not a number", with(instance_edit(64, 65), [](auto& c) {
-         ColorFx fx;
-         fx.mul[3] = std::numeric_limits<float>::quiet_NaN();
-         c.color = fx;
-       }),
+      {"colour not a number",
+       with(instance_edit(64, 65),
+            [](auto& c) {
+              ColorFx fx;
+              fx.mul[3] = std::numeric_limits<float>::quiet_NaN();
+              c.color = fx;
+            }),
        CoreError::invalid("Colour effect values must be finite numbers.")},
       {"locked layer", with(instance_edit(70, 71), [](auto& c) { c.name = "x"; }),
        CoreError::locked("Layer 'Locked' is locked. Unlock it to change it.")},
-      {"audio layer", instance_edit(3, 4), CoreError::invalid("Layer 'Sound' has no drawings (it is an audio or folder layer).")},
+      {"audio layer", instance_edit(3, 4),
+       CoreError::invalid("Layer 'Sound' has no drawings (it is an audio or folder layer).")},
       {"not on this key", instance_edit(64, 61), CoreError::not_found("element E61 on this frame")},
-      {"a bitmap", instance_edit(64, 66), CoreError::invalid("The selected element is not a symbol instance.")},
-      {"a path", instance_edit(64, 67), CoreError::invalid("The selected element is not a symbol instance.")},
-      {"pivot moves the position to infinity", with(instance_edit(64, 65), [](auto& c) {
-         c.xform = Xform{0, 0, 1e308, 1, 0, 0, 0};
-         c.pivot = Pt{1e10, 0};
-       }),
-       CoreError::invalid("The instance cannot be transformed that far: its transform would no longer be finite.")},
-      {"too far", with(instance_edit(64, 65), [](auto& c) { c.xform = Xform{2000000, 0, 1, 1, 0, 0, 0}; }),
-       CoreError::invalid("The instance cannot be transformed that far: its position (2000000, 0) is more than 1000000 "
-                          "px from the origin.")},
-      {"scaled too far", with(instance_edit(64, 65), [](auto& c) { c.xform = Xform{0, 0, 20000, 1, 0, 0, 0}; }),
-       CoreError::invalid("The instance cannot be transformed that far: its scale (2000000% by 100%) is beyond "
-                          "1000000%.")},
+      {"a bitmap", instance_edit(64, 66),
+       CoreError::invalid("The selected element is not a symbol instance.")},
+      {"a path", instance_edit(64, 67),
+       CoreError::invalid("The selected element is not a symbol instance.")},
+      {"pivot moves the position to infinity",
+       with(instance_edit(64, 65),
+            [](auto& c) {
+              c.xform = Xform{0, 0, 1e308, 1, 0, 0, 0};
+              c.pivot = Pt{1e10, 0};
+            }),
+       CoreError::invalid(
+           "The instance cannot be transformed that far: its transform would no longer be finite.")},
+      {"too far",
+       with(instance_edit(64, 65), [](auto& c) { c.xform = Xform{2000000, 0, 1, 1, 0, 0, 0}; }),
+       CoreError::invalid(
+           "The instance cannot be transformed that far: its position (2000000, 0) is more than 1000000 "
+           "px from the origin.")},
+      {"scaled too far",
+       with(instance_edit(64, 65), [](auto& c) { c.xform = Xform{0, 0, 20000, 1, 0, 0, 0}; }),
+       CoreError::invalid(
+           "The instance cannot be transformed that far: its scale (2000000% by 100%) is beyond "
+           "1000000%.")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -181,9 +206,11 @@ TEST(InstanceCommands, ValuesAlreadyPastALimitMayStayButNotGrow) {
   apply_ok(far_out, nudged);
   auto pushed = instance_edit(64, 65);
   pushed.xform = Xform{2020000, 0, 2, 1, 0, 0, 0};
-  expect_refusal(far_out, pushed,
-                 CoreError::invalid("The instance cannot be transformed that far: its position (2020000, 0) is more "
-                                    "than 1000000 px from the origin."));
+  expect_refusal(
+      far_out, pushed,
+      CoreError::invalid(
+          "The instance cannot be transformed that far: its position (2020000, 0) is more "
+          "than 1000000 px from the origin."));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -201,7 +228,8 @@ TEST(LipSync, PoseOnAKeyframe) {
   const SymbolInstance& mouth = instance_at(doc, 60, 0, 0);
   EXPECT_EQ(mouth.first_frame, 4u);
   EXPECT_EQ(mouth.loop_mode, LoopMode::SingleFrame);
-  EXPECT_EQ(layer_of(doc, 60).keys.at(0)->elements[1], layer_of(original, 60).keys.at(0)->elements[1])
+  EXPECT_EQ(layer_of(doc, 60).keys.at(0)->elements[1],
+            layer_of(original, 60).keys.at(0)->elements[1])
       << "only the first instance changes";
   EXPECT_EQ(layer_of(doc, 60).keys.size(), 2u);
   EXPECT_EQ(doc.next_id, original.next_id);
@@ -211,7 +239,8 @@ TEST(LipSync, PoseInsideAHeldSpanKeysTheFrame) {
   const Document doc = apply_ok(with_mouths, pose(60, 3, "E"));
   const Layer& lips = layer_of(doc, 60);
   EXPECT_EQ(fixture::key_frames(lips), (std::vector<std::uint32_t>{0, 3, 6}));
-  EXPECT_EQ(instance_at(doc, 60, 0, 0), instance_at(mouths(), 60, 0, 0)) << "the frames before keep their pose";
+  EXPECT_EQ(instance_at(doc, 60, 0, 0), instance_at(mouths(), 60, 0, 0))
+      << "the frames before keep their pose";
 
   // The new key holds the tweened state under new ids; its first Mouth instance shows pose E.
   const ElementList& keyed = lips.keys.at(3)->elements;
@@ -238,20 +267,24 @@ TEST(LipSync, Refusals) {
     CoreError error;
   };
   const Case cases[] = {
-      {"missing symbol", &with_mouths, pose(51, 0, "A", TimelineRef::of(SymbolId{77})), CoreError::not_found("symbol S77")},
+      {"missing symbol", &with_mouths, pose(51, 0, "A", TimelineRef::of(SymbolId{77})),
+       CoreError::not_found("symbol S77")},
       {"missing layer", &with_mouths, pose(77, 0, "A"), CoreError::not_found("layer L77")},
-      {"past the end", &with_mouths, pose(60, 10, "A"), CoreError::invalid("Layer 'Lips' has no frame 11.")},
+      {"past the end", &with_mouths, pose(60, 10, "A"),
+       CoreError::invalid("Layer 'Lips' has no frame 11.")},
       {"no instance", &with_mouths, pose(68, 2, "A"),
        CoreError::invalid("Layer 'Bare' has no mouth symbol instance at frame 3.")},
-      {"mouth symbol missing", &unknown_mouth, pose(60, 0, "A"), CoreError::not_found("symbol S77")},
+      {"mouth symbol missing", &unknown_mouth, pose(60, 0, "A"),
+       CoreError::not_found("symbol S77")},
       {"labels are case-sensitive", &with_mouths, pose(60, 0, "a"),
        CoreError::invalid("Symbol 'Mouth' has no frame labelled 'a'. Available poses: E, A.")},
       {"an empty label is no pose", &with_mouths, pose(60, 0, "  "),
        CoreError::invalid("Symbol 'Mouth' has no frame labelled ''. Available poses: E, A.")},
       // Things holds a Ball instance first, so Ball is its mouth.
       {"a mouth without labels", &with_mouths, pose(64, 0, "A"),
-       CoreError::invalid("Symbol 'Ball' has no frame labelled 'A'. Available poses: (none — add frame labels inside "
-                          "the mouth symbol).")},
+       CoreError::invalid(
+           "Symbol 'Ball' has no frame labelled 'A'. Available poses: (none — add frame labels inside "
+           "the mouth symbol).")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

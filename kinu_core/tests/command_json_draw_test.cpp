@@ -25,55 +25,80 @@ constexpr const char* stroke_example =
 TEST(CommandJsonDraw, StrokeAndErase) {
   const ReadCase cases[] = {
       {"example", stroke_example, "ok"},
-      {"layer fraction", R"({"cmd": "draw.brush_stroke", "layer": 3.0, "frame": 0, "samples": [], "brush": {"size": 4, "color": "#000000"}})",
+      {"layer fraction",
+       R"({"cmd": "draw.brush_stroke", "layer": 3.0, "frame": 0, "samples": [], "brush": {"size": 4, "color": "#000000"}})",
        "invalid type: floating point `3.0`, expected u64"},
-      {"layer negative", R"({"cmd": "draw.brush_stroke", "layer": -1, "frame": 0, "samples": [], "brush": {"size": 4, "color": "#000000"}})",
+      {"layer negative",
+       R"({"cmd": "draw.brush_stroke", "layer": -1, "frame": 0, "samples": [], "brush": {"size": 4, "color": "#000000"}})",
        "invalid value: integer `-1`, expected u64"},
-      {"layer text", R"({"cmd": "draw.brush_stroke", "layer": "3", "frame": 0, "samples": [], "brush": {"size": 4, "color": "#000000"}})",
+      {"layer text",
+       R"({"cmd": "draw.brush_stroke", "layer": "3", "frame": 0, "samples": [], "brush": {"size": 4, "color": "#000000"}})",
        R"(invalid type: string "3", expected u64)"},
-      {"frame above u32", R"({"cmd": "draw.brush_stroke", "layer": 3, "frame": 4294967296, "samples": [], "brush": {"size": 4, "color": "#000000"}})",
+      {"frame above u32",
+       R"({"cmd": "draw.brush_stroke", "layer": 3, "frame": 4294967296, "samples": [], "brush": {"size": 4, "color": "#000000"}})",
        "invalid value: integer `4294967296`, expected u32"},
       {"unknown keys of any value skipped",
        R"({"x": {"a": [1]}, "cmd": "draw.brush_stroke", "y": [null], "layer": 3, "z": null, "frame": 0, "samples": [], "brush": {"size": 4, "color": "#000000"}})",
        "ok"},
-      {"an unknown key twice", R"({"cmd": "draw.brush_stroke", "note": 1, "layer": 3, "frame": 0, "note": 2, "samples": [], "brush": {"size": 4, "color": "#000000"}})",
+      {"an unknown key twice",
+       R"({"cmd": "draw.brush_stroke", "note": 1, "layer": 3, "frame": 0, "note": 2, "samples": [], "brush": {"size": 4, "color": "#000000"}})",
        "ok"},
-      {"neither layer nor frame", R"({"cmd": "draw.brush_stroke", "samples": [], "brush": {"size": 4, "color": "#000000"}})",
+      {"neither layer nor frame",
+       R"({"cmd": "draw.brush_stroke", "samples": [], "brush": {"size": 4, "color": "#000000"}})",
        "missing field `layer`"},
-      {"samples missing", R"({"cmd": "draw.brush_stroke", "layer": 3, "frame": 0, "brush": {"size": 4, "color": "#000000"}})",
+      {"samples missing",
+       R"({"cmd": "draw.brush_stroke", "layer": 3, "frame": 0, "brush": {"size": 4, "color": "#000000"}})",
        "missing field `samples`"},
-      {"brush missing", R"({"cmd": "draw.brush_stroke", "layer": 3, "frame": 0, "samples": []})", "missing field `brush`"},
-      {"brush read before samples", R"({"cmd": "draw.brush_stroke", "layer": 3, "frame": 0, "samples": 1, "brush": {"size": 4}})",
+      {"brush missing", R"({"cmd": "draw.brush_stroke", "layer": 3, "frame": 0, "samples": []})",
+       "missing field `brush`"},
+      {"brush read before samples",
+       R"({"cmd": "draw.brush_stroke", "layer": 3, "frame": 0, "samples": 1, "brush": {"size": 4}})",
        "missing field `color`"},
-      {"sample of five numbers", R"({"cmd": "draw.brush_stroke", "layer": 3, "frame": 0, "samples": [[0, 0, 1, 0, 0]], "brush": {"size": 4, "color": "#000000"}})",
+      {"sample of five numbers",
+       R"({"cmd": "draw.brush_stroke", "layer": 3, "frame": 0, "samples": [[0, 0, 1, 0, 0]], "brush": {"size": 4, "color": "#000000"}})",
        "invalid length 5, expected a tuple of size 6"},
-      {"sample of seven numbers", R"({"cmd": "draw.brush_stroke", "layer": 3, "frame": 0, "samples": [[0, 0, 1, 0, 0, 0, 0]], "brush": {"size": 4, "color": "#000000"}})",
+      {"sample of seven numbers",
+       R"({"cmd": "draw.brush_stroke", "layer": 3, "frame": 0, "samples": [[0, 0, 1, 0, 0, 0, 0]], "brush": {"size": 4, "color": "#000000"}})",
        "invalid length 7, expected 6 elements in sequence"},
-      {"sample pressure text", R"({"cmd": "draw.brush_stroke", "layer": 3, "frame": 0, "samples": [[0, 0, "1", 0, 0, 0]], "brush": {"size": 4, "color": "#000000"}})",
+      {"sample pressure text",
+       R"({"cmd": "draw.brush_stroke", "layer": 3, "frame": 0, "samples": [[0, 0, "1", 0, 0, 0]], "brush": {"size": 4, "color": "#000000"}})",
        R"(invalid type: string "1", expected f32)"},
-      {"samples map", R"({"cmd": "draw.brush_stroke", "layer": 3, "frame": 0, "samples": {}, "brush": {"size": 4, "color": "#000000"}})",
+      {"samples map",
+       R"({"cmd": "draw.brush_stroke", "layer": 3, "frame": 0, "samples": {}, "brush": {"size": 4, "color": "#000000"}})",
        "invalid type: map, expected a sequence"},
-      {"tl null", R"({"cmd": "draw.brush_stroke", "tl": null, "layer": 3, "frame": 0, "samples": [], "brush": {"size": 4, "color": "#000000"}})",
+      {"tl null",
+       R"({"cmd": "draw.brush_stroke", "tl": null, "layer": 3, "frame": 0, "samples": [], "brush": {"size": 4, "color": "#000000"}})",
        "invalid type: null, expected string or map"},
-      {"array", R"(["draw.brush_stroke", "root", 3, 0, [], {"size": 4, "color": "#000000"}])", "ok"},
-      {"array without the timeline", R"(["draw.brush_stroke", 3, 0, [], {"size": 4, "color": "#000000"}])",
+      {"array", R"(["draw.brush_stroke", "root", 3, 0, [], {"size": 4, "color": "#000000"}])",
+       "ok"},
+      {"array without the timeline",
+       R"(["draw.brush_stroke", 3, 0, [], {"size": 4, "color": "#000000"}])",
        "invalid type: integer `3`, expected string or map"},
       {"array short", R"(["draw.brush_stroke", "root", 3, 0])",
        "invalid length 3, expected struct variant Command::BrushStroke with 5 elements"},
-      {"array long", R"(["draw.brush_stroke", "root", 3, 0, [], {"size": 4, "color": "#000000"}, 1])",
+      {"array long",
+       R"(["draw.brush_stroke", "root", 3, 0, [], {"size": 4, "color": "#000000"}, 1])",
        "invalid length 6, expected 5 elements in sequence"},
-      {"rest a number", R"(["draw.brush_stroke", "root", 3, 0, [], 4])", "invalid type: integer `4`, expected struct BrushSettings"},
+      {"rest a number", R"(["draw.brush_stroke", "root", 3, 0, [], 4])",
+       "invalid type: integer `4`, expected struct BrushSettings"},
 
-      {"erase without mode", R"({"cmd": "draw.erase", "layer": 3, "frame": 0, "points": [[1, 2]], "size": 12})", "ok"},
-      {"erase size text", R"({"cmd": "draw.erase", "layer": 3, "frame": 0, "points": [], "size": "12"})",
+      {"erase without mode",
+       R"({"cmd": "draw.erase", "layer": 3, "frame": 0, "points": [[1, 2]], "size": 12})", "ok"},
+      {"erase size text",
+       R"({"cmd": "draw.erase", "layer": 3, "frame": 0, "points": [], "size": "12"})",
        R"(invalid type: string "12", expected f64)"},
-      {"erase size missing", R"({"cmd": "draw.erase", "layer": 3, "frame": 0, "points": []})", "missing field `size`"},
-      {"erase points missing", R"({"cmd": "draw.erase", "layer": 3, "frame": 0, "size": 8})", "missing field `points`"},
-      {"erase mode capital", R"({"cmd": "draw.erase", "layer": 3, "frame": 0, "points": [], "size": 8, "mode": "Fills"})",
+      {"erase size missing", R"({"cmd": "draw.erase", "layer": 3, "frame": 0, "points": []})",
+       "missing field `size`"},
+      {"erase points missing", R"({"cmd": "draw.erase", "layer": 3, "frame": 0, "size": 8})",
+       "missing field `points`"},
+      {"erase mode capital",
+       R"({"cmd": "draw.erase", "layer": 3, "frame": 0, "points": [], "size": 8, "mode": "Fills"})",
        "unknown variant `Fills`, expected one of `normal`, `fills`, `lines`"},
-      {"erase mode null", R"({"cmd": "draw.erase", "layer": 3, "frame": 0, "points": [], "size": 8, "mode": null})",
+      {"erase mode null",
+       R"({"cmd": "draw.erase", "layer": 3, "frame": 0, "points": [], "size": 8, "mode": null})",
        "invalid type: null, expected string or map"},
-      {"erase point of one number", R"({"cmd": "draw.erase", "layer": 3, "frame": 0, "points": [[1]], "size": 8})",
+      {"erase point of one number",
+       R"({"cmd": "draw.erase", "layer": 3, "frame": 0, "points": [[1]], "size": 8})",
        "invalid length 1, expected a tuple of size 2"},
       {"erase array short", R"(["draw.erase", "root", 3, 0, []])",
        "invalid length 4, expected struct variant Command::Erase with 6 elements"},
@@ -103,8 +128,10 @@ TEST(CommandJsonDraw, StrokeAndErase) {
       R"({"cmd": "batch", "label": "B", "commands": [["draw.brush_stroke", "root", 3, 0, [], {"size": 4, "color": "#000000"}]]})");
   ASSERT_EQ(batch.commands.size(), 1u);
   EXPECT_EQ(written(batch.commands[0]), written(stroke));
-  EXPECT_EQ(read_outcome(R"({"cmd": "batch", "label": "B", "commands": [["draw.brush_stroke", 3, 0, [], {"size": 4, "color": "#000000"}]]})"),
-            "invalid type: integer `3`, expected string or map");
+  EXPECT_EQ(
+      read_outcome(
+          R"({"cmd": "batch", "label": "B", "commands": [["draw.brush_stroke", 3, 0, [], {"size": 4, "color": "#000000"}]]})"),
+      "invalid type: integer `3`, expected string or map");
 
   // A repeated key holds its last value.
   const auto repeated = read_as<Command::BrushStroke>(
@@ -116,18 +143,24 @@ TEST(CommandJsonDraw, StrokeAndErase) {
   ASSERT_EQ(sampled.samples.size(), 1u);
   EXPECT_EQ(sampled.samples[0], (PenSample{1.0, 2.5, 0.5f, -0.25f, 0.75f, 16.0}));
 
-  const auto erase = read_as<Command::Erase>(R"({"cmd": "draw.erase", "layer": 3, "frame": 0, "points": [[1, 2]], "size": 12})");
+  const auto erase = read_as<Command::Erase>(
+      R"({"cmd": "draw.erase", "layer": 3, "frame": 0, "points": [[1, 2]], "size": 12})");
   EXPECT_EQ(erase.mode, EraseMode::Normal);
   EXPECT_EQ(erase.size, 12.0);
   EXPECT_EQ(erase.points, (std::vector<Pt>{Pt{1, 2}}));
-  EXPECT_EQ(read_as<Command::Erase>(R"(["draw.erase", "root", 3, 0, [[0, 0], [5, 5]], 8])").mode, EraseMode::Normal);
-  EXPECT_EQ(read_as<Command::Erase>(R"(["draw.erase", "root", 3, 0, [[0, 0], [5, 5]], 8, "lines"])").mode, EraseMode::Lines);
+  EXPECT_EQ(read_as<Command::Erase>(R"(["draw.erase", "root", 3, 0, [[0, 0], [5, 5]], 8])").mode,
+            EraseMode::Normal);
+  EXPECT_EQ(
+      read_as<Command::Erase>(R"(["draw.erase", "root", 3, 0, [[0, 0], [5, 5]], 8, "lines"])").mode,
+      EraseMode::Lines);
 }
 
-constexpr const char* rectangle = R"({"shape": "rectangle", "rect": {"x0": 0, "y0": 0, "x1": 10, "y1": 5}})";
+constexpr const char* rectangle =
+    R"({"shape": "rectangle", "rect": {"x0": 0, "y0": 0, "x1": 10, "y1": 5}})";
 
 std::string shape_command(const std::string& extra) {
-  return std::string(R"({"cmd": "draw.shape", "layer": 3, "frame": 0, "shape": )") + rectangle + extra + "}";
+  return std::string(R"({"cmd": "draw.shape", "layer": 3, "frame": 0, "shape": )") + rectangle +
+         extra + "}";
 }
 
 TEST(CommandJsonDraw, Shapes) {
@@ -141,14 +174,20 @@ TEST(CommandJsonDraw, Shapes) {
   const Case cases[] = {
       {"rectangle alone", shape_command(""), "ok"},
       {"fill without stroke", shape_command(R"(, "fill": )" + red), "ok"},
-      {"stroke and null fill", shape_command(R"(, "stroke": {"paint": )" + red + R"(, "width": 2}, "fill": null)"), "ok"},
-      {"merge number", shape_command(R"(, "merge": 1)"), "invalid type: integer `1`, expected a boolean"},
+      {"stroke and null fill",
+       shape_command(R"(, "stroke": {"paint": )" + red + R"(, "width": 2}, "fill": null)"), "ok"},
+      {"merge number", shape_command(R"(, "merge": 1)"),
+       "invalid type: integer `1`, expected a boolean"},
       {"merge null", shape_command(R"(, "merge": null)"), "invalid type: null, expected a boolean"},
-      {"stroke without paint", shape_command(R"(, "stroke": {"width": 2})"), "missing field `paint`"},
-      {"fill without kind", shape_command(R"(, "fill": {"color": "#ff0000"})"), "missing field `kind`"},
-      {"shape unknown", R"({"cmd": "draw.shape", "layer": 3, "frame": 0, "shape": {"shape": "circle"}})",
+      {"stroke without paint", shape_command(R"(, "stroke": {"width": 2})"),
+       "missing field `paint`"},
+      {"fill without kind", shape_command(R"(, "fill": {"color": "#ff0000"})"),
+       "missing field `kind`"},
+      {"shape unknown",
+       R"({"cmd": "draw.shape", "layer": 3, "frame": 0, "shape": {"shape": "circle"}})",
        "unknown variant `circle`, expected one of `rectangle`, `ellipse`, `line`, `polygon`"},
-      {"shape missing", R"({"cmd": "draw.shape", "layer": 3, "frame": 0})", "missing field `shape`"},
+      {"shape missing", R"({"cmd": "draw.shape", "layer": 3, "frame": 0})",
+       "missing field `shape`"},
       {"polygon without star ratio",
        R"({"cmd": "draw.shape", "layer": 3, "frame": 0, "shape": {"shape": "polygon", "center": [0, 0], "radius": 5, "sides": 5, "rotation": 0}})",
        "ok"},
@@ -158,21 +197,31 @@ TEST(CommandJsonDraw, Shapes) {
       {"array of seven", shape_array + ", null, null, true]", "ok"},
       {"array of three", R"(["draw.shape", "root", 3, 0])",
        "invalid length 3, expected struct variant Command::DrawShape with 7 elements"},
-      {"array of eight", shape_array + ", null, null, true, 1]", "invalid length 8, expected 7 elements in sequence"},
+      {"array of eight", shape_array + ", null, null, true, 1]",
+       "invalid length 8, expected 7 elements in sequence"},
 
-      {"select", R"({"cmd": "draw.select_part", "layer": 3, "frame": 0, "from": [0, 0], "to": [4, 4]})", "ok"},
-      {"select point of three", R"({"cmd": "draw.select_part", "layer": 3, "frame": 0, "from": [0, 0, 1], "to": [4, 4]})",
+      {"select",
+       R"({"cmd": "draw.select_part", "layer": 3, "frame": 0, "from": [0, 0], "to": [4, 4]})",
+       "ok"},
+      {"select point of three",
+       R"({"cmd": "draw.select_part", "layer": 3, "frame": 0, "from": [0, 0, 1], "to": [4, 4]})",
        "invalid length 3, expected 2 elements in sequence"},
-      {"select without to", R"({"cmd": "draw.select_part", "layer": 3, "frame": 0, "from": [0, 0]})", "missing field `to`"},
+      {"select without to",
+       R"({"cmd": "draw.select_part", "layer": 3, "frame": 0, "from": [0, 0]})",
+       "missing field `to`"},
       {"select array short", R"(["draw.select_part", "root", 3, 0, [0, 0]])",
        "invalid length 4, expected struct variant Command::SelectPart with 5 elements"},
 
-      {"merge down empty ids", R"({"cmd": "draw.merge_down", "layer": 3, "frame": 0, "ids": []})", "ok"},
-      {"merge down fraction id", R"({"cmd": "draw.merge_down", "layer": 3, "frame": 0, "ids": [2.5]})",
+      {"merge down empty ids", R"({"cmd": "draw.merge_down", "layer": 3, "frame": 0, "ids": []})",
+       "ok"},
+      {"merge down fraction id",
+       R"({"cmd": "draw.merge_down", "layer": 3, "frame": 0, "ids": [2.5]})",
        "invalid type: floating point `2.5`, expected u64"},
-      {"merge down negative id", R"({"cmd": "draw.merge_down", "layer": 3, "frame": 0, "ids": [-4]})",
+      {"merge down negative id",
+       R"({"cmd": "draw.merge_down", "layer": 3, "frame": 0, "ids": [-4]})",
        "invalid value: integer `-4`, expected u64"},
-      {"merge down without ids", R"({"cmd": "draw.merge_down", "layer": 3, "frame": 0})", "missing field `ids`"},
+      {"merge down without ids", R"({"cmd": "draw.merge_down", "layer": 3, "frame": 0})",
+       "missing field `ids`"},
       {"convert array short", R"(["shape.convert_lines_to_fills", "root", 3, 0])",
        "invalid length 3, expected struct variant Command::ConvertLinesToFills with 4 elements"},
       {"convert array long", R"(["shape.convert_lines_to_fills", "root", 3, 0, [1], 2])",
@@ -188,26 +237,32 @@ TEST(CommandJsonDraw, Shapes) {
   EXPECT_FALSE(plain.stroke);
   EXPECT_FALSE(plain.fill);
   EXPECT_FALSE(plain.merge);
-  EXPECT_EQ(written(read_as<Command::DrawShape>(shape_command(R"(, "stroke": null)"))), written(plain));
+  EXPECT_EQ(written(read_as<Command::DrawShape>(shape_command(R"(, "stroke": null)"))),
+            written(plain));
   EXPECT_EQ(written(read_as<Command::DrawShape>(shape_array + "]")), written(plain));
   const auto filled = read_as<Command::DrawShape>(shape_array + ", null, " + red + ", true]");
   EXPECT_FALSE(filled.stroke);
   EXPECT_EQ(filled.fill, (Paint{Paint::Solid{Rgba8{255, 0, 0, 255}}}));
   EXPECT_TRUE(filled.merge);
   // The last of a repeated key holds.
-  EXPECT_TRUE(read_as<Command::DrawShape>(shape_command(R"(, "merge": false, "merge": true)")).merge);
+  EXPECT_TRUE(
+      read_as<Command::DrawShape>(shape_command(R"(, "merge": false, "merge": true)")).merge);
 
-  const auto select = read_as<Command::SelectPart>(R"({"cmd": "draw.select_part", "layer": 3, "frame": 0, "from": [0, 1], "to": [4, 5]})");
+  const auto select = read_as<Command::SelectPart>(
+      R"({"cmd": "draw.select_part", "layer": 3, "frame": 0, "from": [0, 1], "to": [4, 5]})");
   EXPECT_EQ(select.from, (Pt{0, 1}));
   EXPECT_EQ(select.to, (Pt{4, 5}));
 
-  const std::string ids_fields = R"("tl": {"symbol": 2}, "layer": 3, "frame": 4, "ids": [9, 8, 9]})";
+  const std::string ids_fields =
+      R"("tl": {"symbol": 2}, "layer": 3, "frame": 4, "ids": [9, 8, 9]})";
   const auto merge = read_as<Command::MergeDown>(R"({"cmd": "draw.merge_down", )" + ids_fields);
-  const auto convert = read_as<Command::ConvertLinesToFills>(R"({"cmd": "shape.convert_lines_to_fills", )" + ids_fields);
+  const auto convert = read_as<Command::ConvertLinesToFills>(
+      R"({"cmd": "shape.convert_lines_to_fills", )" + ids_fields);
   const auto del = read_as<Command::ElementDelete>(R"({"cmd": "element.delete", )" + ids_fields);
   const Command::Ids ids{ElementId{9}, ElementId{8}, ElementId{9}};
   for (const auto& [tl, layer, frame, read_ids] :
-       {std::tuple{merge.tl, merge.layer, merge.frame, merge.ids}, std::tuple{convert.tl, convert.layer, convert.frame, convert.ids},
+       {std::tuple{merge.tl, merge.layer, merge.frame, merge.ids},
+        std::tuple{convert.tl, convert.layer, convert.frame, convert.ids},
         std::tuple{del.tl, del.layer, del.frame, del.ids}}) {
     EXPECT_EQ(tl, TimelineRef::of(SymbolId{2}));
     EXPECT_EQ(layer, LayerId{3});
@@ -225,24 +280,36 @@ TEST(CommandJsonDraw, Raster) {
       {"vector brush keys skipped",
        R"({"cmd": "raster.stroke", "layer": 3, "frame": 0, "samples": [], "brush": {"size": 4, "color": "#000000", "smoothing": 0.5, "min_width": 0.2}})",
        "ok"},
-      {"brush without size", R"({"cmd": "raster.stroke", "layer": 3, "frame": 0, "samples": [], "brush": {"color": "#000000"}})",
+      {"brush without size",
+       R"({"cmd": "raster.stroke", "layer": 3, "frame": 0, "samples": [], "brush": {"color": "#000000"}})",
        "missing field `size`"},
-      {"brush erase number", R"({"cmd": "raster.stroke", "layer": 3, "frame": 0, "samples": [], "brush": {"size": 4, "color": "#000000", "erase": 1}})",
+      {"brush erase number",
+       R"({"cmd": "raster.stroke", "layer": 3, "frame": 0, "samples": [], "brush": {"size": 4, "color": "#000000", "erase": 1}})",
        "invalid type: integer `1`, expected a boolean"},
       {"stroke array short", R"(["raster.stroke", "root", 3, 0, []])",
        "invalid length 4, expected struct variant Command::RasterStroke with 5 elements"},
-      {"fill without tolerance", R"({"cmd": "raster.fill", "layer": 3, "frame": 0, "at": [1, 2], "color": "#00ff00"})", "ok"},
-      {"tolerance 255", R"({"cmd": "raster.fill", "layer": 3, "frame": 0, "at": [1, 2], "color": "#00ff00", "tolerance": 255})", "ok"},
-      {"tolerance 256", R"({"cmd": "raster.fill", "layer": 3, "frame": 0, "at": [1, 2], "color": "#00ff00", "tolerance": 256})",
+      {"fill without tolerance",
+       R"({"cmd": "raster.fill", "layer": 3, "frame": 0, "at": [1, 2], "color": "#00ff00"})", "ok"},
+      {"tolerance 255",
+       R"({"cmd": "raster.fill", "layer": 3, "frame": 0, "at": [1, 2], "color": "#00ff00", "tolerance": 255})",
+       "ok"},
+      {"tolerance 256",
+       R"({"cmd": "raster.fill", "layer": 3, "frame": 0, "at": [1, 2], "color": "#00ff00", "tolerance": 256})",
        "invalid value: integer `256`, expected u8"},
-      {"tolerance -1", R"({"cmd": "raster.fill", "layer": 3, "frame": 0, "at": [1, 2], "color": "#00ff00", "tolerance": -1})",
+      {"tolerance -1",
+       R"({"cmd": "raster.fill", "layer": 3, "frame": 0, "at": [1, 2], "color": "#00ff00", "tolerance": -1})",
        "invalid value: integer `-1`, expected u8"},
-      {"tolerance fraction", R"({"cmd": "raster.fill", "layer": 3, "frame": 0, "at": [1, 2], "color": "#00ff00", "tolerance": 12.5})",
+      {"tolerance fraction",
+       R"({"cmd": "raster.fill", "layer": 3, "frame": 0, "at": [1, 2], "color": "#00ff00", "tolerance": 12.5})",
        "invalid type: floating point `12.5`, expected u8"},
-      {"colour name", R"({"cmd": "raster.fill", "layer": 3, "frame": 0, "at": [1, 2], "color": "green"})", "invalid color 'green'"},
-      {"point as a map", R"({"cmd": "raster.fill", "layer": 3, "frame": 0, "at": {"x": 1, "y": 2}, "color": "#00ff00"})",
+      {"colour name",
+       R"({"cmd": "raster.fill", "layer": 3, "frame": 0, "at": [1, 2], "color": "green"})",
+       "invalid color 'green'"},
+      {"point as a map",
+       R"({"cmd": "raster.fill", "layer": 3, "frame": 0, "at": {"x": 1, "y": 2}, "color": "#00ff00"})",
        "invalid type: map, expected a tuple of size 2"},
-      {"colour missing", R"({"cmd": "raster.fill", "layer": 3, "frame": 0, "at": [1, 2]})", "missing field `color`"},
+      {"colour missing", R"({"cmd": "raster.fill", "layer": 3, "frame": 0, "at": [1, 2]})",
+       "missing field `color`"},
       {"fill array of five", R"(["raster.fill", "root", 3, 0, [1, 2], "#00ff00"])", "ok"},
       {"fill array of four", R"(["raster.fill", "root", 3, 0, [1, 2]])",
        "invalid length 4, expected struct variant Command::RasterFill with 6 elements"},
@@ -258,24 +325,33 @@ TEST(CommandJsonDraw, Raster) {
   EXPECT_EQ(stroke.brush, brush);
   EXPECT_EQ(stroke.samples, (PenSamples{PenSample{1, 2, 0.5f, 0, 0, 8}}));
 
-  const auto fill = read_as<Command::RasterFill>(R"(["raster.fill", "root", 3, 0, [1, 2], " #00FF0080 "])");
+  const auto fill =
+      read_as<Command::RasterFill>(R"(["raster.fill", "root", 3, 0, [1, 2], " #00FF0080 "])");
   EXPECT_EQ(fill.at, (Pt{1, 2}));
   EXPECT_EQ(fill.color, (Rgba8{0, 255, 0, 128}));
   EXPECT_EQ(fill.tolerance, 0u);
-  EXPECT_EQ(read_as<Command::RasterFill>(R"(["raster.fill", "root", 3, 0, [1, 2], "#00ff00", 255])").tolerance, 255u);
+  EXPECT_EQ(read_as<Command::RasterFill>(R"(["raster.fill", "root", 3, 0, [1, 2], "#00ff00", 255])")
+                .tolerance,
+            255u);
 }
 
 TEST(CommandJsonDraw, Elements) {
   const ReadCase cases[] = {
-      {"add a path", R"({"cmd": "element.add", "layer": 3, "frame": 0, "element": {"type": "path", "id": 42, "contours": []}})", "ok"},
-      {"add without element", R"({"cmd": "element.add", "layer": 3, "frame": 0})", "missing field `element`"},
+      {"add a path",
+       R"({"cmd": "element.add", "layer": 3, "frame": 0, "element": {"type": "path", "id": 42, "contours": []}})",
+       "ok"},
+      {"add without element", R"({"cmd": "element.add", "layer": 3, "frame": 0})",
+       "missing field `element`"},
       {"add null", R"({"cmd": "element.add", "layer": 3, "frame": 0, "element": null})",
        "invalid type: null, expected internally tagged enum Element"},
-      {"add unknown type", R"({"cmd": "element.add", "layer": 3, "frame": 0, "element": {"type": "circle", "id": 1}})",
+      {"add unknown type",
+       R"({"cmd": "element.add", "layer": 3, "frame": 0, "element": {"type": "circle", "id": 1}})",
        "unknown variant `circle`, expected one of `path`, `instance`, `bitmap`, `raster`"},
-      {"add path without contours", R"({"cmd": "element.add", "layer": 3, "frame": 0, "element": {"type": "path", "id": 42}})",
+      {"add path without contours",
+       R"({"cmd": "element.add", "layer": 3, "frame": 0, "element": {"type": "path", "id": 42}})",
        "missing field `contours`"},
-      {"add array long", R"(["element.add", "root", 3, 0, {"type": "raster", "id": 1}, 2])", "invalid length 5, expected 4 elements in sequence"},
+      {"add array long", R"(["element.add", "root", 3, 0, {"type": "raster", "id": 1}, 2])",
+       "invalid length 5, expected 4 elements in sequence"},
       {"add array short", R"(["element.add", "root", 3, 0])",
        "invalid length 3, expected struct variant Command::ElementAdd with 4 elements"},
       {"delete empty", R"({"cmd": "element.delete", "layer": 3, "frame": 0, "ids": []})", "ok"},
@@ -283,13 +359,17 @@ TEST(CommandJsonDraw, Elements) {
        "invalid type: integer `7`, expected a sequence"},
       {"delete array short", R"(["element.delete", "root", 3])",
        "invalid length 2, expected struct variant Command::ElementDelete with 4 elements"},
-      {"transform", R"({"cmd": "element.transform", "layer": 3, "frame": 0, "ids": [7], "matrix": {"a": 1, "b": 0, "c": 0, "d": 1, "tx": 5, "ty": 6}})",
+      {"transform",
+       R"({"cmd": "element.transform", "layer": 3, "frame": 0, "ids": [7], "matrix": {"a": 1, "b": 0, "c": 0, "d": 1, "tx": 5, "ty": 6}})",
        "ok"},
-      {"matrix without ty", R"({"cmd": "element.transform", "layer": 3, "frame": 0, "ids": [7], "matrix": {"a": 1, "b": 0, "c": 0, "d": 1, "tx": 5}})",
+      {"matrix without ty",
+       R"({"cmd": "element.transform", "layer": 3, "frame": 0, "ids": [7], "matrix": {"a": 1, "b": 0, "c": 0, "d": 1, "tx": 5}})",
        "missing field `ty`"},
-      {"matrix of five", R"({"cmd": "element.transform", "layer": 3, "frame": 0, "ids": [7], "matrix": [1, 0, 0, 1, 5]})",
+      {"matrix of five",
+       R"({"cmd": "element.transform", "layer": 3, "frame": 0, "ids": [7], "matrix": [1, 0, 0, 1, 5]})",
        "invalid length 5, expected struct Affine with 6 elements"},
-      {"matrix missing", R"({"cmd": "element.transform", "layer": 3, "frame": 0, "ids": [7]})", "missing field `matrix`"},
+      {"matrix missing", R"({"cmd": "element.transform", "layer": 3, "frame": 0, "ids": [7]})",
+       "missing field `matrix`"},
       {"transform array without matrix", R"(["element.transform", "root", 3, 0, [7]])",
        "invalid length 4, expected struct variant Command::ElementTransform with 5 elements"},
   };
@@ -305,8 +385,8 @@ TEST(CommandJsonDraw, Elements) {
 
   const auto as_object = read_as<Command::ElementTransform>(
       R"({"cmd": "element.transform", "layer": 3, "frame": 0, "ids": [7], "matrix": {"a": 2, "b": 0.5, "c": -1, "d": 3, "tx": 5, "ty": 6}})");
-  const auto as_array =
-      read_as<Command::ElementTransform>(R"(["element.transform", "root", 3, 0, [7], [2, 0.5, -1, 3, 5, 6]])");
+  const auto as_array = read_as<Command::ElementTransform>(
+      R"(["element.transform", "root", 3, 0, [7], [2, 0.5, -1, 3, 5, 6]])");
   EXPECT_EQ(as_object.matrix, (Affine{2, 0.5, -1, 3, 5, 6}));
   EXPECT_EQ(as_array.matrix, as_object.matrix);
   EXPECT_EQ(as_array.ids, (Command::Ids{ElementId{7}}));
@@ -317,8 +397,13 @@ TEST(CommandJsonDraw, Written) {
   BrushSettings brush;
   brush.size = 2;
   brush.color = Rgba8{255, 128, 0, 255};
-  Command::DrawShape shape{{}, LayerId{4}, 1, ShapeKind{ShapeKind::Line{Pt{0, 0}, Pt{3, 4}}}, std::nullopt,
-                           Paint{Paint::Solid{Rgba8{0, 0, 255, 255}}}, false};
+  Command::DrawShape shape{{},
+                           LayerId{4},
+                           1,
+                           ShapeKind{ShapeKind::Line{Pt{0, 0}, Pt{3, 4}}},
+                           std::nullopt,
+                           Paint{Paint::Solid{Rgba8{0, 0, 255, 255}}},
+                           false};
   Command::DrawShape merged = shape;
   merged.merge = true;
   struct Case {
@@ -335,7 +420,12 @@ TEST(CommandJsonDraw, Written) {
       {"erase with its mode", Command::Erase{{}, LayerId{4}, 0, {Pt{1, 2}}, 8, EraseMode::Lines},
        R"({"cmd":"draw.erase","frame":0,"layer":4,"mode":"lines","points":[[1.0,2.0]],"size":8.0,"tl":"root"})"},
       {"erase of a non-finite size",
-       Command::Erase{{}, LayerId{4}, 0, {Pt{std::nan(""), 2}}, std::numeric_limits<double>::infinity(), EraseMode::Normal},
+       Command::Erase{{},
+                      LayerId{4},
+                      0,
+                      {Pt{std::nan(""), 2}},
+                      std::numeric_limits<double>::infinity(),
+                      EraseMode::Normal},
        R"({"cmd":"draw.erase","frame":0,"layer":4,"mode":"normal","points":[[null,2.0]],"size":null,"tl":"root"})"},
       {"shape without merge, stroke none as null", shape,
        R"({"cmd":"draw.shape","fill":{"color":"#0000ff","kind":"solid"},"frame":1,"layer":4,)"
@@ -347,13 +437,16 @@ TEST(CommandJsonDraw, Written) {
        R"({"cmd":"draw.select_part","frame":0,"from":[0.0,1.0],"layer":4,"tl":"root","to":[2.0,3.0]})"},
       {"merge down", Command::MergeDown{{}, LayerId{4}, 0, {ElementId{9}, ElementId{2}}},
        R"({"cmd":"draw.merge_down","frame":0,"ids":[9,2],"layer":4,"tl":"root"})"},
-      {"raster fill, translucent colour", Command::RasterFill{{}, LayerId{4}, 0, Pt{1, 2}, Rgba8{0, 255, 0, 128}, 7},
+      {"raster fill, translucent colour",
+       Command::RasterFill{{}, LayerId{4}, 0, Pt{1, 2}, Rgba8{0, 255, 0, 128}, 7},
        R"({"at":[1.0,2.0],"cmd":"raster.fill","color":"#00ff0080","frame":0,"layer":4,"tl":"root","tolerance":7})"},
       {"element delete", Command::ElementDelete{sym, LayerId{4}, 0, {}},
        R"({"cmd":"element.delete","frame":0,"ids":[],"layer":4,"tl":{"symbol":3}})"},
-      {"element transform", Command::ElementTransform{{}, LayerId{4}, 0, {ElementId{7}}, Affine{1, 0, 0, 1, 5, -6}},
+      {"element transform",
+       Command::ElementTransform{{}, LayerId{4}, 0, {ElementId{7}}, Affine{1, 0, 0, 1, 5, -6}},
        R"({"cmd":"element.transform","frame":0,"ids":[7],"layer":4,"matrix":{"a":1.0,"b":0.0,"c":0.0,"d":1.0,"tx":5.0,"ty":-6.0},"tl":"root"})"},
-      {"element add of a raster element", Command::ElementAdd{{}, LayerId{4}, 0, Element{Raw{ElementId{8}, {}}}},
+      {"element add of a raster element",
+       Command::ElementAdd{{}, LayerId{4}, 0, Element{Raw{ElementId{8}, {}}}},
        R"({"cmd":"element.add","element":{"id":8,"type":"raster"},"frame":0,"layer":4,"tl":"root"})"},
   };
   for (const Case& c : cases) {
@@ -388,8 +481,12 @@ std::vector<Command> command_json_test::draw_family_samples() {
   raster.pressure_size = false;
   raster.pressure_flow = true;
   raster.spacing = 0.3f;
-  const PenSamples samples{PenSample{1.5, -2, 0.3f, 0.1f, -0.2f, 0}, PenSample{4, 5.25, 1, 0, 0, 16.5}};
-  const Paint linear{Paint::Linear{Pt{0, 0}, Pt{10, 0}, {GradientStop{0, Rgba8{0, 0, 0, 255}}, GradientStop{1, Rgba8{255, 255, 255, 0}}}}};
+  const PenSamples samples{PenSample{1.5, -2, 0.3f, 0.1f, -0.2f, 0},
+                           PenSample{4, 5.25, 1, 0, 0, 16.5}};
+  const Paint linear{Paint::Linear{
+      Pt{0, 0},
+      Pt{10, 0},
+      {GradientStop{0, Rgba8{0, 0, 0, 255}}, GradientStop{1, Rgba8{255, 255, 255, 0}}}}};
   StrokeStyle stroke;
   stroke.paint = Paint{Paint::Solid{Rgba8{5, 6, 7, 255}}};
   stroke.width = 2.5;
@@ -398,7 +495,9 @@ std::vector<Command> command_json_test::draw_family_samples() {
 
   VectorPath path;
   path.id = ElementId{50};
-  path.contours = {Contour{{PathNode{0, Pt{0, 0}, Pt{-1, 0}, Pt{1, 0}, 0.5f}, PathNode{1, Pt{10, 5}, {}, {}, 1.0f}}, true}};
+  path.contours = {Contour{
+      {PathNode{0, Pt{0, 0}, Pt{-1, 0}, Pt{1, 0}, 0.5f}, PathNode{1, Pt{10, 5}, {}, {}, 1.0f}},
+      true}};
   path.stroke = stroke;
   path.fill = linear;
   path.fill_rule = FillRule::EvenOdd;
@@ -421,18 +520,34 @@ std::vector<Command> command_json_test::draw_family_samples() {
       Command::SelectPart{sym, LayerId{1}, 2, Pt{-1, -2}, Pt{3, 4}},
       Command::MergeDown{sym, LayerId{1}, 2, {ElementId{7}, ElementId{7}, ElementId{0}}},
       Command::ConvertLinesToFills{{}, LayerId{1}, 2, {}},
-      Command::DrawShape{sym, LayerId{1}, 2, ShapeKind{ShapeKind::Ellipse{Rect{0, 1, 2, 3}}}, stroke, linear, true},
-      Command::DrawShape{{}, LayerId{1}, 2, ShapeKind{ShapeKind::Polygon{Pt{5, 5}, 4, 6, 15, 0.5}}, std::nullopt,
-                         std::nullopt, false},
-      Command::DrawShape{{}, LayerId{1}, 2, ShapeKind{ShapeKind::Rectangle{Rect{-1, -2, 3, 4}}}, stroke, std::nullopt,
+      Command::DrawShape{sym, LayerId{1}, 2, ShapeKind{ShapeKind::Ellipse{Rect{0, 1, 2, 3}}},
+                         stroke, linear, true},
+      Command::DrawShape{{},
+                         LayerId{1},
+                         2,
+                         ShapeKind{ShapeKind::Polygon{Pt{5, 5}, 4, 6, 15, 0.5}},
+                         std::nullopt,
+                         std::nullopt,
+                         false},
+      Command::DrawShape{{},
+                         LayerId{1},
+                         2,
+                         ShapeKind{ShapeKind::Rectangle{Rect{-1, -2, 3, 4}}},
+                         stroke,
+                         std::nullopt,
                          false},
       Command::RasterStroke{sym, LayerId{1}, 2, samples, raster},
       Command::RasterFill{sym, LayerId{1}, 4294967295u, Pt{0.5, 0.25}, Rgba8{9, 8, 7, 6}, 255},
       Command::ElementAdd{sym, LayerId{1}, 2, Element{path}},
       Command::ElementAdd{{}, LayerId{1}, 2, Element{instance}},
-      Command::ElementAdd{{}, LayerId{1}, 2, Element{BitmapElement{ElementId{52}, 6, AssetId{40}, Xform{1, 2}, Pt{3, 4}, ColorFx{}, BlendMode::Normal, true}}},
+      Command::ElementAdd{{},
+                          LayerId{1},
+                          2,
+                          Element{BitmapElement{ElementId{52}, 6, AssetId{40}, Xform{1, 2},
+                                                Pt{3, 4}, ColorFx{}, BlendMode::Normal, true}}},
       Command::ElementDelete{{}, LayerId{1}, 2, {ElementId{18446744073709551615ull}}},
-      Command::ElementTransform{sym, LayerId{1}, 2, {ElementId{7}, ElementId{8}}, Affine{0.5, -1, 2, 0.25, 100, -50}},
+      Command::ElementTransform{
+          sym, LayerId{1}, 2, {ElementId{7}, ElementId{8}}, Affine{0.5, -1, 2, 0.25, 100, -50}},
   };
 }
 
@@ -487,8 +602,9 @@ void expect_same_kind_fields(const K& a, const K& b) {
 
 template <class K>
 constexpr bool is_draw_kind =
-    is_one_of<K, Command::BrushStroke, Command::Erase, Command::SelectPart, Command::MergeDown, Command::ConvertLinesToFills,
-              Command::DrawShape, Command::RasterStroke, Command::RasterFill, Command::ElementAdd, Command::ElementDelete,
+    is_one_of<K, Command::BrushStroke, Command::Erase, Command::SelectPart, Command::MergeDown,
+              Command::ConvertLinesToFills, Command::DrawShape, Command::RasterStroke,
+              Command::RasterFill, Command::ElementAdd, Command::ElementDelete,
               Command::ElementTransform>;
 
 TEST(CommandJsonDraw, EveryKindWrittenReadBackAndEqual) {
@@ -515,7 +631,8 @@ TEST(CommandJsonDraw, EveryKindWrittenReadBackAndEqual) {
 
 TEST(CommandJsonRoundTrip, AllKindsWrittenReadBackAndWrittenAgain) {
   std::vector<Command> all = timeline_family_samples();
-  for (auto family : {element_family_samples(), draw_family_samples()}) all.insert(all.end(), family.begin(), family.end());
+  for (auto family : {element_family_samples(), draw_family_samples()})
+    all.insert(all.end(), family.begin(), family.end());
   std::set<std::size_t> covered;
   for (const Command& c : all) covered.insert(c.index());
   EXPECT_EQ(covered.size(), command_kind_count);

@@ -18,15 +18,24 @@ constexpr double infinity = std::numeric_limits<double>::infinity();
 std::string printed(const json::Value& v) { return json::write(v); }
 
 SymbolInstance plain_instance() {
-  return SymbolInstance{ElementId{9}, 2, SymbolId{4}, Xform{1, 2, 1, 1, 0, 0, 0}, Pt{0, 0}, ColorFx{}, BlendMode::Normal,
-                        LoopMode::Loop, 0, ""};
+  return SymbolInstance{ElementId{9},
+                        2,
+                        SymbolId{4},
+                        Xform{1, 2, 1, 1, 0, 0, 0},
+                        Pt{0, 0},
+                        ColorFx{},
+                        BlendMode::Normal,
+                        LoopMode::Loop,
+                        0,
+                        ""};
 }
 
 TEST(CommandJsonValues, PayloadRecords) {
   SymbolInstance multiply = plain_instance();
   multiply.blend = BlendMode::Multiply;
   multiply.name = "walk";
-  BitmapElement bitmap{ElementId{5}, 0, AssetId{6}, Xform{}, Pt{}, ColorFx{}, BlendMode::Normal, false};
+  BitmapElement bitmap{ElementId{5}, 0,         AssetId{6},        Xform{},
+                       Pt{},         ColorFx{}, BlendMode::Normal, false};
   BitmapElement screen = bitmap;
   screen.blend = BlendMode::Screen;
   screen.smooth = true;
@@ -37,7 +46,8 @@ TEST(CommandJsonValues, PayloadRecords) {
   bare.contours = {Contour{{PathNode{0, {1, 2}, {}, {}, 1.0f}}, false}};
   Keyframe key_at_zero;
   key_at_zero.label = "in";
-  const Asset unnamed{AssetId{2}, "cat", "", AssetKind{AssetKind::Bitmap{4, 3}}, "ab", "png", "", {}};
+  const Asset unnamed{AssetId{2}, "cat", "", AssetKind{AssetKind::Bitmap{4, 3}},
+                      "ab",       "png", "", {}};
 
   struct Case {
     const char* name;
@@ -65,8 +75,10 @@ TEST(CommandJsonValues, PayloadRecords) {
       {"raster element", json_value(Element{raster}), R"({"id":8,"type":"raster"})"},
       {"path without stroke, fill or samples", json_value(bare),
        R"({"contours":[{"closed":false,"nodes":[{"id":0,"p":[1.0,2.0]}]}],"fill_rule":"non_zero","id":3,"type":"path"})"},
-      {"camera zoom not finite", json_value(CameraState{1, 2, infinity, 45}), R"({"rot":45.0,"x":1.0,"y":2.0,"zoom":null})"},
-      {"classic ease widened", json_value(Ease{Ease::Classic{0.1f}}), R"({"amount":0.10000000149011612,"type":"classic"})"},
+      {"camera zoom not finite", json_value(CameraState{1, 2, infinity, 45}),
+       R"({"rot":45.0,"x":1.0,"y":2.0,"zoom":null})"},
+      {"classic ease widened", json_value(Ease{Ease::Classic{0.1f}}),
+       R"({"amount":0.10000000149011612,"type":"classic"})"},
       {"hold ease", json_value(Ease{Ease::Hold{}}), R"({"type":"hold"})"},
       {"bezier ease", json_value(Ease{Ease::Bezier{0.25f, 0.0f, 0.75f, 1.0f}}),
        R"({"type":"bezier","x1":0.25,"x2":0.75,"y1":0.0,"y2":1.0})"},
@@ -74,7 +86,8 @@ TEST(CommandJsonValues, PayloadRecords) {
       {"automatic rotation", json_value(RotateMode{RotateMode::Auto{}}), R"({"mode":"auto"})"},
       {"tween", json_value(Tween{TweenKind::Shape, Ease{}, RotateMode{}}),
        R"({"ease":{"type":"linear"},"kind":"shape","rotate":{"mode":"none"}})"},
-      {"motion path", json_value(MotionPath{Contour{{}, true}, false}), R"({"contour":{"closed":true,"nodes":[]},"orient":false})"},
+      {"motion path", json_value(MotionPath{Contour{{}, true}, false}),
+       R"({"contour":{"closed":true,"nodes":[]},"orient":false})"},
       {"asset without folder or source name", json_value(unnamed),
        R"({"ext":"png","folder":"","id":2,"kind":{"height":3,"type":"bitmap","width":4},"name":"cat","sha256":"ab","source_name":""})"},
       {"audio kind", json_value(AssetKind{AssetKind::Audio{48000, 2, 96000}}),
@@ -85,15 +98,19 @@ TEST(CommandJsonValues, PayloadRecords) {
       {"keyframe pair", keyframe_pair_json_value({5, Keyframe{}}), R"([5,{"elements":[]}])"},
       {"xform with a NaN rotation", json_value(Xform{1, 2, 3, 4, quiet_nan, 0, -0.5}),
        R"({"rot":null,"skx":0.0,"sky":-0.5,"sx":3.0,"sy":4.0,"x":1.0,"y":2.0})"},
-      {"colour effect widened", json_value(ColorFx{{0.1f, 1, 1, static_cast<float>(quiet_nan)}, {0, 0, 0, 0.5f}}),
+      {"colour effect widened",
+       json_value(ColorFx{{0.1f, 1, 1, static_cast<float>(quiet_nan)}, {0, 0, 0, 0.5f}}),
        R"({"add":[0.0,0.0,0.0,0.5],"mul":[0.10000000149011612,1.0,1.0,null]})"},
-      {"solid paint", json_value(Paint{Paint::Solid{Rgba8{255, 0, 0, 255}}}), R"({"color":"#ff0000","kind":"solid"})"},
-      {"solid paint with alpha", json_value(Paint{Paint::Solid{Rgba8{255, 0, 0, 128}}}), R"({"color":"#ff000080","kind":"solid"})"},
+      {"solid paint", json_value(Paint{Paint::Solid{Rgba8{255, 0, 0, 255}}}),
+       R"({"color":"#ff0000","kind":"solid"})"},
+      {"solid paint with alpha", json_value(Paint{Paint::Solid{Rgba8{255, 0, 0, 128}}}),
+       R"({"color":"#ff000080","kind":"solid"})"},
       {"radial without shape", json_value(Paint{Paint::Radial{{0, 0}, 2, {}, std::nullopt}}),
        R"({"center":[0.0,0.0],"kind":"radial","radius":2.0,"stops":[]})"},
       {"radial with shape", json_value(Paint{Paint::Radial{{0, 0}, 2, {}, Nib{1, 0, 2}}}),
        R"({"center":[0.0,0.0],"kind":"radial","radius":2.0,"shape":{"a":1.0,"b":0.0,"d":2.0},"stops":[]})"},
-      {"align op", json_value(AlignOp::DistributeHorizontalCenter), R"("distribute_horizontal_center")"},
+      {"align op", json_value(AlignOp::DistributeHorizontalCenter),
+       R"("distribute_horizontal_center")"},
       {"blend mode", json_value(BlendMode::ColorDodge), R"("color_dodge")"},
       {"erase mode", json_value(EraseMode::Lines), R"("lines")"},
       {"layer kind", json_value(LayerKind::Camera), R"("camera")"},
@@ -118,7 +135,8 @@ TEST(CommandJsonValues, KeyframeWithEverything) {
   std::string keys;
   for (const json::Member& m : v.as_object()) keys += m.key + " ";
   EXPECT_EQ(keys, "camera elements label motion tween ");
-  EXPECT_EQ(*v.find("elements"), json::Value(json::Value::Array{json_value(Element{plain_instance()})}));
+  EXPECT_EQ(*v.find("elements"),
+            json::Value(json::Value::Array{json_value(Element{plain_instance()})}));
   EXPECT_EQ(*v.find("tween"), json_value(*key.tween));
   EXPECT_EQ(*v.find("motion"), json_value(*key.motion));
 }
@@ -135,15 +153,17 @@ TEST(CommandJsonValues, RecordsReadTheSameInsideACommand) {
   EXPECT_EQ(*replace->find("element"), json_value(element));
   EXPECT_EQ(json_value(element), json_value(path));
 
-  const Asset asset{AssetId{2}, "drum", "loops", AssetKind{AssetKind::Audio{44100, 1, 10}}, "cd", "wav", "drum.wav", {}};
+  const Asset asset{AssetId{2}, "drum", "loops",    AssetKind{AssetKind::Audio{44100, 1, 10}},
+                    "cd",       "wav",  "drum.wav", {}};
   auto relink = command_json_value(Command::AssetRelink{AssetId{2}, asset});
   ASSERT_TRUE(relink);
   EXPECT_EQ(*relink->find("replacement"), json_value(asset));
 
   const Xform xform{1, 2, 3, 4, 5, 6, 7};
   const ColorFx fx{{0.1f, 0.2f, 0.3f, 0.4f}, {1, 2, 3, 4}};
-  Command::InstanceSet set{{}, LayerId{1}, 0, ElementId{2}, xform, std::nullopt, fx, LoopMode::SingleFrame, 3,
-                           std::nullopt, std::nullopt};
+  Command::InstanceSet set{{},    LayerId{1},   0,           ElementId{2},
+                           xform, std::nullopt, fx,          LoopMode::SingleFrame,
+                           3,     std::nullopt, std::nullopt};
   auto instance = command_json_value(set);
   ASSERT_TRUE(instance);
   EXPECT_EQ(*instance->find("xform"), json_value(xform));
@@ -205,7 +225,9 @@ TEST(CommandJsonValues, BrushSettingsInThePreferencesText) {
   brush.size = quiet_nan;
   const std::string both = pretty(brush);
   EXPECT_NE(both.find("\"size\": null,"), std::string::npos) << both;
-  EXPECT_NE(both.find("\"fit_tolerance\": 0.6,\n    \"as_fill\": true,\n    \"merge\": true\n  }"), std::string::npos) << both;
+  EXPECT_NE(both.find("\"fit_tolerance\": 0.6,\n    \"as_fill\": true,\n    \"merge\": true\n  }"),
+            std::string::npos)
+      << both;
   // The journal widens the same 32-bit value.
   EXPECT_EQ(printed(*json_value(brush).find("smoothing")), "0.10000000149011612");
 

@@ -25,7 +25,8 @@ const Build layer_scene = [] { return fixture::scene(); };
 
 TEST(DocumentCommands, RenameAndStage) {
   EXPECT_EQ(apply_ok(layer_scene, Command::DocumentRename{"  Walk cycle \n"}).name, "Walk cycle");
-  expect_refusal(layer_scene, Command::DocumentRename{"   "}, CoreError::invalid("Document name cannot be empty."));
+  expect_refusal(layer_scene, Command::DocumentRename{"   "},
+                 CoreError::invalid("Document name cannot be empty."));
 
   const Document wide = apply_ok(layer_scene, Command::StageSetSize{16384, 1});
   EXPECT_EQ(wide.stage.width, 16384u);
@@ -35,7 +36,8 @@ TEST(DocumentCommands, RenameAndStage) {
   expect_refusal(layer_scene, Command::StageSetSize{0, 100}, size);
   expect_refusal(layer_scene, Command::StageSetSize{100, 0}, size);
 
-  EXPECT_EQ(apply_ok(layer_scene, Command::StageSetBackground{{1, 2, 3, 4}}).stage.background, (Rgba8{1, 2, 3, 4}));
+  EXPECT_EQ(apply_ok(layer_scene, Command::StageSetBackground{{1, 2, 3, 4}}).stage.background,
+            (Rgba8{1, 2, 3, 4}));
 }
 
 TEST(DocumentCommands, Guides) {
@@ -65,7 +67,9 @@ TEST(DocumentCommands, Guides) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    expect_refusal(guided, Command::StageSetGuides{{Guide{GuideAxis::Vertical, 3.0}, Guide{GuideAxis::Vertical, c.pos}}},
+    expect_refusal(guided,
+                   Command::StageSetGuides{
+                       {Guide{GuideAxis::Vertical, 3.0}, Guide{GuideAxis::Vertical, c.pos}}},
                    CoreError::invalid("The guides were not changed: guide position " + c.shown +
                                       " is not a number between -1000000 and 1000000 px."));
   }
@@ -78,15 +82,18 @@ TEST(DocumentCommands, FrameRate) {
   EXPECT_EQ(layer_of(same, 1).keys.size(), 2u);
   EXPECT_TRUE(Document::eq(same, layer_scene()));
 
-  const Document ntsc =
-      apply_ok(layer_scene, Command::SetFps{Fps{30000, 1001}, true},
-               with_message("Re-timed keyframes from 24 to 30000/1001 (29.970) fps; audio keeps its time positions."));
+  const Document ntsc = apply_ok(
+      layer_scene, Command::SetFps{Fps{30000, 1001}, true},
+      with_message(
+          "Re-timed keyframes from 24 to 30000/1001 (29.970) fps; audio keeps its time positions."));
   EXPECT_EQ(ntsc.stage.fps, (Fps{30000, 1001}));
   // 5 × 30000 / (24 × 1001) = 6.24 and 10 frames become 12.49.
   EXPECT_EQ(fixture::key_frames(layer_of(ntsc, 1)), (std::vector<std::uint32_t>{0, 6}));
   EXPECT_EQ(layer_of(ntsc, 1).length, 12u);
-  EXPECT_EQ(layer_of(ntsc, 31, TimelineRef::of(SymbolId{30})).length, 12u) << "symbols are re-timed too";
-  EXPECT_EQ(layer_of(ntsc, 3).clips, layer_of(layer_scene(), 3).clips) << "audio keeps its time positions";
+  EXPECT_EQ(layer_of(ntsc, 31, TimelineRef::of(SymbolId{30})).length, 12u)
+      << "symbols are re-timed too";
+  EXPECT_EQ(layer_of(ntsc, 3).clips, layer_of(layer_scene(), 3).clips)
+      << "audio keeps its time positions";
 
   const Document unscaled = apply_ok(layer_scene, Command::SetFps{Fps{12, 1}, false});
   EXPECT_EQ(unscaled.stage.fps, (Fps{12, 1}));
@@ -96,19 +103,22 @@ TEST(DocumentCommands, FrameRate) {
                  CoreError::invalid("frame rate 1/101 is below the supported minimum of 0.01 fps"));
   expect_refusal(layer_scene, Command::SetFps{Fps{1001, 1}, false},
                  CoreError::invalid("frame rate 1001/1 exceeds the supported maximum of 1000 fps"));
-  expect_refusal(layer_scene, Command::SetFps{Fps{0, 1}, false},
-                 CoreError::invalid("invalid frame rate 0/1: numerator and denominator must be positive"));
+  expect_refusal(
+      layer_scene, Command::SetFps{Fps{0, 1}, false},
+      CoreError::invalid("invalid frame rate 0/1: numerator and denominator must be positive"));
 
   const Build close_keys = [] {
     Document doc = fixture::scene();
     shared_layer_mut(doc.root.layers[0]).keys[1] = fixture::key({});
     return doc;
   };
-  expect_refusal(close_keys, Command::SetFps{Fps{2, 1}, true},
-                 CoreError::invalid("Scaling spans to 2 fps would merge the keyframes at frames 1 and 2 on layer "
-                                    "'Ink' (main timeline). Choose a higher frame rate, space those keyframes further "
-                                    "apart, or change the rate without scaling spans."),
-                 Copy::MayChange);
+  expect_refusal(
+      close_keys, Command::SetFps{Fps{2, 1}, true},
+      CoreError::invalid(
+          "Scaling spans to 2 fps would merge the keyframes at frames 1 and 2 on layer "
+          "'Ink' (main timeline). Choose a higher frame rate, space those keyframes further "
+          "apart, or change the rate without scaling spans."),
+      Copy::MayChange);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -122,7 +132,8 @@ TEST(LayerCommands, CreateNamesColoursAndPlaces) {
     return doc;
   };
   Document done = apply_ok(gap, Command::LayerCreate{}, created_layer(100));
-  EXPECT_EQ(layer_names(done.root.layers), (std::vector<std::string>{"Layer 2", "Layer 1", "Layer 3", "Sound"}));
+  EXPECT_EQ(layer_names(done.root.layers),
+            (std::vector<std::string>{"Layer 2", "Layer 1", "Layer 3", "Sound"}));
   const Layer& made = *done.root.layers[0];
   EXPECT_EQ(made.color, (Rgba8{0xff, 0xb3, 0x47, 255})) << "three layers were there before";
   EXPECT_EQ(made.length, 10u) << "as long as the longest layer";
@@ -134,24 +145,29 @@ TEST(LayerCommands, CreateNamesColoursAndPlaces) {
     shared_mut(doc.symbols.at(SymbolId{30})).timeline.layers.clear();
     return doc;
   };
-  done = apply_ok(empty_symbol, Command::LayerCreate{TimelineRef::of(SymbolId{30}), {}, LayerKind::Normal, {}},
+  done = apply_ok(empty_symbol,
+                  Command::LayerCreate{TimelineRef::of(SymbolId{30}), {}, LayerKind::Normal, {}},
                   created_layer(100));
   EXPECT_EQ(layer_of(done, 100, TimelineRef::of(SymbolId{30})).name, "Layer 1");
   EXPECT_EQ(layer_of(done, 100, TimelineRef::of(SymbolId{30})).length, 1u);
 
-  done = apply_ok(layer_scene, Command::LayerCreate{{}, {}, LayerKind::Folder, 99}, created_layer(100));
+  done = apply_ok(layer_scene, Command::LayerCreate{{}, {}, LayerKind::Folder, 99},
+                  created_layer(100));
   const Layer& folder = *done.root.layers.back();
   EXPECT_EQ(folder.name, "Folder 1");
   EXPECT_EQ(folder.length, 0u);
   EXPECT_TRUE(folder.keys.empty());
 
-  done = apply_ok(layer_scene, Command::LayerCreate{{}, "  Mine ", LayerKind::Audio, 1}, created_layer(100));
-  EXPECT_EQ(layer_names(done.root.layers), (std::vector<std::string>{"Ink", "Mine", "Paint", "Sound"}));
+  done = apply_ok(layer_scene, Command::LayerCreate{{}, "  Mine ", LayerKind::Audio, 1},
+                  created_layer(100));
+  EXPECT_EQ(layer_names(done.root.layers),
+            (std::vector<std::string>{"Ink", "Mine", "Paint", "Sound"}));
 
   // The ninth layer of a timeline takes the first palette colour again.
   const Build eight = [] {
     Document doc = fixture::scene();
-    for (std::uint64_t id = 50; id < 55; ++id) doc.root.layers.push_back(fixture::layer(id, "More"));
+    for (std::uint64_t id = 50; id < 55; ++id)
+      doc.root.layers.push_back(fixture::layer(id, "More"));
     return doc;
   };
   EXPECT_EQ(apply_ok(eight, Command::LayerCreate{}, created_layer(100)).root.layers[0]->color,
@@ -159,7 +175,8 @@ TEST(LayerCommands, CreateNamesColoursAndPlaces) {
 }
 
 TEST(LayerCommands, CameraLayer) {
-  const Document done = apply_ok(layer_scene, Command::LayerCreate{{}, {}, LayerKind::Camera, {}}, created_layer(100));
+  const Document done = apply_ok(layer_scene, Command::LayerCreate{{}, {}, LayerKind::Camera, {}},
+                                 created_layer(100));
   const Layer& camera = *done.root.layers[0];
   EXPECT_EQ(camera.name, "Camera");
   EXPECT_EQ(camera.color, (Rgba8{0x88, 0x88, 0x88, 255}));
@@ -175,12 +192,16 @@ TEST(LayerCommands, CameraLayer) {
                  CoreError::invalid("This document already has a camera layer."));
   expect_refusal(with_camera, Command::LayerDuplicate{{}, LayerId{9}},
                  CoreError::invalid("This document already has a camera layer."));
-  expect_refusal(layer_scene, Command::LayerCreate{TimelineRef::of(SymbolId{30}), {}, LayerKind::Camera, {}},
-                 CoreError::unsupported("The camera belongs to the main timeline, not to symbols."));
-  expect_refusal(layer_scene, Command::LayerCreate{TimelineRef::of(SymbolId{30}), {}, LayerKind::Audio, {}},
-                 CoreError::unsupported("Audio layers can only be added to the main timeline, not inside symbols."));
-  expect_refusal(layer_scene, Command::LayerCreate{{}, std::string(201, 'x'), LayerKind::Normal, {}},
-                 CoreError::invalid("Layer name must be at most 200 characters without control characters."));
+  expect_refusal(
+      layer_scene, Command::LayerCreate{TimelineRef::of(SymbolId{30}), {}, LayerKind::Camera, {}},
+      CoreError::unsupported("The camera belongs to the main timeline, not to symbols."));
+  expect_refusal(layer_scene,
+                 Command::LayerCreate{TimelineRef::of(SymbolId{30}), {}, LayerKind::Audio, {}},
+                 CoreError::unsupported(
+                     "Audio layers can only be added to the main timeline, not inside symbols."));
+  expect_refusal(
+      layer_scene, Command::LayerCreate{{}, std::string(201, 'x'), LayerKind::Normal, {}},
+      CoreError::invalid("Layer name must be at most 200 characters without control characters."));
 }
 
 // Root: folder "Outer" (L6) holding folder "Inner" (L7) holding "A" (L8); mask "Mask" (L9)
@@ -214,18 +235,22 @@ TEST(LayerCommands, Delete) {
     doc.root.layers.push_back(fixture::layer(6, "F", LayerKind::Folder));
     return doc;
   };
-  expect_refusal(folders, Command::LayerDelete{{}, LayerId{1}},
-                 CoreError::invalid("A timeline must keep at least one layer that is not a folder."));
-  expect_refusal(layer_scene, Command::LayerDelete{{}, LayerId{77}}, CoreError::not_found("layer L77"));
+  expect_refusal(
+      folders, Command::LayerDelete{{}, LayerId{1}},
+      CoreError::invalid("A timeline must keep at least one layer that is not a folder."));
+  expect_refusal(layer_scene, Command::LayerDelete{{}, LayerId{77}},
+                 CoreError::not_found("layer L77"));
 
   // The folder's children move to its parent; grandchildren keep theirs.
   Document done = apply_ok(nested, Command::LayerDelete{{}, LayerId{7}},
                            with_message("1 layer(s) moved out of the deleted folder."));
   EXPECT_EQ(layer_of(done, 8).parent, LayerId{6});
-  done = apply_ok(nested, Command::LayerDelete{{}, LayerId{6}}, with_message("1 layer(s) moved out of the deleted folder."));
+  done = apply_ok(nested, Command::LayerDelete{{}, LayerId{6}},
+                  with_message("1 layer(s) moved out of the deleted folder."));
   EXPECT_EQ(layer_of(done, 7).parent, std::nullopt);
   EXPECT_EQ(layer_of(done, 8).parent, LayerId{7});
-  done = apply_ok(nested, Command::LayerDelete{{}, LayerId{9}}, with_message("1 layer(s) are no longer masked."));
+  done = apply_ok(nested, Command::LayerDelete{{}, LayerId{9}},
+                  with_message("1 layer(s) are no longer masked."));
   EXPECT_EQ(layer_of(done, 10).parent, std::nullopt);
   done = apply_ok(nested, Command::LayerDelete{{}, LayerId{1}});
   EXPECT_EQ(done.root.layers.size(), 7u);
@@ -252,23 +277,30 @@ TEST(LayerCommands, TwoFoldersOfChildren) {
 }
 
 TEST(LayerCommands, RenameReorderProps) {
-  EXPECT_EQ(layer_of(apply_ok(layer_scene, Command::LayerRename{{}, LayerId{2}, " Wash "}), 2).name, "Wash");
+  EXPECT_EQ(layer_of(apply_ok(layer_scene, Command::LayerRename{{}, LayerId{2}, " Wash "}), 2).name,
+            "Wash");
   // The name is checked before the layer is looked up.
-  expect_refusal(layer_scene, Command::LayerRename{{}, LayerId{77}, std::string(201, 'x')},
-                 CoreError::invalid("Layer name must be at most 200 characters without control characters."));
-  expect_refusal(layer_scene, Command::LayerRename{{}, LayerId{77}, "ok"}, CoreError::not_found("layer L77"));
+  expect_refusal(
+      layer_scene, Command::LayerRename{{}, LayerId{77}, std::string(201, 'x')},
+      CoreError::invalid("Layer name must be at most 200 characters without control characters."));
+  expect_refusal(layer_scene, Command::LayerRename{{}, LayerId{77}, "ok"},
+                 CoreError::not_found("layer L77"));
 
   // A folder moves with its block; the position is clamped to the list.
   Document done = apply_ok(nested, Command::LayerReorder{{}, LayerId{6}, 99});
-  EXPECT_EQ(layer_names(done.root.layers),
-            (std::vector<std::string>{"Mask", "B", "Ink", "Paint", "Sound", "Outer", "Inner", "A"}));
+  EXPECT_EQ(
+      layer_names(done.root.layers),
+      (std::vector<std::string>{"Mask", "B", "Ink", "Paint", "Sound", "Outer", "Inner", "A"}));
   done = apply_ok(nested, Command::LayerReorder{{}, LayerId{7}, 0});
-  EXPECT_EQ(layer_names(done.root.layers),
-            (std::vector<std::string>{"Inner", "A", "Outer", "Mask", "B", "Ink", "Paint", "Sound"}));
+  EXPECT_EQ(
+      layer_names(done.root.layers),
+      (std::vector<std::string>{"Inner", "A", "Outer", "Mask", "B", "Ink", "Paint", "Sound"}));
   EXPECT_EQ(layer_of(done, 7).parent, LayerId{6}) << "parents are not changed by a reorder";
 
-  done = apply_ok(layer_scene, Command::LayerSetProps{{}, LayerId{1}, false, true, std::nullopt, Rgba8{9, 9, 9, 255},
-                                                std::nullopt, true});
+  done = apply_ok(
+      layer_scene,
+      Command::LayerSetProps{
+          {}, LayerId{1}, false, true, std::nullopt, Rgba8{9, 9, 9, 255}, std::nullopt, true});
   const Layer& ink = layer_of(done, 1);
   EXPECT_FALSE(ink.visible);
   EXPECT_TRUE(ink.locked);
@@ -338,14 +370,18 @@ TEST(LayerCommands, SetParentRefusals) {
     CoreError error;
   };
   const Case cases[] = {
-      {"not a folder or mask", nested, 1, 2, CoreError::invalid("'Paint' is not a folder or a mask layer.")},
+      {"not a folder or mask", nested, 1, 2,
+       CoreError::invalid("'Paint' is not a folder or a mask layer.")},
       {"missing parent", nested, 1, 77, CoreError::not_found("layer L77")},
       {"audio under a mask", nested, 3, 9,
-       CoreError::invalid("Only drawing and paint layers can be masked; 'Sound' cannot go under mask 'Mask'.")},
+       CoreError::invalid(
+           "Only drawing and paint layers can be masked; 'Sound' cannot go under mask 'Mask'.")},
       {"folder under a mask", nested, 7, 9,
-       CoreError::invalid("Only drawing and paint layers can be masked; 'Inner' cannot go under mask 'Mask'.")},
+       CoreError::invalid(
+           "Only drawing and paint layers can be masked; 'Inner' cannot go under mask 'Mask'.")},
       {"itself", nested, 6, 6, CoreError::cycle("Folder 'Outer' cannot be put inside itself.")},
-      {"own descendant", nested, 6, 7, CoreError::cycle("Folder 'Outer' cannot be put inside itself.")},
+      {"own descendant", nested, 6, 7,
+       CoreError::cycle("Folder 'Outer' cannot be put inside itself.")},
       // F16 has 16 ancestors.
       {"parent 16 deep", [] { return chain(17); }, 300, 216, too_deep},
       // F15 has 15 ancestors: a leaf fits below it, a folder with a layer inside does not, since
@@ -354,12 +390,15 @@ TEST(LayerCommands, SetParentRefusals) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    expect_refusal(c.build, Command::LayerSetParent{{}, LayerId{c.layer}, LayerId{c.parent}}, c.error);
+    expect_refusal(c.build, Command::LayerSetParent{{}, LayerId{c.layer}, LayerId{c.parent}},
+                   c.error);
   }
 
-  const Document deep = apply_ok([] { return chain(16); }, Command::LayerSetParent{{}, LayerId{300}, LayerId{215}});
+  const Document deep =
+      apply_ok([] { return chain(16); }, Command::LayerSetParent{{}, LayerId{300}, LayerId{215}});
   EXPECT_EQ(layer_depth(deep.root.layers, LayerId{300}), 16);
-  const Document boxed = apply_ok([] { return chain(15); }, Command::LayerSetParent{{}, LayerId{301}, LayerId{214}});
+  const Document boxed =
+      apply_ok([] { return chain(15); }, Command::LayerSetParent{{}, LayerId{301}, LayerId{214}});
   EXPECT_EQ(layer_depth(boxed.root.layers, LayerId{302}), 16);
 }
 
@@ -367,13 +406,15 @@ TEST(LayerCommands, SetParentPlacesTheBlock) {
   // Ink sits far below Outer's rows: it and nothing else moves to directly below Outer.
   Document done = apply_ok(nested, Command::LayerSetParent{{}, LayerId{1}, LayerId{6}});
   EXPECT_EQ(layer_of(done, 1).parent, LayerId{6});
-  EXPECT_EQ(layer_names(done.root.layers),
-            (std::vector<std::string>{"Outer", "Ink", "Inner", "A", "Mask", "B", "Paint", "Sound"}));
+  EXPECT_EQ(
+      layer_names(done.root.layers),
+      (std::vector<std::string>{"Outer", "Ink", "Inner", "A", "Mask", "B", "Paint", "Sound"}));
 
   // A already lies in Inner's block, directly below its rows: it stays where it is.
   done = apply_ok(nested, Command::LayerSetParent{{}, LayerId{8}, LayerId{6}});
-  EXPECT_EQ(layer_names(done.root.layers),
-            (std::vector<std::string>{"Outer", "Inner", "A", "Mask", "B", "Ink", "Paint", "Sound"}));
+  EXPECT_EQ(
+      layer_names(done.root.layers),
+      (std::vector<std::string>{"Outer", "Inner", "A", "Mask", "B", "Ink", "Paint", "Sound"}));
 
   // A folder above its new parent moves below it with everything inside it.
   const Build box_below = [] {
@@ -383,7 +424,8 @@ TEST(LayerCommands, SetParentPlacesTheBlock) {
   };
   done = apply_ok(box_below, Command::LayerSetParent{{}, LayerId{7}, LayerId{20}});
   EXPECT_EQ(layer_names(done.root.layers),
-            (std::vector<std::string>{"Outer", "Mask", "B", "Ink", "Paint", "Sound", "Box", "Inner", "A"}));
+            (std::vector<std::string>{"Outer", "Mask", "B", "Ink", "Paint", "Sound", "Box", "Inner",
+                                      "A"}));
 
   // Out of a folder: the layer stays in place.
   done = apply_ok(nested, Command::LayerSetParent{{}, LayerId{8}, std::nullopt});
@@ -398,23 +440,29 @@ TEST(LayerCommands, SetRole) {
   EXPECT_EQ(layer_of(done, 1).role, LayerRole::Mask);
   EXPECT_EQ(layer_of(done, 2).parent, LayerId{1});
   // Above an audio layer nothing is masked, and the message says why.
-  done = apply_ok(layer_scene, Command::LayerSetRole{{}, LayerId{2}, LayerRole::Mask},
-                  with_message("Layer 'Paint' is now a mask, but nothing is masked: 'Sound' is an audio layer. Move a "
-                               "drawing or paint layer directly below it."));
+  done = apply_ok(
+      layer_scene, Command::LayerSetRole{{}, LayerId{2}, LayerRole::Mask},
+      with_message(
+          "Layer 'Paint' is now a mask, but nothing is masked: 'Sound' is an audio layer. Move a "
+          "drawing or paint layer directly below it."));
   EXPECT_EQ(layer_of(done, 3).parent, std::nullopt);
   // A mask made normal lets its layers go.
   done = apply_ok(nested, Command::LayerSetRole{{}, LayerId{9}, LayerRole::Guide},
                   with_message("1 layer(s) are no longer masked."));
   EXPECT_EQ(layer_of(done, 10).parent, std::nullopt);
   EXPECT_EQ(layer_of(done, 9).role, LayerRole::Guide);
-  EXPECT_TRUE(Document::eq(apply_ok(nested, Command::LayerSetRole{{}, LayerId{9}, LayerRole::Mask}), nested()));
+  EXPECT_TRUE(Document::eq(apply_ok(nested, Command::LayerSetRole{{}, LayerId{9}, LayerRole::Mask}),
+                           nested()));
 
-  expect_refusal(nested, Command::LayerSetRole{{}, LayerId{10}, LayerRole::Guide},
-                 CoreError::invalid("Layer 'B' is masked by 'Mask'; take it out of the mask first."));
+  expect_refusal(
+      nested, Command::LayerSetRole{{}, LayerId{10}, LayerRole::Guide},
+      CoreError::invalid("Layer 'B' is masked by 'Mask'; take it out of the mask first."));
   expect_refusal(nested, Command::LayerSetRole{{}, LayerId{6}, LayerRole::Normal},
-                 CoreError::invalid("Only drawing and paint layers can be masks or guides; 'Outer' is not one."));
+                 CoreError::invalid(
+                     "Only drawing and paint layers can be masks or guides; 'Outer' is not one."));
   expect_refusal(nested, Command::LayerSetRole{{}, LayerId{3}, LayerRole::Guide},
-                 CoreError::invalid("Only drawing and paint layers can be masks or guides; 'Sound' is not one."));
+                 CoreError::invalid(
+                     "Only drawing and paint layers can be masks or guides; 'Sound' is not one."));
 }
 
 TEST(LayerCommands, ANewMaskSaysWhyItMasksNothing) {
@@ -438,19 +486,24 @@ TEST(LayerCommands, ANewMaskSaysWhyItMasksNothing) {
   };
   const Case cases[] = {
       {"a drawing layer", Below{"Under"}, false, "Layer 'Under' is now masked by 'Top'.", true},
-      {"a paint layer", Below{"Under", LayerKind::Raster}, false, "Layer 'Under' is now masked by 'Top'.", true},
+      {"a paint layer", Below{"Under", LayerKind::Raster}, false,
+       "Layer 'Under' is now masked by 'Top'.", true},
       {"both in one folder", Below{"Under", LayerKind::Normal, LayerRole::Normal, true}, true,
        "Layer 'Under' is now masked by 'Top'.", true},
       {"no layer below", std::nullopt, false, nothing("there is no layer below it"), false},
-      {"the camera", Below{"Camera", LayerKind::Camera}, false, nothing("'Camera' is the camera layer"), false},
-      {"an audio layer", Below{"Sound", LayerKind::Audio}, false, nothing("'Sound' is an audio layer"), false},
+      {"the camera", Below{"Camera", LayerKind::Camera}, false,
+       nothing("'Camera' is the camera layer"), false},
+      {"an audio layer", Below{"Sound", LayerKind::Audio}, false,
+       nothing("'Sound' is an audio layer"), false},
       {"a folder", Below{"Group", LayerKind::Folder}, false, nothing("'Group' is a folder"), false},
       {"a mask", Below{"Under", LayerKind::Normal, LayerRole::Mask}, false,
        nothing("'Under' is a mask or guide layer"), false},
       {"a guide", Below{"Under", LayerKind::Raster, LayerRole::Guide}, false,
        nothing("'Under' is a mask or guide layer"), false},
-      {"below, out of the mask's folder", Below{"Under"}, true, nothing("'Under' is in another folder"), false},
-      {"below, in a folder the mask is not in", Below{"Under", LayerKind::Normal, LayerRole::Normal, true}, false,
+      {"below, out of the mask's folder", Below{"Under"}, true,
+       nothing("'Under' is in another folder"), false},
+      {"below, in a folder the mask is not in",
+       Below{"Under", LayerKind::Normal, LayerRole::Normal, true}, false,
        nothing("'Under' is in another folder"), false},
   };
   for (const auto& c : cases) {
@@ -474,7 +527,8 @@ TEST(LayerCommands, ANewMaskSaysWhyItMasksNothing) {
                                    with_message(c.message));
     EXPECT_EQ(layer_of(done, 50).role, LayerRole::Mask);
     if (!c.below) continue;
-    const std::optional<LayerId> before = c.below->in_box ? std::optional{LayerId{60}} : std::nullopt;
+    const std::optional<LayerId> before =
+        c.below->in_box ? std::optional{LayerId{60}} : std::nullopt;
     EXPECT_EQ(layer_of(done, 51).parent, c.masks ? std::optional{LayerId{50}} : before);
   }
 }
@@ -485,7 +539,8 @@ TEST(LayerCommands, Duplicate) {
   const auto outcome = done.apply(Command::LayerDuplicate{{}, LayerId{1}});
   ASSERT_TRUE(outcome);
   EXPECT_EQ(*outcome, created_layer(100));
-  EXPECT_EQ(layer_names(done.root.layers), (std::vector<std::string>{"Ink copy", "Ink", "Paint", "Sound"}));
+  EXPECT_EQ(layer_names(done.root.layers),
+            (std::vector<std::string>{"Ink copy", "Ink", "Paint", "Sound"}));
   const Layer& copy = *done.root.layers[0];
   EXPECT_EQ(fixture::key_frames(copy), (std::vector<std::uint32_t>{0, 5}));
   EXPECT_EQ(copy.keys.at(0)->elements[0]->id(), ElementId{101});
@@ -507,7 +562,8 @@ TEST(LayerCommands, Duplicate) {
   done = apply_ok(long_name, Command::LayerDuplicate{{}, LayerId{1}}, created_layer(100));
   EXPECT_EQ(done.root.layers[0]->name, std::string(195, 'n') + " copy");
 
-  done = apply_ok(layer_scene, Command::LayerDuplicate{TimelineRef::of(SymbolId{30}), LayerId{31}}, created_layer(100));
+  done = apply_ok(layer_scene, Command::LayerDuplicate{TimelineRef::of(SymbolId{30}), LayerId{31}},
+                  created_layer(100));
   EXPECT_EQ(layer_names(done.symbols.at(SymbolId{30})->timeline.layers),
             (std::vector<std::string>{"Layer 1 copy", "Layer 1"}));
 }

@@ -15,8 +15,8 @@ using fixture::expect_refusal;
 using fixture::with_message;
 using fixtures::path_of;
 
-using kinu::core::test_values::nan;
 using kinu::core::test_values::inf;
+using kinu::core::test_values::nan;
 
 SharedElement shape(Contour contour, std::uint64_t id) {
   VectorPath path = fixtures::stroked(std::move(contour), fixtures::stroke_of(1));
@@ -97,12 +97,16 @@ TEST(PathEditNodeCommand, Refusals) {
   Command::PathEditNode handle = node_edit(10, 0);
   handle.hi = Pt{nan, 0};
   cases.push_back({"handle not a number", handle, coordinates});
-  cases.push_back({"an instance", node_edit(15, 0), CoreError::invalid("Point editing needs a shape; this is a symbol instance.")});
-  cases.push_back({"missing point", node_edit(10, 9), CoreError::not_found("point 9 on shape E10")});
-  cases.push_back({"missing shape", node_edit(77, 0), CoreError::not_found("element E77 on this frame")});
+  cases.push_back({"an instance", node_edit(15, 0),
+                   CoreError::invalid("Point editing needs a shape; this is a symbol instance.")});
+  cases.push_back(
+      {"missing point", node_edit(10, 9), CoreError::not_found("point 9 on shape E10")});
+  cases.push_back(
+      {"missing shape", node_edit(77, 0), CoreError::not_found("element E77 on this frame")});
   Command::PathEditNode paint = node_edit(20, 0);
   paint.layer = LayerId{2};
-  cases.push_back({"paint layer, raster element", paint, CoreError::invalid("Point editing needs a shape; this is a raster.")});
+  cases.push_back({"paint layer, raster element", paint,
+                   CoreError::invalid("Point editing needs a shape; this is a raster.")});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     expect_refusal(pts, c.k, c.error);
@@ -133,8 +137,10 @@ TEST(PathInsertNodeCommand, SplitsASegmentAndDropsTheSamples) {
   expect_refusal(pts, insert(11, 3, 0.5), no_segment);
   expect_refusal(pts, insert(11, 0, 1.5), no_segment);
   expect_refusal(pts, insert(11, 0, nan), no_segment);
-  expect_refusal(pts, Command::PathInsertNode{{}, LayerId{1}, 0, ElementId{11}, 1, 0, 0.5}, no_segment);
-  expect_refusal(pts, insert(15, 0, 0.5), CoreError::invalid("Point editing needs a shape; this is a symbol instance."));
+  expect_refusal(pts, Command::PathInsertNode{{}, LayerId{1}, 0, ElementId{11}, 1, 0, 0.5},
+                 no_segment);
+  expect_refusal(pts, insert(15, 0, 0.5),
+                 CoreError::invalid("Point editing needs a shape; this is a symbol instance."));
 }
 
 TEST(PathDeleteNodeCommand, OpensThenRemoves) {
@@ -148,12 +154,14 @@ TEST(PathDeleteNodeCommand, OpensThenRemoves) {
   EXPECT_EQ(opened.contours[0].nodes.size(), 2u);
   EXPECT_FALSE(opened.samples) << "deleting drops the pen samples";
 
-  const Document removed = apply_ok(pts, remove(13, 0), with_message("The shape had no points left and was removed."));
+  const Document removed =
+      apply_ok(pts, remove(13, 0), with_message("The shape had no points left and was removed."));
   EXPECT_EQ(fixture::key_elements(removed, 1).size(), 4u);
   for (const auto& e : fixture::key_elements(removed, 1)) EXPECT_NE(e->id(), ElementId{13});
 
   expect_refusal(pts, remove(12, 9), CoreError::not_found("point 9"));
-  expect_refusal(pts, remove(15, 0), CoreError::invalid("Point editing needs a shape; this is a symbol instance."));
+  expect_refusal(pts, remove(15, 0),
+                 CoreError::invalid("Point editing needs a shape; this is a symbol instance."));
 }
 
 }  // namespace

@@ -15,8 +15,8 @@ using fixture::expect_refusal;
 using fixture::layer_of;
 using fixture::with_message;
 
-using kinu::core::test_values::nan;
 using kinu::core::test_values::inf;
+using kinu::core::test_values::nan;
 constexpr Rgba8 red{255, 0, 0, 255};
 const TimelineRef ball = TimelineRef::of(SymbolId{30});
 
@@ -64,7 +64,8 @@ PenSamples line(double x0, double y0, double x1, double y1) {
 }
 
 Command::RasterStroke stroke(std::uint64_t layer, std::uint32_t frame, RasterBrush b,
-                             PenSamples samples = line(2, 2, 20, 2), TimelineRef tl = TimelineRef::root()) {
+                             PenSamples samples = line(2, 2, 20, 2),
+                             TimelineRef tl = TimelineRef::root()) {
   return Command::RasterStroke{tl, LayerId{layer}, frame, std::move(samples), b};
 }
 
@@ -94,10 +95,12 @@ TEST(RasterCommands, StrokeRefusals) {
     CoreError error;
   };
   const Case cases[] = {
-      {"a missing symbol", paint, stroke(33, 0, paint_brush(4), line(2, 2, 20, 2), TimelineRef::of(SymbolId{99})),
+      {"a missing symbol", paint,
+       stroke(33, 0, paint_brush(4), line(2, 2, 20, 2), TimelineRef::of(SymbolId{99})),
        CoreError::not_found("symbol S99")},
       {"a missing layer", paint, stroke(77, 0, paint_brush(4)), CoreError::not_found("layer L77")},
-      {"a layer of another timeline", paint, stroke(33, 0, paint_brush(4)), CoreError::not_found("layer L33")},
+      {"a layer of another timeline", paint, stroke(33, 0, paint_brush(4)),
+       CoreError::not_found("layer L33")},
       {"a drawing layer", paint, stroke(1, 0, paint_brush(4)),
        CoreError::invalid("Layer 'Ink' is a drawing layer; the paint brush needs a paint layer.")},
       {"an audio layer", paint, stroke(3, 0, paint_brush(4)),
@@ -105,7 +108,8 @@ TEST(RasterCommands, StrokeRefusals) {
       {"a locked layer", locked_paint, stroke(2, 0, paint_brush(4)),
        CoreError::locked("Layer 'Paint' is locked. Unlock it to change it.")},
       {"past the layer's frames", paint, stroke(2, 10, paint_brush(4)),
-       CoreError::invalid("Layer 'Paint' has no frame 11 (it has 10 frame(s)). Insert a frame or keyframe there first.")},
+       CoreError::invalid(
+           "Layer 'Paint' has no frame 11 (it has 10 frame(s)). Insert a frame or keyframe there first.")},
       {"past the frame limit", paint, stroke(2, 1'000'000, paint_brush(4)),
        CoreError::invalid("Frame numbers are limited to 1000000 (about 11 hours at 24 fps).")},
       {"brush size", paint, stroke(2, 0, paint_brush(2000.5)),
@@ -126,7 +130,8 @@ TEST(RasterCommands, StrokeRefusals) {
 }
 
 TEST(RasterCommands, StrokeOnAKeyWithoutPixelsCreatesTheElement) {
-  const Document done = apply_ok(paint, stroke(2, 4, paint_brush(4)), with_message("1 tile(s) changed"));
+  const Document done =
+      apply_ok(paint, stroke(2, 4, paint_brush(4)), with_message("1 tile(s) changed"));
   const Keyframe& key = key_of(done, 2, 3);  // frame 4 is held by the key at 3
   ASSERT_EQ(key.elements.size(), 1u);
   EXPECT_EQ(key.elements[0]->id(), ElementId{100});
@@ -134,8 +139,9 @@ TEST(RasterCommands, StrokeOnAKeyWithoutPixelsCreatesTheElement) {
   EXPECT_EQ(done.next_id, 101u);
 
   // The same inside a symbol.
-  const Document inside = apply_ok(paint, stroke(33, 0, paint_brush(4), line(-250, 2, -200, 2), ball),
-                                   with_message("1 tile(s) changed"));
+  const Document inside =
+      apply_ok(paint, stroke(33, 0, paint_brush(4), line(-250, 2, -200, 2), ball),
+               with_message("1 tile(s) changed"));
   EXPECT_EQ(raster_pixel_at(raster_in(key_of(inside, 33, 0, ball)).tiles, -225, 2), red);
   EXPECT_EQ(inside.next_id, 101u);
 }
@@ -164,13 +170,15 @@ TEST(RasterCommands, StrokeOnPaintedPixels) {
 }
 
 TEST(RasterCommands, Erase) {
-  const Document partly = apply_ok(paint, stroke(2, 0, paint_brush(4, true), line(600, 400, 620, 400)),
-                                   with_message("0 tile(s) changed"));
+  const Document partly =
+      apply_ok(paint, stroke(2, 0, paint_brush(4, true), line(600, 400, 620, 400)),
+               with_message("0 tile(s) changed"));
   EXPECT_EQ(raster_pixel_at(raster_in(key_of(partly, 2, 0)).tiles, 0, 0), (Rgba8{200, 0, 0, 255}));
 
   // Erasing the only painted pixel empties the tiles; the element itself stays.
-  const Document cleared = apply_ok(paint, stroke(2, 0, paint_brush(4, true), line(0.5, 0.5, 0.5, 0.5)),
-                                    with_message("1 tile(s) changed"));
+  const Document cleared =
+      apply_ok(paint, stroke(2, 0, paint_brush(4, true), line(0.5, 0.5, 0.5, 0.5)),
+               with_message("1 tile(s) changed"));
   const Keyframe& key = key_of(cleared, 2, 0);
   ASSERT_EQ(key.elements.size(), 1u);
   EXPECT_TRUE(raster_in(key).tiles.empty());
@@ -192,7 +200,8 @@ TEST(RasterCommands, FillRefusals) {
       {"a position not a number, before the layer", fill(77, 0, {nan, 0}), finite},
       {"an infinite position", fill(2, 0, {0, -inf}), finite},
       {"a missing layer", fill(77, 0, {1, 1}), CoreError::not_found("layer L77")},
-      {"a missing symbol", fill(33, 0, {1, 1}, red, TimelineRef::of(SymbolId{99})), CoreError::not_found("symbol S99")},
+      {"a missing symbol", fill(33, 0, {1, 1}, red, TimelineRef::of(SymbolId{99})),
+       CoreError::not_found("symbol S99")},
       {"a drawing layer", fill(1, 0, {1, 1}),
        CoreError::invalid("Layer 'Ink' is a drawing layer; the paint brush needs a paint layer.")},
       {"left of the stage", fill(2, 3, {-0.5, 3.7}), outside},
@@ -213,7 +222,8 @@ TEST(RasterCommands, FillRefusals) {
 TEST(RasterCommands, FillOnTheStage) {
   {
     SCOPED_TRACE("a key without pixels: the whole stage, in a new element");
-    const Document done = apply_ok(paint, fill(2, 3, {10, 10}), with_message("Filled 307200 pixel(s)"));
+    const Document done =
+        apply_ok(paint, fill(2, 3, {10, 10}), with_message("Filled 307200 pixel(s)"));
     const Keyframe& key = key_of(done, 2, 3);
     ASSERT_EQ(key.elements.size(), 1u);
     EXPECT_EQ(key.elements[0]->id(), ElementId{100});
@@ -226,7 +236,8 @@ TEST(RasterCommands, FillOnTheStage) {
   }
   {
     SCOPED_TRACE("around painted pixels");
-    const Document done = apply_ok(paint, fill(2, 0, {5.5, 5.5}), with_message("Filled 307199 pixel(s)"));
+    const Document done =
+        apply_ok(paint, fill(2, 0, {5.5, 5.5}), with_message("Filled 307199 pixel(s)"));
     const Raw& raw = raster_in(key_of(done, 2, 0));
     EXPECT_EQ(raster_pixel_at(raw.tiles, 0, 0), (Rgba8{200, 0, 0, 255}));
     EXPECT_EQ(raster_pixel_at(raw.tiles, 1, 0), red);
@@ -234,19 +245,21 @@ TEST(RasterCommands, FillOnTheStage) {
   }
   {
     SCOPED_TRACE("clearing every pixel removes the element");
-    const Document done = apply_ok(paint, fill(2, 0, {0.5, 0.5}, {0, 0, 0, 0}), with_message("Filled 1 pixel(s)"));
+    const Document done =
+        apply_ok(paint, fill(2, 0, {0.5, 0.5}, {0, 0, 0, 0}), with_message("Filled 1 pixel(s)"));
     EXPECT_TRUE(key_of(done, 2, 0).elements.empty());
     EXPECT_EQ(done.next_id, 100u);
   }
   {
     SCOPED_TRACE("the seed's own colour changes nothing");
-    const Document done =
-        apply_ok(paint, fill(2, 0, {0.5, 0.5}, {200, 0, 0, 255}), with_message("Filled 0 pixel(s)"));
+    const Document done = apply_ok(paint, fill(2, 0, {0.5, 0.5}, {200, 0, 0, 255}),
+                                   with_message("Filled 0 pixel(s)"));
     EXPECT_TRUE(Document::eq(done, painting()));
   }
   {
     SCOPED_TRACE("a transparent fill of a key without pixels adds no element but takes its id");
-    const Document done = apply_ok(paint, fill(2, 3, {1, 1}, {0, 0, 0, 0}), with_message("Filled 0 pixel(s)"));
+    const Document done =
+        apply_ok(paint, fill(2, 3, {1, 1}, {0, 0, 0, 0}), with_message("Filled 0 pixel(s)"));
     EXPECT_TRUE(key_of(done, 2, 3).elements.empty());
     EXPECT_EQ(done.next_id, 101u);
   }
@@ -255,8 +268,8 @@ TEST(RasterCommands, FillOnTheStage) {
 TEST(RasterCommands, FillInsideASymbol) {
   {
     SCOPED_TRACE("1024 pixels around the click, from the pixel below the point");
-    const Document done =
-        apply_ok(paint, fill(33, 0, {-0.5, 3.7}, red, ball), with_message("Filled 4194304 pixel(s)"));
+    const Document done = apply_ok(paint, fill(33, 0, {-0.5, 3.7}, red, ball),
+                                   with_message("Filled 4194304 pixel(s)"));
     const Raw& raw = raster_in(key_of(done, 33, 0, ball));
     EXPECT_EQ(raw.id, ElementId{100});
     EXPECT_EQ(raster_pixel_at(raw.tiles, -1, 3), red);
@@ -268,8 +281,8 @@ TEST(RasterCommands, FillInsideASymbol) {
   {
     SCOPED_TRACE("256 pixels past the painted tiles when that is farther");
     // x from -1024 to 3072 (tile 10 ends at 2816), y from -1024 to 1024: one pixel is painted.
-    const Document done =
-        apply_ok(washed, fill(33, 0, {0.5, 0.5}, red, ball), with_message("Filled 8388607 pixel(s)"));
+    const Document done = apply_ok(washed, fill(33, 0, {0.5, 0.5}, red, ball),
+                                   with_message("Filled 8388607 pixel(s)"));
     const Raw& raw = raster_in(key_of(done, 33, 0, ball));
     EXPECT_EQ(raw.id, ElementId{34});
     EXPECT_EQ(raster_pixel_at(raw.tiles, 3071, 1023), red);

@@ -21,9 +21,10 @@ using fixture::layer_of;
 SharedElement box(std::uint64_t id, double x0, double y0, double x1, double y1) {
   VectorPath p;
   p.id = ElementId{id};
-  p.contours.push_back(Contour{{PathNode{0, {x0, y0}, {}, {}, 1.0f}, PathNode{1, {x1, y0}, {}, {}, 1.0f},
-                                PathNode{2, {x1, y1}, {}, {}, 1.0f}, PathNode{3, {x0, y1}, {}, {}, 1.0f}},
-                               true});
+  p.contours.push_back(
+      Contour{{PathNode{0, {x0, y0}, {}, {}, 1.0f}, PathNode{1, {x1, y0}, {}, {}, 1.0f},
+               PathNode{2, {x1, y1}, {}, {}, 1.0f}, PathNode{3, {x0, y1}, {}, {}, 1.0f}},
+              true});
   p.fill = Paint{Paint::Solid{{200, 10, 10, 255}}};
   return std::make_shared<Element>(Element{std::move(p)});
 }
@@ -37,7 +38,8 @@ Document library() {
   Document doc = Document::create("Library", 640, 480, 24, 1);
   doc.root.layers.clear();
   auto ink = fixture::layer(1, "Ink");
-  ink->keys[0] = fixture::key({box(10, 0, 0, 20, 10), box(11, 100, 100, 140, 120), box(12, 50, 0, 60, 10)});
+  ink->keys[0] =
+      fixture::key({box(10, 0, 0, 20, 10), box(11, 100, 100, 140, 120), box(12, 50, 0, 60, 10)});
   ink->keys[5] = fixture::key({box(13, 0, 0, 1, 1)});
   auto paint = fixture::layer(2, "Paint", LayerKind::Raster);
   paint->keys[0] = fixture::key({fixture::raster(20)});
@@ -56,8 +58,9 @@ Document library() {
   auto ball_layer = fixture::layer(31, "Layer 1");
   ball_layer->keys[0] = fixture::key({box(32, 0, 0, 20, 40)});
   doc.symbols.emplace(SymbolId{30}, fixture::symbol_def(30, "Ball", {ball_layer}));
-  doc.symbols.emplace(SymbolId{33},
-                      fixture::symbol_def(33, "Empty", {std::make_shared<Layer>(Layer::new_default(LayerId{34}))}));
+  doc.symbols.emplace(
+      SymbolId{33},
+      fixture::symbol_def(33, "Empty", {std::make_shared<Layer>(Layer::new_default(LayerId{34}))}));
   auto group = fixture::layer(38, "Group", LayerKind::Folder);
   auto body = fixture::layer(36, "Body");
   const SharedElement standing = fixture::placed_instance(37, 30, 0);
@@ -81,7 +84,9 @@ ApplyOutcome created(std::vector<AnyId> ids) {
 AnyId sym(std::uint64_t id) { return AnyId::of(SymbolId{id}); }
 AnyId elem(std::uint64_t id) { return AnyId::of(ElementId{id}); }
 
-const SymbolDef& symbol_of(const Document& doc, std::uint64_t id) { return **doc.symbol(SymbolId{id}); }
+const SymbolDef& symbol_of(const Document& doc, std::uint64_t id) {
+  return **doc.symbol(SymbolId{id});
+}
 
 std::vector<std::uint64_t> element_ids(const ElementList& elements) {
   std::vector<std::uint64_t> out;
@@ -100,7 +105,8 @@ std::vector<Rect> stage_picture(const Document& doc, std::uint32_t frame) {
 }
 
 Command::SymbolFromSelection convert(std::vector<std::uint64_t> ids, std::string name = "Box",
-                                     Registration registration = Registration::Center, std::uint64_t layer = 1) {
+                                     Registration registration = Registration::Center,
+                                     std::uint64_t layer = 1) {
   Command::SymbolFromSelection command;
   command.layer = LayerId{layer};
   for (auto id : ids) command.ids.push_back(ElementId{id});
@@ -135,7 +141,8 @@ TEST(SymbolCommands, ConvertRegistersAtTheCentreOrTheCorner) {
     EXPECT_EQ(doc.next_id, 104u);
 
     const ElementList& stage = layer_of(doc, 1).keys.at(0)->elements;
-    EXPECT_EQ(element_ids(stage), (std::vector<std::uint64_t>{10, 102, 12})) << "in the place of the converted box";
+    EXPECT_EQ(element_ids(stage), (std::vector<std::uint64_t>{10, 102, 12}))
+        << "in the place of the converted box";
     const SymbolInstance& placed = instance_in(stage, 1);
     EXPECT_EQ(placed.symbol, SymbolId{100});
     EXPECT_EQ(placed.link, 102u);
@@ -164,7 +171,8 @@ TEST(SymbolCommands, ConvertRegistersAtTheCentreOrTheCorner) {
 
 TEST(SymbolCommands, ConvertSeveralElements) {
   // Listed twice and out of order: selected once each, copied in drawing order.
-  const Document doc = apply_ok(with_library, convert({12, 10, 12}), created({sym(100), elem(102)}));
+  const Document doc =
+      apply_ok(with_library, convert({12, 10, 12}), created({sym(100), elem(102)}));
   const ElementList& stage = layer_of(doc, 1).keys.at(0)->elements;
   EXPECT_EQ(element_ids(stage), (std::vector<std::uint64_t>{102, 11}));
   EXPECT_EQ(instance_in(stage, 0).xform.x, 30);
@@ -182,7 +190,8 @@ TEST(SymbolCommands, ConvertSeveralElements) {
   EXPECT_EQ(sorted(stage_picture(doc, 0)), sorted(stage_picture(library(), 0)));
 
   // Instances convert too, nested inside the new symbol.
-  const Document nested = apply_ok(with_library, convert({16}, "Outer", Registration::Center, 6), created({sym(100), elem(102)}));
+  const Document nested = apply_ok(with_library, convert({16}, "Outer", Registration::Center, 6),
+                                   created({sym(100), elem(102)}));
   EXPECT_TRUE(symbol_reaches(nested, SymbolId{100}, SymbolId{30}));
   EXPECT_EQ(stage_picture(nested, 0), stage_picture(library(), 0));
 }
@@ -196,7 +205,8 @@ TEST(SymbolCommands, ConvertWithoutBoxesKeepsTheContentInPlace) {
     doc.root.layers[0]->keys[0]->elements.push_back(std::make_shared<Element>(Element{empty}));
     return doc;
   };
-  const Document doc = apply_ok(pointless, convert({17}, "Nothing", Registration::TopLeft), created({sym(100), elem(102)}));
+  const Document doc = apply_ok(pointless, convert({17}, "Nothing", Registration::TopLeft),
+                                created({sym(100), elem(102)}));
   const SymbolInstance& placed = instance_in(layer_of(doc, 1).keys.at(0)->elements, 3);
   EXPECT_EQ(placed.xform, Xform{});
   EXPECT_EQ(placed.pivot, (Pt{0, 0}));
@@ -230,33 +240,42 @@ TEST(SymbolCommands, ConvertRefusals) {
     CoreError error;
   };
   const Case cases[] = {
-      {"empty name", &with_library, convert({10}, " \t"), CoreError::invalid("Symbol name cannot be empty.")},
+      {"empty name", &with_library, convert({10}, " \t"),
+       CoreError::invalid("Symbol name cannot be empty.")},
       {"name too long", &with_library, convert({10}, std::string(201, 'n')),
-       CoreError::invalid("Symbol name must be at most 200 characters without control characters.")},
-      {"name taken", &with_library, convert({10}, "Ball"), CoreError::invalid("A symbol named 'Ball' already exists.")},
+       CoreError::invalid(
+           "Symbol name must be at most 200 characters without control characters.")},
+      {"name taken", &with_library, convert({10}, "Ball"),
+       CoreError::invalid("A symbol named 'Ball' already exists.")},
       {"name taken, checked before the selection", &with_library, convert({}, "Ball"),
        CoreError::invalid("A symbol named 'Ball' already exists.")},
       {"nothing selected", &with_library, convert({}), CoreError::invalid("Nothing is selected.")},
       {"missing symbol", &with_library, in_missing_symbol, CoreError::not_found("symbol S77")},
-      {"missing layer", &with_library, convert({10}, "Box", Registration::Center, 77), CoreError::not_found("layer L77")},
+      {"missing layer", &with_library, convert({10}, "Box", Registration::Center, 77),
+       CoreError::not_found("layer L77")},
       {"locked layer", &with_library, convert({77}, "Box", Registration::Center, 3),
        CoreError::locked("Layer 'Locked' is locked. Unlock it to change it.")},
       {"past the end", &with_library, past_end, CoreError::invalid("Layer 'Ink' has no frame 11.")},
-      {"one id missing", &with_library, convert({10, 99}), CoreError::not_found("element E99 on this frame")},
+      {"one id missing", &with_library, convert({10, 99}),
+       CoreError::not_found("element E99 on this frame")},
       {"raster", &with_library, convert({20}, "Box", Registration::Center, 2),
        CoreError::unsupported("Paint (raster) content cannot be converted to a symbol yet.")},
       {"inside a locked folder", &with_library, convert({15}, "Box", Registration::Center, 5),
-       CoreError::locked("Layer 'Inside' is inside locked folder 'Folder'. Unlock the folder to change it.")},
+       CoreError::locked(
+           "Layer 'Inside' is inside locked folder 'Folder'. Unlock the folder to change it.")},
       {"too far out", &far, convert({17}),
-       CoreError::invalid("The selection cannot be converted to a symbol here: the new instance would be transformed "
-                          "too far: its position (2000010, 5) is more than 1000000 px from the origin. Move the "
-                          "artwork nearer the stage first.")},
+       CoreError::invalid(
+           "The selection cannot be converted to a symbol here: the new instance would be transformed "
+           "too far: its position (2000010, 5) is more than 1000000 px from the origin. Move the "
+           "artwork nearer the stage first.")},
       {"centre overflows", &overflow, convert({17}),
-       CoreError::invalid("The selection reaches too far to be converted to a symbol: its centre would no longer be "
-                          "finite.")},
+       CoreError::invalid(
+           "The selection reaches too far to be converted to a symbol: its centre would no longer be "
+           "finite.")},
       {"content overflows", &lopsided, convert({17}, "Box", Registration::TopLeft),
-       CoreError::invalid("The selection reaches too far to be converted to a symbol: its values would no longer be "
-                          "finite.")},
+       CoreError::invalid(
+           "The selection reaches too far to be converted to a symbol: its values would no longer be "
+           "finite.")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -264,8 +283,11 @@ TEST(SymbolCommands, ConvertRefusals) {
   }
 
   // A batch passes the raster refusal on without its step.
-  expect_refusal(with_library, Command::Batch{"Convert", {convert({10}, "A"), convert({20}, "B", Registration::Center, 2)}},
-                 CoreError::unsupported("Paint (raster) content cannot be converted to a symbol yet."), Copy::MayChange);
+  expect_refusal(
+      with_library,
+      Command::Batch{"Convert", {convert({10}, "A"), convert({20}, "B", Registration::Center, 2)}},
+      CoreError::unsupported("Paint (raster) content cannot be converted to a symbol yet."),
+      Copy::MayChange);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -273,7 +295,9 @@ TEST(SymbolCommands, ConvertRefusals) {
 
 TEST(SymbolCommands, CreateEmpty) {
   const Document doc =
-      apply_ok(with_library, Command::SymbolCreateEmpty{" Walk ", SymbolKind::MovieClip, " chars / /walks/ "}, created({sym(100)}));
+      apply_ok(with_library,
+               Command::SymbolCreateEmpty{" Walk ", SymbolKind::MovieClip, " chars / /walks/ "},
+               created({sym(100)}));
   const SymbolDef& made = symbol_of(doc, 100);
   EXPECT_EQ(made.name, "Walk");
   EXPECT_EQ(made.kind, SymbolKind::MovieClip);
@@ -285,11 +309,12 @@ TEST(SymbolCommands, CreateEmpty) {
   expect_refusal(with_library, Command::SymbolCreateEmpty{"Empty", SymbolKind::Graphic, ""},
                  CoreError::invalid("A symbol named 'Empty' already exists."));
   expect_refusal(with_library, Command::SymbolCreateEmpty{"New", SymbolKind::Graphic, "a/b\x01"},
-                 CoreError::invalid("Folder names must be at most 100 characters without control characters."));
+                 CoreError::invalid(
+                     "Folder names must be at most 100 characters without control characters."));
 }
 
-Command::PlaceInstance place(std::uint64_t symbol, Pt at, std::uint64_t layer = 1, std::uint32_t frame = 7,
-                             TimelineRef tl = TimelineRef::root()) {
+Command::PlaceInstance place(std::uint64_t symbol, Pt at, std::uint64_t layer = 1,
+                             std::uint32_t frame = 7, TimelineRef tl = TimelineRef::root()) {
   return Command::PlaceInstance{tl, LayerId{layer}, frame, SymbolId{symbol}, at};
 }
 
@@ -308,7 +333,8 @@ TEST(SymbolCommands, PlaceInstance) {
   EXPECT_EQ(instance_in(layer_of(empty, 1).keys.at(5)->elements, 1).pivot, (Pt{0, 0}));
 
   // Inside a symbol that does not contain it.
-  apply_ok(with_library, place(33, {0, 0}, 31, 0, TimelineRef::of(SymbolId{30})), created({elem(100)}));
+  apply_ok(with_library, place(33, {0, 0}, 31, 0, TimelineRef::of(SymbolId{30})),
+           created({elem(100)}));
 }
 
 TEST(SymbolCommands, PlaceInstanceRefusals) {
@@ -320,18 +346,22 @@ TEST(SymbolCommands, PlaceInstanceRefusals) {
     CoreError error;
   };
   const Case cases[] = {
-      {"position not a number", place(77, {nan, 0}), CoreError::invalid("Position must be finite.")},
+      {"position not a number", place(77, {nan, 0}),
+       CoreError::invalid("Position must be finite.")},
       {"missing symbol", place(77, {0, 0}), CoreError::not_found("symbol S77")},
       {"too far out", place(30, {2000000, 0}),
-       CoreError::invalid("The instance of 'Ball' is transformed too far: its position (2000000, 0) is more than "
-                          "1000000 px from the origin.")},
+       CoreError::invalid(
+           "The instance of 'Ball' is transformed too far: its position (2000000, 0) is more than "
+           "1000000 px from the origin.")},
       {"inside itself", place(30, {0, 0}, 31, 0, in_ball),
        CoreError::cycle("Cannot place 'Ball' inside 'Ball': the symbol would contain itself.")},
       {"inside what it contains", place(35, {0, 0}, 31, 0, in_ball),
        CoreError::cycle("Cannot place 'Holder' inside 'Ball': the symbol would contain itself.")},
       {"paint layer", place(30, {0, 0}, 2, 0),
-       CoreError::invalid("Layer 'Paint' is a paint layer; use the paint brush, or draw vectors on a drawing layer.")},
-      {"locked layer", place(30, {0, 0}, 3, 0), CoreError::locked("Layer 'Locked' is locked. Unlock it to change it.")},
+       CoreError::invalid(
+           "Layer 'Paint' is a paint layer; use the paint brush, or draw vectors on a drawing layer.")},
+      {"locked layer", place(30, {0, 0}, 3, 0),
+       CoreError::locked("Layer 'Locked' is locked. Unlock it to change it.")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -343,15 +373,27 @@ TEST(SymbolCommands, PlaceInstanceRefusals) {
 // symbol.rename, symbol.set_kind, symbol.set_folder
 
 TEST(SymbolCommands, RenameKindAndFolder) {
-  EXPECT_EQ(symbol_of(apply_ok(with_library, Command::SymbolRename{SymbolId{30}, " Ball "}), 30).name, "Ball");
-  EXPECT_EQ(symbol_of(apply_ok(with_library, Command::SymbolRename{SymbolId{30}, "ball"}), 30).name, "ball");
-  EXPECT_EQ(symbol_of(apply_ok(with_library, Command::SymbolSetKind{SymbolId{30}, SymbolKind::MovieClip}), 30).kind,
-            SymbolKind::MovieClip);
-  EXPECT_TRUE(Document::eq(apply_ok(with_library, Command::SymbolSetKind{SymbolId{30}, SymbolKind::Graphic}), library()));
-  EXPECT_EQ(symbol_of(apply_ok(with_library, Command::SymbolSetFolder{SymbolId{30}, "/props/ round /"}), 30).folder,
-            "props/round");
+  EXPECT_EQ(
+      symbol_of(apply_ok(with_library, Command::SymbolRename{SymbolId{30}, " Ball "}), 30).name,
+      "Ball");
+  EXPECT_EQ(symbol_of(apply_ok(with_library, Command::SymbolRename{SymbolId{30}, "ball"}), 30).name,
+            "ball");
+  EXPECT_EQ(
+      symbol_of(apply_ok(with_library, Command::SymbolSetKind{SymbolId{30}, SymbolKind::MovieClip}),
+                30)
+          .kind,
+      SymbolKind::MovieClip);
+  EXPECT_TRUE(Document::eq(
+      apply_ok(with_library, Command::SymbolSetKind{SymbolId{30}, SymbolKind::Graphic}),
+      library()));
+  EXPECT_EQ(
+      symbol_of(apply_ok(with_library, Command::SymbolSetFolder{SymbolId{30}, "/props/ round /"}),
+                30)
+          .folder,
+      "props/round");
 
-  const std::string bad_folder = "Folder names must be at most 100 characters without control characters.";
+  const std::string bad_folder =
+      "Folder names must be at most 100 characters without control characters.";
   struct Case {
     const char* name;
     Command command;
@@ -362,13 +404,17 @@ TEST(SymbolCommands, RenameKindAndFolder) {
        CoreError::invalid("A symbol named 'Holder' already exists.")},
       {"taken name before the missing symbol", Command::SymbolRename{SymbolId{77}, "Holder"},
        CoreError::invalid("A symbol named 'Holder' already exists.")},
-      {"rename missing symbol", Command::SymbolRename{SymbolId{77}, "Free"}, CoreError::not_found("symbol S77")},
-      {"rename to nothing", Command::SymbolRename{SymbolId{30}, ""}, CoreError::invalid("Symbol name cannot be empty.")},
+      {"rename missing symbol", Command::SymbolRename{SymbolId{77}, "Free"},
+       CoreError::not_found("symbol S77")},
+      {"rename to nothing", Command::SymbolRename{SymbolId{30}, ""},
+       CoreError::invalid("Symbol name cannot be empty.")},
       {"kind of missing symbol", Command::SymbolSetKind{SymbolId{77}, SymbolKind::Graphic},
        CoreError::not_found("symbol S77")},
-      {"bad folder before the missing symbol", Command::SymbolSetFolder{SymbolId{77}, std::string(101, 'f')},
+      {"bad folder before the missing symbol",
+       Command::SymbolSetFolder{SymbolId{77}, std::string(101, 'f')},
        CoreError::invalid(bad_folder)},
-      {"folder of missing symbol", Command::SymbolSetFolder{SymbolId{77}, "a"}, CoreError::not_found("symbol S77")},
+      {"folder of missing symbol", Command::SymbolSetFolder{SymbolId{77}, "a"},
+       CoreError::not_found("symbol S77")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -391,7 +437,8 @@ std::set<std::uint64_t> ids_in(const SymbolDef& symbol) {
 }
 
 TEST(SymbolCommands, DuplicateCopiesUnderNewIds) {
-  const Document doc = apply_ok(with_library, Command::SymbolDuplicate{SymbolId{35}, std::nullopt}, created({sym(100)}));
+  const Document doc = apply_ok(with_library, Command::SymbolDuplicate{SymbolId{35}, std::nullopt},
+                                created({sym(100)}));
   const SymbolDef& copy = symbol_of(doc, 100);
   const SymbolDef& source = symbol_of(doc, 35);
   EXPECT_EQ(copy.name, "Holder copy");
@@ -403,7 +450,8 @@ TEST(SymbolCommands, DuplicateCopiesUnderNewIds) {
   EXPECT_EQ(body.parent, LayerId{101}) << "the parent is the copied folder";
   EXPECT_EQ(body.keys.at(3)->label, "wave");
   EXPECT_EQ(element_ids(body.keys.at(6)->elements), (std::vector<std::uint64_t>{105}));
-  EXPECT_EQ(instance_in(body.keys.at(0)->elements, 0).link, instance_in(source.timeline.layers[1]->keys.at(0)->elements, 0).link);
+  EXPECT_EQ(instance_in(body.keys.at(0)->elements, 0).link,
+            instance_in(source.timeline.layers[1]->keys.at(0)->elements, 0).link);
 
   // A parent outside the copied layers is dropped.
   const Build stray = [] {
@@ -411,8 +459,11 @@ TEST(SymbolCommands, DuplicateCopiesUnderNewIds) {
     doc.symbols.at(SymbolId{30})->timeline.layers[0]->parent = LayerId{1};
     return doc;
   };
-  EXPECT_EQ(symbol_of(apply_ok(stray, Command::SymbolDuplicate{SymbolId{30}, "Ball 2"}, created({sym(100)})), 100)
-                .timeline.layers[0]->parent,
+  EXPECT_EQ(symbol_of(apply_ok(stray, Command::SymbolDuplicate{SymbolId{30}, "Ball 2"},
+                               created({sym(100)})),
+                      100)
+                .timeline.layers[0]
+                ->parent,
             std::nullopt);
 }
 
@@ -429,18 +480,24 @@ TEST(SymbolCommands, DuplicateNames) {
     d.symbols.at(SymbolId{30})->name = long_name;
     return d;
   };
-  const std::string fitted = symbol_of(apply_ok(long_named, Command::SymbolDuplicate{SymbolId{30}, std::nullopt},
-                                                created({sym(100)})),
-                                       100)
-                                 .name;
+  const std::string fitted =
+      symbol_of(apply_ok(long_named, Command::SymbolDuplicate{SymbolId{30}, std::nullopt},
+                         created({sym(100)})),
+                100)
+          .name;
   EXPECT_EQ(fitted, std::string(195, 'x') + " copy");
 
-  EXPECT_EQ(symbol_of(apply_ok(with_library, Command::SymbolDuplicate{SymbolId{30}, "  Ball B "}, created({sym(100)})), 100).name,
+  EXPECT_EQ(symbol_of(apply_ok(with_library, Command::SymbolDuplicate{SymbolId{30}, "  Ball B "},
+                               created({sym(100)})),
+                      100)
+                .name,
             "Ball B");
   expect_refusal(with_library, Command::SymbolDuplicate{SymbolId{30}, "Holder"},
                  CoreError::invalid("A symbol named 'Holder' already exists."));
-  expect_refusal(with_library, Command::SymbolDuplicate{SymbolId{30}, " "}, CoreError::invalid("Symbol name cannot be empty."));
-  expect_refusal(with_library, Command::SymbolDuplicate{SymbolId{77}, "Free"}, CoreError::not_found("symbol S77"));
+  expect_refusal(with_library, Command::SymbolDuplicate{SymbolId{30}, " "},
+                 CoreError::invalid("Symbol name cannot be empty."));
+  expect_refusal(with_library, Command::SymbolDuplicate{SymbolId{77}, "Free"},
+                 CoreError::not_found("symbol S77"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -454,11 +511,13 @@ TEST(SymbolCommands, Delete) {
   };
   const Case cases[] = {
       {"placed only inside another symbol, standing in three keys", 30,
-       CoreError::invalid("Symbol 'Ball' is still used by 3 instance(s) (first: symbol 'Holder', layer 'Body', frame "
-                          "1). Delete or swap those instances first.")},
+       CoreError::invalid(
+           "Symbol 'Ball' is still used by 3 instance(s) (first: symbol 'Holder', layer 'Body', frame "
+           "1). Delete or swap those instances first.")},
       {"placed on the main timeline", 35,
-       CoreError::invalid("Symbol 'Holder' is still used by 1 instance(s) (first: the main timeline, layer 'Stage', "
-                          "frame 1). Delete or swap those instances first.")},
+       CoreError::invalid(
+           "Symbol 'Holder' is still used by 1 instance(s) (first: the main timeline, layer 'Stage', "
+           "frame 1). Delete or swap those instances first.")},
       {"missing", 77, CoreError::not_found("symbol S77")},
   };
   for (const auto& c : cases) {
@@ -471,7 +530,8 @@ TEST(SymbolCommands, Delete) {
   ASSERT_TRUE(doc.apply(Command::SymbolDelete{SymbolId{33}}));
   EXPECT_FALSE(doc.symbols.contains(SymbolId{33}));
   EXPECT_EQ(doc.symbols.size(), 2u);
-  EXPECT_EQ(doc.symbols.at(SymbolId{30}), original.symbols.at(SymbolId{30})) << "the other symbols stay shared";
+  EXPECT_EQ(doc.symbols.at(SymbolId{30}), original.symbols.at(SymbolId{30}))
+      << "the other symbols stay shared";
   EXPECT_EQ(doc.root.layers, original.root.layers);
 }
 

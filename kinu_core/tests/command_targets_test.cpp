@@ -15,8 +15,8 @@
 namespace kinu::core {
 namespace {
 
-using kinu::core::test_values::nan;
 using kinu::core::test_values::inf;
+using kinu::core::test_values::nan;
 
 // Root: folder "Outer" (L6, locked) holding folder "Inner" (L7) holding "Deep" (L8, locked too);
 // mask "Mask" (L9, locked) masking "Under" (L10); the scene's Ink, Paint and Sound; "Cam" (L11).
@@ -58,18 +58,23 @@ TEST(EditTargets, LockedFoldersKindsAndFrames) {
       {"missing layer", 77, 0, false, std::unexpected(CoreError::not_found("layer L77"))},
       {"camera for any edit", 11, 3, true, 0u},
       {"camera for drawing", 11, 3, false,
-       std::unexpected(CoreError::invalid("Layer 'Cam' is the camera layer; select a drawing layer to draw."))},
+       std::unexpected(
+           CoreError::invalid("Layer 'Cam' is the camera layer; select a drawing layer to draw."))},
       {"audio for any edit", 3, 0, true,
-       std::unexpected(CoreError::invalid("Layer 'Sound' has no drawings (it is an audio or folder layer)."))},
+       std::unexpected(
+           CoreError::invalid("Layer 'Sound' has no drawings (it is an audio or folder layer)."))},
       {"folder for drawing", 7, 0, false,
-       std::unexpected(CoreError::locked("Layer 'Inner' is inside locked folder 'Outer'. Unlock the folder to change it."))},
+       std::unexpected(CoreError::locked(
+           "Layer 'Inner' is inside locked folder 'Outer'. Unlock the folder to change it."))},
       {"held frame", 1, 7, false, 5u},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Document doc = locked_tree();
-    const auto key = c.any_kind ? keyframe_for_edit(doc, TimelineRef::root(), LayerId{c.layer}, c.frame)
-                                : keyframe_for_content(doc, TimelineRef::root(), LayerId{c.layer}, c.frame, false);
+    const auto key =
+        c.any_kind
+            ? keyframe_for_edit(doc, TimelineRef::root(), LayerId{c.layer}, c.frame)
+            : keyframe_for_content(doc, TimelineRef::root(), LayerId{c.layer}, c.frame, false);
     if (!c.key) {
       ASSERT_FALSE(key);
       EXPECT_EQ(key.error(), c.key.error());
@@ -97,14 +102,17 @@ TEST(EditTargets, EditingMakesOnlyTheTargetPrivate) {
   (*key)->label = "edited";
   EXPECT_EQ(original.symbols.at(SymbolId{30})->timeline.layers[0]->keys.at(0)->label, "");
   EXPECT_EQ(doc.root.layers, original.root.layers);
-  EXPECT_EQ((*key)->elements[0], original.symbols.at(SymbolId{30})->timeline.layers[0]->keys.at(0)->elements[0])
+  EXPECT_EQ((*key)->elements[0],
+            original.symbols.at(SymbolId{30})->timeline.layers[0]->keys.at(0)->elements[0])
       << "elements stay shared until they change";
 }
 
 TEST(EditTargets, ElementLookups) {
-  ElementList elements{fixture::path(10, 0), fixture::bitmap(11, 40), fixture::instance(12, 30), fixture::raster(13)};
+  ElementList elements{fixture::path(10, 0), fixture::bitmap(11, 40), fixture::instance(12, 30),
+                       fixture::raster(13)};
   EXPECT_EQ(element_index(elements, ElementId{12}), 2u);
-  EXPECT_EQ(element_index(elements, ElementId{7}).error(), CoreError::not_found("element E7 on this frame"));
+  EXPECT_EQ(element_index(elements, ElementId{7}).error(),
+            CoreError::not_found("element E7 on this frame"));
 
   const SharedElement before = elements[0];
   const auto path = path_for_point_edit(elements, ElementId{10});
@@ -160,25 +168,49 @@ TEST(ElementChecks, NewElements) {
     std::optional<CoreError> error;
   };
   const Case cases[] = {
-      {"placing a symbol that holds the edited one", ball, {placed_instance(70, 50, 0)},
+      {"placing a symbol that holds the edited one",
+       ball,
+       {placed_instance(70, 50, 0)},
        CoreError::cycle("Cannot place 'Wheel' inside 'Ball': the symbol would contain itself.")},
       {"placing it on the main timeline", root, {placed_instance(70, 50, 0)}, std::nullopt},
       {"missing symbol", root, {placed_instance(70, 99, 0)}, CoreError::not_found("symbol S99")},
-      {"instance far out", root, {placed_instance(70, 30, 2'000'000)},
-       CoreError::invalid("The instance of 'Ball' is transformed too far: its position (2000000, 0) is more than "
-                          "1000000 px from the origin.")},
+      {"instance far out",
+       root,
+       {placed_instance(70, 30, 2'000'000)},
+       CoreError::invalid(
+           "The instance of 'Ball' is transformed too far: its position (2000000, 0) is more than "
+           "1000000 px from the origin.")},
       {"instance at the limit", root, {placed_instance(70, 30, -1'000'000)}, std::nullopt},
-      {"instance not finite", root, {bent}, CoreError::invalid("Instance transform must be finite.")},
-      {"scaled too far", root, {big},
-       CoreError::invalid("The instance of 'Ball' is transformed too far: its scale (2000000% by 100%) is beyond "
-                          "1000000%.")},
+      {"instance not finite",
+       root,
+       {bent},
+       CoreError::invalid("Instance transform must be finite.")},
+      {"scaled too far",
+       root,
+       {big},
+       CoreError::invalid(
+           "The instance of 'Ball' is transformed too far: its scale (2000000% by 100%) is beyond "
+           "1000000%.")},
       {"bitmap transform is not checked", root, {bitmap_far}, std::nullopt},
-      {"bitmap colour effect", root, {faded}, CoreError::invalid("Colour effect values must be finite numbers.")},
-      {"bitmap of a sound", root, {fixture::bitmap(65, 41)},
+      {"bitmap colour effect",
+       root,
+       {faded},
+       CoreError::invalid("Colour effect values must be finite numbers.")},
+      {"bitmap of a sound",
+       root,
+       {fixture::bitmap(65, 41)},
        CoreError::invalid("A bitmap element must reference an image asset.")},
-      {"bitmap of a missing asset", root, {fixture::bitmap(65, 49)}, CoreError::not_found("asset A49")},
-      {"shape", root, {wide}, CoreError::invalid("Shape values must be finite numbers (its stroke width is not).")},
-      {"first failure wins", root, {fixture::raster(66), faded, wide},
+      {"bitmap of a missing asset",
+       root,
+       {fixture::bitmap(65, 49)},
+       CoreError::not_found("asset A49")},
+      {"shape",
+       root,
+       {wide},
+       CoreError::invalid("Shape values must be finite numbers (its stroke width is not).")},
+      {"first failure wins",
+       root,
+       {fixture::raster(66), faded, wide},
        CoreError::invalid("Colour effect values must be finite numbers.")},
   };
   for (const auto& c : cases) {
@@ -207,8 +239,9 @@ TEST(ElementChecks, TransformLimitsMayStayButNotGrow) {
 
   SymbolInstance pivoted;
   pivoted.pivot = {0, -3'000'000};
-  EXPECT_EQ(check_transform_limits(pivoted, nullptr),
-            "its transformation point (0, -3000000) is more than 1000000 px from the symbol's origin");
+  EXPECT_EQ(
+      check_transform_limits(pivoted, nullptr),
+      "its transformation point (0, -3000000) is more than 1000000 px from the symbol's origin");
   pivoted.pivot = {0, 1'000'000.0000000009};
   EXPECT_EQ(check_transform_limits(pivoted, nullptr), std::nullopt);
 }
@@ -227,8 +260,10 @@ SharedElement fill_only(std::uint64_t id) {
 TEST(ElementLists, MergeDownSplit) {
   auto both = fill_only(12);
   std::get<VectorPath>(both->type).stroke = StrokeStyle{};
-  const ElementList elements{fixture::path(10, 0), fill_only(11), both, fixture::instance(13, 30), fixture::path(14, 1)};
-  const auto split = split_merge_down_elements(elements, {ElementId{14}, ElementId{12}, ElementId{11}, ElementId{13}});
+  const ElementList elements{fixture::path(10, 0), fill_only(11), both, fixture::instance(13, 30),
+                             fixture::path(14, 1)};
+  const auto split = split_merge_down_elements(
+      elements, {ElementId{14}, ElementId{12}, ElementId{11}, ElementId{13}});
   EXPECT_EQ(split.merge, (ElementList{elements[1], elements[4]}));
   EXPECT_EQ(split.rest, (ElementList{elements[0], elements[2], elements[3]}));
   EXPECT_EQ(split_merge_down_elements(elements, {}).rest, elements);
@@ -265,9 +300,12 @@ TEST(ElementLists, SamplesGuidesNamesAndFolders) {
   samples.pop_back();
   EXPECT_EQ(first_bad_sample(samples), std::nullopt);
 
-  EXPECT_EQ(check_guide_positions({{GuideAxis::Vertical, 1'000'000}, {GuideAxis::Horizontal, -1'000'000}}), std::nullopt);
-  EXPECT_EQ(check_guide_positions({{GuideAxis::Vertical, 12.5}, {GuideAxis::Vertical, 1'000'000.5}}),
-            "guide position 1000000.5 is not a number between -1000000 and 1000000 px");
+  EXPECT_EQ(check_guide_positions(
+                {{GuideAxis::Vertical, 1'000'000}, {GuideAxis::Horizontal, -1'000'000}}),
+            std::nullopt);
+  EXPECT_EQ(
+      check_guide_positions({{GuideAxis::Vertical, 12.5}, {GuideAxis::Vertical, 1'000'000.5}}),
+      "guide position 1000000.5 is not a number between -1000000 and 1000000 px");
   EXPECT_EQ(check_guide_positions({{GuideAxis::Vertical, nan}}),
             "guide position NaN is not a number between -1000000 and 1000000 px");
 
@@ -310,12 +348,14 @@ TEST(PayloadJson, Records) {
   Paint radial{Paint::Radial{{1, 2}, 3, {GradientStop{0.5f, {0, 0, 0, 255}}}, std::nullopt}};
 
   const Case cases[] = {
-      {"plain node", json_value(PathNode{3, {1, 2}, {0, -0.0}, {}, 1.0f}), R"({"id":3,"p":[1.0,2.0]})"},
+      {"plain node", json_value(PathNode{3, {1, 2}, {0, -0.0}, {}, 1.0f}),
+       R"({"id":3,"p":[1.0,2.0]})"},
       {"node with handles and width", json_value(PathNode{3, {1, 2}, {1, 0}, {0, 2}, 0.5f}),
        R"({"hi":[1.0,0.0],"ho":[0.0,2.0],"id":3,"p":[1.0,2.0],"w":0.5})"},
       {"node with NaN width", json_value(PathNode{3, {1, 2}, {}, {}, static_cast<float>(nan)}),
        R"({"id":3,"p":[1.0,2.0],"w":null})"},
-      {"sample with NaN pressure", json_value(PenSample{1, 2, static_cast<float>(nan), 0.1f, 0, 16}),
+      {"sample with NaN pressure",
+       json_value(PenSample{1, 2, static_cast<float>(nan), 0.1f, 0, 16}),
        "[1.0,2.0,null,0.10000000149011612,0.0,16.0]"},
       {"brush", json_value(brush),
        R"({"color":"#000000","fit_tolerance":0.6,"min_width":0.15000000596046448,"pressure_gamma":1.0,)"
@@ -324,21 +364,25 @@ TEST(PayloadJson, Records) {
        R"({"as_fill":true,"color":"#000000","fit_tolerance":0.6,"merge":true,"min_width":0.15000000596046448,)"
        R"("pressure_gamma":1.0,"size":4.0,"smoothing":0.30000001192092896,"taper_end":0.0,"taper_start":0.0,)"
        R"("use_pressure":true})"},
-      {"raster brush", json_value(RasterBrush{8, 0.5f, 1, 1, {1, 2, 3, 255}, true, true, false, 0.25f}),
+      {"raster brush",
+       json_value(RasterBrush{8, 0.5f, 1, 1, {1, 2, 3, 255}, true, true, false, 0.25f}),
        R"({"color":"#010203","erase":true,"flow":1.0,"hardness":0.5,"opacity":1.0,"pressure_flow":false,)"
        R"("pressure_size":true,"size":8.0,"spacing":0.25})"},
       {"stroke without nib", json_value(std::optional<StrokeStyle>(stroke)),
        R"({"cap":"round","join":"round","miter_limit":4.0,"paint":{"color":"#ff000080","kind":"solid"},)"
        R"("taper_end":0.0,"taper_start":0.0,"variable":false,"width":1.0})"},
-      {"stroke nib", text_of(json_value(std::optional<StrokeStyle>(nibbed))).find(R"("nib":{"a":2.0,"b":0.0,"d":0.5})") !=
-                         std::string::npos,
+      {"stroke nib",
+       text_of(json_value(std::optional<StrokeStyle>(nibbed)))
+               .find(R"("nib":{"a":2.0,"b":0.0,"d":0.5})") != std::string::npos,
        "true"},
       {"no stroke", json_value(std::optional<StrokeStyle>()), "null"},
       {"radial without shape", json_value(radial),
        R"({"center":[1.0,2.0],"kind":"radial","radius":3.0,"stops":[{"color":"#000000","offset":0.5}]})"},
-      {"polygon, not a star", json_value(ShapeKind{ShapeKind::Polygon{{1, 2}, 3, 5, 0, std::nullopt}}),
+      {"polygon, not a star",
+       json_value(ShapeKind{ShapeKind::Polygon{{1, 2}, 3, 5, 0, std::nullopt}}),
        R"({"center":[1.0,2.0],"radius":3.0,"rotation":0.0,"shape":"polygon","sides":5,"star_ratio":null})"},
-      {"line", json_value(ShapeKind{ShapeKind::Line{{0, 0}, {1, inf}}}), R"({"from":[0.0,0.0],"shape":"line","to":[1.0,null]})"},
+      {"line", json_value(ShapeKind{ShapeKind::Line{{0, 0}, {1, inf}}}),
+       R"({"from":[0.0,0.0],"shape":"line","to":[1.0,null]})"},
       {"rectangle", json_value(ShapeKind{ShapeKind::Rectangle{{0, 1, 2, 3}}}),
        R"({"rect":{"x0":0.0,"x1":2.0,"y0":1.0,"y1":3.0},"shape":"rectangle"})"},
       {"bounds", bounds_json_value(Rect{0, 1, 2, 3}), "[0.0,1.0,2.0,3.0]"},

@@ -26,21 +26,27 @@ TEST(DrawingKey, RefusalsNameTheLayer) {
     CoreError error;
   };
   const Case cases[] = {
-      {"missing symbol", TimelineRef::of(SymbolId{99}), 1, 0, false, CoreError::not_found("symbol S99")},
+      {"missing symbol", TimelineRef::of(SymbolId{99}), 1, 0, false,
+       CoreError::not_found("symbol S99")},
       {"missing layer", TimelineRef::root(), 42, 0, false, CoreError::not_found("layer L42")},
-      {"locked", TimelineRef::root(), 7, 0, false, CoreError::locked("Layer 'Frozen' is locked. Unlock it to change it.")},
+      {"locked", TimelineRef::root(), 7, 0, false,
+       CoreError::locked("Layer 'Frozen' is locked. Unlock it to change it.")},
       {"vector on paint", TimelineRef::root(), 2, 0, false,
-       CoreError::invalid("Layer 'Paint' is a paint layer; use the paint brush, or draw vectors on a drawing layer.")},
+       CoreError::invalid(
+           "Layer 'Paint' is a paint layer; use the paint brush, or draw vectors on a drawing layer.")},
       {"raster on drawing", TimelineRef::root(), 1, 0, true,
        CoreError::invalid("Layer 'Ink' is a drawing layer; the paint brush needs a paint layer.")},
       {"audio", TimelineRef::root(), 3, 0, true,
        CoreError::invalid("Layer 'Sound' is an audio layer and cannot hold drawings.")},
       {"camera", TimelineRef::root(), 5, 0, false,
        CoreError::invalid("Layer 'Cam' is the camera layer; select a drawing layer to draw.")},
-      {"folder", TimelineRef::root(), 6, 0, false, CoreError::invalid("Layer 'Group' cannot hold this content.")},
+      {"folder", TimelineRef::root(), 6, 0, false,
+       CoreError::invalid("Layer 'Group' cannot hold this content.")},
       {"past the length", TimelineRef::root(), 1, 10, false,
-       CoreError::invalid("Layer 'Ink' has no frame 11 (it has 10 frame(s)). Insert a frame or keyframe there first.")},
-      {"symbol layer missing", TimelineRef::of(SymbolId{30}), 1, 0, false, CoreError::not_found("layer L1")},
+       CoreError::invalid(
+           "Layer 'Ink' has no frame 11 (it has 10 frame(s)). Insert a frame or keyframe there first.")},
+      {"symbol layer missing", TimelineRef::of(SymbolId{30}), 1, 0, false,
+       CoreError::not_found("layer L1")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -56,8 +62,9 @@ TEST(DrawingKey, RefusalsNameTheLayer) {
   Layer& late = **find_layer_mut(doc.root.layers, LayerId{1});
   late.keys.erase(0);
   const auto before_first = drawing_key_mut(doc, TimelineRef::root(), LayerId{1}, 2, false);
-  EXPECT_EQ(before_first.error().text,
-            "Layer 'Ink' has no frame 3 (it has 10 frame(s)). Insert a frame or keyframe there first.");
+  EXPECT_EQ(
+      before_first.error().text,
+      "Layer 'Ink' has no frame 3 (it has 10 frame(s)). Insert a frame or keyframe there first.");
 }
 
 TEST(DrawingKey, GivesTheKeyInForceAsAPrivateCopy) {
@@ -122,18 +129,24 @@ TEST(TransformXform, ComposesTheAffineAfterTheElementMatrix) {
   expect_near(transform_xform(Xform{10, 20, 2, 3, 30, 5, 7}, pivot, Affine{1, 0, 0, 1, 5, -6}),
               Xform{15, 14, 2, 3, 30, 5, 7});
   // The rotation changes by the shortest turn: 170° turned by 45° becomes 215°, not −145°.
-  EXPECT_NEAR(transform_xform(Xform{0, 0, 1, 1, 170, 0, 0}, {}, Affine{s, s, -s, s, 0, 0}).rot, 215.0, 1e-9);
+  EXPECT_NEAR(transform_xform(Xform{0, 0, 1, 1, 170, 0, 0}, {}, Affine{s, s, -s, s, 0, 0}).rot,
+              215.0, 1e-9);
 }
 
 TEST(SpanLimit, RefusalText) {
-  EXPECT_EQ(retime_message(Fps{30000, 1001}, "the keyframe at frame", 900000, "Ink", "main timeline", 1123877),
-            CoreError::invalid("Scaling spans to 30000/1001 (29.970) fps would move the keyframe at frame 900000 on layer 'Ink' (main "
-            "timeline) to frame 1123877, past frame 1000000, the last a timeline can hold. Choose a lower frame "
-            "rate, shorten the animation, or change the rate without scaling spans."));
-  EXPECT_EQ(retime_message(Fps{120, 1}, "the layer's last frame,", 999999, "A", "symbol 'Ball'", 4999995),
-            CoreError::invalid("Scaling spans to 120 fps would move the layer's last frame, 999999 on layer 'A' (symbol 'Ball') to frame "
-            "4999995, past frame 1000000, the last a timeline can hold. Choose a lower frame rate, shorten the "
-            "animation, or change the rate without scaling spans."));
+  EXPECT_EQ(
+      retime_message(Fps{30000, 1001}, "the keyframe at frame", 900000, "Ink", "main timeline",
+                     1123877),
+      CoreError::invalid(
+          "Scaling spans to 30000/1001 (29.970) fps would move the keyframe at frame 900000 on layer 'Ink' (main "
+          "timeline) to frame 1123877, past frame 1000000, the last a timeline can hold. Choose a lower frame "
+          "rate, shorten the animation, or change the rate without scaling spans."));
+  EXPECT_EQ(
+      retime_message(Fps{120, 1}, "the layer's last frame,", 999999, "A", "symbol 'Ball'", 4999995),
+      CoreError::invalid(
+          "Scaling spans to 120 fps would move the layer's last frame, 999999 on layer 'A' (symbol 'Ball') to frame "
+          "4999995, past frame 1000000, the last a timeline can hold. Choose a lower frame rate, shorten the "
+          "animation, or change the rate without scaling spans."));
 }
 
 }  // namespace

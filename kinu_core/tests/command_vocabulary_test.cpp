@@ -50,17 +50,21 @@ TEST(CommandVocabulary, Labels) {
   };
   const Case cases[] = {
       {"fixed", Command::DocumentRename{"x"}, "Rename Document"},
-      {"set parent with a parent", Command::LayerSetParent{{}, LayerId{1}, LayerId{2}}, "Move Layer Into"},
-      {"set parent without", Command::LayerSetParent{{}, LayerId{1}, std::nullopt}, "Move Layer Out"},
+      {"set parent with a parent", Command::LayerSetParent{{}, LayerId{1}, LayerId{2}},
+       "Move Layer Into"},
+      {"set parent without", Command::LayerSetParent{{}, LayerId{1}, std::nullopt},
+       "Move Layer Out"},
       {"role normal", Command::LayerSetRole{{}, LayerId{1}, LayerRole::Normal}, "Normal Layer"},
       {"role mask", Command::LayerSetRole{{}, LayerId{1}, LayerRole::Mask}, "Mask Layer"},
       {"role guide", Command::LayerSetRole{{}, LayerId{1}, LayerRole::Guide}, "Guide Layer"},
       {"keyframe", Command::InsertKeyframe{{}, {}, 0, false}, "Insert Keyframe"},
       {"blank keyframe", Command::InsertKeyframe{{}, {}, 0, true}, "Insert Blank Keyframe"},
       {"convert", Command::ConvertToKeyframes{{}, {}, 0, 1, false}, "Convert to Keyframes"},
-      {"convert blank", Command::ConvertToKeyframes{{}, {}, 0, 1, true}, "Convert to Blank Keyframes"},
+      {"convert blank", Command::ConvertToKeyframes{{}, {}, 0, 1, true},
+       "Convert to Blank Keyframes"},
       {"paste", Command::PasteFrames{{}, {}, 0, {}, false, true}, "Paste Frames"},
-      {"paste overwrite", Command::PasteFrames{{}, {}, 0, {}, true, false}, "Paste and Overwrite Frames"},
+      {"paste overwrite", Command::PasteFrames{{}, {}, 0, {}, true, false},
+       "Paste and Overwrite Frames"},
       {"motion path removed", Command::TweenSetMotionPath{}, "Remove Motion Path"},
       {"motion path", with_path, "Motion Path"},
       {"tween removed", Command::TweenSet{}, "Remove Tween"},
@@ -93,7 +97,8 @@ TEST(CommandVocabulary, FrameExtent) {
     std::optional<std::uint64_t> extent;
   };
   const Case cases[] = {
-      {"insert frames", Command::InsertFrames{{}, {}, 4'294'967'295u, 4'294'967'295u}, 8'589'934'590u},
+      {"insert frames", Command::InsertFrames{{}, {}, 4'294'967'295u, 4'294'967'295u},
+       8'589'934'590u},
       {"remove frames", Command::RemoveFrames{{}, {}, 7, 50}, 8},
       {"insert keyframe", Command::InsertKeyframe{{}, {}, 7, false}, 8},
       {"clear keyframe without end", Command::ClearKeyframe{{}, {}, 7, std::nullopt}, 8},
@@ -112,11 +117,13 @@ TEST(CommandVocabulary, FrameExtent) {
       {"drawing", Command::BrushStroke{{}, LayerId{1}, 41, {}, {}}, 42},
       {"camera", Command::CameraSet{LayerId{1}, 41, {}}, 42},
       {"part selection", Command::SelectPart{{}, LayerId{1}, 41, {0, 0}, {1, 1}}, std::nullopt},
-      {"part selection at the limit", Command::SelectPart{{}, LayerId{1}, 1'000'000, {0, 0}, {1, 1}}, std::nullopt},
+      {"part selection at the limit",
+       Command::SelectPart{{}, LayerId{1}, 1'000'000, {0, 0}, {1, 1}}, std::nullopt},
       {"stage", Command::StageSetSize{1, 1}, std::nullopt},
       {"layer", Command::LayerDuplicate{{}, LayerId{1}}, std::nullopt},
       {"audio", Command::AudioPlaceClip{LayerId{1}, AssetId{2}, 4'000'000}, std::nullopt},
-      {"batch", Command::Batch{"x", {Command::SetLabel{{}, LayerId{1}, 5'000'000, ""}}}, std::nullopt},
+      {"batch", Command::Batch{"x", {Command::SetLabel{{}, LayerId{1}, 5'000'000, ""}}},
+       std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -124,18 +131,22 @@ TEST(CommandVocabulary, FrameExtent) {
   }
 }
 
-const CoreError frame_limit_refusal = CoreError::invalid("Frame numbers are limited to 1000000 (about 11 hours at 24 fps).");
+const CoreError frame_limit_refusal =
+    CoreError::invalid("Frame numbers are limited to 1000000 (about 11 hours at 24 fps).");
 
 TEST(CommandFrame, FrameLimitComesFirst) {
   const fixture::Build build = [] { return fixture::scene(); };
   // One below the limit passes the extent check and reaches the kind's own check.
-  expect_refusal(build, Command::SetLabel{{}, LayerId{1}, 999'999, "x"},
-                 CoreError::invalid("Frame labels belong to keyframes; frame 1000000 is not a keyframe."));
+  expect_refusal(
+      build, Command::SetLabel{{}, LayerId{1}, 999'999, "x"},
+      CoreError::invalid("Frame labels belong to keyframes; frame 1000000 is not a keyframe."));
   // At the limit it is refused before the timeline or the layer is looked up, and before the
   // kinds whose execution is not available.
-  expect_refusal(build, Command::SetLabel{TimelineRef::of(SymbolId{999}), LayerId{77}, 1'000'000, "x"},
+  expect_refusal(build,
+                 Command::SetLabel{TimelineRef::of(SymbolId{999}), LayerId{77}, 1'000'000, "x"},
                  frame_limit_refusal);
-  expect_refusal(build, Command::BrushStroke{{}, LayerId{77}, 1'000'000, {}, {}}, frame_limit_refusal);
+  expect_refusal(build, Command::BrushStroke{{}, LayerId{77}, 1'000'000, {}, {}},
+                 frame_limit_refusal);
 
   // Ten frames below the limit: ten more frames fit, eleven do not.
   const Document longer = apply_ok(build, Command::InsertFrames{{}, ids({1}), 999'990, 10});
@@ -143,9 +154,10 @@ TEST(CommandFrame, FrameLimitComesFirst) {
   expect_refusal(build, Command::InsertFrames{{}, ids({1}), 999'990, 11}, frame_limit_refusal);
   expect_refusal(build, Command::ClearFrames{{}, ids({1}), 5, 1'000'001}, frame_limit_refusal);
   // A part selection has no extent: at frame 1,000,000 it meets the layer's own frame check.
-  expect_refusal(build, Command::SelectPart{{}, LayerId{1}, 1'000'000, {0, 0}, {10, 10}},
-                 CoreError::invalid("Layer 'Ink' has no frame 1000001 (it has 10 frame(s)). Insert a frame or "
-                                    "keyframe there first."));
+  expect_refusal(
+      build, Command::SelectPart{{}, LayerId{1}, 1'000'000, {0, 0}, {10, 10}},
+      CoreError::invalid("Layer 'Ink' has no frame 1000001 (it has 10 frame(s)). Insert a frame or "
+                         "keyframe there first."));
 }
 
 TEST(CommandFrame, TimelineOfAMissingSymbol) {
@@ -158,29 +170,36 @@ TEST(CommandFrame, TimelineOfAMissingSymbol) {
 
 TEST(CommandBatch, StopsAtTheFirstFailureAndNamesIt) {
   const fixture::Build build = [] { return fixture::scene(); };
-  const Command batch = Command::Batch{"Three", {
-                                                    Command::DocumentRename{"First"},
-                                                    Command::StageSetSize{0, 100},
-                                                    Command::DocumentRename{"Third"},
-                                                }};
-  expect_refusal(build, batch,
-                 CoreError::invalid("Step 2 (Stage Size): Stage size must be between 1 and 16384 pixels."),
-                 Copy::MayChange);
+  const Command batch = Command::Batch{"Three",
+                                       {
+                                           Command::DocumentRename{"First"},
+                                           Command::StageSetSize{0, 100},
+                                           Command::DocumentRename{"Third"},
+                                       }};
+  expect_refusal(
+      build, batch,
+      CoreError::invalid("Step 2 (Stage Size): Stage size must be between 1 and 16384 pixels."),
+      Copy::MayChange);
   Document work = build();
   (void)work.apply(batch);
   EXPECT_EQ(work.name, "First") << "the first member ran, the third did not";
 
   // Errors other than Invalid pass unwrapped.
-  expect_refusal(build,
-                 Command::Batch{"x", {Command::DocumentRename{"First"}, Command::LayerRename{{}, LayerId{77}, "y"}}},
-                 CoreError::not_found("layer L77"), Copy::MayChange);
+  expect_refusal(
+      build,
+      Command::Batch{
+          "x", {Command::DocumentRename{"First"}, Command::LayerRename{{}, LayerId{77}, "y"}}},
+      CoreError::not_found("layer L77"), Copy::MayChange);
   // A nested batch is wrapped once per level.
-  expect_refusal(build,
-                 Command::Batch{"Outer", {Command::Batch{"Inner", {Command::DocumentRename{"a"},
-                                                                   Command::StageSetSize{1, 0}}}}},
-                 CoreError::invalid("Step 1 (Inner): Step 2 (Stage Size): Stage size must be between 1 and 16384 "
-                                    "pixels."),
-                 Copy::MayChange);
+  expect_refusal(
+      build,
+      Command::Batch{
+          "Outer",
+          {Command::Batch{"Inner", {Command::DocumentRename{"a"}, Command::StageSetSize{1, 0}}}}},
+      CoreError::invalid(
+          "Step 1 (Inner): Step 2 (Stage Size): Stage size must be between 1 and 16384 "
+          "pixels."),
+      Copy::MayChange);
 }
 
 TEST(CommandBatch, JoinsOutcomes) {
@@ -195,17 +214,19 @@ TEST(CommandBatch, JoinsOutcomes) {
   };
   ApplyOutcome expected;
   expected.created = {AnyId::of(LayerId{100}), AnyId::of(LayerId{101})};
-  expected.message = "1 layer(s) moved out of the deleted folder.\nRe-timed keyframes from 24 to 12 fps; audio keeps "
-                     "its time positions.";
-  const Document done = apply_ok(build,
-                                 Command::Batch{"Many",
-                                                {
-                                                    Command::LayerCreate{},
-                                                    Command::LayerDelete{{}, LayerId{6}},
-                                                    Command::LayerCreate{{}, "Named", LayerKind::Raster, 99},
-                                                    Command::SetFps{Fps{12, 1}, true},
-                                                }},
-                                 expected);
+  expected.message =
+      "1 layer(s) moved out of the deleted folder.\nRe-timed keyframes from 24 to 12 fps; audio keeps "
+      "its time positions.";
+  const Document done =
+      apply_ok(build,
+               Command::Batch{"Many",
+                              {
+                                  Command::LayerCreate{},
+                                  Command::LayerDelete{{}, LayerId{6}},
+                                  Command::LayerCreate{{}, "Named", LayerKind::Raster, 99},
+                                  Command::SetFps{Fps{12, 1}, true},
+                              }},
+               expected);
   EXPECT_EQ(fixture::layer_names(done.root.layers),
             (std::vector<std::string>{"Layer 1", "Ink", "Paint", "Sound", "Child", "Named"}));
   EXPECT_EQ(done.next_id, 102u);
@@ -217,7 +238,8 @@ TEST(CommandBatch, JoinsOutcomes) {
 // A table row's expected result: the accepted text, or the sentence of an Invalid refusal.
 using TextResult = std::expected<std::string, std::string>;
 
-void expect_text_result(const std::expected<std::string, CoreError>& result, const TextResult& expected) {
+void expect_text_result(const std::expected<std::string, CoreError>& result,
+                        const TextResult& expected) {
   if (expected) {
     ASSERT_TRUE(result) << result.error().text;
     EXPECT_EQ(*result, *expected);
@@ -234,7 +256,8 @@ TEST(SharedChecks, Names) {
     for (int i = 0; i < 200; ++i) s += "\u00e9";
     return s;
   }();
-  const std::string too_long = "Layer name must be at most 200 characters without control characters.";
+  const std::string too_long =
+      "Layer name must be at most 200 characters without control characters.";
   struct Case {
     const char* name;
     std::string text;
@@ -261,7 +284,8 @@ TEST(SharedChecks, Names) {
 }
 
 TEST(SharedChecks, FolderPaths) {
-  const std::string refusal = "Folder names must be at most 100 characters without control characters.";
+  const std::string refusal =
+      "Folder names must be at most 100 characters without control characters.";
   struct Case {
     const char* name;
     std::string text;

@@ -39,7 +39,8 @@ TEST(ConnectedElements, JoinThresholdIsBothHalfWidthsAndHalfAPixel) {
     SCOPED_TRACE(c.gap);
     const ElementList elements{line_element(1, straight({{0, 0}, {100, 0}}), 4.0),
                                line_element(2, straight({{0, c.gap}, {100, c.gap}}), 4.0)};
-    EXPECT_EQ(connected_elements(elements, ElementId{1}), c.joined ? id_list({1, 2}) : id_list({1}));
+    EXPECT_EQ(connected_elements(elements, ElementId{1}),
+              c.joined ? id_list({1, 2}) : id_list({1}));
   }
 }
 

@@ -37,7 +37,8 @@ TEST(QuadraticRoots, RealRootsIncludingDegenerateForms) {
     std::vector<double> want = c.roots;
     std::sort(want.begin(), want.end());
     ASSERT_EQ(got.size(), want.size());
-    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-12 * std::max(1.0, std::abs(want[i])));
+    for (std::size_t i = 0; i < got.size(); ++i)
+      EXPECT_NEAR(got[i], want[i], 1e-12 * std::max(1.0, std::abs(want[i])));
   }
 }
 
@@ -51,7 +52,8 @@ TEST(Winding, CubicAgreesWithFineChord) {
   for (const Cubic& c : curves) {
     Polyline fine;
     constexpr int pieces = 4000;
-    for (int i = 0; i <= pieces; ++i) fine.push_back(cubic_point(c, static_cast<double>(i) / pieces));
+    for (int i = 0; i <= pieces; ++i)
+      fine.push_back(cubic_point(c, static_cast<double>(i) / pieces));
     for (double y = -35.0; y <= 95.0; y += 2.9) {
       for (double x = -55.0; x <= 105.0; x += 3.1) {
         const Pt p{x, y};
@@ -107,7 +109,8 @@ TEST(NearestPoint, WithinAccuracyOfDenseSampling) {
     for (Pt p : points) {
       double sampled = std::numeric_limits<double>::infinity();
       constexpr int samples = 200000;
-      for (int i = 0; i <= samples; ++i) sampled = std::min(sampled, distance(cubic_point(c, i / double(samples)), p));
+      for (int i = 0; i <= samples; ++i)
+        sampled = std::min(sampled, distance(cubic_point(c, i / double(samples)), p));
       const NearestPoint near = nearest_on_cubic(c, p, 0.001);
       EXPECT_LE(near.distance, sampled + 0.001) << p.x << ", " << p.y;
       EXPECT_GE(near.distance, sampled - 1e-3);
@@ -167,14 +170,17 @@ TEST(Stroker, MiterLimitFallsBackToBevel) {
   };
   for (const Case& c : {Case{4.0, false}, Case{25.0, true}, Case{0.5, false}}) {
     SCOPED_TRACE(c.limit);
-    EXPECT_EQ(covered(stroke_outline(vee, {20.0, LineCap::Butt, LineJoin::Miter, c.limit}, 0.05), probe), c.inside);
+    EXPECT_EQ(
+        covered(stroke_outline(vee, {20.0, LineCap::Butt, LineJoin::Miter, c.limit}, 0.05), probe),
+        c.inside);
   }
 }
 
 TEST(Stroker, ClosedOutlineLeavesItsHole) {
-  const CubicPath square{{PathEl::Verb::MoveTo, {}, {}, {0, 0}},     {PathEl::Verb::LineTo, {}, {}, {100, 0}},
-                         {PathEl::Verb::LineTo, {}, {}, {100, 100}}, {PathEl::Verb::LineTo, {}, {}, {0, 100}},
-                         {PathEl::Verb::LineTo, {}, {}, {0, 0}},     {PathEl::Verb::Close, {}, {}, {}}};
+  const CubicPath square{
+      {PathEl::Verb::MoveTo, {}, {}, {0, 0}},     {PathEl::Verb::LineTo, {}, {}, {100, 0}},
+      {PathEl::Verb::LineTo, {}, {}, {100, 100}}, {PathEl::Verb::LineTo, {}, {}, {0, 100}},
+      {PathEl::Verb::LineTo, {}, {}, {0, 0}},     {PathEl::Verb::Close, {}, {}, {}}};
   const auto outline = stroke_outline(square, {10.0, LineCap::Butt, LineJoin::Miter, 4.0}, 0.05);
   EXPECT_FALSE(covered(outline, {50, 50}));
   EXPECT_TRUE(covered(outline, {-4.9, -4.9}));  // the closing corner is mitered too
@@ -186,10 +192,12 @@ TEST(Stroker, ClosedOutlineLeavesItsHole) {
 // the nearest point decides coverage wherever it is clear by more than the tolerance.
 TEST(Stroker, CurvedStrokeStaysWithinTolerance) {
   const Cubic c{{0, 0}, {80, 0}, {-30, 60}, {60, 70}};
-  const CubicPath path{{PathEl::Verb::MoveTo, {}, {}, c.p0}, {PathEl::Verb::CubicTo, c.p1, c.p2, c.p3}};
+  const CubicPath path{{PathEl::Verb::MoveTo, {}, {}, c.p0},
+                       {PathEl::Verb::CubicTo, c.p1, c.p2, c.p3}};
   const double tolerance = 0.05;
   const double r = 6.0;
-  const auto outline = stroke_outline(path, {2 * r, LineCap::Round, LineJoin::Round, 4.0}, tolerance);
+  const auto outline =
+      stroke_outline(path, {2 * r, LineCap::Round, LineJoin::Round, 4.0}, tolerance);
   int checked = 0;
   for (double y = -10.0; y <= 80.0; y += 0.37) {
     for (double x = -10.0; x <= 70.0; x += 0.41) {
@@ -206,7 +214,8 @@ TEST(Stroker, CurvedStrokeStaysWithinTolerance) {
 TEST(Stroker, ButtEndsSitSquareOnCurves) {
   // A gentle bend under a wide stroke: few flattened pieces, whose first chords lean visibly.
   const Cubic c{{0, 0}, {100, 0}, {200, 60}, {300, 60}};  // leaves (0, 0) along +x
-  const CubicPath path{{PathEl::Verb::MoveTo, {}, {}, c.p0}, {PathEl::Verb::CubicTo, c.p1, c.p2, c.p3}};
+  const CubicPath path{{PathEl::Verb::MoveTo, {}, {}, c.p0},
+                       {PathEl::Verb::CubicTo, c.p1, c.p2, c.p3}};
   const auto outline = stroke_outline(path, {100.0, LineCap::Butt, LineJoin::Miter, 4.0}, 0.05);
   const Pt t = (c.p3 - c.p2) * (1.0 / distance(c.p3, c.p2));
   const Pt n{-t.y, t.x};
@@ -220,13 +229,16 @@ TEST(Stroker, ButtEndsSitSquareOnCurves) {
 }
 
 TEST(Stroker, DotsAndDegenerateWidths) {
-  const CubicPath dot{{PathEl::Verb::MoveTo, {}, {}, {5, 5}}, {PathEl::Verb::LineTo, {}, {}, {5, 5}}};
+  const CubicPath dot{{PathEl::Verb::MoveTo, {}, {}, {5, 5}},
+                      {PathEl::Verb::LineTo, {}, {}, {5, 5}}};
   EXPECT_TRUE(stroke_outline(dot, {4.0, LineCap::Butt, LineJoin::Miter, 4.0}, 0.05).empty());
-  EXPECT_TRUE(covered(stroke_outline(dot, {4.0, LineCap::Square, LineJoin::Miter, 4.0}, 0.05), {6.9, 6.9}));
+  EXPECT_TRUE(
+      covered(stroke_outline(dot, {4.0, LineCap::Square, LineJoin::Miter, 4.0}, 0.05), {6.9, 6.9}));
   const auto round = stroke_outline(dot, {4.0, LineCap::Round, LineJoin::Miter, 4.0}, 0.05);
   EXPECT_TRUE(covered(round, {6.3, 6.3}));
   EXPECT_FALSE(covered(round, {6.6, 6.6}));
-  for (double w : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+  for (double w : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN(),
+                   std::numeric_limits<double>::infinity()}) {
     EXPECT_TRUE(stroke_outline(dot, {w, LineCap::Round, LineJoin::Round, 4.0}, 0.05).empty());
   }
 }
@@ -238,11 +250,15 @@ TEST(Stroker, ScratchKeptBetweenOutlinesChangesNothing) {
   const CubicPath curve{{PathEl::Verb::MoveTo, {}, {}, {0, 0}},
                         {PathEl::Verb::CubicTo, {80, 0}, {-30, 60}, {60, 70}},
                         {PathEl::Verb::CubicTo, {90, 80}, {120, 10}, {150, 40}}};
-  const CubicPath square{{PathEl::Verb::MoveTo, {}, {}, {0, 0}},     {PathEl::Verb::LineTo, {}, {}, {10, 0}},
-                         {PathEl::Verb::LineTo, {}, {}, {10, 10}},   {PathEl::Verb::LineTo, {}, {}, {0, 10}},
+  const CubicPath square{{PathEl::Verb::MoveTo, {}, {}, {0, 0}},
+                         {PathEl::Verb::LineTo, {}, {}, {10, 0}},
+                         {PathEl::Verb::LineTo, {}, {}, {10, 10}},
+                         {PathEl::Verb::LineTo, {}, {}, {0, 10}},
                          {PathEl::Verb::Close, {}, {}, {}}};
-  const CubicPath dot{{PathEl::Verb::MoveTo, {}, {}, {5, 5}}, {PathEl::Verb::LineTo, {}, {}, {5, 5}}};
-  const CubicPath line{{PathEl::Verb::MoveTo, {}, {}, {0, 0}}, {PathEl::Verb::LineTo, {}, {}, {3, 4}}};
+  const CubicPath dot{{PathEl::Verb::MoveTo, {}, {}, {5, 5}},
+                      {PathEl::Verb::LineTo, {}, {}, {5, 5}}};
+  const CubicPath line{{PathEl::Verb::MoveTo, {}, {}, {0, 0}},
+                       {PathEl::Verb::LineTo, {}, {}, {3, 4}}};
   struct Collect final : PolygonSink {
     std::vector<Polyline> rings;
     void polygon(const Polyline& ring) override { rings.push_back(ring); }

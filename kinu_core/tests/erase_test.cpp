@@ -26,8 +26,6 @@ using fixtures::stroked;
 
 using kinu::core::test_values::nan;
 
-
-
 TEST(EraseRequest, RefusalsInOrder) {
   struct Case {
     std::string name;
@@ -122,7 +120,8 @@ TEST(ErasePaths, Modes) {
 TEST(ErasePaths, FillCutInTwoAndHoled) {
   const VectorPath rect = filled({square(0, 0, 10, 10)});
   IdCounter ids{100};
-  const auto across = erase_paths(rect, eraser_stamp({{5, -5}, {5, 15}}, 1.0), EraseMode::Normal, ids);
+  const auto across =
+      erase_paths(rect, eraser_stamp({{5, -5}, {5, 15}}, 1.0), EraseMode::Normal, ids);
   ASSERT_TRUE(across);
   ASSERT_EQ(across->size(), 2u);
   EXPECT_EQ((*across)[0].id, rect.id);
@@ -134,7 +133,8 @@ TEST(ErasePaths, FillCutInTwoAndHoled) {
   ASSERT_EQ(holed->size(), 1u);
   EXPECT_EQ((*holed)[0].contours.size(), 2u);
   EXPECT_EQ((*holed)[0].fill_rule, FillRule::EvenOdd);
-  EXPECT_EQ((*holed)[0].contours[1].nodes.front().id, (*holed)[0].contours[0].nodes.size());  // renumbered
+  EXPECT_EQ((*holed)[0].contours[1].nodes.front().id,
+            (*holed)[0].contours[0].nodes.size());  // renumbered
   EXPECT_EQ(ids.next, 101u);
 }
 
@@ -148,7 +148,8 @@ TEST(ErasePaths, PlainLineTrimmedAtTheEraserWithCaps) {
     SCOPED_TRACE(c.name);
     const VectorPath line = stroked(straight({{0, 0}, {100, 0}}), stroke_of(2.0, c.cap));
     IdCounter ids{100};
-    const auto pieces = erase_paths(line, eraser_stamp({{50, -20}, {50, 20}}, 5.0), EraseMode::Normal, ids);
+    const auto pieces =
+        erase_paths(line, eraser_stamp({{50, -20}, {50, 20}}, 5.0), EraseMode::Normal, ids);
     ASSERT_TRUE(pieces);
     ASSERT_EQ(pieces->size(), 2u);
     EXPECT_NEAR((*pieces)[0].contours[0].nodes.back().p.x, c.end, 0.01);
@@ -162,12 +163,14 @@ TEST(ErasePaths, PlainLineTrimmedAtTheEraserWithCaps) {
 TEST(ErasePaths, WideLineBecomesFillsUnlessTheEraserIsWider) {
   const VectorPath line = stroked(straight({{0, 0}, {100, 0}}), stroke_of(10.0));
   IdCounter ids{100};
-  const auto narrow = erase_paths(line, eraser_stamp({{50, -20}, {50, 20}}, 4.0), EraseMode::Normal, ids);
+  const auto narrow =
+      erase_paths(line, eraser_stamp({{50, -20}, {50, 20}}, 4.0), EraseMode::Normal, ids);
   ASSERT_TRUE(narrow);
   ASSERT_EQ(narrow->size(), 2u);
   EXPECT_FALSE((*narrow)[0].stroke);
   EXPECT_EQ((*narrow)[0].fill, line.stroke->paint);
-  const auto wide = erase_paths(line, eraser_stamp({{50, -20}, {50, 20}}, 5.0), EraseMode::Normal, ids);
+  const auto wide =
+      erase_paths(line, eraser_stamp({{50, -20}, {50, 20}}, 5.0), EraseMode::Normal, ids);
   ASSERT_TRUE(wide);
   EXPECT_TRUE((*wide)[0].stroke);
 }
@@ -194,7 +197,11 @@ TEST(ErasePaths, ContoursDotsAndBrushStrokes) {
   const EraserStamp inside_only = eraser_stamp({{50, 0}}, 5.0);
   const std::vector<Case> cases = {
       {"a ring crossed once opens into one line", ring, stamp, EraseMode::Normal, {{"line"}}},
-      {"the untouched contour stays a line of its own", two, stamp, EraseMode::Normal, {{"line", "line", "line"}}},
+      {"the untouched contour stays a line of its own",
+       two,
+       stamp,
+       EraseMode::Normal,
+       {{"line", "line", "line"}}},
       {"a dot inside the eraser vanishes with its path", dot, stamp, EraseMode::Normal, {{}}},
       {"fills mode converts a brush stroke", brush, stamp, EraseMode::Fills, {{"fill", "fill"}}},
       {"lines mode keeps a brush stroke", brush, stamp, EraseMode::Lines, std::nullopt},
@@ -221,7 +228,9 @@ TEST(ErasePaths, ContoursDotsAndBrushStrokes) {
   ASSERT_TRUE(opened && opened->size() == 1);
   const Contour& line = opened->front().contours.front();
   EXPECT_FALSE(line.closed);
-  EXPECT_TRUE(std::any_of(line.nodes.begin(), line.nodes.end(), [](const PathNode& n) { return n.p == Pt{0, 0}; }));
+  EXPECT_TRUE(std::any_of(line.nodes.begin(), line.nodes.end(), [](const PathNode& n) {
+    return n.p == Pt{0, 0};
+  }));
   // The fill gets a hole; the stroke it did not reach stays with its pen samples.
   const auto holed = erase_paths(framed, inside_only, EraseMode::Normal, ids);
   ASSERT_TRUE(holed && holed->size() == 2);
@@ -327,16 +336,31 @@ TEST(MergeStroke, WhatIsCutAndWhatStays) {
     bool existing_shared;
   };
   const std::vector<Case> cases = {
-      {"a closed outline crossed twice opens into two lines", outline,
-       stroked(straight({{5, -5}, {5, 15}}), stroke_of(1.0)), {1, 1, 1, 1, 1}, false},
-      {"the uncrossed contour stays in a line of its own", two,
-       stroked(straight({{50, 40}, {50, 60}}), stroke_of(1.0)), {1, 1, 1, 1, 1}, false},
-      {"a shape with stroke and fill is never cut", both, stroked(straight({{50, 0}, {50, 100}}), stroke_of(1.0)),
-       {1, 1}, true},
-      {"parallel overlapping segments do not cross", flat, stroked(straight({{20, 50}, {80, 50}}), stroke_of(1.0)),
-       {1, 1}, true},
-      {"a line starting on another cuts it but is not cut there", flat,
-       stroked(straight({{50, 50}, {50, 90}}), stroke_of(1.0)), {1, 1, 1}, false},
+      {"a closed outline crossed twice opens into two lines",
+       outline,
+       stroked(straight({{5, -5}, {5, 15}}), stroke_of(1.0)),
+       {1, 1, 1, 1, 1},
+       false},
+      {"the uncrossed contour stays in a line of its own",
+       two,
+       stroked(straight({{50, 40}, {50, 60}}), stroke_of(1.0)),
+       {1, 1, 1, 1, 1},
+       false},
+      {"a shape with stroke and fill is never cut",
+       both,
+       stroked(straight({{50, 0}, {50, 100}}), stroke_of(1.0)),
+       {1, 1},
+       true},
+      {"parallel overlapping segments do not cross",
+       flat,
+       stroked(straight({{20, 50}, {80, 50}}), stroke_of(1.0)),
+       {1, 1},
+       true},
+      {"a line starting on another cuts it but is not cut there",
+       flat,
+       stroked(straight({{50, 50}, {50, 90}}), stroke_of(1.0)),
+       {1, 1, 1},
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

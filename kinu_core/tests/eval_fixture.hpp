@@ -32,7 +32,8 @@ inline SharedElement square_el(std::uint64_t id, double x, double side = 10) {
   return std::make_shared<Element>(Element{std::move(p)});
 }
 
-inline SharedElement instance_el(std::uint64_t id, std::uint64_t symbol, LoopMode mode, std::uint32_t first_frame) {
+inline SharedElement instance_el(std::uint64_t id, std::uint64_t symbol, LoopMode mode,
+                                 std::uint32_t first_frame) {
   SymbolInstance inst;
   inst.id = ElementId{id};
   inst.symbol = SymbolId{symbol};
@@ -47,14 +48,16 @@ inline SharedKeyframe key(ElementList elements) {
   return k;
 }
 
-inline SharedLayer add_layer(LayerList& layers, std::uint64_t id, std::string name, std::uint32_t length,
-                             LayerKind kind = LayerKind::Normal) {
-  auto l = std::make_shared<Layer>(Layer::create(LayerId{id}, std::move(name), kind, {1, 2, 3, 255}, length));
+inline SharedLayer add_layer(LayerList& layers, std::uint64_t id, std::string name,
+                             std::uint32_t length, LayerKind kind = LayerKind::Normal) {
+  auto l = std::make_shared<Layer>(
+      Layer::create(LayerId{id}, std::move(name), kind, {1, 2, 3, 255}, length));
   layers.push_back(l);
   return l;
 }
 
-inline void add_counter_symbol(Document& doc, std::uint64_t id, SymbolKind kind, std::uint32_t length) {
+inline void add_counter_symbol(Document& doc, std::uint64_t id, SymbolKind kind,
+                               std::uint32_t length) {
   auto sym = std::make_shared<SymbolDef>();
   sym->id = SymbolId{id};
   sym->name = "Counter";
@@ -64,6 +67,8 @@ inline void add_counter_symbol(Document& doc, std::uint64_t id, SymbolKind kind,
   doc.symbols[sym->id] = sym;
 }
 
-inline std::uint64_t shown_frame(const EvalItem& item) { return item.element->id().value - counter_base; }
+inline std::uint64_t shown_frame(const EvalItem& item) {
+  return item.element->id().value - counter_base;
+}
 
 }  // namespace kinu::core::eval_fixture

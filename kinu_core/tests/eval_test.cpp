@@ -56,10 +56,14 @@ TEST(Evaluate, GraphicLoopModes) {
     std::uint32_t shown;
   };
   const Row rows[] = {
-      {LoopMode::Loop, 3, 9, 7},          {LoopMode::PlayOnce, 3, 9, 7},
-      {LoopMode::SingleFrame, 3, 9, 3},   {LoopMode::Loop, 3, 15, 3},
-      {LoopMode::PlayOnce, 3, 15, 9},     {LoopMode::LoopReverse, 3, 9, 9},
-      {LoopMode::PlayOnceReverse, 3, 9, 0}, {LoopMode::SingleFrame, 25, 9, 9},
+      {LoopMode::Loop, 3, 9, 7},
+      {LoopMode::PlayOnce, 3, 9, 7},
+      {LoopMode::SingleFrame, 3, 9, 3},
+      {LoopMode::Loop, 3, 15, 3},
+      {LoopMode::PlayOnce, 3, 15, 9},
+      {LoopMode::LoopReverse, 3, 9, 9},
+      {LoopMode::PlayOnceReverse, 3, 9, 0},
+      {LoopMode::SingleFrame, 25, 9, 9},
       {LoopMode::Loop, 3, 5, 3},
   };
   for (const auto& row : rows) {
@@ -136,20 +140,24 @@ TEST(Evaluate, CyclesMissingSymbolsAndTimelines) {
   self->id = SymbolId{50};
   self->name = "Loop";
   auto l = add_layer(self->timeline.layers, 51, "Inside", 1);
-  l->keys[0] = key({instance_el(52, 50, LoopMode::Loop, 0), square_el(53, 0), instance_el(54, 50, LoopMode::Loop, 0)});
+  l->keys[0] = key({instance_el(52, 50, LoopMode::Loop, 0), square_el(53, 0),
+                    instance_el(54, 50, LoopMode::Loop, 0)});
   doc.symbols[self->id] = self;
   auto main = add_layer(doc.root.layers, 1, "Main", 1);
-  main->keys[0] = key({instance_el(7, 50, LoopMode::Loop, 0), instance_el(8, 77, LoopMode::Loop, 0)});
+  main->keys[0] =
+      key({instance_el(7, 50, LoopMode::Loop, 0), instance_el(8, 77, LoopMode::Loop, 0)});
   const EvalScene s = evaluate(doc, TimelineRef::root(), 0, {});
   ASSERT_EQ(s.items.size(), 1u);
   EXPECT_EQ(s.items[0].element->id(), ElementId{53});
-  EXPECT_EQ(s.warnings,
-            (std::vector<std::string>{
-                "Symbol 'Loop' contains itself (cycle) or nests too deeply; the nested instance was not drawn.",
-                "Layer 'Main': instance E8 refers to missing symbol S77."}));
+  EXPECT_EQ(
+      s.warnings,
+      (std::vector<std::string>{
+          "Symbol 'Loop' contains itself (cycle) or nests too deeply; the nested instance was not drawn.",
+          "Layer 'Main': instance E8 refers to missing symbol S77."}));
   const EvalScene missing = evaluate(doc, TimelineRef::of(SymbolId{5}), 0, {});
   EXPECT_TRUE(missing.items.empty());
-  EXPECT_EQ(missing.warnings, (std::vector<std::string>{"Cannot evaluate timeline: Not found: symbol S5"}));
+  EXPECT_EQ(missing.warnings,
+            (std::vector<std::string>{"Cannot evaluate timeline: Not found: symbol S5"}));
   const EvalScene symbol_tl = evaluate(doc, TimelineRef::of(SymbolId{50}), 0, {});
   ASSERT_EQ(symbol_tl.items.size(), 1u);
   EXPECT_EQ(*symbol_tl.items[0].owner, (ItemOwner{LayerId{51}, ElementId{53}}));
@@ -163,9 +171,10 @@ TEST(Evaluate, TweenWarningsCarryLayerAndKey) {
   layer->keys[6] = key({square_el(12, 0)});
   EXPECT_TRUE(evaluate(doc, TimelineRef::root(), 2, {}).warnings.empty());
   const EvalScene s = evaluate(doc, TimelineRef::root(), 4, {});
-  EXPECT_EQ(s.warnings, (std::vector<std::string>{"Layer 'Morph', frame 3: Shape tween skipped: start keyframe has 2 "
-                                                  "shape(s), end keyframe has 1. Shape tweens need the same number "
-                                                  "of shapes."}));
+  EXPECT_EQ(s.warnings, (std::vector<std::string>{
+                            "Layer 'Morph', frame 3: Shape tween skipped: start keyframe has 2 "
+                            "shape(s), end keyframe has 1. Shape tweens need the same number "
+                            "of shapes."}));
 }
 
 TEST(Evaluate, MasksChainAndPositions) {
@@ -193,7 +202,8 @@ TEST(Evaluate, MasksChainAndPositions) {
   EXPECT_EQ(s.masks[0].items[0].element->id(), ElementId{10});
   EXPECT_EQ(mask_chain(s, 0u), (std::vector<std::uint32_t>{0}));
   EXPECT_TRUE(mask_chain(s, std::nullopt).empty());
-  EXPECT_EQ(item_nesting(s, s.items[1]), (std::vector<std::pair<NestKind, std::uint32_t>>{{NestKind::Mask, 0}}));
+  EXPECT_EQ(item_nesting(s, s.items[1]),
+            (std::vector<std::pair<NestKind, std::uint32_t>>{{NestKind::Mask, 0}}));
 
   // A hidden mask masks nothing, even with hidden layers included, where it is still a record.
   mask->visible = false;
@@ -212,7 +222,8 @@ TEST(Evaluate, MasksChainAndPositions) {
 std::vector<std::string> scene_outline(const EvalScene& s) {
   std::vector<std::string> out;
   for (const EvalItem& it : s.items) {
-    out.push_back(std::to_string(it.element->id().value) + (it.mask ? " in mask " + std::to_string(*it.mask) : ""));
+    out.push_back(std::to_string(it.element->id().value) +
+                  (it.mask ? " in mask " + std::to_string(*it.mask) : ""));
   }
   for (const EvalMask& m : s.masks) {
     std::string line = "mask at " + std::to_string(m.position) + ":";
@@ -230,15 +241,17 @@ TEST(Evaluate, IntoAReusedSceneKeepsItsStorage) {
   mask->role = LayerRole::Mask;
   masked->parent = LayerId{1};
   mask->keys[0] = key({square_el(10, 0)});
-  masked->keys[0] = key({square_el(20, 0), square_el(21, 0), instance_el(22, 77, LoopMode::Loop, 0)});
+  masked->keys[0] =
+      key({square_el(20, 0), square_el(21, 0), instance_el(22, 77, LoopMode::Loop, 0)});
 
   EvalScene scene = evaluate(doc, TimelineRef::of(SymbolId{5}), 0, {});  // a warning, no items
   ASSERT_FALSE(scene.warnings.empty());
   evaluate_into(scene, doc, TimelineRef::root(), 0, {});
   EXPECT_EQ(scene_outline(scene), scene_outline(evaluate(doc, TimelineRef::root(), 0, {})));
-  EXPECT_EQ(scene_outline(scene), (std::vector<std::string>{"20 in mask 0", "21 in mask 0", "mask at 2: 10",
-                                                             "Layer 'Masked': instance E22 refers to missing symbol "
-                                                             "S77."}));
+  EXPECT_EQ(scene_outline(scene),
+            (std::vector<std::string>{"20 in mask 0", "21 in mask 0", "mask at 2: 10",
+                                      "Layer 'Masked': instance E22 refers to missing symbol "
+                                      "S77."}));
 
   // The next frame of the loop lands in the storage of the last one.
   const EvalItem* items = scene.items.data();
@@ -284,7 +297,8 @@ TEST(Evaluate, BlendGroupsOpacityAndOutlines) {
       EXPECT_FLOAT_EQ(s.groups[0].opacity, row.opacity);
       EXPECT_EQ(s.groups[0].blend, BlendMode::Multiply);
       EXPECT_EQ(s.items[0].group, 0u);
-      EXPECT_EQ(item_nesting(s, s.items[0]), (std::vector<std::pair<NestKind, std::uint32_t>>{{NestKind::Group, 0}}));
+      EXPECT_EQ(item_nesting(s, s.items[0]),
+                (std::vector<std::pair<NestKind, std::uint32_t>>{{NestKind::Group, 0}}));
     } else {
       EXPECT_EQ(s.items[0].layer_color, (Rgba8{9, 8, 7, 255}));
       EXPECT_EQ(s.items[0].blend, BlendMode::Normal);

@@ -14,7 +14,9 @@ namespace {
 
 using fixtures::straight;
 
-Polyline rect(double x0, double y0, double x1, double y1) { return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}; }
+Polyline rect(double x0, double y0, double x1, double y1) {
+  return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+}
 
 double region_area(const PolyRegion& region) {
   double a = 0.0;
@@ -78,8 +80,14 @@ TEST(ExactCut, Cases) {
       {"line right across", {rect(0, 0, 10, 10)}, {{{5, -2}, {5, 12}}}, 2},
       {"line ending inside", {rect(0, 0, 10, 10)}, {{{5, -2}, {5, 6}}}, std::nullopt},
       {"thin strip is united again", {rect(0, 0, 10, 10)}, {{{0.2, -2}, {0.2, 12}}}, std::nullopt},
-      {"two shapes, one crossed", {rect(0, 0, 10, 10), rect(20, 0, 30, 10)}, {{{5, -2}, {5, 12}}}, 3},
-      {"crossing lines make four", {rect(0, 0, 10, 10)}, {{{5, -2}, {5, 12}}, {{-2, 5}, {12, 5}}}, 4},
+      {"two shapes, one crossed",
+       {rect(0, 0, 10, 10), rect(20, 0, 30, 10)},
+       {{{5, -2}, {5, 12}}},
+       3},
+      {"crossing lines make four",
+       {rect(0, 0, 10, 10)},
+       {{{5, -2}, {5, 12}}, {{-2, 5}, {12, 5}}},
+       4},
       {"line misses", {rect(0, 0, 10, 10)}, {{{15, -2}, {15, 12}}}, std::nullopt},
       {"slanted line", {rect(0, 0, 10, 10)}, {{{-1, 3.3}, {11, 7.7}}}, 2},
   };
@@ -94,7 +102,8 @@ TEST(ExactCut, Cases) {
 }
 
 TEST(ExactCut, TwoPiecesAddUpToTheWholeAndShareTheCut) {
-  const std::vector<Polyline> area = {rect(0, 0, 10, 10), rect(2, 2, 8, 8)};  // with a hole, even-odd
+  const std::vector<Polyline> area = {rect(0, 0, 10, 10),
+                                      rect(2, 2, 8, 8)};  // with a hole, even-odd
   const auto r = exact_cut(area, FillRule::EvenOdd, {{{-1, 3.3}, {11, 7.7}}});
   ASSERT_TRUE(r);
   ASSERT_EQ(r->size(), 2u);
@@ -120,7 +129,9 @@ TEST(ExactCut, HoleStaysWithThePieceAroundIt) {
 }
 
 TEST(ExactOverlaps, Cases) {
-  auto shape = [](Polyline ring) { return exact_shape_of(fixtures::filled({straight({ring[0], ring[1], ring[2], ring[3]}, true)})); };
+  auto shape = [](Polyline ring) {
+    return exact_shape_of(fixtures::filled({straight({ring[0], ring[1], ring[2], ring[3]}, true)}));
+  };
   struct Case {
     std::string name;
     Polyline b;
@@ -145,8 +156,10 @@ TEST(ExactOverlaps, Cases) {
 
 TEST(ExactRegions, ServicesConvertAndRefuse) {
   const std::vector<Polyline> a = {rect(0, 0, 10, 10)};
-  EXPECT_FALSE(region_from_paths(a, FillRule::NonZero, {rect(20, 20, 30, 30)}, FillRule::NonZero, {20, 20, 30, 30}));
-  const auto r = region_from_paths(a, FillRule::NonZero, {rect(4, -1, 6, 11)}, FillRule::NonZero, {4, -1, 6, 11});
+  EXPECT_FALSE(region_from_paths(a, FillRule::NonZero, {rect(20, 20, 30, 30)}, FillRule::NonZero,
+                                 {20, 20, 30, 30}));
+  const auto r = region_from_paths(a, FillRule::NonZero, {rect(4, -1, 6, 11)}, FillRule::NonZero,
+                                   {4, -1, 6, 11});
   ASSERT_TRUE(r);
   ASSERT_EQ(r->size(), 2u);
   const Contour& c = (*r)[0].front();
@@ -170,13 +183,16 @@ TEST(ExactCollectors, BoundsSizesAndThickness) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   EXPECT_FALSE(bounds_fold({{{nan, 0}, {1, nan}}}));
-  EXPECT_EQ(bounds_fold({{{inf, 5}}, {{3, 4}}}), (Rect{3, 4, 3, 4})) << "one finite point: a box of no size";
-  EXPECT_EQ(bounds_fold({{{3, 4}}}, Rect{0, 0, 1, 1}), (Rect{0, 0, 3, 4})) << "extends the box it is given";
+  EXPECT_EQ(bounds_fold({{{inf, 5}}, {{3, 4}}}), (Rect{3, 4, 3, 4}))
+      << "one finite point: a box of no size";
+  EXPECT_EQ(bounds_fold({{{3, 4}}}, Rect{0, 0, 1, 1}), (Rect{0, 0, 3, 4}))
+      << "extends the box it is given";
 
   // Areas in grid steps²: 8 / 65536 ≈ 1.2e-4 stays, 4.5 / 65536 ≈ 6.9e-5 goes.
   const GridShape kept{{{0, 0}, {4, 0}, {0, 4}}};
   const GridShape tiny{{{0, 0}, {3, 0}, {0, 3}}};
-  EXPECT_EQ(drop_tiny_shapes({tiny, kept, GridShape{}, GridShape{GridRing{}}}), (GridShapeSet{kept}));
+  EXPECT_EQ(drop_tiny_shapes({tiny, kept, GridShape{}, GridShape{GridRing{}}}),
+            (GridShapeSet{kept}));
 
   // 100 × 0.398 is thinner than 0.5 (thickness ≈ 0.397); 100 × 1 is not (≈ 0.990).
   const GridShape thin{{{0, 0}, {25600, 0}, {25600, 102}, {0, 102}}};
@@ -186,7 +202,8 @@ TEST(ExactCollectors, BoundsSizesAndThickness) {
   EXPECT_EQ(thin_ones, (GridShapeSet{thin}));
   EXPECT_EQ(others, (GridShapeSet{thick, thick}));
 
-  const auto groups = collect_polygon_groups({{{{0, 0}, {1, 0}}}, {{{0, 0}, {1, 0}, {0, 1}}, {{5, 5}}}});
+  const auto groups =
+      collect_polygon_groups({{{{0, 0}, {1, 0}}}, {{{0, 0}, {1, 0}, {0, 1}}, {{5, 5}}}});
   ASSERT_EQ(groups.size(), 1u) << "a region without a ring of three points is dropped";
   EXPECT_EQ(groups[0].size(), 1u);
 }

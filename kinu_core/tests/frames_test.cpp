@@ -29,8 +29,8 @@ SharedKeyframe source_key(std::uint32_t f) {
   return key;
 }
 
-Layer make_layer(std::vector<std::uint32_t> frames, std::uint32_t length, LayerKind kind = LayerKind::Normal,
-                 std::string name = "Layer 1") {
+Layer make_layer(std::vector<std::uint32_t> frames, std::uint32_t length,
+                 LayerKind kind = LayerKind::Normal, std::string name = "Layer 1") {
   Layer layer;
   layer.id = LayerId{1};
   layer.name = std::move(name);
@@ -142,7 +142,8 @@ TEST(KeyTables, CopiesTakeFreshIdsAndKeepLinks) {
   EXPECT_EQ(labelled.elements[0]->id(), ElementId{fresh_ids});
   EXPECT_EQ(labelled.elements[1]->id(), ElementId{fresh_ids + 1});
   EXPECT_EQ(std::get<SymbolInstance>(labelled.elements[1]->type).link, 77u);
-  EXPECT_EQ(std::get<VectorPath>(labelled.elements[0]->type).samples, path.samples) << "pen samples are shared";
+  EXPECT_EQ(std::get<VectorPath>(labelled.elements[0]->type).samples, path.samples)
+      << "pen samples are shared";
   EXPECT_EQ(labelled.motion, key.motion) << "the motion path is shared";
   EXPECT_EQ(labelled.tween, key.tween);
   EXPECT_EQ(labelled.label, "intro");
@@ -193,8 +194,9 @@ TEST(HeldKey, InsideATweenShowsTheInBetweenState) {
   start.elements = {instance_at(1, 9, 0)};
   start.tween = Tween{};
   start.camera = CameraState{0, 0, 1, 350};
-  start.motion = std::make_shared<MotionPath>(
-      MotionPath{Contour{{PathNode{0, {0, 0}, {}, {}, 1.0f}, PathNode{1, {60, 0}, {}, {}, 1.0f}}, false}, true});
+  start.motion = std::make_shared<MotionPath>(MotionPath{
+      Contour{{PathNode{0, {0, 0}, {}, {}, 1.0f}, PathNode{1, {60, 0}, {}, {}, 1.0f}}, false},
+      true});
   Keyframe& end = *layer.keys.at(6);
   end.elements = {instance_at(2, 9, 60)};
   end.camera = CameraState{30, 60, 4, 10};
@@ -244,21 +246,25 @@ void run_edits(const std::vector<EditCase>& cases) {
 TEST(FrameEdits, InsertFrames) {
   constexpr std::uint32_t u32_max = std::numeric_limits<std::uint32_t>::max();
   run_edits({
-      {"inside the first span", make_layer({0, 5}, 10), [](Layer& l) { frames::insert_frames(l, 3, 2); },
-       "0=k0 7=k5 /12"},
-      {"at a key lengthens its span", make_layer({0, 5}, 10), [](Layer& l) { frames::insert_frames(l, 5, 2); },
-       "0=k0 5=k5 /12"},
-      {"past the end", make_layer({0, 5}, 10), [](Layer& l) { frames::insert_frames(l, 15, 2); }, "0=k0 5=k5 /17"},
-      {"count 0", make_layer({0, 5}, 10), [](Layer& l) { frames::insert_frames(l, 3, 0); }, "0=k0 5=k5 /10"},
-      {"empty layer", make_layer({}, 0), [](Layer& l) { frames::insert_frames(l, 4, 3); }, "0=empty /7"},
-      {"empty layer, key at 0 replaced", make_layer({0}, 0), [](Layer& l) { frames::insert_frames(l, 0, 1); },
-       "0=empty /1"},
-      {"keys past the length are kept", make_layer({0, 12}, 10), [](Layer& l) { frames::insert_frames(l, 3, 2); },
-       "0=k0 14=k12 /12"},
-      {"the sum saturates", make_layer({0}, 10), [=](Layer& l) { frames::insert_frames(l, u32_max - 1, 5); },
+      {"inside the first span", make_layer({0, 5}, 10),
+       [](Layer& l) { frames::insert_frames(l, 3, 2); }, "0=k0 7=k5 /12"},
+      {"at a key lengthens its span", make_layer({0, 5}, 10),
+       [](Layer& l) { frames::insert_frames(l, 5, 2); }, "0=k0 5=k5 /12"},
+      {"past the end", make_layer({0, 5}, 10), [](Layer& l) { frames::insert_frames(l, 15, 2); },
+       "0=k0 5=k5 /17"},
+      {"count 0", make_layer({0, 5}, 10), [](Layer& l) { frames::insert_frames(l, 3, 0); },
+       "0=k0 5=k5 /10"},
+      {"empty layer", make_layer({}, 0), [](Layer& l) { frames::insert_frames(l, 4, 3); },
+       "0=empty /7"},
+      {"empty layer, key at 0 replaced", make_layer({0}, 0),
+       [](Layer& l) { frames::insert_frames(l, 0, 1); }, "0=empty /1"},
+      {"keys past the length are kept", make_layer({0, 12}, 10),
+       [](Layer& l) { frames::insert_frames(l, 3, 2); }, "0=k0 14=k12 /12"},
+      {"the sum saturates", make_layer({0}, 10),
+       [=](Layer& l) { frames::insert_frames(l, u32_max - 1, 5); },
        "0=k0 /" + std::to_string(u32_max)},
-      {"audio layer", make_layer({0}, 10, LayerKind::Audio), [](Layer& l) { frames::insert_frames(l, 3, 2); },
-       "0=k0 /10"},
+      {"audio layer", make_layer({0}, 10, LayerKind::Audio),
+       [](Layer& l) { frames::insert_frames(l, 3, 2); }, "0=k0 /10"},
   });
 }
 
@@ -271,13 +277,14 @@ TEST(FrameEdits, RemoveFrames) {
        [](Layer& l) { frames::remove_frames(l, 3, 2); }, "0=k0 3=k5 /8"},
       {"held frames after a removed key", make_layer({0, 3, 8}, 10),
        [](Layer& l) { frames::remove_frames(l, 2, 3); }, "0=k0 2=k3 5=k8 /7"},
-      {"everything", make_layer({0, 3}, 10), [](Layer& l) { frames::remove_frames(l, 0, 10); }, "/0"},
-      {"count saturates", make_layer({0, 3}, 10), [=](Layer& l) { frames::remove_frames(l, 5, u32_max); },
-       "0=k0 3=k3 /5"},
-      {"start past the end", make_layer({0, 3}, 10), [](Layer& l) { frames::remove_frames(l, 10, 2); },
-       "0=k0 3=k3 /10"},
-      {"folder layer", make_layer({0, 3}, 10, LayerKind::Folder), [](Layer& l) { frames::remove_frames(l, 0, 2); },
-       "0=k0 3=k3 /10"},
+      {"everything", make_layer({0, 3}, 10), [](Layer& l) { frames::remove_frames(l, 0, 10); },
+       "/0"},
+      {"count saturates", make_layer({0, 3}, 10),
+       [=](Layer& l) { frames::remove_frames(l, 5, u32_max); }, "0=k0 3=k3 /5"},
+      {"start past the end", make_layer({0, 3}, 10),
+       [](Layer& l) { frames::remove_frames(l, 10, 2); }, "0=k0 3=k3 /10"},
+      {"folder layer", make_layer({0, 3}, 10, LayerKind::Folder),
+       [](Layer& l) { frames::remove_frames(l, 0, 2); }, "0=k0 3=k3 /10"},
   });
 }
 
@@ -319,9 +326,11 @@ TEST(FrameEdits, ClearFrames) {
   std::uint64_t ids = fresh_ids;
   run_edits({
       {"inside a span", make_layer({0, 5}, 10),
-       [&](Layer& l) { ASSERT_TRUE(frames::clear_frames(l, 2, 4, ids)); }, "0=k0 2=empty 4=held0 5=k5 /10"},
+       [&](Layer& l) { ASSERT_TRUE(frames::clear_frames(l, 2, 4, ids)); },
+       "0=k0 2=empty 4=held0 5=k5 /10"},
       {"past the end grows the layer", make_layer({0, 5}, 10),
-       [&](Layer& l) { ASSERT_TRUE(frames::clear_frames(l, 8, 12, ids)); }, "0=k0 5=k5 8=empty /12"},
+       [&](Layer& l) { ASSERT_TRUE(frames::clear_frames(l, 8, 12, ids)); },
+       "0=k0 5=k5 8=empty /12"},
       {"up to a key", make_layer({0, 5}, 10),
        [&](Layer& l) { ASSERT_TRUE(frames::clear_frames(l, 0, 5, ids)); }, "0=empty 5=k5 /10"},
       {"an empty layer", make_layer({}, 0),
@@ -331,21 +340,26 @@ TEST(FrameEdits, ClearFrames) {
   });
 
   Layer audio = make_layer({}, 0, LayerKind::Audio);
-  EXPECT_EQ(frames::clear_frames(audio, 0, 2, ids).error(), "Audio layers do not have frames to clear.");
+  EXPECT_EQ(frames::clear_frames(audio, 0, 2, ids).error(),
+            "Audio layers do not have frames to clear.");
 
   Layer camera = make_layer({0}, 10, LayerKind::Camera);
   camera.keys.at(0)->camera = CameraState{5, 6, 2, 0};
   ASSERT_TRUE(frames::clear_frames(camera, 3, 5, ids));
   ASSERT_TRUE(camera.keys.at(3)->camera);
-  EXPECT_EQ(*camera.keys.at(3)->camera, (CameraState{5, 6, 2, 0})) << "the camera keeps the view it showed";
+  EXPECT_EQ(*camera.keys.at(3)->camera, (CameraState{5, 6, 2, 0}))
+      << "the camera keeps the view it showed";
   EXPECT_TRUE(camera.keys.at(3)->elements.empty());
 }
 
 TEST(FrameEdits, VacateFrames) {
   run_edits({
-      {"inner keys", make_layer({0, 3, 5, 8}, 10), [](Layer& l) { frames::vacate_frames(l, 2, 6); }, "0=k0 8=k8 /10"},
-      {"from frame 0", make_layer({0, 3, 8}, 10), [](Layer& l) { frames::vacate_frames(l, 0, 4); }, "0=empty 8=k8 /10"},
-      {"past the end", make_layer({0, 3}, 10), [](Layer& l) { frames::vacate_frames(l, 12, 14); }, "0=k0 3=k3 /10"},
+      {"inner keys", make_layer({0, 3, 5, 8}, 10), [](Layer& l) { frames::vacate_frames(l, 2, 6); },
+       "0=k0 8=k8 /10"},
+      {"from frame 0", make_layer({0, 3, 8}, 10), [](Layer& l) { frames::vacate_frames(l, 0, 4); },
+       "0=empty 8=k8 /10"},
+      {"past the end", make_layer({0, 3}, 10), [](Layer& l) { frames::vacate_frames(l, 12, 14); },
+       "0=k0 3=k3 /10"},
   });
   Layer camera = make_layer({0}, 10, LayerKind::Camera);
   camera.keys.at(0)->camera = CameraState{1, 2, 3, 4};
@@ -357,7 +371,8 @@ TEST(FrameEdits, VacateFrames) {
 std::string describe_clip(const ClipLayer& clip) {
   Layer as_layer;
   as_layer.length = clip.len;
-  for (const auto& [offset, key] : clip.keys) as_layer.keys[offset] = std::make_shared<Keyframe>(key);
+  for (const auto& [offset, key] : clip.keys)
+    as_layer.keys[offset] = std::make_shared<Keyframe>(key);
   return describe(as_layer);
 }
 
@@ -365,8 +380,10 @@ TEST(FrameEdits, CopyLayerFrames) {
   const Layer layer = make_layer({0, 5}, 10);
   const ClipLayer clip = frames::copy_layer_frames(layer, 3, 7);
   EXPECT_EQ(describe_clip(clip), "0=held0 2=k5 /4");
-  EXPECT_EQ(clip.keys[1].second.elements[0], layer.keys.at(5)->elements[0]) << "copied keys share their elements";
-  EXPECT_GE(clip.keys[0].second.elements[0]->id().value, (std::uint64_t{1} << 62)) << "scratch ids only";
+  EXPECT_EQ(clip.keys[1].second.elements[0], layer.keys.at(5)->elements[0])
+      << "copied keys share their elements";
+  EXPECT_GE(clip.keys[0].second.elements[0]->id().value, (std::uint64_t{1} << 62))
+      << "scratch ids only";
 
   EXPECT_EQ(describe_clip(frames::copy_layer_frames(layer, 5, 20)), "0=k5 /5");
   EXPECT_EQ(describe_clip(frames::copy_layer_frames(layer, 10, 12)), "/0");
@@ -398,7 +415,8 @@ TEST(FrameEdits, PasteFrames) {
       {"insert at a key", 5, clip_at_offsets({0}, 2), false, false, "0=k0 5=c0 7=k5 /12"},
       {"overwrite", 4, clip_at_offsets({0}, 2), true, false, "0=k0 4=c0 6=held5 /10"},
       {"overwrite and hold", 4, clip_at_offsets({0}, 2), true, true, "0=k0 4=c0 /10"},
-      {"overwrite past the end", 9, clip_at_offsets({0, 1}, 3), true, false, "0=k0 5=k5 9=c0 10=c1 /12"},
+      {"overwrite past the end", 9, clip_at_offsets({0, 1}, 3), true, false,
+       "0=k0 5=k5 9=c0 10=c1 /12"},
       {"insert past the end", 12, clip_at_offsets({0}, 2), false, false, "0=k0 5=k5 12=c0 /14"},
       {"empty clip", 4, clip_at_offsets({}, 0), false, false, "0=k0 5=k5 /10"},
       {"no key at the first frame", 4, clip_at_offsets({1}, 3), false, false,
@@ -424,7 +442,8 @@ TEST(FrameEdits, PasteFrames) {
   std::uint64_t ids = fresh_ids;
   ASSERT_TRUE(frames::paste_frames(empty, 2, clip_at_offsets({0}, 2), false, false, ids));
   EXPECT_EQ(describe(empty), "0=empty 2=c0 /4");
-  EXPECT_EQ(std::get<VectorPath>(empty.keys.at(2)->elements[0]->type).id, ElementId{fresh_ids}) << "fresh ids";
+  EXPECT_EQ(std::get<VectorPath>(empty.keys.at(2)->elements[0]->type).id, ElementId{fresh_ids})
+      << "fresh ids";
 
   Layer audio = make_layer({}, 0, LayerKind::Audio, "Voice");
   EXPECT_EQ(frames::paste_frames(audio, 0, clip_at_offsets({0}, 1), false, false, ids).error(),
@@ -434,8 +453,8 @@ TEST(FrameEdits, PasteFrames) {
 TEST(FrameEdits, ReverseFrames) {
   std::uint64_t ids = fresh_ids;
   run_edits({
-      {"whole layer", make_layer({0, 2, 3}, 6), [&](Layer& l) { frames::reverse_frames(l, 0, 6, ids); },
-       "0=k3 3=k2 4=k0 /6"},
+      {"whole layer", make_layer({0, 2, 3}, 6),
+       [&](Layer& l) { frames::reverse_frames(l, 0, 6, ids); }, "0=k3 3=k2 4=k0 /6"},
       {"held ends keep their pictures", make_layer({0, 4}, 8),
        [&](Layer& l) { frames::reverse_frames(l, 2, 6, ids); }, "0=k0 2=k4 4=held0 6=held4 /8"},
       {"clipped to the length", make_layer({0, 2}, 4),
@@ -466,8 +485,10 @@ TEST(FrameEdits, CheckReverse) {
       {"one key", layers_of({make_layer({0}, 8)}), 0, 8,
        "Frames 1\u20138 hold one keyframe and its held frames on Layer 1: reversed, they stay the same."},
       {"different keys reverse", layers_of({make_layer({0, 4}, 8)}), 0, 8, std::nullopt},
-      {"one frame", layers_of({make_layer({0}, 8)}), 3, 4, "Select two or more frames to reverse them."},
-      {"past the end", layers_of({make_layer({0}, 8), make_layer({0}, 5, LayerKind::Normal, "Ink")}), 9, 12,
+      {"one frame", layers_of({make_layer({0}, 8)}), 3, 4,
+       "Select two or more frames to reverse them."},
+      {"past the end",
+       layers_of({make_layer({0}, 8), make_layer({0}, 5, LayerKind::Normal, "Ink")}), 9, 12,
        "Frames 10\u201312 are past the last frame on Layer 1, Ink."},
       {"only audio", layers_of({make_layer({}, 0, LayerKind::Audio)}), 3, 4, std::nullopt},
       {"audio layers are not named",
@@ -501,8 +522,9 @@ Layer tweened_layer() {
   Keyframe& start = *layer.keys.at(0);
   start.elements = {instance_at(1, 9, 0)};
   start.tween = Tween{};
-  start.motion = std::make_shared<MotionPath>(
-      MotionPath{Contour{{PathNode{0, {0, 0}, {}, {}, 1.0f}, PathNode{1, {60, 0}, {}, {}, 1.0f}}, false}, false});
+  start.motion = std::make_shared<MotionPath>(MotionPath{
+      Contour{{PathNode{0, {0, 0}, {}, {}, 1.0f}, PathNode{1, {60, 0}, {}, {}, 1.0f}}, false},
+      false});
   layer.keys.at(6)->elements = {instance_at(2, 9, 60)};
   return layer;
 }
@@ -520,10 +542,12 @@ TEST(InsertKeyframe, InsideATweenSplitsTheTweenAndItsPath) {
   EXPECT_TRUE(made.tween);
   EXPECT_EQ(node_xs(made.motion->contour), (std::vector<double>{30, 60}));
   const Keyframe& before = *layer.keys.at(0);
-  EXPECT_EQ(node_xs(before.motion->contour), (std::vector<double>{0, 30})) << "key 0's path ends where key 3 begins";
+  EXPECT_EQ(node_xs(before.motion->contour), (std::vector<double>{0, 30}))
+      << "key 0's path ends where key 3 begins";
   EXPECT_EQ(before.elements, drawn) << "the shortened key shares its elements";
   EXPECT_TRUE(before.tween);
-  EXPECT_EQ(node_xs(whole->contour), (std::vector<double>{0, 60})) << "the old path record is untouched";
+  EXPECT_EQ(node_xs(whole->contour), (std::vector<double>{0, 60}))
+      << "the old path record is untouched";
 
   Layer blank = tweened_layer();
   const SharedKeyframe first = blank.keys.at(0);
@@ -547,8 +571,10 @@ TEST(InsertKeyframe, Cases) {
       {"at 0 on an empty layer", make_layer({}, 0), 0, false, "0=empty /1"},
       {"at 0 before the first key", make_layer({3}, 5), 0, false, "0=empty 3=k3 /5"},
       {"already a key", make_layer({0, 3}, 10), 3, false, "Frame 4 is already a keyframe."},
-      {"audio layer", make_layer({}, 0, LayerKind::Audio), 2, false, "Audio layers do not have keyframes."},
-      {"folder layer", make_layer({}, 0, LayerKind::Folder), 2, true, "Audio layers do not have keyframes."},
+      {"audio layer", make_layer({}, 0, LayerKind::Audio), 2, false,
+       "Audio layers do not have keyframes."},
+      {"folder layer", make_layer({}, 0, LayerKind::Folder), 2, true,
+       "Audio layers do not have keyframes."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -568,12 +594,15 @@ TEST(ConvertToKeyframes, Cases) {
     std::string result;
   };
   const Case cases[] = {
-      {"keys hold what the frames showed", make_layer({0, 3}, 8), 2, 5, false, "0=k0 2=held0 3=k3 4=held3 /8"},
+      {"keys hold what the frames showed", make_layer({0, 3}, 8), 2, 5, false,
+       "0=k0 2=held0 3=k3 4=held3 /8"},
       {"blank replaces keys", make_layer({0, 3}, 8), 2, 5, true, "0=k0 2=empty 3=empty 4=empty /8"},
-      {"past the end grows the layer", make_layer({0}, 2), 1, 4, false, "0=k0 1=held0 2=held0 3=held0 /4"},
+      {"past the end grows the layer", make_layer({0}, 2), 1, 4, false,
+       "0=k0 1=held0 2=held0 3=held0 /4"},
       {"an empty layer", make_layer({}, 0), 0, 2, false, "0=empty 1=empty /2"},
       {"empty range", make_layer({0}, 4), 3, 3, false, "0=k0 /4"},
-      {"audio layer", make_layer({}, 0, LayerKind::Audio), 0, 2, false, "Audio layers do not have keyframes."},
+      {"audio layer", make_layer({}, 0, LayerKind::Audio), 0, 2, false,
+       "Audio layers do not have keyframes."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -595,7 +624,8 @@ TEST(ConvertToKeyframes, InsideATweenEveryKeyHoldsItsOwnState) {
     EXPECT_DOUBLE_EQ(std::get<SymbolInstance>(key.elements[0]->type).xform.x, 10.0 * f);
     EXPECT_EQ(node_xs(key.motion->contour), (std::vector<double>{10.0 * f, 60}));
   }
-  EXPECT_EQ(layer.keys.at(0)->motion, whole) << "converting leaves the paths of the keys before whole";
+  EXPECT_EQ(layer.keys.at(0)->motion, whole)
+      << "converting leaves the paths of the keys before whole";
   EXPECT_EQ(ids, fresh_ids + 5);
 
   Layer camera = make_layer({0, 4}, 8, LayerKind::Camera);
@@ -615,7 +645,8 @@ TEST(ClearKeyframe, Cases) {
   };
   const Case cases[] = {
       {"a later key", 5, "0=k0 /10"},
-      {"the first key", 0, "The first keyframe of a layer cannot be cleared. Use Clear Frames to empty it instead."},
+      {"the first key", 0,
+       "The first keyframe of a layer cannot be cleared. Use Clear Frames to empty it instead."},
       {"a held frame", 2, "Frame 3 is not a keyframe."},
       {"a key past the length", 12, "Frame 13 is not a keyframe."},
   };
@@ -640,13 +671,17 @@ TEST(ConvertToKeyframes, CheckConvert) {
     std::optional<std::string> refusal;
   };
   const Case cases[] = {
-      {"keys already", layers_of({all_keys}), 1, 4, false, "Frames 2\u20134 are already keyframes on Layer 1."},
-      {"one key already", layers_of({all_keys}), 2, 3, false, "Frame 3 is already a keyframe on Layer 1."},
+      {"keys already", layers_of({all_keys}), 1, 4, false,
+       "Frames 2\u20134 are already keyframes on Layer 1."},
+      {"one key already", layers_of({all_keys}), 2, 3, false,
+       "Frame 3 is already a keyframe on Layer 1."},
       {"blank over keys with drawings", layers_of({all_keys}), 1, 4, true, std::nullopt},
-      {"an empty key already", layers_of({empty_keys}), 1, 2, true, "Frame 2 is already an empty keyframe on Layer 1."},
+      {"an empty key already", layers_of({empty_keys}), 1, 2, true,
+       "Frame 2 is already an empty keyframe on Layer 1."},
       {"a held frame in the range", layers_of({all_keys}), 2, 6, false, std::nullopt},
       {"past the length", layers_of({make_layer({0, 1}, 2)}), 1, 3, false, std::nullopt},
-      {"every layer must be done", layers_of({all_keys, make_layer({0}, 8, LayerKind::Normal, "Ink")}), 1, 4, false,
+      {"every layer must be done",
+       layers_of({all_keys, make_layer({0}, 8, LayerKind::Normal, "Ink")}), 1, 4, false,
        std::nullopt},
       {"audio layers do not count",
        layers_of({all_keys, make_layer({}, 0, LayerKind::Audio, "Voice")}), 1, 4, false,
@@ -678,8 +713,10 @@ TEST(ClearKeyframe, ExplainNoKeyToClear) {
        "Select frame 1 to clear it."},
       {"inside a tween", layers_of({tweened}), 2, 3,
        "Frame 3 is inside the tween that starts at frame 1. Select frame 1 to clear it."},
-      {"before the first key", layers_of({make_layer({4}, 10)}), 1, 2, "Frame 2 is not a keyframe."},
-      {"past the end", layers_of({make_layer({0}, 10)}), 12, 14, "Frames 13\u201314 are past the last frame (10)."},
+      {"before the first key", layers_of({make_layer({4}, 10)}), 1, 2,
+       "Frame 2 is not a keyframe."},
+      {"past the end", layers_of({make_layer({0}, 10)}), 12, 14,
+       "Frames 13\u201314 are past the last frame (10)."},
       {"several layers",
        layers_of({make_layer({0}, 10), make_layer({}, 0, LayerKind::Audio, "Voice"), tweened,
                   make_layer({0}, 2, LayerKind::Normal, "Ink")}),
@@ -688,7 +725,8 @@ TEST(ClearKeyframe, ExplainNoKeyToClear) {
        "'Voice' has no keyframes (audio and folder layers have none). "
        "Frame 3 on 'Walk' is inside the tween that starts at frame 1. (And 1 more layers.) "
        "Select a keyframe (a dot or circle) to clear it."},
-      {"a key to clear", layers_of({make_layer({0}, 10), make_layer({0, 2}, 10)}), 2, 3, std::nullopt},
+      {"a key to clear", layers_of({make_layer({0}, 10), make_layer({0, 2}, 10)}), 2, 3,
+       std::nullopt},
       {"empty range", layers_of({make_layer({0}, 10)}), 3, 3, std::nullopt},
   };
   for (const auto& c : cases) {

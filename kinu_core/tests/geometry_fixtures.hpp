@@ -28,7 +28,8 @@ inline Contour square(double x0, double y0, double x1, double y1) {
   return straight({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, true);
 }
 
-inline StrokeStyle stroke_of(double width, LineCap cap = LineCap::Round, LineJoin join = LineJoin::Round) {
+inline StrokeStyle stroke_of(double width, LineCap cap = LineCap::Round,
+                             LineJoin join = LineJoin::Round) {
   StrokeStyle s;
   s.paint.kind = Paint::Solid{{10, 20, 30, 255}};
   s.width = width;

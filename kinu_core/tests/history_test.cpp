@@ -14,7 +14,9 @@ namespace {
 
 Document base() { return Document::create("Doc", 640, 480, 24, 1); }
 Command rename(std::string name) { return Command::DocumentRename{std::move(name)}; }
-Command layer_create() { return Command::LayerCreate{TimelineRef::root(), std::string("L"), LayerKind::Normal, {}}; }
+Command layer_create() {
+  return Command::LayerCreate{TimelineRef::root(), std::string("L"), LayerKind::Normal, {}};
+}
 Command bad() { return Command::LayerDelete{TimelineRef::root(), LayerId{999}}; }
 
 TEST(History, PlainStepsUndoRedoAndSavedMark) {
@@ -75,12 +77,10 @@ TEST(History, StepLimitKeepsTheNewest500AndTheSavedMarkByRevision) {
   EXPECT_FALSE(h.is_saved());
   h.redo();
   EXPECT_TRUE(h.is_saved());
-  while (h.undo()) {
-  }
+  while (h.undo()) {}
   EXPECT_EQ(h.document().name, "N1");
   // Redo brings every step back without trimming.
-  while (h.redo()) {
-  }
+  while (h.redo()) {}
   EXPECT_EQ(h.undo_steps().size(), history_step_limit);
   EXPECT_EQ(h.document().name, "N501");
 }
@@ -278,11 +278,13 @@ TEST(History, SnapshotsShareUntouchedLayers) {
 Document nine_paths() {
   Document doc = fixture::scene();
   ElementList paths;
-  for (std::uint64_t i = 0; i < 9; ++i) paths.push_back(fixture::path(50 + i, 20.0 * static_cast<double>(i)));
+  for (std::uint64_t i = 0; i < 9; ++i)
+    paths.push_back(fixture::path(50 + i, 20.0 * static_cast<double>(i)));
   fixture::root_layer(doc, 1).keys[0] = fixture::key(std::move(paths));
   SymbolDef& ball = **doc.symbol_mut(SymbolId{30});
   ElementList inside{fixture::bitmap(32, 40)};
-  for (std::uint64_t i = 0; i < 4; ++i) inside.push_back(fixture::path(33 + i, 20.0 * static_cast<double>(i)));
+  for (std::uint64_t i = 0; i < 4; ++i)
+    inside.push_back(fixture::path(33 + i, 20.0 * static_cast<double>(i)));
   shared_layer_mut(ball.timeline.layers.front()).keys[0] = fixture::key(std::move(inside));
   return doc;
 }
@@ -314,11 +316,14 @@ TEST(History, StepsKeepTheirElementListsWithoutSpareRoom) {
   };
   const std::vector<Row> rows = {
       {"a brush stroke on top", root, 1, Command::BrushStroke{root, LayerId{1}, 0, down, pen}},
-      {"a brush stroke merged into the shapes", root, 1, Command::BrushStroke{root, LayerId{1}, 0, down, merging}},
+      {"a brush stroke merged into the shapes", root, 1,
+       Command::BrushStroke{root, LayerId{1}, 0, down, merging}},
       {"a rectangle", root, 1,
-       Command::DrawShape{root, LayerId{1}, 0, ShapeKind{ShapeKind::Rectangle{{10, 10, 60, 40}}}, line, std::nullopt}},
+       Command::DrawShape{root, LayerId{1}, 0, ShapeKind{ShapeKind::Rectangle{{10, 10, 60, 40}}},
+                          line, std::nullopt}},
       {"an element added", root, 1, add(root, 1, 300)},
-      {"an instance placed", root, 1, Command::PlaceInstance{root, LayerId{1}, 0, SymbolId{30}, {5, 5}}},
+      {"an instance placed", root, 1,
+       Command::PlaceInstance{root, LayerId{1}, 0, SymbolId{30}, {5, 5}}},
       {"a bitmap placed", root, 1, Command::PlaceBitmap{root, LayerId{1}, 0, AssetId{40}, {5, 5}}},
       {"three elements pasted in one step", root, 1,
        Command::Batch{"Paste", {add(root, 1, 300), add(root, 1, 320), add(root, 1, 340)}}},
@@ -332,7 +337,8 @@ TEST(History, StepsKeepTheirElementListsWithoutSpareRoom) {
     const ElementList& now = list_at(h.document(), row.tl, row.layer);
     EXPECT_GT(now.size(), before);
     EXPECT_EQ(now.capacity(), now.size());
-    EXPECT_EQ(list_at(h.undo_steps().back().document, row.tl, row.layer).size(), before) << "the step before keeps its list";
+    EXPECT_EQ(list_at(h.undo_steps().back().document, row.tl, row.layer).size(), before)
+        << "the step before keeps its list";
   }
 }
 

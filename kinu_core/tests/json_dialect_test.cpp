@@ -55,14 +55,19 @@ TEST(JsonDialect, WhereTheSettingsRulesDiffer) {
     const char* text_settings;
   };
   const Row rows[] = {
-      {"[1, 2, 3]", true, "invalid length 3, expected 2 elements in sequence", "invalid length 3, expected fewer elements in array",
-       "invalid length 3, expected 2 elements in sequence at line 1 column 9", "trailing characters at line 1 column 8"},
+      {"[1, 2, 3]", true, "invalid length 3, expected 2 elements in sequence",
+       "invalid length 3, expected fewer elements in array",
+       "invalid length 3, expected 2 elements in sequence at line 1 column 9",
+       "trailing characters at line 1 column 8"},
       {"[1, 2, ]", true, "trailing comma at line 1 column 8", "trailing comma at line 1 column 8",
        "trailing comma at line 1 column 8", "trailing comma at line 1 column 8"},
-      {"[\"x\", 2, 3]", true, "invalid type: string \"x\", expected u32", "invalid type: string \"x\", expected u32",
-       "invalid type: string \"x\", expected u32 at line 1 column 4", "invalid type: string \"x\", expected u32 at line 1 column 4"},
+      {"[\"x\", 2, 3]", true, "invalid type: string \"x\", expected u32",
+       "invalid type: string \"x\", expected u32",
+       "invalid type: string \"x\", expected u32 at line 1 column 4",
+       "invalid type: string \"x\", expected u32 at line 1 column 4"},
       {"[1]", true, "ok", "ok", "ok", "ok"},
-      {"{\"right\": {}}", false, "ok", "invalid type: map, expected unit", "invalid type: map, expected unit at line 1 column 10",
+      {"{\"right\": {}}", false, "ok", "invalid type: map, expected unit",
+       "invalid type: map, expected unit at line 1 column 10",
        "invalid type: map, expected unit at line 1 column 10"},
       {"{\"right\": null}", false, "ok", "ok", "ok", "ok"},
   };
@@ -93,12 +98,14 @@ TEST(JsonDialect, ThirtyTwoBitNumbersFromText) {
   const char* halfway_above = "1.00000005960464477539062500001";
   EXPECT_EQ(*read(halfway_above, Dialect::settings), 1.00000011920928955078125f);
   EXPECT_EQ(*read(halfway_above, Dialect::standard), 1.0f);
-  EXPECT_EQ(read("1e39", Dialect::settings).error().text(), "number out of range at line 1 column 4");
+  EXPECT_EQ(read("1e39", Dialect::settings).error().text(),
+            "number out of range at line 1 column 4");
   EXPECT_TRUE(std::isinf(*read("1e39", Dialect::standard)));
   EXPECT_EQ(*read("1e-50", Dialect::settings), 0.0f);
   EXPECT_EQ(*read("-7", Dialect::settings), -7.0f);
   EXPECT_EQ(*read("16777217", Dialect::settings), 16777216.0f);
-  EXPECT_EQ(read("true", Dialect::settings).error().text(), "invalid type: boolean `true`, expected f32 at line 1 column 4");
+  EXPECT_EQ(read("true", Dialect::settings).error().text(),
+            "invalid type: boolean `true`, expected f32 at line 1 column 4");
 }
 
 TEST(JsonDialect, ValidUtf8) {

@@ -28,8 +28,8 @@ TEST(JsonScan, PlainRunsEndWhereTheByteByByteScanEnds) {
     for (std::size_t length = 0; length <= 48; ++length) {
       const std::string plain(length, static_cast<char>(filler));
       for (std::size_t from = 0; from <= std::min<std::size_t>(length, 3); ++from) {
-        SCOPED_TRACE("filler " + std::to_string(filler) + " length " + std::to_string(length) + " from " +
-                     std::to_string(from));
+        SCOPED_TRACE("filler " + std::to_string(filler) + " length " + std::to_string(length) +
+                     " from " + std::to_string(from));
         EXPECT_EQ(scan::plain_run_end_words(plain.data(), from, length), length);
 #if defined(__SSE2__)
         EXPECT_EQ(scan::plain_run_end_sse2(plain.data(), from, length), length);
@@ -60,7 +60,8 @@ TEST(JsonScan, PlainRunsEndWhereTheByteByByteScanEnds) {
 }
 
 TEST(JsonScan, DigitRunsGiveTheByteByByteValueAndEnd) {
-  const std::string stops[] = {"", ".", "e", "E", ",", "]", "}", "/", ":", "-", "+", " ", "\x80", std::string(1, '\0')};
+  const std::string stops[] = {"",  ".", "e", "E", ",", "]",    "}",
+                               "/", ":", "-", "+", " ", "\x80", std::string(1, '\0')};
   std::mt19937_64 random(8);
   for (std::size_t count = 0; count <= 30; ++count) {
     for (const std::string& stop : stops) {
@@ -72,10 +73,11 @@ TEST(JsonScan, DigitRunsGiveTheByteByByteValueAndEnd) {
         // Ends of text right after the run and a few bytes on, so that both scans stop at them.
         for (std::size_t end : {lead + count, lead + count + stop.size(), text.size()}) {
           if (stop.empty() && end > lead + count) continue;
-          SCOPED_TRACE("count " + std::to_string(count) + " stop '" + stop + "' lead " + std::to_string(lead) +
-                       " end " + std::to_string(end));
+          SCOPED_TRACE("count " + std::to_string(count) + " stop '" + stop + "' lead " +
+                       std::to_string(lead) + " end " + std::to_string(end));
           std::uint64_t expected_value = 7, value = 7;
-          const std::size_t expected = scan::take_digits_bytewise(text.data(), lead, end, expected_value);
+          const std::size_t expected =
+              scan::take_digits_bytewise(text.data(), lead, end, expected_value);
           EXPECT_EQ(scan::take_digits(text.data(), lead, end, value), expected);
           EXPECT_EQ(value, expected_value);
         }
@@ -88,10 +90,21 @@ TEST(JsonScan, DigitRunsGiveTheByteByByteValueAndEnd) {
 // the conversion from the digits gives them.
 TEST(JsonScan, NumbersWithinLongerTextConvertExactly) {
   std::mt19937_64 random(31);
-  std::vector<std::string> numbers = {"0", "-0", "7", "18446744073709551615", "18446744073709551616",
-                                      "-9223372036854775808", "123456789012345678", "1234567890123456789",
-                                      "0.1", "1017.6544189453125", "-3.2073974609375", "9007199254740993.0",
-                                      "12345678.12345678e-3", "1e23", "0.000000001"};
+  std::vector<std::string> numbers = {"0",
+                                      "-0",
+                                      "7",
+                                      "18446744073709551615",
+                                      "18446744073709551616",
+                                      "-9223372036854775808",
+                                      "123456789012345678",
+                                      "1234567890123456789",
+                                      "0.1",
+                                      "1017.6544189453125",
+                                      "-3.2073974609375",
+                                      "9007199254740993.0",
+                                      "12345678.12345678e-3",
+                                      "1e23",
+                                      "0.000000001"};
   for (int i = 0; i < 20000; ++i) {
     std::string n;
     if (random() % 2) n += '-';
@@ -99,7 +112,8 @@ TEST(JsonScan, NumbersWithinLongerTextConvertExactly) {
     for (std::uint64_t k = random() % 20; k > 0; --k) n += static_cast<char>('0' + random() % 10);
     if (random() % 3 != 0) {
       n += '.';
-      for (std::uint64_t k = 1 + random() % 20; k > 0; --k) n += static_cast<char>('0' + random() % 10);
+      for (std::uint64_t k = 1 + random() % 20; k > 0; --k)
+        n += static_cast<char>('0' + random() % 10);
     }
     if (random() % 4 == 0) n += "e" + std::to_string(static_cast<int>(random() % 40) - 20);
     numbers.push_back(n);
@@ -135,7 +149,8 @@ TEST(JsonScan, NumbersWithinLongerTextConvertExactly) {
       double d = 0.0;
       ASSERT_EQ(std::from_chars(n.data(), n.data() + n.size(), d).ec, std::errc{});
       ASSERT_EQ(items[i].kind(), Kind::floating);
-      EXPECT_EQ(std::bit_cast<std::uint64_t>(items[i].as_double()), std::bit_cast<std::uint64_t>(d));
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(items[i].as_double()),
+                std::bit_cast<std::uint64_t>(d));
     }
   }
 }
@@ -155,9 +170,11 @@ TEST(JsonScan, StringsAroundWordEdgesDecodeAndFailAsBefore) {
         {head + "\\n" + head, head + "\n" + head, ""},
         {head + "\\u00e9z", head + "\xc3\xa9z", ""},
         {head + "\xc3\xa9" + head, head + "\xc3\xa9" + head, ""},
-        {head + "\x01z", "", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column " +
-                                  std::to_string(before + 2)},
-        {head + "\xffz", "", "invalid unicode code point at line 1 column " + std::to_string(before + 2)},
+        {head + "\x01z", "",
+         "control character (\\u0000-\\u001F) found while parsing a string at line 1 column " +
+             std::to_string(before + 2)},
+        {head + "\xffz", "",
+         "invalid unicode code point at line 1 column " + std::to_string(before + 2)},
         {head + "\\qz", "", "invalid escape at line 1 column " + std::to_string(before + 3)},
     };
     for (const Case& c : cases) {
@@ -176,7 +193,8 @@ TEST(JsonScan, StringsAroundWordEdgesDecodeAndFailAsBefore) {
     }
     // Cut before the closing quote.
     const std::string open = "\"" + head + "bcd";
-    EXPECT_EQ(parse(open).error().text(), "EOF while parsing a string at line 1 column " + std::to_string(open.size()));
+    EXPECT_EQ(parse(open).error().text(),
+              "EOF while parsing a string at line 1 column " + std::to_string(open.size()));
   }
 }
 

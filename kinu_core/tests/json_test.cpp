@@ -18,7 +18,10 @@ std::string failure_of(std::string_view text) {
 }
 
 TEST(JsonParse, SyntaxFailuresCarryTheirPosition) {
-  struct Case { std::string text; const char* failure; };
+  struct Case {
+    std::string text;
+    const char* failure;
+  };
   const Case cases[] = {
       {"", "EOF while parsing a value at line 1 column 0"},
       {"   ", "EOF while parsing a value at line 1 column 3"},
@@ -55,11 +58,14 @@ TEST(JsonParse, SyntaxFailuresCarryTheirPosition) {
       {"\"\\uDC00\"", "lone leading surrogate in hex escape at line 1 column 7"},
       {"\"\\uD800\"", "unexpected end of hex escape at line 1 column 8"},
       {"\"\\uD800\\u0041\"", "lone leading surrogate in hex escape at line 1 column 13"},
-      {"\"a\x01\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
-      {"\"a\nb\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
+      {"\"a\x01\"",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
+      {"\"a\nb\"",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
       {"\"\xff\"", "invalid unicode code point at line 1 column 2"},
-      {"\"\xed\xa0\x80\"", "invalid unicode code point at line 1 column 2"},  // an encoded surrogate
-      {"\"\xc0\xaf\"", "invalid unicode code point at line 1 column 2"},      // an overlong form
+      {"\"\xed\xa0\x80\"",
+       "invalid unicode code point at line 1 column 2"},                  // an encoded surrogate
+      {"\"\xc0\xaf\"", "invalid unicode code point at line 1 column 2"},  // an overlong form
       {"1 2", "trailing characters at line 1 column 3"},
       {"{} x", "trailing characters at line 1 column 4"},
       {"\xc3\xa9", "expected value at line 1 column 1"},
@@ -71,7 +77,11 @@ TEST(JsonParse, SyntaxFailuresCarryTheirPosition) {
 }
 
 TEST(JsonParse, NumbersAreIntegersOnlyWithoutFractionOrExponent) {
-  struct Case { const char* text; Kind kind; double value; };
+  struct Case {
+    const char* text;
+    Kind kind;
+    double value;
+  };
   const Case cases[] = {
       {"0", Kind::unsigned_integer, 0},
       {"-0", Kind::unsigned_integer, 0},
@@ -107,19 +117,34 @@ TEST(JsonParse, FloatsConvertToTheNearestDouble) {
     SCOPED_TRACE(text);
     double expected = 0.0;
     const auto r = std::from_chars(text.data(), text.data() + text.size(), expected);
-    if (r.ec == std::errc::result_out_of_range) return;  // beyond the range: its own rules, tested apart
+    if (r.ec == std::errc::result_out_of_range)
+      return;  // beyond the range: its own rules, tested apart
     ASSERT_EQ(r.ec, std::errc{});
     auto v = parse(text);
     ASSERT_TRUE(v) << v.error().text();
     ASSERT_EQ(v->kind(), Kind::floating);
     EXPECT_EQ(std::bit_cast<std::uint64_t>(v->as_double()), std::bit_cast<std::uint64_t>(expected));
   };
-  const char* edges[] = {
-      "9007199254740993.0",   "9007199254740995.0",      "2.2250738585072014e-308", "2.2250738585072011e-308",
-      "1.7976931348623157e308", "4.9406564584124654e-324", "1e23",                    "8.98846567431158e307",
-      "7.2057594037927933e16", "9223372036854775807.0",   "1844674407370955161.5",   "0.30000000000000004",
-      "1.00000000000000011102230246251565404236316680908203125", "123456789012345.6",  "-0.0000000000000000001",
-      "2.4703282292062328e-324", "1.7976931348623158e308", "1e-22", "1e22", "3e-23"};
+  const char* edges[] = {"9007199254740993.0",
+                         "9007199254740995.0",
+                         "2.2250738585072014e-308",
+                         "2.2250738585072011e-308",
+                         "1.7976931348623157e308",
+                         "4.9406564584124654e-324",
+                         "1e23",
+                         "8.98846567431158e307",
+                         "7.2057594037927933e16",
+                         "9223372036854775807.0",
+                         "1844674407370955161.5",
+                         "0.30000000000000004",
+                         "1.00000000000000011102230246251565404236316680908203125",
+                         "123456789012345.6",
+                         "-0.0000000000000000001",
+                         "2.4703282292062328e-324",
+                         "1.7976931348623158e308",
+                         "1e-22",
+                         "1e22",
+                         "3e-23"};
   for (const char* text : edges) same_as_from_chars(text);
   // Shortest texts of random doubles, and random digit strings with random exponents.
   std::mt19937_64 random(25);
@@ -127,16 +152,19 @@ TEST(JsonParse, FloatsConvertToTheNearestDouble) {
     const double d = std::bit_cast<double>(random());
     if (!std::isfinite(d)) continue;
     char buffer[64];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::scientific).ptr;
+    const auto end =
+        std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::scientific).ptr;
     same_as_from_chars(std::string(buffer, end));
   }
   for (int i = 0; i < 100000; ++i) {
     std::string text;
     if (random() % 2) text += '-';
     text += static_cast<char>('1' + random() % 9);
-    for (std::uint64_t k = random() % 10; k > 0; --k) text += static_cast<char>('0' + random() % 10);
+    for (std::uint64_t k = random() % 10; k > 0; --k)
+      text += static_cast<char>('0' + random() % 10);
     text += '.';
-    for (std::uint64_t k = 1 + random() % 18; k > 0; --k) text += static_cast<char>('0' + random() % 10);
+    for (std::uint64_t k = 1 + random() % 18; k > 0; --k)
+      text += static_cast<char>('0' + random() % 10);
     text += 'e';
     text += std::to_string(static_cast<int>(random() % 620) - 320);
     same_as_from_chars(text);
@@ -165,21 +193,47 @@ TEST(JsonReader, ShortNumbersFollowedByTextReadAsTheFullParseReadsThem) {
       ASSERT_EQ(quick.kind, full.kind);
       EXPECT_EQ(quick.magnitude, full.magnitude);
       EXPECT_EQ(quick.negative, full.negative);
-      EXPECT_EQ(std::bit_cast<std::uint64_t>(quick.floating), std::bit_cast<std::uint64_t>(full.floating));
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(quick.floating),
+                std::bit_cast<std::uint64_t>(full.floating));
     }
     if (full.kind == Kind::floating) {
       double expected = 0.0;
       std::from_chars(text.data(), text.data() + text.size(), expected);
-      EXPECT_EQ(std::bit_cast<std::uint64_t>(full.floating), std::bit_cast<std::uint64_t>(expected));
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(full.floating),
+                std::bit_cast<std::uint64_t>(expected));
     }
   };
-  const char* edges[] = {"0", "-0", "0.0", "-0.0", "7", "-7", "0.5", "-0.5", "0.000000000000001",
-                         "123456789012345", "12345678901234.5", "123456789012345.6", "0.30000000000000004",
-                         "999999999999999999", "-999999999999999999", "9999999999999999999",
-                         "-9223372036854775808", "-9223372036854775809", "18446744073709551615",
-                         "18446744073709551616", "9007199254740993", "9007199254740993.0", "1.5e3", "1E2",
-                         "-2e-3", "4.9406564584124654e-324", "1.7976931348623157e308", "16.6667", "0.501",
-                         "6.764999999999999", "3.4849999999999994"};
+  const char* edges[] = {"0",
+                         "-0",
+                         "0.0",
+                         "-0.0",
+                         "7",
+                         "-7",
+                         "0.5",
+                         "-0.5",
+                         "0.000000000000001",
+                         "123456789012345",
+                         "12345678901234.5",
+                         "123456789012345.6",
+                         "0.30000000000000004",
+                         "999999999999999999",
+                         "-999999999999999999",
+                         "9999999999999999999",
+                         "-9223372036854775808",
+                         "-9223372036854775809",
+                         "18446744073709551615",
+                         "18446744073709551616",
+                         "9007199254740993",
+                         "9007199254740993.0",
+                         "1.5e3",
+                         "1E2",
+                         "-2e-3",
+                         "4.9406564584124654e-324",
+                         "1.7976931348623157e308",
+                         "16.6667",
+                         "0.501",
+                         "6.764999999999999",
+                         "3.4849999999999994"};
   for (const char* text : edges) same_as_full_parse(text);
   // Random short decimals and integers around the lengths where the quicker path stops.
   std::mt19937_64 random(31);
@@ -195,7 +249,8 @@ TEST(JsonReader, ShortNumbersFollowedByTextReadAsTheFullParseReadsThem) {
     }
     if (random() % 4 != 0) {
       text += '.';
-      for (std::uint64_t k = 1 + random() % 17; k > 0; --k) text += static_cast<char>('0' + random() % 10);
+      for (std::uint64_t k = 1 + random() % 17; k > 0; --k)
+        text += static_cast<char>('0' + random() % 10);
     }
     same_as_full_parse(text);
   }
@@ -214,7 +269,10 @@ TEST(JsonReader, ShortNumbersFollowedByTextReadAsTheFullParseReadsThem) {
 }
 
 TEST(JsonParse, StringsDecodeEscapesAndKeepUtf8) {
-  struct Case { const char* text; std::string decoded; };
+  struct Case {
+    const char* text;
+    std::string decoded;
+  };
   const Case cases[] = {
       {R"("a\"b\\c\/d")", "a\"b\\c/d"},
       {R"("\b\f\n\r\t")", "\b\f\n\r\t"},
@@ -342,7 +400,9 @@ TEST(JsonWriter, CompactTextHasNoWhiteSpace) {
   w.end_array();
   w.end_array();
   w.end_object();
-  EXPECT_EQ(out, "{\"name\":\"a \\\"b\\\"\\\\\\n\\t\\u0001\x7f\u00e9\",\"list\":[18446744073709551615,-3,false,null,{},[]]}");
+  EXPECT_EQ(
+      out,
+      "{\"name\":\"a \\\"b\\\"\\\\\\n\\t\\u0001\x7f\u00e9\",\"list\":[18446744073709551615,-3,false,null,{},[]]}");
 }
 
 TEST(JsonWriter, IndentedTextPutsEachEntryOnItsLine) {
@@ -389,7 +449,11 @@ TEST(JsonWriter, IndentedTextPutsEachEntryOnItsLine) {
 TEST(JsonWriter, FloatsByTheirWidthAndLayout) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
-  struct F64 { double value; const char* json; const char* tree; };
+  struct F64 {
+    double value;
+    const char* json;
+    const char* tree;
+  };
   const F64 doubles[] = {
       {0.0, "0.0", "0.0"},
       {-0.0, "-0.0", "-0.0"},
@@ -418,16 +482,15 @@ TEST(JsonWriter, FloatsByTheirWidthAndLayout) {
     EXPECT_EQ(json, c.json);
     EXPECT_EQ(tree, c.tree);
   }
-  struct F32 { float value; const char* json; };
+  struct F32 {
+    float value;
+    const char* json;
+  };
   const F32 floats[] = {
-      {0.1f, "0.1"},
-      {1e-6f, "0.000001"},
-      {1e-7f, "1e-7"},
-      {1e12f, "1000000000000.0"},
-      {1e13f, "1e+13"},
-      {14.0f, "14.0"},
-      {-0.0f, "-0.0"},
-      {std::numeric_limits<float>::infinity(), "null"},
+      {0.1f, "0.1"},    {1e-6f, "0.000001"},
+      {1e-7f, "1e-7"},  {1e12f, "1000000000000.0"},
+      {1e13f, "1e+13"}, {14.0f, "14.0"},
+      {-0.0f, "-0.0"},  {std::numeric_limits<float>::infinity(), "null"},
   };
   for (const auto& c : floats) {
     SCOPED_TRACE(c.json);
@@ -444,7 +507,8 @@ TEST(JsonWriter, TreesReadBackEqual) {
   v.insert("layer", 7);
   v.insert("list", Value::Array{1.5, -4, nullptr, Value::Array{}, "\u00e9\t"});
   v.insert("layer", 8);  // replaces, the key stays in place
-  EXPECT_EQ(write(v), R"({"cmd":"layer.rename","layer":8,"list":[1.5,-4,null,[],"é\t"],"tl":"root"})");
+  EXPECT_EQ(write(v),
+            R"({"cmd":"layer.rename","layer":8,"list":[1.5,-4,null,[],"é\t"],"tl":"root"})");
   for (Style style : {compact, indented}) {
     auto back = parse(write(v, style));
     ASSERT_TRUE(back) << back.error().text();
@@ -453,7 +517,10 @@ TEST(JsonWriter, TreesReadBackEqual) {
 }
 
 TEST(JsonDescribe, ValuesAsFailureTextsShowThem) {
-  struct Case { Value value; const char* text; };
+  struct Case {
+    Value value;
+    const char* text;
+  };
   const Case cases[] = {
       {nullptr, "null"},
       {true, "boolean `true`"},
@@ -479,13 +546,18 @@ TEST(JsonDescribe, FailureTemplates) {
   const std::string_view two[] = {"non_zero", "even_odd"};
   const std::string_view three[] = {"solid", "linear", "radial"};
   EXPECT_EQ(unknown_variant("x", one), "unknown variant `x`, expected `root`");
-  EXPECT_EQ(unknown_variant("evenodd", two), "unknown variant `evenodd`, expected `non_zero` or `even_odd`");
-  EXPECT_EQ(unknown_variant("spiral", three), "unknown variant `spiral`, expected one of `solid`, `linear`, `radial`");
-  EXPECT_EQ(invalid_length(1, with_elements("struct Fps", 2)), "invalid length 1, expected struct Fps with 2 elements");
+  EXPECT_EQ(unknown_variant("evenodd", two),
+            "unknown variant `evenodd`, expected `non_zero` or `even_odd`");
+  EXPECT_EQ(unknown_variant("spiral", three),
+            "unknown variant `spiral`, expected one of `solid`, `linear`, `radial`");
+  EXPECT_EQ(invalid_length(1, with_elements("struct Fps", 2)),
+            "invalid length 1, expected struct Fps with 2 elements");
   EXPECT_EQ(invalid_length(0, with_elements("struct variant Paint::Solid", 1)),
             "invalid length 0, expected struct variant Paint::Solid with 1 element");
-  EXPECT_EQ(invalid_length(3, elements_in_sequence(2)), "invalid length 3, expected 2 elements in sequence");
-  EXPECT_EQ(invalid_length(2, elements_in_sequence(1)), "invalid length 2, expected 1 element in sequence");
+  EXPECT_EQ(invalid_length(3, elements_in_sequence(2)),
+            "invalid length 3, expected 2 elements in sequence");
+  EXPECT_EQ(invalid_length(2, elements_in_sequence(1)),
+            "invalid length 2, expected 1 element in sequence");
   EXPECT_EQ(missing_field("kind"), "missing field `kind`");
   EXPECT_EQ(duplicate_field("type"), "duplicate field `type`");
   EXPECT_EQ(Error{"x"}.text(), "x");
@@ -503,7 +575,8 @@ TEST(JsonScalars, PayloadNumberBooleanAndTextRules) {
   EXPECT_EQ(u32("\"3\""), "invalid type: string \"3\", expected u32");
   EXPECT_EQ(u32("null"), "invalid type: null, expected u32");
   EXPECT_EQ(*to_unsigned(*parse("18446744073709551615"), UINT64_MAX, "u64"), UINT64_MAX);
-  EXPECT_EQ(to_unsigned(*parse("-1"), UINT64_MAX, "usize").error(), "invalid value: integer `-1`, expected usize");
+  EXPECT_EQ(to_unsigned(*parse("-1"), UINT64_MAX, "usize").error(),
+            "invalid value: integer `-1`, expected usize");
 
   EXPECT_EQ(*to_f64(*parse("2")), 2.0);
   EXPECT_EQ(*to_f64(*parse("2.5")), 2.5);
@@ -514,7 +587,8 @@ TEST(JsonScalars, PayloadNumberBooleanAndTextRules) {
   EXPECT_EQ(*to_f32(*parse("16777217")), 16777216.0f);
   EXPECT_EQ(to_f32(*parse("null")).error(), "invalid type: null, expected f32");
   EXPECT_EQ(to_bool(*parse("1")).error(), "invalid type: integer `1`, expected a boolean");
-  EXPECT_EQ(to_bool(*parse("\"true\"")).error(), "invalid type: string \"true\", expected a boolean");
+  EXPECT_EQ(to_bool(*parse("\"true\"")).error(),
+            "invalid type: string \"true\", expected a boolean");
   EXPECT_EQ(to_text(*parse("5")).error(), "invalid type: integer `5`, expected a string");
   EXPECT_EQ(*to_text(*parse("\" a \"")), " a ");
 }

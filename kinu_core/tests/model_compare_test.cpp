@@ -42,48 +42,76 @@ TEST(DocumentEquality, EveryComparedFieldCounts) {
       {"next id", [](Document& d) { ++d.next_id; }},
       {"width", [](Document& d) { d.stage.width = 641; }},
       {"background alpha", [](Document& d) { d.stage.background.a = 254; }},
-      {"fps 48/2", [](Document& d) { d.stage.fps = {48, 2}; }},
-      {"guide axis", [](Document& d) { d.stage.guides = {{GuideAxis::Vertical, 0}}; }},
+      {"fps 48/2",
+       [](Document& d) {
+         d.stage.fps = {48, 2};
+       }},
+      {"guide axis",
+       [](Document& d) {
+         d.stage.guides = {{GuideAxis::Vertical, 0}};
+       }},
       {"layer order", [](Document& d) { std::swap(d.root.layers[0], d.root.layers[1]); }},
       {"layer colour", [](Document& d) { root_layer(d, 1).color.r = 9; }},
       {"layer parent", [](Document& d) { root_layer(d, 2).parent = LayerId{1}; }},
       {"clip gain", [](Document& d) { root_layer(d, 3).clips[0].gain_db = -1; }},
-      {"key frame", [](Document& d) {
+      {"key frame",
+       [](Document& d) {
          auto& keys = root_layer(d, 1).keys;
          keys[6] = keys.at(5);
          keys.erase(5);
        }},
-      {"sample time", [](Document& d) {
+      {"sample time",
+       [](Document& d) {
          auto& p = as_path(shared_element_mut(root_key(d, 1, 0).elements[0]));
          shared_mut(p.samples)[0].t_ms = 1;
        }},
-      {"samples dropped", [](Document& d) { as_path(shared_element_mut(root_key(d, 1, 0).elements[0])).samples = nullptr; }},
-      {"node width", [](Document& d) {
+      {"samples dropped",
+       [](Document& d) {
+         as_path(shared_element_mut(root_key(d, 1, 0).elements[0])).samples = nullptr;
+       }},
+      {"node width",
+       [](Document& d) {
          as_path(shared_element_mut(root_key(d, 1, 0).elements[0])).contours[0].nodes[0].w = 2;
        }},
-      {"stroke nib", [](Document& d) {
+      {"stroke nib",
+       [](Document& d) {
          as_path(shared_element_mut(root_key(d, 1, 0).elements[0])).stroke->nib = Nib{};
        }},
-      {"fill rule", [](Document& d) {
+      {"fill rule",
+       [](Document& d) {
          as_path(shared_element_mut(root_key(d, 1, 0).elements[0])).fill_rule = FillRule::EvenOdd;
        }},
-      {"element kind", [](Document& d) { root_key(d, 1, 0).elements[0] = fixture::bitmap(10, 40); }},
-      {"tile bytes", [](Document& d) {
+      {"element kind",
+       [](Document& d) { root_key(d, 1, 0).elements[0] = fixture::bitmap(10, 40); }},
+      {"tile bytes",
+       [](Document& d) {
          auto& raw = std::get<Raw>(shared_element_mut(root_key(d, 2, 0).elements[0]).type);
          shared_tile_mut(raw.tiles.at({0, 0}))[5] = 1;
        }},
       {"symbol folder", [](Document& d) { (*d.symbol_mut(SymbolId{30}))->folder = "Props"; }},
-      {"symbol key", [](Document& d) {
+      {"symbol key",
+       [](Document& d) {
          auto& layers = (*d.symbol_mut(SymbolId{30}))->timeline.layers;
          auto& bmp = std::get<BitmapElement>(
-             shared_element_mut(shared_keyframe_mut((*find_layer_mut(layers, LayerId{31}))->keys.mut().at(0)).elements[0]).type);
+             shared_element_mut(
+                 shared_keyframe_mut((*find_layer_mut(layers, LayerId{31}))->keys.mut().at(0))
+                     .elements[0])
+                 .type);
          bmp.blend = BlendMode::Screen;
        }},
       {"asset name", [](Document& d) { shared_mut(d.assets.at(AssetId{40})).name = "other"; }},
-      {"asset content", [](Document& d) { shared_mut(d.assets.at(AssetId{40})).content = std::make_shared<Bytes>(Bytes{1, 2, 4}); }},
-      {"asset content absent", [](Document& d) { shared_mut(d.assets.at(AssetId{40})).content = nullptr; }},
-      {"asset kind", [](Document& d) { shared_mut(d.assets.at(AssetId{40})).kind.type = AssetKind::Bitmap{2, 3}; }},
-      {"one more symbol", [](Document& d) { d.symbols.emplace(SymbolId{50}, std::make_shared<SymbolDef>()); }},
+      {"asset content",
+       [](Document& d) {
+         shared_mut(d.assets.at(AssetId{40})).content = std::make_shared<Bytes>(Bytes{1, 2, 4});
+       }},
+      {"asset content absent",
+       [](Document& d) { shared_mut(d.assets.at(AssetId{40})).content = nullptr; }},
+      {"asset kind",
+       [](Document& d) {
+         shared_mut(d.assets.at(AssetId{40})).kind.type = AssetKind::Bitmap{2, 3};
+       }},
+      {"one more symbol",
+       [](Document& d) { d.symbols.emplace(SymbolId{50}, std::make_shared<SymbolDef>()); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -128,7 +156,8 @@ TEST(DocumentEquality, FastEqualityTrustsSharedRecords) {
   Document doc = fixture::scene();
   root_key(doc, 1, 5).camera = CameraState{0, 0, nan, 0};
   as_path(shared_element_mut(root_key(doc, 1, 0).elements[0])).contours[0].nodes[0].hi.x = nan;
-  shared_mut(doc.symbols.at(SymbolId{30})).timeline.layers[0]->keys.at(0)->camera = CameraState{nan, 0, 1, 0};
+  shared_mut(doc.symbols.at(SymbolId{30})).timeline.layers[0]->keys.at(0)->camera =
+      CameraState{nan, 0, 1, 0};
   Document copy = doc;
   EXPECT_TRUE(Document::eq(doc, copy));
   EXPECT_FALSE(Document::eq_saved(doc, copy));
@@ -164,10 +193,12 @@ TEST(KeyframeEquality, Cases) {
   const auto with = [](std::function<void(Keyframe&)> change) {
     Keyframe k;
     k.elements = {fixture::path(1, 0)};
-    k.tween = Tween{TweenKind::Classic, Ease{Ease::Bezier{0.1f, 0.2f, 0.3f, 0.4f}}, RotateMode{RotateMode::Cw{2}}};
+    k.tween = Tween{TweenKind::Classic, Ease{Ease::Bezier{0.1f, 0.2f, 0.3f, 0.4f}},
+                    RotateMode{RotateMode::Cw{2}}};
     k.label = "walk";
     k.camera = CameraState{1, 2, 1, 0};
-    k.motion = std::make_shared<MotionPath>(MotionPath{Contour{{PathNode{0, {0, 0}, {}, {}, 1}}, false}, false});
+    k.motion = std::make_shared<MotionPath>(
+        MotionPath{Contour{{PathNode{0, {0, 0}, {}, {}, 1}}, false}, false});
     change(k);
     return k;
   };
@@ -182,7 +213,11 @@ TEST(KeyframeEquality, Cases) {
       {"label case", [](Keyframe& k) { k.label = "Walk"; }, false},
       {"cw turns", [](Keyframe& k) { k.tween->rotate.mode = RotateMode::Cw{3}; }, false},
       {"ccw instead of cw", [](Keyframe& k) { k.tween->rotate.mode = RotateMode::Ccw{2}; }, false},
-      {"bezier y2", [](Keyframe& k) { k.tween->ease.type = Ease::Bezier{0.1f, 0.2f, 0.3f, 0.5f}; }, false},
+      {"bezier y2",
+       [](Keyframe& k) {
+         k.tween->ease.type = Ease::Bezier{0.1f, 0.2f, 0.3f, 0.5f};
+       },
+       false},
       {"ease kind", [](Keyframe& k) { k.tween->ease.type = Ease::Classic{0}; }, false},
       {"no tween", [](Keyframe& k) { k.tween.reset(); }, false},
       {"camera rot -0 vs 0", [](Keyframe& k) { k.camera->rot = -0.0; }, true},
@@ -230,7 +265,8 @@ TEST(ElementEquality, RasterTilesCompareByCoordinatesAndBytes) {
   EXPECT_FALSE(Element::eq(raw_at({0, 0}, 5), raw_at({0, 0}, 6)));
   EXPECT_FALSE(Element::eq(raw_at({0, 0}, 5), *fixture::path(1, 0)));
 
-  EXPECT_TRUE(elements_eq({fixture::path(1, 0), fixture::instance(2, 3)}, {fixture::path(1, 0), fixture::instance(2, 3)}));
+  EXPECT_TRUE(elements_eq({fixture::path(1, 0), fixture::instance(2, 3)},
+                          {fixture::path(1, 0), fixture::instance(2, 3)}));
   EXPECT_FALSE(elements_eq({fixture::path(1, 0)}, {fixture::path(1, 0), fixture::instance(2, 3)}));
 }
 
@@ -249,7 +285,8 @@ TEST(AssetEquality, ContentBytesCount) {
   EXPECT_FALSE(Asset::eq(asset(std::make_shared<Bytes>(Bytes{1, 3})), asset(shared)));
   EXPECT_FALSE(Asset::eq(asset(nullptr), asset(std::make_shared<Bytes>())));
   EXPECT_TRUE(Asset::eq(asset(nullptr), asset(nullptr)));
-  EXPECT_FALSE(AssetKind::eq(AssetKind{AssetKind::Audio{48000, 2, 100}}, AssetKind{AssetKind::Audio{48000, 1, 100}}));
+  EXPECT_FALSE(AssetKind::eq(AssetKind{AssetKind::Audio{48000, 2, 100}},
+                             AssetKind{AssetKind::Audio{48000, 1, 100}}));
   EXPECT_FALSE(AssetKind::eq(AssetKind{AssetKind::Bitmap{}}, AssetKind{AssetKind::Audio{}}));
 }
 
@@ -309,20 +346,28 @@ TEST(ElementEquality, PathAndInstanceCases) {
   };
   const std::vector<Case> path_cases = {
       {"exact copy", [](Element&) {}, true},
-      {"node x -0 against +0", [](Element& e) { as_path(e).contours[0].nodes[0].p.x = -0.0; }, true},
+      {"node x -0 against +0", [](Element& e) { as_path(e).contours[0].nodes[0].p.x = -0.0; },
+       true},
       {"NaN coordinate", [](Element& e) { as_path(e).contours[0].nodes[0].p.y = nan; }, false},
       {"node id", [](Element& e) { as_path(e).contours[0].nodes[1].id = 7; }, false},
       {"closed flag", [](Element& e) { as_path(e).contours[0].closed = true; }, false},
       {"stroke absent", [](Element& e) { as_path(e).stroke.reset(); }, false},
       {"stroke taper", [](Element& e) { as_path(e).stroke->taper_end = 0.5f; }, false},
-      {"fill present", [](Element& e) { as_path(e).fill = Paint{Paint::Solid{{1, 2, 3, 255}}}; }, false},
+      {"fill present",
+       [](Element& e) {
+         as_path(e).fill = Paint{Paint::Solid{{1, 2, 3, 255}}};
+       },
+       false},
       {"samples absent", [](Element& e) { as_path(e).samples = nullptr; }, false},
-      {"samples empty", [](Element& e) { as_path(e).samples = std::make_shared<PenSamples>(); }, false},
-      {"sample tilt", [](Element& e) {
+      {"samples empty", [](Element& e) { as_path(e).samples = std::make_shared<PenSamples>(); },
+       false},
+      {"sample tilt",
+       [](Element& e) {
          auto& s = as_path(e).samples;
          s = std::make_shared<PenSamples>(*s);
          (*s)[0].tilt_y = 0.25f;
-       }, false},
+       },
+       false},
   };
   for (const Case& c : path_cases) {
     SCOPED_TRACE(c.name);
@@ -350,9 +395,11 @@ TEST(ElementEquality, PathAndInstanceCases) {
       {"same values", [](Element&) {}, true},
       {"name", [](Element& e) { std::get<SymbolInstance>(e.type).name = "wheel"; }, false},
       {"skew y", [](Element& e) { std::get<SymbolInstance>(e.type).xform.sky = 1.0; }, false},
-      {"colour offset", [](Element& e) { std::get<SymbolInstance>(e.type).color.add[2] = 0.5f; }, false},
+      {"colour offset", [](Element& e) { std::get<SymbolInstance>(e.type).color.add[2] = 0.5f; },
+       false},
       {"first frame", [](Element& e) { std::get<SymbolInstance>(e.type).first_frame = 3; }, false},
-      {"loop mode", [](Element& e) { std::get<SymbolInstance>(e.type).loop_mode = LoopMode::PlayOnce; }, false},
+      {"loop mode",
+       [](Element& e) { std::get<SymbolInstance>(e.type).loop_mode = LoopMode::PlayOnce; }, false},
   };
   for (const Case& c : instance_cases) {
     SCOPED_TRACE(c.name);
@@ -382,7 +429,8 @@ TEST(ElementEquality, RasterTileMapsBuiltInAnotherOrderAreEqual) {
 }
 
 TEST(PaintEquality, Cases) {
-  const Paint::Radial radial{{1, 2}, 5.0, {{0.0f, {1, 2, 3, 255}}, {1.0f, {4, 5, 6, 255}}}, std::nullopt};
+  const Paint::Radial radial{
+      {1, 2}, 5.0, {{0.0f, {1, 2, 3, 255}}, {1.0f, {4, 5, 6, 255}}}, std::nullopt};
   struct Case {
     const char* name;
     Paint a;
@@ -400,7 +448,10 @@ TEST(PaintEquality, Cases) {
   const std::vector<Case> cases = {
       {"solid same", {Paint::Solid{{1, 2, 3, 4}}}, {Paint::Solid{{1, 2, 3, 4}}}, true},
       {"solid alpha", {Paint::Solid{{1, 2, 3, 4}}}, {Paint::Solid{{1, 2, 3, 5}}}, false},
-      {"linear end", {Paint::Linear{{0, 0}, {1, 0}, {}}}, {Paint::Linear{{0, 0}, {1, 1}, {}}}, false},
+      {"linear end",
+       {Paint::Linear{{0, 0}, {1, 0}, {}}},
+       {Paint::Linear{{0, 0}, {1, 1}, {}}},
+       false},
       {"linear against radial", {Paint::Linear{{0, 0}, {1, 0}, {}}}, {Paint::Radial{}}, false},
       {"radial same", {radial}, {radial}, true},
       {"radial shape absent on one side", {radial}, {shaped}, false},
@@ -445,7 +496,8 @@ TEST(RecordCopies, CopiesOwnTheirFieldsAndShareTheCountedParts) {
   doc_copy.name = "Copy";
   EXPECT_TRUE(doc.stage.guides.empty());
   EXPECT_EQ(doc.name, "Scene");
-  for (std::size_t i = 0; i < doc.root.layers.size(); ++i) EXPECT_EQ(doc_copy.root.layers[i].get(), doc.root.layers[i].get());
+  for (std::size_t i = 0; i < doc.root.layers.size(); ++i)
+    EXPECT_EQ(doc_copy.root.layers[i].get(), doc.root.layers[i].get());
   EXPECT_EQ(doc_copy.symbols.at(SymbolId{30}).get(), doc.symbols.at(SymbolId{30}).get());
   EXPECT_EQ(doc_copy.assets.at(AssetId{40}).get(), doc.assets.at(AssetId{40}).get());
 }

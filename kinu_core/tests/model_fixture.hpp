@@ -19,7 +19,8 @@ inline SharedElement path(std::uint64_t id, double x) {
   p.contours.push_back(c);
   p.stroke = StrokeStyle{};
   p.stroke->paint.kind = Paint::Solid{{10, 20, 30, 255}};
-  p.samples = std::make_shared<PenSamples>(PenSamples{{x, 0, 0.5f, 0, 0, 0}, {x + 10, 0, 0.7f, 0, 0, 16}});
+  p.samples =
+      std::make_shared<PenSamples>(PenSamples{{x, 0, 0.5f, 0, 0, 0}, {x + 10, 0, 0.7f, 0, 0, 16}});
   return std::make_shared<Element>(Element{std::move(p)});
 }
 
@@ -57,7 +58,8 @@ inline SharedKeyframe key(ElementList elements, std::string label = {}) {
 
 inline SharedLayer layer(std::uint64_t id, std::string name, LayerKind kind = LayerKind::Normal,
                          std::uint32_t length = 10) {
-  auto l = std::make_shared<Layer>(Layer::create(LayerId{id}, std::move(name), kind, {1, 2, 3, 255}, length));
+  auto l = std::make_shared<Layer>(
+      Layer::create(LayerId{id}, std::move(name), kind, {1, 2, 3, 255}, length));
   return l;
 }
 
@@ -103,7 +105,9 @@ inline Document scene() {
 }
 
 // A layer of the main timeline, to edit in place.
-inline Layer& root_layer(Document& doc, std::uint64_t id) { return **find_layer_mut(doc.root.layers, LayerId{id}); }
+inline Layer& root_layer(Document& doc, std::uint64_t id) {
+  return **find_layer_mut(doc.root.layers, LayerId{id});
+}
 
 inline VectorPath& as_path(Element& e) { return std::get<VectorPath>(e.type); }
 inline const VectorPath& as_path(const Element& e) { return std::get<VectorPath>(e.type); }

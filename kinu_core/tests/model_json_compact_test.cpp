@@ -24,11 +24,13 @@ void expect_read_as_with_white_space(const char* text) {
 }
 
 TEST(DocumentReaderCompact, PointsAndSamplesReadAsWithWhiteSpace) {
-  for (const char* text : {"[1,2]", "[1.5,-2.25]", "[0,-0.0]", "[1e3,18446744073709551615]", "[-9223372036854775808,7]"}) {
+  for (const char* text : {"[1,2]", "[1.5,-2.25]", "[0,-0.0]", "[1e3,18446744073709551615]",
+                           "[-9223372036854775808,7]"}) {
     expect_read_as_with_white_space<Pt>(text);
   }
-  for (const char* text : {"[1,2,0.5,0,0,3]", "[1017.6544189453125,561.9232177734375,0.12345678,0.0,0.0,16.6667]",
-                           "[-1,-2,1e-50,3.4028235677973366e38,-0.0,1e300]"}) {
+  for (const char* text :
+       {"[1,2,0.5,0,0,3]", "[1017.6544189453125,561.9232177734375,0.12345678,0.0,0.0,16.6667]",
+        "[-1,-2,1e-50,3.4028235677973366e38,-0.0,1e300]"}) {
     expect_read_as_with_white_space<PenSample>(text);
   }
   // Forms the quick way leaves to the general one fail as they always have.
@@ -47,7 +49,8 @@ TEST(DocumentReaderCompact, PointsAndSamplesReadAsWithWhiteSpace) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(document_failure<Pt>(c.text), c.result);
   }
-  EXPECT_EQ(document_failure<PenSample>("[1,2,0.5,0,0]"), "invalid length 5, expected a tuple of size 6 at line 1 column 13");
+  EXPECT_EQ(document_failure<PenSample>("[1,2,0.5,0,0]"),
+            "invalid length 5, expected a tuple of size 6 at line 1 column 13");
 }
 
 TEST(DocumentReaderCompact, FieldsInAnyOrderReadTheSame) {
@@ -62,13 +65,18 @@ TEST(DocumentReaderCompact, FieldsInAnyOrderReadTheSame) {
     SCOPED_TRACE(text);
     EXPECT_EQ(from_document<Xform>(text), expected);
   }
-  EXPECT_EQ(document_failure<Xform>(R"({"x":1,"y":2,"sx":3,"x":1})"), "duplicate field `x` at line 1 column 24");
-  EXPECT_EQ(document_failure<Xform>(R"({"y":2,"sy":4,"y":2})"), "duplicate field `y` at line 1 column 18");
-  EXPECT_EQ(document_failure<Xform>(R"({"sx":3,"sy":4,"rot":5})"), "missing field `x` at line 1 column 23");
+  EXPECT_EQ(document_failure<Xform>(R"({"x":1,"y":2,"sx":3,"x":1})"),
+            "duplicate field `x` at line 1 column 24");
+  EXPECT_EQ(document_failure<Xform>(R"({"y":2,"sy":4,"y":2})"),
+            "duplicate field `y` at line 1 column 18");
+  EXPECT_EQ(document_failure<Xform>(R"({"sx":3,"sy":4,"rot":5})"),
+            "missing field `x` at line 1 column 23");
 }
 
 TEST(DocumentReaderCompact, ListsAfterAFailedListHoldOnlyTheirOwnElements) {
-  EXPECT_NE(document_failure<Contour>(R"({"nodes":[{"id":0,"p":[1,2]},{"id":1,"p":[3,4]},{"id":2,"p":"x"}]})"), "ok");
+  EXPECT_NE(document_failure<Contour>(
+                R"({"nodes":[{"id":0,"p":[1,2]},{"id":1,"p":[3,4]},{"id":2,"p":"x"}]})"),
+            "ok");
   const Contour contour = from_document<Contour>(R"({"nodes":[{"id":5,"p":[6,7]}],"closed":true})");
   ASSERT_EQ(contour.nodes.size(), 1u);
   EXPECT_EQ(contour.nodes[0].id, 5u);
@@ -76,7 +84,8 @@ TEST(DocumentReaderCompact, ListsAfterAFailedListHoldOnlyTheirOwnElements) {
   EXPECT_TRUE(contour.closed);
   // A long list, then a short one of the same type.
   std::string many = R"({"nodes":[)";
-  for (int i = 0; i < 500; ++i) many += (i ? "," : "") + std::string(R"({"id":)") + std::to_string(i) + R"(,"p":[0,0]})";
+  for (int i = 0; i < 500; ++i)
+    many += (i ? "," : "") + std::string(R"({"id":)") + std::to_string(i) + R"(,"p":[0,0]})";
   many += "]}";
   EXPECT_EQ(from_document<Contour>(many).nodes.size(), 500u);
   EXPECT_EQ(from_document<Contour>(R"({"nodes":[]})").nodes.size(), 0u);

@@ -47,33 +47,57 @@ Document full_document() {
 
   VectorPath path;
   path.id = ElementId{20};
-  path.contours = {Contour{{PathNode{1, {0, 0}, {-5, 0}, {0, 0}, 0.1f}, PathNode{2, {10, 0.1}, {}, {3, 4}, 1.0f}}, true},
+  path.contours = {Contour{{PathNode{1, {0, 0}, {-5, 0}, {0, 0}, 0.1f},
+                            PathNode{2, {10, 0.1}, {}, {3, 4}, 1.0f}},
+                           true},
                    Contour{}};
-  path.stroke = StrokeStyle{Paint{Paint::Linear{{0, 0}, {1, 0}, {{0.0f, {0, 0, 0, 255}}, {1.0f, {255, 0, 0, 128}}}}},
-                            2.5, LineCap::Square, LineJoin::Miter, 10.0, true, 0.25f, 0.5f, Nib{2.0, 0.5, 0.75}};
+  path.stroke = StrokeStyle{
+      Paint{Paint::Linear{{0, 0}, {1, 0}, {{0.0f, {0, 0, 0, 255}}, {1.0f, {255, 0, 0, 128}}}}},
+      2.5,
+      LineCap::Square,
+      LineJoin::Miter,
+      10.0,
+      true,
+      0.25f,
+      0.5f,
+      Nib{2.0, 0.5, 0.75}};
   path.fill = Paint{Paint::Radial{{5, 5}, 7.0, {{0.5f, {1, 2, 3, 4}}}, Nib{1.0, 0.0, 2.0}}};
   path.fill_rule = FillRule::EvenOdd;
-  path.samples = std::make_shared<PenSamples>(PenSamples{{1, 2, 0.5f, 0.1f, -0.2f, 16.0}, {3, 4, 1.0f, 0, 0, 33.3}});
+  path.samples = std::make_shared<PenSamples>(
+      PenSamples{{1, 2, 0.5f, 0.1f, -0.2f, 16.0}, {3, 4, 1.0f, 0, 0, 33.3}});
   VectorPath bare;
   bare.id = ElementId{21};
   bare.samples = std::make_shared<PenSamples>();
 
-  SymbolInstance instance{ElementId{22}, 5, SymbolId{30}, Xform{1, 2, 3, 4, 45, 5, 6}, Pt{7, 8},
-                          ColorFx{{0.5f, 1, 1, 1}, {0.1f, 0, 0, 0}}, BlendMode::Multiply, LoopMode::PlayOnce, 3, "walk"};
-  BitmapElement bitmap{ElementId{23}, 6, AssetId{31}, Xform{}, Pt{}, ColorFx{}, BlendMode::Normal, false};
+  SymbolInstance instance{ElementId{22},
+                          5,
+                          SymbolId{30},
+                          Xform{1, 2, 3, 4, 45, 5, 6},
+                          Pt{7, 8},
+                          ColorFx{{0.5f, 1, 1, 1}, {0.1f, 0, 0, 0}},
+                          BlendMode::Multiply,
+                          LoopMode::PlayOnce,
+                          3,
+                          "walk"};
+  BitmapElement bitmap{ElementId{23}, 6,         AssetId{31},       Xform{},
+                       Pt{},          ColorFx{}, BlendMode::Normal, false};
   Raw raster;
   raster.id = ElementId{24};
 
   auto key = std::make_shared<Keyframe>();
-  key->elements = {std::make_shared<Element>(Element{path}), std::make_shared<Element>(Element{bare}),
-                   std::make_shared<Element>(Element{instance}), std::make_shared<Element>(Element{bitmap}),
-                   std::make_shared<Element>(Element{raster})};
-  key->tween = Tween{TweenKind::Classic, Ease{Ease::Bezier{0.42f, 0.0f, 0.58f, 1.0f}}, RotateMode{RotateMode::Cw{2}}};
+  key->elements = {
+      std::make_shared<Element>(Element{path}), std::make_shared<Element>(Element{bare}),
+      std::make_shared<Element>(Element{instance}), std::make_shared<Element>(Element{bitmap}),
+      std::make_shared<Element>(Element{raster})};
+  key->tween = Tween{TweenKind::Classic, Ease{Ease::Bezier{0.42f, 0.0f, 0.58f, 1.0f}},
+                     RotateMode{RotateMode::Cw{2}}};
   key->label = "start";
   key->camera = CameraState{100, 200, 1.5, -30};
-  key->motion = std::make_shared<MotionPath>(MotionPath{Contour{{PathNode{9, {1, 1}, {}, {}, 1.0f}}, false}, true});
+  key->motion = std::make_shared<MotionPath>(
+      MotionPath{Contour{{PathNode{9, {1, 1}, {}, {}, 1.0f}}, false}, true});
   auto classic = std::make_shared<Keyframe>();
-  classic->tween = Tween{TweenKind::Shape, Ease{Ease::Classic{-0.5f}}, RotateMode{RotateMode::Auto{}}};
+  classic->tween =
+      Tween{TweenKind::Shape, Ease{Ease::Classic{-0.5f}}, RotateMode{RotateMode::Auto{}}};
   auto ccw = std::make_shared<Keyframe>();
   ccw->tween = Tween{TweenKind::Classic, Ease{Ease::Hold{}}, RotateMode{RotateMode::Ccw{1}}};
 
@@ -136,10 +160,12 @@ TEST(FingerprintText, PartsOfASmallDocument) {
   const auto parts = fingerprint_parts(small_document());
   EXPECT_EQ(parts[0], R"("Untitled 1")");
   EXPECT_EQ(parts[1], "2");
-  EXPECT_EQ(parts[2], R"({"width":640,"height":480,"background":"#ffffff","fps":{"num":24,"den":1}})");
-  EXPECT_EQ(parts[3],
-            R"({"layers":[{"id":1,"name":"Layer 1","kind":"normal","visible":true,"locked":false,"outline":false,)"
-            R"("color":"#4f80ff","keys":{"0":{"elements":[]}},"length":1,"muted":false,"solo":false}]})");
+  EXPECT_EQ(parts[2],
+            R"({"width":640,"height":480,"background":"#ffffff","fps":{"num":24,"den":1}})");
+  EXPECT_EQ(
+      parts[3],
+      R"({"layers":[{"id":1,"name":"Layer 1","kind":"normal","visible":true,"locked":false,"outline":false,)"
+      R"("color":"#4f80ff","keys":{"0":{"elements":[]}},"length":1,"muted":false,"solo":false}]})");
   EXPECT_EQ(parts[4], "{}");
   EXPECT_EQ(parts[5], "{}");
   // FNV-1a of the parts above, each followed by 0x1E, computed outside this code.
@@ -158,53 +184,63 @@ TEST(FingerprintText, KeysLeftOutOnlyWhereTheRecordSays) {
   EXPECT_LT(root.find(R"("2":{)"), root.find(R"("9":{)"));
   EXPECT_LT(root.find(R"("9":{)"), root.find(R"("10":{)"));
 
-  EXPECT_EQ(compact(doc.root.layers[1]->clips[0]),
-            R"({"id":25,"asset":32,"start":48000,"src_offset":10,"length":96000,"gain_db":-3.5,"fade_in":100,)"
-            R"("fade_out":200,"muted":true})");
+  EXPECT_EQ(
+      compact(doc.root.layers[1]->clips[0]),
+      R"({"id":25,"asset":32,"start":48000,"src_offset":10,"length":96000,"gain_db":-3.5,"fade_in":100,)"
+      R"("fade_out":200,"muted":true})");
   Layer sound = *doc.root.layers[1];
-  EXPECT_EQ(compact(sound),
-            R"({"id":2,"name":"Sound","kind":"audio","visible":false,"locked":true,"outline":true,"color":"#4f80ff",)"
-            R"("keys":{},"length":0,"clips":[{"id":25,"asset":32,"start":48000,"src_offset":10,"length":96000,)"
-            R"("gain_db":-3.5,"fade_in":100,"fade_out":200,"muted":true}],"muted":true,"solo":true,"parent":1,"role":"mask"})");
+  EXPECT_EQ(
+      compact(sound),
+      R"({"id":2,"name":"Sound","kind":"audio","visible":false,"locked":true,"outline":true,"color":"#4f80ff",)"
+      R"("keys":{},"length":0,"clips":[{"id":25,"asset":32,"start":48000,"src_offset":10,"length":96000,)"
+      R"("gain_db":-3.5,"fade_in":100,"fade_out":200,"muted":true}],"muted":true,"solo":true,"parent":1,"role":"mask"})");
 
   const Keyframe& key = *doc.root.layers[0]->keys.at(2);
-  EXPECT_EQ(compact(*key.elements[0]),
-            R"({"type":"path","id":20,"contours":[{"nodes":[{"id":1,"p":[0.0,0.0],"hi":[-5.0,0.0],"w":0.1},)"
-            R"({"id":2,"p":[10.0,0.1],"ho":[3.0,4.0]}],"closed":true},{"nodes":[],"closed":false}],)"
-            R"("stroke":{"paint":{"kind":"linear","start":[0.0,0.0],"end":[1.0,0.0],"stops":[{"offset":0.0,)"
-            R"("color":"#000000"},{"offset":1.0,"color":"#ff000080"}]},"width":2.5,"cap":"square","join":"miter",)"
-            R"("miter_limit":10.0,"variable":true,"taper_start":0.25,"taper_end":0.5,"nib":{"a":2.0,"b":0.5,"d":0.75}},)"
-            R"("fill":{"kind":"radial","center":[5.0,5.0],"radius":7.0,"stops":[{"offset":0.5,"color":"#01020304"}],)"
-            R"("shape":{"a":1.0,"b":0.0,"d":2.0}},"fill_rule":"even_odd","samples":[[1.0,2.0,0.5,0.1,-0.2,16.0],)"
-            R"([3.0,4.0,1.0,0.0,0.0,33.3]]})");
-  EXPECT_EQ(compact(*key.elements[1]), R"({"type":"path","id":21,"contours":[],"fill_rule":"non_zero","samples":[]})");
-  EXPECT_EQ(compact(*key.elements[2]),
-            R"({"type":"instance","id":22,"link":5,"symbol":30,"xform":{"x":1.0,"y":2.0,"sx":3.0,"sy":4.0,"rot":45.0,)"
-            R"("skx":5.0,"sky":6.0},"pivot":[7.0,8.0],"color":{"mul":[0.5,1.0,1.0,1.0],"add":[0.1,0.0,0.0,0.0]},)"
-            R"("blend":"multiply","loop_mode":"play_once","first_frame":3,"name":"walk"})");
-  EXPECT_EQ(compact(*key.elements[3]),
-            R"({"type":"bitmap","id":23,"link":6,"asset":31,"xform":{"x":0.0,"y":0.0,"sx":1.0,"sy":1.0,"rot":0.0,)"
-            R"("skx":0.0,"sky":0.0},"pivot":[0.0,0.0],"color":{"mul":[1.0,1.0,1.0,1.0],"add":[0.0,0.0,0.0,0.0]},)"
-            R"("smooth":false})");
+  EXPECT_EQ(
+      compact(*key.elements[0]),
+      R"({"type":"path","id":20,"contours":[{"nodes":[{"id":1,"p":[0.0,0.0],"hi":[-5.0,0.0],"w":0.1},)"
+      R"({"id":2,"p":[10.0,0.1],"ho":[3.0,4.0]}],"closed":true},{"nodes":[],"closed":false}],)"
+      R"("stroke":{"paint":{"kind":"linear","start":[0.0,0.0],"end":[1.0,0.0],"stops":[{"offset":0.0,)"
+      R"("color":"#000000"},{"offset":1.0,"color":"#ff000080"}]},"width":2.5,"cap":"square","join":"miter",)"
+      R"("miter_limit":10.0,"variable":true,"taper_start":0.25,"taper_end":0.5,"nib":{"a":2.0,"b":0.5,"d":0.75}},)"
+      R"("fill":{"kind":"radial","center":[5.0,5.0],"radius":7.0,"stops":[{"offset":0.5,"color":"#01020304"}],)"
+      R"("shape":{"a":1.0,"b":0.0,"d":2.0}},"fill_rule":"even_odd","samples":[[1.0,2.0,0.5,0.1,-0.2,16.0],)"
+      R"([3.0,4.0,1.0,0.0,0.0,33.3]]})");
+  EXPECT_EQ(compact(*key.elements[1]),
+            R"({"type":"path","id":21,"contours":[],"fill_rule":"non_zero","samples":[]})");
+  EXPECT_EQ(
+      compact(*key.elements[2]),
+      R"({"type":"instance","id":22,"link":5,"symbol":30,"xform":{"x":1.0,"y":2.0,"sx":3.0,"sy":4.0,"rot":45.0,)"
+      R"("skx":5.0,"sky":6.0},"pivot":[7.0,8.0],"color":{"mul":[0.5,1.0,1.0,1.0],"add":[0.1,0.0,0.0,0.0]},)"
+      R"("blend":"multiply","loop_mode":"play_once","first_frame":3,"name":"walk"})");
+  EXPECT_EQ(
+      compact(*key.elements[3]),
+      R"({"type":"bitmap","id":23,"link":6,"asset":31,"xform":{"x":0.0,"y":0.0,"sx":1.0,"sy":1.0,"rot":0.0,)"
+      R"("skx":0.0,"sky":0.0},"pivot":[0.0,0.0],"color":{"mul":[1.0,1.0,1.0,1.0],"add":[0.0,0.0,0.0,0.0]},)"
+      R"("smooth":false})");
   EXPECT_EQ(compact(*key.elements[4]), R"({"type":"raster","id":24})");
   Keyframe bare = key;
   bare.elements.clear();
-  EXPECT_EQ(compact(bare),
-            R"({"elements":[],"tween":{"kind":"classic","ease":{"type":"bezier","x1":0.42,"y1":0.0,"x2":0.58,"y2":1.0},)"
-            R"("rotate":{"mode":"cw","turns":2}},"label":"start","camera":{"x":100.0,"y":200.0,"zoom":1.5,"rot":-30.0},)"
-            R"("motion":{"contour":{"nodes":[{"id":9,"p":[1.0,1.0]}],"closed":false},"orient":true}})");
-  EXPECT_EQ(compact(*doc.root.layers[0]->keys.at(10)),
-            R"({"elements":[],"tween":{"kind":"shape","ease":{"type":"classic","amount":-0.5},"rotate":{"mode":"auto"}}})");
+  EXPECT_EQ(
+      compact(bare),
+      R"({"elements":[],"tween":{"kind":"classic","ease":{"type":"bezier","x1":0.42,"y1":0.0,"x2":0.58,"y2":1.0},)"
+      R"("rotate":{"mode":"cw","turns":2}},"label":"start","camera":{"x":100.0,"y":200.0,"zoom":1.5,"rot":-30.0},)"
+      R"("motion":{"contour":{"nodes":[{"id":9,"p":[1.0,1.0]}],"closed":false},"orient":true}})");
+  EXPECT_EQ(
+      compact(*doc.root.layers[0]->keys.at(10)),
+      R"({"elements":[],"tween":{"kind":"shape","ease":{"type":"classic","amount":-0.5},"rotate":{"mode":"auto"}}})");
   EXPECT_EQ(compact(Keyframe{}), R"({"elements":[]})");
 
   EXPECT_EQ(parts[4].substr(0, 5), R"({"9":)");  // symbol 9 before symbol 30
-  EXPECT_EQ(compact(*doc.symbols.at(SymbolId{9})),
-            R"({"id":9,"name":"Empty clip","kind":"movie_clip","folder":"Characters/Main","timeline":{"layers":[]}})");
-  EXPECT_EQ(parts[5],
-            R"({"31":{"id":31,"name":"tree","folder":"","kind":{"type":"bitmap","width":640,"height":480},)"
-            R"("sha256":"abc","ext":"png","source_name":""},"32":{"id":32,"name":"beep","folder":"Sounds",)"
-            R"("kind":{"type":"audio","sample_rate":48000,"channels":2,"frames":96000},"sha256":"def","ext":"wav",)"
-            R"("source_name":"beep.wav"}})");
+  EXPECT_EQ(
+      compact(*doc.symbols.at(SymbolId{9})),
+      R"({"id":9,"name":"Empty clip","kind":"movie_clip","folder":"Characters/Main","timeline":{"layers":[]}})");
+  EXPECT_EQ(
+      parts[5],
+      R"({"31":{"id":31,"name":"tree","folder":"","kind":{"type":"bitmap","width":640,"height":480},)"
+      R"("sha256":"abc","ext":"png","source_name":""},"32":{"id":32,"name":"beep","folder":"Sounds",)"
+      R"("kind":{"type":"audio","sample_rate":48000,"channels":2,"frames":96000},"sha256":"def","ext":"wav",)"
+      R"("source_name":"beep.wav"}})");
 }
 
 TEST(FingerprintText, HandlesWidthsAndNonFiniteNumbers) {
@@ -216,9 +252,12 @@ TEST(FingerprintText, HandlesWidthsAndNonFiniteNumbers) {
   const NodeCase cases[] = {
       {PathNode{1, {0, 0}, {0, -0.0}, {-0.0, 0}, 1.0f}, R"({"id":1,"p":[0.0,0.0]})"},
       {PathNode{1, {0, 0}, {nan, 0}, {}, 1.0f}, R"({"id":1,"p":[0.0,0.0],"hi":[null,0.0]})"},
-      {PathNode{1, {0, 0}, {}, {}, std::numeric_limits<float>::quiet_NaN()}, R"({"id":1,"p":[0.0,0.0],"w":null})"},
-      {PathNode{4294967295u, {1e-5, 1e16}, {}, {}, 1e-6f}, R"({"id":4294967295,"p":[0.00001,1e+16],"w":0.000001})"},
-      {PathNode{2, {1e15, 1e-6}, {}, {}, 1e13f}, R"({"id":2,"p":[1000000000000000.0,1e-6],"w":1e+13})"},
+      {PathNode{1, {0, 0}, {}, {}, std::numeric_limits<float>::quiet_NaN()},
+       R"({"id":1,"p":[0.0,0.0],"w":null})"},
+      {PathNode{4294967295u, {1e-5, 1e16}, {}, {}, 1e-6f},
+       R"({"id":4294967295,"p":[0.00001,1e+16],"w":0.000001})"},
+      {PathNode{2, {1e15, 1e-6}, {}, {}, 1e13f},
+       R"({"id":2,"p":[1000000000000000.0,1e-6],"w":1e+13})"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
@@ -230,8 +269,10 @@ TEST(FingerprintText, HandlesWidthsAndNonFiniteNumbers) {
   // The 32-bit fields keep their own shortest form; a 64-bit field holding the same float is
   // written by its own width.
   EXPECT_EQ(compact(GradientStop{0.1f, {0, 0, 0, 255}}), R"({"offset":0.1,"color":"#000000"})");
-  EXPECT_EQ(compact(Guide{GuideAxis::Vertical, static_cast<double>(0.1f)}), R"({"axis":"vertical","pos":0.10000000149011612})");
-  EXPECT_EQ(compact(Guide{GuideAxis::Vertical, std::numeric_limits<double>::infinity()}), R"({"axis":"vertical","pos":null})");
+  EXPECT_EQ(compact(Guide{GuideAxis::Vertical, static_cast<double>(0.1f)}),
+            R"({"axis":"vertical","pos":0.10000000149011612})");
+  EXPECT_EQ(compact(Guide{GuideAxis::Vertical, std::numeric_limits<double>::infinity()}),
+            R"({"axis":"vertical","pos":null})");
 }
 
 TEST(Fingerprint, FollowsTheWrittenContent) {
@@ -310,14 +351,16 @@ TEST(RoundTrip, EveryPayloadRecordReadsBackEqual) {
   EXPECT_EQ(payload<Rect>(compact(rect)), rect);
   const Affine affine{1, 2, 3, 4, 5, 6};
   EXPECT_EQ(payload<Affine>(compact(affine)), affine);
-  for (const ShapeKind& shape : {ShapeKind{ShapeKind::Rectangle{rect}}, ShapeKind{ShapeKind::Ellipse{rect}},
-                                 ShapeKind{ShapeKind::Line{{0, 0}, {1, 2}}},
-                                 ShapeKind{ShapeKind::Polygon{{0, 0}, 50, 5, 12.5, 0.5}},
-                                 ShapeKind{ShapeKind::Polygon{{0, 0}, 50, 5, 0, std::nullopt}}}) {
+  for (const ShapeKind& shape :
+       {ShapeKind{ShapeKind::Rectangle{rect}}, ShapeKind{ShapeKind::Ellipse{rect}},
+        ShapeKind{ShapeKind::Line{{0, 0}, {1, 2}}},
+        ShapeKind{ShapeKind::Polygon{{0, 0}, 50, 5, 12.5, 0.5}},
+        ShapeKind{ShapeKind::Polygon{{0, 0}, 50, 5, 0, std::nullopt}}}) {
     SCOPED_TRACE(compact(shape));
     EXPECT_EQ(payload<ShapeKind>(compact(shape)), shape);
   }
-  const BrushSettings brush{3, {1, 2, 3, 4}, 0.1f, 0.2f, 1.5f, false, 0.25f, 0.75f, 0.4, true, true};
+  const BrushSettings brush{3,     {1, 2, 3, 4}, 0.1f, 0.2f, 1.5f, false,
+                            0.25f, 0.75f,        0.4,  true, true};
   EXPECT_EQ(payload<BrushSettings>(compact(brush)), brush);
   const RasterBrush raster{9, 0.1f, 0.2f, 0.3f, {5, 6, 7, 8}, true, false, true, 0.05f};
   EXPECT_EQ(payload<RasterBrush>(compact(raster)), raster);
@@ -343,7 +386,8 @@ TEST(DocumentReader, RepeatedFieldsAndPositions) {
       {R"({"num":1,"num":null,"den":1})", "duplicate field `num` at line 1 column 15"},
       {R"({"num":1,"x":1,"x":2,"den":1})", "ok"},  // an unknown key may repeat
       {R"({"num":1})", "missing field `den` at line 1 column 9"},
-      {"{\n  \"den\": 1,\n  \"num\": \"24\"\n}", "invalid type: string \"24\", expected u32 at line 3 column 13"},
+      {"{\n  \"den\": 1,\n  \"num\": \"24\"\n}",
+       "invalid type: string \"24\", expected u32 at line 3 column 13"},
       {R"({"num":1,"den":1,"skip":)" + std::string(200, '[') + std::string(200, ']') + "}", "ok"},
   };
   for (const auto& c : fps) {
@@ -351,7 +395,8 @@ TEST(DocumentReader, RepeatedFieldsAndPositions) {
     EXPECT_EQ(document_failure<Fps>(c.json), c.result);
   }
   const std::string deep = R"({"num":1,"den":)" + std::string(130, '[');
-  EXPECT_EQ(document_failure<Fps>(deep), "invalid type: sequence, expected u32 at line 1 column 15");
+  EXPECT_EQ(document_failure<Fps>(deep),
+            "invalid type: sequence, expected u32 at line 1 column 15");
   std::string nested_keys = R"({"name":"x","id":1,"color":"#000000","keys":{"0":{"elements":[)";
   for (int i = 0; i < 200; ++i) nested_keys += R"({"type":"path","id":1,"contours":[],"x":)";
   EXPECT_EQ(document_failure<Layer>(nested_keys).substr(0, 24), "recursion limit exceeded");
@@ -366,27 +411,34 @@ TEST(DocumentReader, TaggedRecordsAreBufferedWhole) {
       {R"({"id":7,"type":"raster"})", "ok"},
       {R"(["raster",7])", "ok"},
       {R"({"type":"path","id":7})", "missing field `contours` at line 1 column 22"},
-      {"{\"type\":\"path\",\"id\":7,\n\"type\":\"path\"}", "duplicate field `type` at line 2 column 7"},
-      {R"({"type":"Path","id":7})", "unknown variant `Path`, expected one of `path`, `instance`, `bitmap`, `raster` at line 1 column 14"},
-      {R"({"type":3,"id":7})", "invalid type: integer `3`, expected variant identifier at line 1 column 9"},
+      {"{\"type\":\"path\",\"id\":7,\n\"type\":\"path\"}",
+       "duplicate field `type` at line 2 column 7"},
+      {R"({"type":"Path","id":7})",
+       "unknown variant `Path`, expected one of `path`, `instance`, `bitmap`, `raster` at line 1 column 14"},
+      {R"({"type":3,"id":7})",
+       "invalid type: integer `3`, expected variant identifier at line 1 column 9"},
       {R"({"id":7})", "missing field `type` at line 1 column 8"},
       {R"([])", "missing field `type` at line 1 column 2"},
-      {R"("raster")", "invalid type: string \"raster\", expected internally tagged enum Element at line 1 column 8"},
+      {R"("raster")",
+       "invalid type: string \"raster\", expected internally tagged enum Element at line 1 column 8"},
       {R"({"type":"raster","id":7,"id":8})", "duplicate field `id` at line 1 column 31"},
       {R"(["raster",7,8])", "invalid length 2, expected 1 element in sequence at line 1 column 14"},
-      {R"({"type":"instance","id":1,"link":2,"symbol":3,"xform":{"x":0,"y":0},"blend":"normal","name":""})", "ok"},
+      {R"({"type":"instance","id":1,"link":2,"symbol":3,"xform":{"x":0,"y":0},"blend":"normal","name":""})",
+       "ok"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
     EXPECT_EQ(document_failure<Element>(c.json), c.result);
   }
   // Written back, the tag comes first and the defaults that are left out stay out.
-  EXPECT_EQ(compact(from_document<Element>(R"({"id":7,"type":"raster"})")), R"({"type":"raster","id":7})");
-  EXPECT_EQ(compact(from_document<Element>(
-                R"({"type":"instance","id":1,"link":2,"symbol":3,"xform":{"x":0,"y":0},"blend":"normal","name":""})")),
-            R"({"type":"instance","id":1,"link":2,"symbol":3,"xform":{"x":0.0,"y":0.0,"sx":1.0,"sy":1.0,"rot":0.0,)"
-            R"("skx":0.0,"sky":0.0},"pivot":[0.0,0.0],"color":{"mul":[1.0,1.0,1.0,1.0],"add":[0.0,0.0,0.0,0.0]},)"
-            R"("loop_mode":"loop","first_frame":0})");
+  EXPECT_EQ(compact(from_document<Element>(R"({"id":7,"type":"raster"})")),
+            R"({"type":"raster","id":7})");
+  EXPECT_EQ(
+      compact(from_document<Element>(
+          R"({"type":"instance","id":1,"link":2,"symbol":3,"xform":{"x":0,"y":0},"blend":"normal","name":""})")),
+      R"({"type":"instance","id":1,"link":2,"symbol":3,"xform":{"x":0.0,"y":0.0,"sx":1.0,"sy":1.0,"rot":0.0,)"
+      R"("skx":0.0,"sky":0.0},"pivot":[0.0,0.0],"color":{"mul":[1.0,1.0,1.0,1.0],"add":[0.0,0.0,0.0,0.0]},)"
+      R"("loop_mode":"loop","first_frame":0})");
 }
 
 // A record whose tag comes first is read straight from the text; it must fail exactly where,
@@ -398,13 +450,16 @@ TEST(DocumentReader, TaggedRecordsReadInTextOrderFailAsBuffered) {
   };
   const DocCase cases[] = {
       // A failure inside the record stands just past its closing brace.
-      {R"({"type":"path","id":"x","contours":[]})", "invalid type: string \"x\", expected u64 at line 1 column 38"},
-      {R"({"type":"path","id":1,"id":2,"contours":[]})", "duplicate field `id` at line 1 column 43"},
+      {R"({"type":"path","id":"x","contours":[]})",
+       "invalid type: string \"x\", expected u64 at line 1 column 38"},
+      {R"({"type":"path","id":1,"id":2,"contours":[]})",
+       "duplicate field `id` at line 1 column 43"},
       {R"({"type":"path","id":1,"contours":[{"nodes":[{"id":0,"p":[1,2]},{"id":0,"p":[1]}]}]})",
        "invalid length 1, expected a tuple of size 2 at line 1 column 83"},
       {R"({"type":"path","id":1,"contours":[],"samples":[[1,2,0.5,0,0,3,7]]})",
        "invalid length 7, expected 6 elements in sequence at line 1 column 66"},
-      {R"({"type":"raster","id":-1})", "invalid value: integer `-1`, expected u64 at line 1 column 25"},
+      {R"({"type":"raster","id":-1})",
+       "invalid value: integer `-1`, expected u64 at line 1 column 25"},
       {R"({"type":"raster","id":18446744073709551616})",
        "invalid type: floating point `1.8446744073709552e+19`, expected u64 at line 1 column 43"},
       // A syntax failure later in the record comes before a field's failure earlier in it.
@@ -413,7 +468,8 @@ TEST(DocumentReader, TaggedRecordsReadInTextOrderFailAsBuffered) {
       {R"({"type":"path","id":1,"contours":[{"nodes":[{"id":0,"p":[1,2],"w":1e999}]}]})",
        "number out of range at line 1 column 71"},
       // The tag again after the first.
-      {R"({"type":"path","id":1,"contours":[],"type":"path"})", "duplicate field `type` at line 1 column 43"},
+      {R"({"type":"path","id":1,"contours":[],"type":"path"})",
+       "duplicate field `type` at line 1 column 43"},
       // Nested tagged records follow the tree's rules inside a buffered record.
       {R"({"type":"path","id":1,"contours":[],"fill":{"kind":"solid","color":"red"}})",
        "invalid color 'red' at line 1 column 74"},
@@ -423,7 +479,8 @@ TEST(DocumentReader, TaggedRecordsReadInTextOrderFailAsBuffered) {
       {R"({"type":"path","id":1,"contours":[],"stroke":{"paint":{"kind":"linear","start":[0,0],"end":[1,1],)"
        R"("stops":[]},"width":2,"cap":{"butt":{}}}})",
        "ok"},
-      {R"({"type":"raster","id":7,"stroke":{"paint":{"kind":"solid","color":"#ff0000"},"width":"w"}})", "ok"},
+      {R"({"type":"raster","id":7,"stroke":{"paint":{"kind":"solid","color":"#ff0000"},"width":"w"}})",
+       "ok"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
@@ -431,24 +488,29 @@ TEST(DocumentReader, TaggedRecordsReadInTextOrderFailAsBuffered) {
   }
 
   // Tag first or not, inner tags first or not: the same record.
-  const std::string first = R"({"type":"path","id":1,"contours":[{"nodes":[{"id":0,"p":[1,2],"w":0.5}]}],)"
-                            R"("fill":{"kind":"solid","color":"#ff0000"},"samples":[[1,2,0.5,0,0,3]],"x":[[1]]})";
-  const std::string later = R"({"id":1,"contours":[{"nodes":[{"id":0,"p":[1,2],"w":0.5}]}],)"
-                            R"("fill":{"color":"#ff0000","kind":"solid"},"samples":[[1,2,0.5,0,0,3]],"x":[[1]],"type":"path"})";
+  const std::string first =
+      R"({"type":"path","id":1,"contours":[{"nodes":[{"id":0,"p":[1,2],"w":0.5}]}],)"
+      R"("fill":{"kind":"solid","color":"#ff0000"},"samples":[[1,2,0.5,0,0,3]],"x":[[1]]})";
+  const std::string later =
+      R"({"id":1,"contours":[{"nodes":[{"id":0,"p":[1,2],"w":0.5}]}],)"
+      R"("fill":{"color":"#ff0000","kind":"solid"},"samples":[[1,2,0.5,0,0,3]],"x":[[1]],"type":"path"})";
   EXPECT_EQ(compact(from_document<Element>(first)), compact(from_document<Element>(later)));
-  EXPECT_EQ(compact(from_document<Element>(first)),
-            R"({"type":"path","id":1,"contours":[{"nodes":[{"id":0,"p":[1.0,2.0],"w":0.5}],"closed":false}],)"
-            R"("fill":{"kind":"solid","color":"#ff0000"},"fill_rule":"non_zero","samples":[[1.0,2.0,0.5,0.0,0.0,3.0]]})");
+  EXPECT_EQ(
+      compact(from_document<Element>(first)),
+      R"({"type":"path","id":1,"contours":[{"nodes":[{"id":0,"p":[1.0,2.0],"w":0.5}],"closed":false}],)"
+      R"("fill":{"kind":"solid","color":"#ff0000"},"fill_rule":"non_zero","samples":[[1.0,2.0,0.5,0.0,0.0,3.0]]})");
 
   // A value skipped inside the record counts its nesting as the buffered tree does.
   const std::string layer = R"({"id":1,"name":"L","color":"#000000","keys":{"0":{"elements":[)";
   for (const char* head : {R"({"type":"path","id":1,)", R"({"id":1,"type":"path",)"}) {
     SCOPED_TRACE(head);
     auto with_depth = [&](std::size_t depth) {
-      return layer + head + R"("contours":[],"x":)" + std::string(depth, '[') + std::string(depth, ']') + "}]}}}";
+      return layer + head + R"("contours":[],"x":)" + std::string(depth, '[') +
+             std::string(depth, ']') + "}]}}}";
     };
     EXPECT_EQ(document_failure<Layer>(with_depth(122)), "ok");
-    EXPECT_EQ(document_failure<Layer>(with_depth(123)), "recursion limit exceeded at line 1 column 225");
+    EXPECT_EQ(document_failure<Layer>(with_depth(123)),
+              "recursion limit exceeded at line 1 column 225");
   }
   // One record of a list read in text order, the next buffered, the one after failing.
   EXPECT_EQ(document_failure<Layer>(layer + R"({"type":"raster","id":5},{"id":6,"type":"raster"},)"
@@ -465,7 +527,8 @@ TEST(DocumentReader, EnumerationsAndMapKeys) {
       {R"("raster")", "ok"},
       {R"({"raster":null})", "ok"},
       {R"({"raster":{}})", "invalid type: map, expected unit at line 1 column 10"},
-      {R"("Raster")", "unknown variant `Raster`, expected one of `normal`, `raster`, `audio`, `camera`, `folder` at line 1 column 8"},
+      {R"("Raster")",
+       "unknown variant `Raster`, expected one of `normal`, `raster`, `audio`, `camera`, `folder` at line 1 column 8"},
       {R"({})", "expected value at line 1 column 2"},
       {R"({"raster":null,"audio":null})", "expected value at line 1 column 15"},
       {R"( 1)", "expected value at line 1 column 2"},
@@ -485,7 +548,8 @@ TEST(DocumentReader, EnumerationsAndMapKeys) {
       {"\"-1\":{}", "invalid value: integer `-1`, expected u32 at line 1 column 50"},
       {"\"1.5\":{}", "invalid type: floating point `1.5`, expected u32 at line 1 column 51"},
       {"\"1e3\":{}", "invalid type: floating point `1000.0`, expected u32 at line 1 column 51"},
-      {"\"4294967296\":{}", "invalid value: integer `4294967296`, expected u32 at line 1 column 58"},
+      {"\"4294967296\":{}",
+       "invalid value: integer `4294967296`, expected u32 at line 1 column 58"},
       {"\"05\":{}", "invalid number at line 1 column 50"},
       {"\"1 \":{}", "expected `\"` at line 1 column 50"},
   };
@@ -494,47 +558,63 @@ TEST(DocumentReader, EnumerationsAndMapKeys) {
     EXPECT_EQ(document_failure<Layer>(layer + c.json + "}}"), c.result);
   }
   // A frame given twice keeps the later keyframe; the map is in numeric order whatever the text.
-  const Layer read = from_document<Layer>(layer + R"("10":{},"5":{"label":"a"},"2":{},"5":{"label":"b"}}})");
+  const Layer read =
+      from_document<Layer>(layer + R"("10":{},"5":{"label":"a"},"2":{},"5":{"label":"b"}}})");
   ASSERT_EQ(read.keys.size(), 3u);
   EXPECT_EQ(read.keys.at(5)->label, "b");
-  EXPECT_EQ(compact(read).find(R"("keys":{"2":{"elements":[]},"5":{"elements":[],"label":"b"},"10":{"elements":[]}})"),
-            compact(read).find(R"("keys")"));
+  EXPECT_EQ(
+      compact(read).find(
+          R"("keys":{"2":{"elements":[]},"5":{"elements":[],"label":"b"},"10":{"elements":[]}})"),
+      compact(read).find(R"("keys")"));
   EXPECT_EQ(document_failure<Layer>(R"({"id":1,"name":"L","color":"#000000","keys":null})"),
             "invalid type: null, expected a map at line 1 column 48");
-  EXPECT_EQ(document_failure<Layer>(R"({"id":1,"name":"L"})"), "missing field `color` at line 1 column 19");
-  EXPECT_EQ(document_failure<Layer>(R"({"id":1,"name":"L","color":"#000000","parent":null,"role":"normal"})"), "ok");
+  EXPECT_EQ(document_failure<Layer>(R"({"id":1,"name":"L"})"),
+            "missing field `color` at line 1 column 19");
+  EXPECT_EQ(document_failure<Layer>(
+                R"({"id":1,"name":"L","color":"#000000","parent":null,"role":"normal"})"),
+            "ok");
 }
 
 TEST(DocumentReader, LayerDefaultsAndArrayForms) {
   const Layer layer = from_document<Layer>(R"({"id":1,"name":"L","color":"#000000"})");
   EXPECT_EQ(layer.kind, LayerKind::Normal);
   EXPECT_TRUE(layer.visible);
-  EXPECT_EQ(compact(layer),
-            R"({"id":1,"name":"L","kind":"normal","visible":true,"locked":false,"outline":false,"color":"#000000",)"
-            R"("keys":{},"length":0,"muted":false,"solo":false})");
+  EXPECT_EQ(
+      compact(layer),
+      R"({"id":1,"name":"L","kind":"normal","visible":true,"locked":false,"outline":false,"color":"#000000",)"
+      R"("keys":{},"length":0,"muted":false,"solo":false})");
   EXPECT_TRUE(layer_records_eq({std::make_shared<Layer>(layer)},
-                               {std::make_shared<Layer>(from_document<Layer>(R"([1,"L","normal",true,false,false,"#000000"])"))}));
+                               {std::make_shared<Layer>(from_document<Layer>(
+                                   R"([1,"L","normal",true,false,false,"#000000"])"))}));
   EXPECT_EQ(document_failure<Layer>(R"([1,"L","normal",true,false,false])"),
             "invalid length 6, expected struct Layer with 14 elements at line 1 column 33");
   EXPECT_EQ(document_failure<Layer>(R"({"id":1,"name":"L","color":"#000000","visible":1})"),
             "invalid type: integer `1`, expected a boolean at line 1 column 48");
-  EXPECT_EQ(document_failure<AudioClip>(R"({"id":1,"asset":2,"start":0,"length":5,"gain_db":null})"),
-            "invalid type: null, expected f32 at line 1 column 53");
-  const AudioClip clip = from_document<AudioClip>(R"({"id":1,"asset":2,"start":0,"length":5,"gain_db":3})");
+  EXPECT_EQ(
+      document_failure<AudioClip>(R"({"id":1,"asset":2,"start":0,"length":5,"gain_db":null})"),
+      "invalid type: null, expected f32 at line 1 column 53");
+  const AudioClip clip =
+      from_document<AudioClip>(R"({"id":1,"asset":2,"start":0,"length":5,"gain_db":3})");
   EXPECT_EQ(clip.gain_db, 3.0f);
-  EXPECT_EQ(document_failure<Timeline>(R"({"layers":null})"), "invalid type: null, expected a sequence at line 1 column 14");
+  EXPECT_EQ(document_failure<Timeline>(R"({"layers":null})"),
+            "invalid type: null, expected a sequence at line 1 column 14");
   EXPECT_EQ(document_failure<Timeline>(R"({})"), "missing field `layers` at line 1 column 2");
-  EXPECT_EQ(document_failure<SymbolDef>(R"({"id":1,"name":"S","kind":"movie clip","timeline":{"layers":[]}})"),
+  EXPECT_EQ(document_failure<SymbolDef>(
+                R"({"id":1,"name":"S","kind":"movie clip","timeline":{"layers":[]}})"),
             "unknown variant `movie clip`, expected `graphic` or `movie_clip` at line 1 column 38");
-  EXPECT_EQ(document_failure<Document>(R"({"schema":1.0})"), "invalid type: floating point `1.0`, expected u32 at line 1 column 13");
-  EXPECT_EQ(document_failure<Document>(R"({"schema":1,"name":"x","next_id":1,"stage":{"width":1,"height":1,)"
-                                       R"("background":"#fff","fps":[24,1]},"root":{"layers":[]}})"),
+  EXPECT_EQ(document_failure<Document>(R"({"schema":1.0})"),
+            "invalid type: floating point `1.0`, expected u32 at line 1 column 13");
+  EXPECT_EQ(document_failure<Document>(
+                R"({"schema":1,"name":"x","next_id":1,"stage":{"width":1,"height":1,)"
+                R"("background":"#fff","fps":[24,1]},"root":{"layers":[]}})"),
             "invalid color '#fff' at line 1 column 84");
-  EXPECT_EQ(document_failure<Document>(R"({"schema":1,"name":"x","next_id":1,"stage":[1,1,"#ffffff",[24,1]],)"
-                                       R"("root":{"layers":[]},"symbols":null})"),
+  EXPECT_EQ(document_failure<Document>(
+                R"({"schema":1,"name":"x","next_id":1,"stage":[1,1,"#ffffff",[24,1]],)"
+                R"("root":{"layers":[]},"symbols":null})"),
             "invalid type: null, expected a map at line 1 column 101");
-  EXPECT_EQ(document_failure<Document>(R"({"schema":4,"name":"x","next_id":1,"stage":[1,1,"#ffffff",[24,1]],)"
-                                       R"("root":{"layers":[]}} x)"),
+  EXPECT_EQ(document_failure<Document>(
+                R"({"schema":4,"name":"x","next_id":1,"stage":[1,1,"#ffffff",[24,1]],)"
+                R"("root":{"layers":[]}} x)"),
             "trailing characters at line 1 column 89");
 }
 

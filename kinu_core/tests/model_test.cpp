@@ -54,9 +54,9 @@ TEST(DocumentRecords, NewLayerGetsAKeyOnlyWhenItCanHoldOne) {
     std::uint32_t length_after;
   };
   const Case cases[] = {
-      {"normal 5", LayerKind::Normal, 5, 1, 5},  {"normal 0", LayerKind::Normal, 0, 0, 0},
-      {"audio 5", LayerKind::Audio, 5, 0, 0},    {"folder 5", LayerKind::Folder, 5, 0, 0},
-      {"raster 3", LayerKind::Raster, 3, 1, 3},  {"camera 2", LayerKind::Camera, 2, 1, 2},
+      {"normal 5", LayerKind::Normal, 5, 1, 5}, {"normal 0", LayerKind::Normal, 0, 0, 0},
+      {"audio 5", LayerKind::Audio, 5, 0, 0},   {"folder 5", LayerKind::Folder, 5, 0, 0},
+      {"raster 3", LayerKind::Raster, 3, 1, 3}, {"camera 2", LayerKind::Camera, 2, 1, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -112,7 +112,10 @@ TEST(Sharing, EditingACopyLeavesTheOriginalUntouchedAtEveryLevel) {
   };
   const Case cases[] = {
       {"layer", [](Document& d) { root_layer(d, 1).name = "Renamed"; }},
-      {"keyframe", [](Document& d) { shared_keyframe_mut(root_layer(d, 1).keys.mut().at(5)).label = "changed"; }},
+      {"keyframe",
+       [](Document& d) {
+         shared_keyframe_mut(root_layer(d, 1).keys.mut().at(5)).label = "changed";
+       }},
       {"element",
        [](Document& d) {
          Keyframe& k = shared_keyframe_mut(root_layer(d, 1).keys.mut().at(0));
@@ -165,7 +168,8 @@ TEST(Sharing, AnEditCopiesOnlyThePathToTheEditedRecord) {
   EXPECT_EQ(before.keys.at(5), after.keys.at(5));  // the other key
   EXPECT_NE(before.keys.at(0), after.keys.at(0));
   EXPECT_EQ(before.keys.at(0)->elements[1], after.keys.at(0)->elements[1]);  // the other element
-  EXPECT_EQ(as_path(*before.keys.at(0)->elements[0]).samples, edited.samples);  // samples still shared
+  EXPECT_EQ(as_path(*before.keys.at(0)->elements[0]).samples,
+            edited.samples);  // samples still shared
   EXPECT_EQ(original.root.layers[1], copy.root.layers[1]);
   EXPECT_EQ(original.symbols.at(SymbolId{30}), copy.symbols.at(SymbolId{30}));
 }
@@ -191,7 +195,9 @@ TEST(Sharing, ACopyMadeBeforeAnEditKeepsTheOldDrawing) {
 }
 
 // Three labelled keys at frames 0, 4 and 8, built afresh on every call.
-KeyMap three_keys() { return KeyMap{{0, fixture::key({}, "a")}, {4, fixture::key({}, "b")}, {8, fixture::key({}, "c")}}; }
+KeyMap three_keys() {
+  return KeyMap{{0, fixture::key({}, "a")}, {4, fixture::key({}, "b")}, {8, fixture::key({}, "c")}};
+}
 
 std::vector<std::pair<std::uint32_t, std::string>> key_labels(const KeyMap& keys) {
   std::vector<std::pair<std::uint32_t, std::string>> out;
@@ -211,14 +217,24 @@ TEST(Sharing, AChangedKeyMapLeavesTheOtherHolderAsItWas) {
   const SharedKeyframe extra = fixture::key({}, "x");
   const Case cases[] = {
       {"operator[]", [&](KeyMap& m) { m[2] = extra; }, {{0, "a"}, {2, "x"}, {4, "b"}, {8, "c"}}},
-      {"emplace", [&](KeyMap& m) { m.emplace(9, extra); }, {{0, "a"}, {4, "b"}, {8, "c"}, {9, "x"}}},
-      {"insert_or_assign over a key", [&](KeyMap& m) { m.insert_or_assign(4, extra); }, {{0, "a"}, {4, "x"}, {8, "c"}}},
-      {"insert at the old end", [&](KeyMap& m) { m.insert(m.end(), {6, extra}); },
+      {"emplace",
+       [&](KeyMap& m) { m.emplace(9, extra); },
+       {{0, "a"}, {4, "b"}, {8, "c"}, {9, "x"}}},
+      {"insert_or_assign over a key",
+       [&](KeyMap& m) { m.insert_or_assign(4, extra); },
+       {{0, "a"}, {4, "x"}, {8, "c"}}},
+      {"insert at the old end",
+       [&](KeyMap& m) {
+         m.insert(m.end(), {6, extra});
+       },
        {{0, "a"}, {4, "b"}, {6, "x"}, {8, "c"}}},
-      {"emplace_hint before an old entry", [&](KeyMap& m) { m.emplace_hint(m.find(8), 7, extra); },
+      {"emplace_hint before an old entry",
+       [&](KeyMap& m) { m.emplace_hint(m.find(8), 7, extra); },
        {{0, "a"}, {4, "b"}, {7, "x"}, {8, "c"}}},
       {"erase a frame", [](KeyMap& m) { EXPECT_EQ(m.erase(4), 1u); }, {{0, "a"}, {8, "c"}}},
-      {"erase at an old iterator", [](KeyMap& m) { EXPECT_EQ(m.erase(m.find(4))->first, 8u); }, {{0, "a"}, {8, "c"}}},
+      {"erase at an old iterator",
+       [](KeyMap& m) { EXPECT_EQ(m.erase(m.find(4))->first, 8u); },
+       {{0, "a"}, {8, "c"}}},
       {"erase an old range", [](KeyMap& m) { m.erase(m.find(4), m.end()); }, {{0, "a"}}},
       {"erase an old inner range", [](KeyMap& m) { m.erase(m.begin(), m.find(8)); }, {{8, "c"}}},
       {"extract and insert the node",
@@ -228,20 +244,25 @@ TEST(Sharing, AChangedKeyMapLeavesTheOtherHolderAsItWas) {
          m.insert(std::move(node));
        },
        {{4, "b"}, {8, "c"}, {12, "a"}}},
-      {"a slot rebound through mut", [&](KeyMap& m) { m.mut().at(8) = extra; }, {{0, "a"}, {4, "b"}, {8, "x"}}},
+      {"a slot rebound through mut",
+       [&](KeyMap& m) { m.mut().at(8) = extra; },
+       {{0, "a"}, {4, "b"}, {8, "x"}}},
       {"clear", [](KeyMap& m) { m.clear(); }, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const KeyMap original = three_keys();
-    const std::vector<const Keyframe*> held{original.at(0).get(), original.at(4).get(), original.at(8).get()};
+    const std::vector<const Keyframe*> held{original.at(0).get(), original.at(4).get(),
+                                            original.at(8).get()};
     KeyMap copy = original;
     ASSERT_TRUE(copy.shares_with(original));
     c.change(copy);
     EXPECT_FALSE(copy.shares_with(original));
     EXPECT_EQ(key_labels(copy), c.after);
     EXPECT_EQ(key_labels(original), (Labels{{0, "a"}, {4, "b"}, {8, "c"}}));
-    EXPECT_EQ((std::vector<const Keyframe*>{original.at(0).get(), original.at(4).get(), original.at(8).get()}), held);
+    EXPECT_EQ((std::vector<const Keyframe*>{original.at(0).get(), original.at(4).get(),
+                                            original.at(8).get()}),
+              held);
   }
 }
 
@@ -318,7 +339,11 @@ TEST(Queries, TheKeyInForceAtAFrame) {
     bool key_after;
   };
   const Case cases[] = {
-      {0, 0, 5, true}, {4, 0, 5, true}, {5, 5, 10, false}, {9, 5, 10, false}, {10, std::nullopt, 10, false},
+      {0, 0, 5, true},
+      {4, 0, 5, true},
+      {5, 5, 10, false},
+      {9, 5, 10, false},
+      {10, std::nullopt, 10, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.frame);
@@ -365,8 +390,8 @@ TEST(Queries, TimelineLengthIgnoresAudioAndIsAtLeastOne) {
 // ---------------------------------------------------------------------------------------------
 // Parent chains
 
-SharedLayer chained(std::uint64_t id, LayerKind kind, std::optional<std::uint64_t> parent, bool visible = true,
-                    bool locked = false, LayerRole role = LayerRole::Normal) {
+SharedLayer chained(std::uint64_t id, LayerKind kind, std::optional<std::uint64_t> parent,
+                    bool visible = true, bool locked = false, LayerRole role = LayerRole::Normal) {
   auto l = fixture::layer(id, "L" + std::to_string(id), kind);
   if (parent) l->parent = LayerId{*parent};
   l->visible = visible;
@@ -377,12 +402,13 @@ SharedLayer chained(std::uint64_t id, LayerKind kind, std::optional<std::uint64_
 
 TEST(ParentChains, FoldersHideAndLockWhatTheyHoldMasksDoNot) {
   const LayerList layers = {
-      chained(1, LayerKind::Folder, std::nullopt, false, true),       // hidden, locked folder
-      chained(2, LayerKind::Normal, 1),                                // inside it
-      chained(3, LayerKind::Normal, std::nullopt, false, true, LayerRole::Mask),  // hidden, locked mask
-      chained(4, LayerKind::Normal, 3),                                // masked by it
-      chained(5, LayerKind::Normal, 99),                               // unknown parent
-      chained(6, LayerKind::Folder, 2),                                // folder under a normal layer
+      chained(1, LayerKind::Folder, std::nullopt, false, true),  // hidden, locked folder
+      chained(2, LayerKind::Normal, 1),                          // inside it
+      chained(3, LayerKind::Normal, std::nullopt, false, true,
+              LayerRole::Mask),           // hidden, locked mask
+      chained(4, LayerKind::Normal, 3),   // masked by it
+      chained(5, LayerKind::Normal, 99),  // unknown parent
+      chained(6, LayerKind::Folder, 2),   // folder under a normal layer
   };
   struct Case {
     std::uint64_t id;
@@ -392,8 +418,9 @@ TEST(ParentChains, FoldersHideAndLockWhatTheyHoldMasksDoNot) {
     std::optional<std::uint64_t> mask;
   };
   const Case cases[] = {
-      {1, false, true, 0, std::nullopt}, {2, false, true, 1, std::nullopt}, {3, false, true, 0, std::nullopt},
-      {4, true, false, 1, 3},            {5, true, false, 0, std::nullopt}, {6, false, true, 2, std::nullopt},
+      {1, false, true, 0, std::nullopt},  {2, false, true, 1, std::nullopt},
+      {3, false, true, 0, std::nullopt},  {4, true, false, 1, 3},
+      {5, true, false, 0, std::nullopt},  {6, false, true, 2, std::nullopt},
       {42, true, false, 0, std::nullopt},
   };
   for (const auto& c : cases) {
@@ -420,8 +447,9 @@ TEST(ParentChains, OnlySixtyFourParentsAreFollowed) {
   layers.push_back(chained(100, LayerKind::Normal, 1));
   for (std::uint64_t f = 1; f <= 65; ++f) {
     const bool far = f == 65;
-    layers.push_back(chained(f, LayerKind::Folder, f < 65 ? std::optional<std::uint64_t>(f + 1) : std::nullopt,
-                             !far, far));
+    layers.push_back(chained(f, LayerKind::Folder,
+                             f < 65 ? std::optional<std::uint64_t>(f + 1) : std::nullopt, !far,
+                             far));
   }
   EXPECT_TRUE(layer_shown(layers, LayerId{100}));
   EXPECT_FALSE(layer_locked(layers, LayerId{100}));
@@ -472,8 +500,9 @@ TEST(DocumentQueries, SymbolNesting) {
     bool reaches;
   };
   const Case cases[] = {
-      {"direct", doc, 1, 3, true},           {"through 3", doc, 1, 4, true}, {"not back up", doc, 4, 1, false},
-      {"self not nested", doc, 1, 1, false}, {"3 missing", gap, 1, 4, false}, {"missing start", doc, 9, 4, false},
+      {"direct", doc, 1, 3, true},       {"through 3", doc, 1, 4, true},
+      {"not back up", doc, 4, 1, false}, {"self not nested", doc, 1, 1, false},
+      {"3 missing", gap, 1, 4, false},   {"missing start", doc, 9, 4, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -483,7 +512,10 @@ TEST(DocumentQueries, SymbolNesting) {
             (std::vector<SymbolId>{SymbolId{3}, SymbolId{2}}));
 
   Document self = doc;
-  shared_keyframe_mut((*find_layer_mut((*self.symbol_mut(SymbolId{4}))->timeline.layers, LayerId{40}))->keys.mut().at(0))
+  shared_keyframe_mut(
+      (*find_layer_mut((*self.symbol_mut(SymbolId{4}))->timeline.layers, LayerId{40}))
+          ->keys.mut()
+          .at(0))
       .elements.push_back(fixture::instance(60, 1));
   EXPECT_TRUE(symbol_reaches(self, SymbolId{1}, SymbolId{1}));
 }
@@ -521,10 +553,10 @@ TEST(DocumentQueries, AssetUsesCountEveryKeyAndClip) {
 TEST(DocumentQueries, ClipsPastTheEndOfTheirSource) {
   constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
   const std::vector<AudioClip> clips = {
-      {ClipId{1}, AssetId{5}, 0, 0, 100, 0, 0, 0, false},     // ends at 100
-      {ClipId{2}, AssetId{5}, 0, 50, 51, 0, 0, 0, false},     // ends at 101
-      {ClipId{3}, AssetId{5}, 0, most, 2, 0, 0, 0, false},    // saturates
-      {ClipId{4}, AssetId{6}, 0, 500, 500, 0, 0, 0, false},   // another asset
+      {ClipId{1}, AssetId{5}, 0, 0, 100, 0, 0, 0, false},    // ends at 100
+      {ClipId{2}, AssetId{5}, 0, 50, 51, 0, 0, 0, false},    // ends at 101
+      {ClipId{3}, AssetId{5}, 0, most, 2, 0, 0, 0, false},   // saturates
+      {ClipId{4}, AssetId{6}, 0, 500, 500, 0, 0, 0, false},  // another asset
   };
   EXPECT_EQ(count_clips_past_end(clips, AssetId{5}, 100), 2u);
   EXPECT_EQ(count_clips_past_end(clips, AssetId{5}, most), 0u);
@@ -563,13 +595,15 @@ TEST(DerivedNames, FitNameKeepsTheLimitInScalarValues) {
     std::string suffix;
     std::string expected;
   };
-  const std::string long_base = repeat("a", 194) + " " + repeat("b", 3);  // the 195th character is a space
+  const std::string long_base =
+      repeat("a", 194) + " " + repeat("b", 3);  // the 195th character is a space
   const Case cases[] = {
       {"fits", "Layer 1", " copy", "Layer 1 copy"},
       {"fits with trailing spaces", "Layer  ", " copy", "Layer   copy"},
       {"198 cut to 195", repeat("x", 198), " copy", repeat("x", 195) + " copy"},
       {"space at the cut removed", long_base, " copy", repeat("a", 194) + " copy"},
-      {"spaces before the cut removed", repeat("a", 190) + "  \u3000\u00A0 " + "zz", " copy", repeat("a", 190) + " copy"},
+      {"spaces before the cut removed", repeat("a", 190) + "  \u3000\u00A0 " + "zz", " copy",
+       repeat("a", 190) + " copy"},
       {"three-byte characters", repeat("\u20AC", 200), "", repeat("\u20AC", 200)},
       {"three-byte characters cut", repeat("\u20AC", 201), " 2", repeat("\u20AC", 198) + " 2"},
       {"empty suffix cuts to 200", repeat("y", 250), "", repeat("y", 200)},
@@ -702,8 +736,9 @@ TEST(CollectionHelpers, ReverseRuns) {
   EXPECT_EQ((*runs)[1].frames, 4u);
   EXPECT_FALSE(reverse_runs(make(false, true), 0, 8));
   EXPECT_FALSE(reverse_runs(make(true, false), 0, 8));
-  EXPECT_TRUE(reverse_runs(make(false, true), 3, 4)->empty());  // one frame reads the same either way
-  EXPECT_FALSE(reverse_runs(make(true, true), 0, 6));  // no key at frame 6 ends the range
+  EXPECT_TRUE(
+      reverse_runs(make(false, true), 3, 4)->empty());  // one frame reads the same either way
+  EXPECT_FALSE(reverse_runs(make(true, true), 0, 6));   // no key at frame 6 ends the range
   EXPECT_TRUE(reverse_runs(make(true, true), 0, 100));  // the range is cut at the length
 }
 
@@ -726,7 +761,8 @@ TEST(CollectionHelpers, LayerSubtreesAndTakingPositions) {
       chained(4, LayerKind::Normal, 2),
       chained(12, LayerKind::Normal, std::nullopt),
   };
-  EXPECT_EQ(layer_subtree_positions(layers, 0, layers.size(), LayerId{1}), (std::vector<std::size_t>{2, 3, 4, 5}));
+  EXPECT_EQ(layer_subtree_positions(layers, 0, layers.size(), LayerId{1}),
+            (std::vector<std::size_t>{2, 3, 4, 5}));
   EXPECT_EQ(layer_subtree_positions(layers, 0, 4, LayerId{1}), (std::vector<std::size_t>{2, 3}));
 
   std::vector<std::string> list = {"e0", "e1", "e2", "e3"};

@@ -22,7 +22,6 @@ using fixtures::straight;
 using fixtures::stroke_of;
 using fixtures::stroked;
 
-
 VectorPath new_fill(double x0, double y0, double x1, double y1) {
   VectorPath p = filled({square(x0, y0, x1, y1)});
   p.id = ElementId{50};
@@ -47,7 +46,8 @@ TEST(MergeFill, Cases) {
       {"partly covered", filled({square(0, 0, 40, 40)}), 1},
       {"cut in two", filled({square(-10, 15, 50, 25)}), 2},
       {"covered completely", filled({square(12, 12, 18, 18)}), 0},
-      {"line crossing it", stroked(straight({{-10, 20}, {40, 20}}), stroke_of(2.0, LineCap::Butt)), 2},
+      {"line crossing it", stroked(straight({{-10, 20}, {40, 20}}), stroke_of(2.0, LineCap::Butt)),
+       2},
       {"tapered line crossing it", tapered, 2},
       {"stroke and fill", both, kept},
   };
@@ -82,7 +82,8 @@ TEST(MergeFill, Cases) {
 TEST(MergeFill, LineEndsAtTheEdgeOrHalfAWidthBefore) {
   for (const auto& [cap, end] : {std::pair{LineCap::Butt, 10.0}, std::pair{LineCap::Round, 9.0}}) {
     SCOPED_TRACE(end);
-    const ElementList before = {element_of(stroked(straight({{0, 20}, {40, 20}}), stroke_of(2.0, cap)))};
+    const ElementList before = {
+        element_of(stroked(straight({{0, 20}, {40, 20}}), stroke_of(2.0, cap)))};
     IdCounter ids{100};
     const ElementList after = merge_fill_into_frame(before, new_fill(10, 10, 30, 30), ids);
     ASSERT_EQ(after.size(), 3u);
@@ -94,7 +95,8 @@ TEST(MergeFill, LineEndsAtTheEdgeOrHalfAWidthBefore) {
 
 TEST(SelectPart, RectangleChecks) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  EXPECT_EQ(select_part_rect_error({0, 0}, {nan, 1}), "The selection rectangle must be finite numbers.");
+  EXPECT_EQ(select_part_rect_error({0, 0}, {nan, 1}),
+            "The selection rectangle must be finite numbers.");
   EXPECT_EQ(select_part_rect_error({0, 0}, {0, 5}), "The selection rectangle has no size.");
   EXPECT_EQ(select_part_rect_error({5, 5}, {0, 0}), std::nullopt);
 }
@@ -134,7 +136,10 @@ TEST(SelectPart, Cases) {
       {"covers the shape", filled({square(0, 0, 10, 10)}), {-2, -2, 12, 12}, false},
       {"fill half selected", filled({square(0, 0, 10, 10)}), {5, -5, 15, 15}, true, 1, 1},
       {"fill middle strip", filled({square(0, 0, 10, 10)}), {4, -5, 6, 15}, true, 2, 1},
-      {"misses the centre line", stroked(straight({{0, 0}, {100, 0}}), stroke_of(2.0)), {40, 1, 60, 1.5}, false},
+      {"misses the centre line",
+       stroked(straight({{0, 0}, {100, 0}}), stroke_of(2.0)),
+       {40, 1, 60, 1.5},
+       false},
       {"variable line", variable, {40, -10, 60, 10}, true, 2, 1},
       {"stroke and fill", both, {5, -5, 15, 15}, false},
   };

@@ -83,9 +83,19 @@ TEST(PathBounds, StrokeWidensByWidthFactorAndNib) {
   const Case cases[] = {
       {"plain stroke: half the width", 4.0, false, 0.5f, std::nullopt, {-2, -2, 12, 2}},
       {"variable: the largest factor", 4.0, true, 0.5f, std::nullopt, {-1, -1, 11, 1}},
-      {"variable with factors at or below 0: not widened", 4.0, true, -1.0f, std::nullopt, {0, 0, 10, 0}},
+      {"variable with factors at or below 0: not widened",
+       4.0,
+       true,
+       -1.0f,
+       std::nullopt,
+       {0, 0, 10, 0}},
       {"nib extents along each axis", 4.0, false, 1.0f, Nib{2.0, 0.0, 0.5}, {-4, -1, 14, 1}},
-      {"a negative width shrinks the box but keeps it ordered", -4.0, false, 1.0f, std::nullopt, {2, -2, 8, 2}},
+      {"a negative width shrinks the box but keeps it ordered",
+       -4.0,
+       false,
+       1.0f,
+       std::nullopt,
+       {2, -2, 8, 2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -213,7 +223,8 @@ TEST(PaintStops, NonFiniteOffsetsAreFound) {
   EXPECT_FALSE(has_non_finite_stop(Paint{Paint::Solid{}}));
   EXPECT_FALSE(has_non_finite_stop(Paint{Paint::Linear{{}, {}, {ok, ok}}}));
   EXPECT_TRUE(has_non_finite_stop(Paint{Paint::Linear{{}, {}, {ok, bad}}}));
-  EXPECT_TRUE(has_non_finite_stop(Paint{Paint::Radial{{}, 1.0, {GradientStop{std::numeric_limits<float>::infinity(), {}}}, {}}}));
+  EXPECT_TRUE(has_non_finite_stop(Paint{
+      Paint::Radial{{}, 1.0, {GradientStop{std::numeric_limits<float>::infinity(), {}}}, {}}}));
 }
 
 TEST(PathNodes, InsertSplitsTheCurveWithoutChangingIt) {
@@ -270,8 +281,12 @@ TEST(PathNodes, InsertRefusesBadRequestsAndAppendsOnTheClosingSegment) {
     double t;
   };
   const Case refused[] = {
-      {"no such contour", 5, 0, 0.5}, {"one-node contour", 1, 0, 0.5}, {"segment past the end", 0, 3, 0.5},
-      {"t below 0", 0, 0, -0.1},      {"t above 1", 0, 0, 1.5},        {"NaN t", 0, 0, nan},
+      {"no such contour", 5, 0, 0.5},
+      {"one-node contour", 1, 0, 0.5},
+      {"segment past the end", 0, 3, 0.5},
+      {"t below 0", 0, 0, -0.1},
+      {"t above 1", 0, 0, 1.5},
+      {"NaN t", 0, 0, nan},
   };
   for (const Case& c : refused) {
     SCOPED_TRACE(c.name);
@@ -295,7 +310,8 @@ TEST(PathNodes, InsertRefusesBadRequestsAndAppendsOnTheClosingSegment) {
 }
 
 TEST(PathNodes, DeleteOpensOrRemovesContours) {
-  VectorPath p = filled({straight({{0, 0}, {10, 0}, {10, 10}}, true), straight({{20, 0}, {30, 0}})});
+  VectorPath p =
+      filled({straight({{0, 0}, {10, 0}, {10, 10}}, true), straight({{20, 0}, {30, 0}})});
   p.contours[1].nodes[0].id = 5;
   p.contours[1].nodes[1].id = 6;
   EXPECT_FALSE(delete_node(p, 99));
@@ -387,7 +403,8 @@ TEST(PathHitTest, StrokesByWidthFactorAndNib) {
 
 TEST(PathIntersectsRect, OutlinesFillsAndMargins) {
   const VectorPath box_fill = filled({straight({{0, 0}, {100, 0}, {100, 100}, {0, 100}}, true)});
-  VectorPath box_line = stroked(straight({{0, 0}, {100, 0}, {100, 100}, {0, 100}}, true), stroke_of(4.0));
+  VectorPath box_line =
+      stroked(straight({{0, 0}, {100, 0}, {100, 100}, {0, 100}}, true), stroke_of(4.0));
   // Hairlines (no margin) whose ends lie outside the rectangle (0, 0)–(10, 10).
   const StrokeStyle hairline = stroke_of(0.0);
   const VectorPath diagonal = stroked(straight({{-10, -10}, {20, 20}}), hairline);
@@ -414,7 +431,11 @@ TEST(PathIntersectsRect, OutlinesFillsAndMargins) {
       {"a line through two opposite corners", diagonal, {}, {0, 0, 10, 10}, true},
       {"a line through the other two corners", anti_diagonal, {}, {0, 0, 10, 10}, true},
       {"a line along an edge past both its corners", along_edge, {}, {0, 0, 10, 10}, true},
-      {"a line through one corner touches, as an end on the edge does", grazing, {}, {0, 0, 10, 10}, true},
+      {"a line through one corner touches, as an end on the edge does",
+       grazing,
+       {},
+       {0, 0, 10, 10},
+       true},
       {"a line beside a corner", beside, {}, {0, 0, 10, 10}, false},
   };
   for (const Case& c : cases) {
@@ -445,7 +466,8 @@ TEST(PathChecks, FirstNonFiniteNamesInOrder) {
          p.contours[0].nodes[1].p.x = inf;
        },
        "point coordinates"},
-      {"a width factor", [](VectorPath& p) { p.contours[0].nodes[0].w = INFINITY; }, "point width factor"},
+      {"a width factor", [](VectorPath& p) { p.contours[0].nodes[0].w = INFINITY; },
+       "point width factor"},
       {"negative width", [](VectorPath& p) { p.stroke->width = -1; }, "stroke width"},
       {"width 0 passes", [](VectorPath& p) { p.stroke->width = 0; }, std::nullopt},
       {"-0 passes", [](VectorPath& p) { p.stroke->width = -0.0; }, std::nullopt},
@@ -465,11 +487,14 @@ TEST(PathChecks, FirstNonFiniteNamesInOrder) {
          p.stroke->paint.kind = Paint::Radial{{}, 1.0, {}, Nib{1, nan, 1}};
        },
        "stroke gradient position"},
-      {"fill stop", [](VectorPath& p) { std::get<Paint::Linear>(p.fill->kind).stops[0].offset = NAN; },
+      {"fill stop",
+       [](VectorPath& p) { std::get<Paint::Linear>(p.fill->kind).stops[0].offset = NAN; },
        "fill gradient stop"},
-      {"fill end", [](VectorPath& p) { std::get<Paint::Linear>(p.fill->kind).end.x = inf; }, "fill gradient position"},
+      {"fill end", [](VectorPath& p) { std::get<Paint::Linear>(p.fill->kind).end.x = inf; },
+       "fill gradient position"},
       {"sample position", [](VectorPath& p) { (*p.samples)[0].y = nan; }, "pen sample position"},
-      {"sample pressure", [](VectorPath& p) { (*p.samples)[0].pressure = NAN; }, "pen sample pressure"},
+      {"sample pressure", [](VectorPath& p) { (*p.samples)[0].pressure = NAN; },
+       "pen sample pressure"},
       {"sample tilt", [](VectorPath& p) { (*p.samples)[0].tilt_y = INFINITY; }, "pen sample tilt"},
       {"sample time", [](VectorPath& p) { (*p.samples)[0].t_ms = nan; }, "pen sample time"},
   };
@@ -524,13 +549,18 @@ TEST(PathFlatten, PathsContoursAndParameters) {
 TEST(PathFlatten, FlattenContoursKeepsRingsOfThreePointsOrMore) {
   const Affine shift{1, 0, 0, 1, 100, 0};
   const auto rings = flatten_contours(
-      {straight({{0, 0}, {10, 0}}), straight({{0, 0}, {10, 0}, {0, 10}}, true), straight({{1, 1}})}, shift, 0.02);
+      {straight({{0, 0}, {10, 0}}), straight({{0, 0}, {10, 0}, {0, 10}}, true), straight({{1, 1}})},
+      shift, 0.02);
   ASSERT_EQ(rings.size(), 1u);
   EXPECT_EQ(rings[0], (Polyline{{100, 0}, {110, 0}, {100, 10}, {100, 0}}));
   Contour flat_cubic = one_cubic({{0, 0}, {2, 0}, {4, 0}, {6, 0}});
   flat_cubic.nodes.push_back(straight({{6, 6}}).nodes[0]);
-  EXPECT_EQ(flatten_contours({flat_cubic}, Affine{}, 0.02)[0].size(), 3u);  // on its chord: one piece
-  EXPECT_EQ(flatten_contours({one_cubic({{0, 0}, {1e5, 1e5}, {-1e5, 1e5}, {0, 1}})}, Affine{}, 0.02)[0].size(), 257u);
+  EXPECT_EQ(flatten_contours({flat_cubic}, Affine{}, 0.02)[0].size(),
+            3u);  // on its chord: one piece
+  EXPECT_EQ(
+      flatten_contours({one_cubic({{0, 0}, {1e5, 1e5}, {-1e5, 1e5}, {0, 1}})}, Affine{}, 0.02)[0]
+          .size(),
+      257u);
 }
 
 TEST(PathFlatten, AdvanceByLength) {
@@ -545,7 +575,8 @@ TEST(PathFlatten, AdvanceByLength) {
 }
 
 TEST(PathFlatten, PointInRings) {
-  const std::vector<Polyline> squares{{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {{2, 2}, {8, 2}, {8, 8}, {2, 8}}};
+  const std::vector<Polyline> squares{{{0, 0}, {10, 0}, {10, 10}, {0, 10}},
+                                      {{2, 2}, {8, 2}, {8, 8}, {2, 8}}};
   EXPECT_FALSE(point_in_rings({}, FillRule::NonZero, 0, 0));
   EXPECT_TRUE(point_in_rings(squares, FillRule::NonZero, 5, 5));
   EXPECT_FALSE(point_in_rings(squares, FillRule::EvenOdd, 5, 5));

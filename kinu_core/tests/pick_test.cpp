@@ -53,7 +53,8 @@ TEST(HitTest, ElementKinds) {
   EXPECT_FALSE(element_bounds(doc, lost));
 
   // A scale of 0 is never hit.
-  EXPECT_FALSE(hit_test_item(doc, item_of(bitmap_el(3, image_asset), Affine{0, 0, 0, 1, 0, 0}), 0, 0, 10));
+  EXPECT_FALSE(
+      hit_test_item(doc, item_of(bitmap_el(3, image_asset), Affine{0, 0, 0, 1, 0, 0}), 0, 0, 10));
 
   Raw raw;
   raw.id = ElementId{4};
@@ -125,8 +126,9 @@ TEST(Picking, MasksClipBoundsAndClicks) {
     const Document doc = masked_doc(row.mask_x);
     const EvalScene s = evaluate(doc, TimelineRef::root(), 0, {});
     const auto boxes = selection_bounds(doc, s);
-    const auto masked = std::find_if(boxes.begin(), boxes.end(),
-                                     [](const OwnerBounds& b) { return b.owner.element == ElementId{20}; });
+    const auto masked = std::find_if(boxes.begin(), boxes.end(), [](const OwnerBounds& b) {
+      return b.owner.element == ElementId{20};
+    });
     if (row.bounds) {
       ASSERT_NE(masked, boxes.end());
       EXPECT_EQ(masked->rect, *row.bounds);
@@ -144,7 +146,8 @@ TEST(Picking, MasksClipBoundsAndClicks) {
   // The mask drawing is picked at its own place: above the masked layer, below nothing else.
   const Document doc = masked_doc(5);
   EXPECT_EQ(element_at_point(doc, TimelineRef::root(), 0, 2, 5, 0), std::nullopt);  // masked away
-  EXPECT_EQ(element_at_point(doc, TimelineRef::root(), 0, 55, 5, 0), (ItemOwner{LayerId{3}, ElementId{30}}));
+  EXPECT_EQ(element_at_point(doc, TimelineRef::root(), 0, 55, 5, 0),
+            (ItemOwner{LayerId{3}, ElementId{30}}));
 }
 
 TEST(Picking, UpperLayerWinsUnlessLocked) {
@@ -155,12 +158,15 @@ TEST(Picking, UpperLayerWinsUnlessLocked) {
   upper->parent = LayerId{9};
   upper->keys[0] = key({square_el(10, 0)});
   lower->keys[0] = key({square_el(20, 0)});
-  EXPECT_EQ(element_at_point(doc, TimelineRef::root(), 0, 5, 5, 0), (ItemOwner{LayerId{1}, ElementId{10}}));
+  EXPECT_EQ(element_at_point(doc, TimelineRef::root(), 0, 5, 5, 0),
+            (ItemOwner{LayerId{1}, ElementId{10}}));
   upper->locked = true;
-  EXPECT_EQ(element_at_point(doc, TimelineRef::root(), 0, 5, 5, 0), (ItemOwner{LayerId{2}, ElementId{20}}));
+  EXPECT_EQ(element_at_point(doc, TimelineRef::root(), 0, 5, 5, 0),
+            (ItemOwner{LayerId{2}, ElementId{20}}));
   upper->locked = false;
   folder->locked = true;
-  EXPECT_EQ(element_at_point(doc, TimelineRef::root(), 0, 5, 5, 0), (ItemOwner{LayerId{2}, ElementId{20}}));
+  EXPECT_EQ(element_at_point(doc, TimelineRef::root(), 0, 5, 5, 0),
+            (ItemOwner{LayerId{2}, ElementId{20}}));
   EXPECT_EQ(element_at_point(doc, TimelineRef::root(), 0, 50, 50, 0), std::nullopt);
   EXPECT_EQ(element_at_point(doc, TimelineRef::of(SymbolId{4}), 0, 5, 5, 0), std::nullopt);
 }
@@ -172,12 +178,14 @@ Document nested_doc() {
   auto inner = std::make_shared<SymbolDef>();
   inner->id = SymbolId{50};
   inner->name = "Inner";
-  add_layer(inner->timeline.layers, 51, "A", 1)->keys[0] = key({square_el(52, 0), square_el(53, 20)});
+  add_layer(inner->timeline.layers, 51, "A", 1)->keys[0] =
+      key({square_el(52, 0), square_el(53, 20)});
   doc.symbols[inner->id] = inner;
   auto outer = std::make_shared<SymbolDef>();
   outer->id = SymbolId{60};
   outer->name = "Outer";
-  add_layer(outer->timeline.layers, 61, "B", 1)->keys[0] = key({instance_el(62, 50, LoopMode::Loop, 0)});
+  add_layer(outer->timeline.layers, 61, "B", 1)->keys[0] =
+      key({instance_el(62, 50, LoopMode::Loop, 0)});
   doc.symbols[outer->id] = outer;
   auto main = add_layer(doc.root.layers, 1, "Main", 1);
   auto inst = instance_el(7, 60, LoopMode::Loop, 0);
@@ -197,7 +205,8 @@ TEST(Picking, ThroughNestedInstancesAndMarquees) {
   const ItemOwner instance{LayerId{1}, ElementId{7}};
   const ItemOwner stroke{LayerId{1}, ElementId{8}};
   EXPECT_EQ(element_at_point(doc, TimelineRef::root(), 0, 125, 25, 0), instance);
-  EXPECT_EQ(element_at_point(doc, TimelineRef::root(), 0, 115, 25, 0), std::nullopt);  // the gap between squares
+  EXPECT_EQ(element_at_point(doc, TimelineRef::root(), 0, 115, 25, 0),
+            std::nullopt);  // the gap between squares
 
   const EvalScene s = evaluate(doc, TimelineRef::root(), 0, {});
   const auto boxes = selection_bounds(doc, s);

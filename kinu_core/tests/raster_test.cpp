@@ -15,8 +15,8 @@
 namespace kinu::core {
 namespace {
 
-using kinu::core::test_values::nan;
 using kinu::core::test_values::inf;
+using kinu::core::test_values::nan;
 constexpr std::int64_t i64_max = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t i64_min = std::numeric_limits<std::int64_t>::min();
 constexpr std::int32_t i32_max = std::numeric_limits<std::int32_t>::max();
@@ -24,7 +24,9 @@ constexpr std::int32_t i32_min = std::numeric_limits<std::int32_t>::min();
 // 2^39: the first column whose tile key passes the 32-bit range.
 constexpr std::int64_t far_edge = std::int64_t{1} << 39;
 
-PenSample sample_at(double x, double y, float pressure = 1.0f) { return {x, y, pressure, 0.0f, 0.0f, 0.0}; }
+PenSample sample_at(double x, double y, float pressure = 1.0f) {
+  return {x, y, pressure, 0.0f, 0.0f, 0.0};
+}
 
 // A brush without pressure effects, so that sizes and strengths read directly.
 RasterBrush raster_brush(double size, float hardness = 1.0f) {
@@ -46,7 +48,8 @@ void put(TileMap& tiles, std::int64_t x, std::int64_t y, Rgba8 color) {
   const TileKey key = *tile_key_at(x, y);
   SharedTile& slot = tiles[key];
   if (!slot) slot = std::make_shared<Tile>();
-  const std::size_t sample_at = (static_cast<std::size_t>(y & 255) * 256 + static_cast<std::size_t>(x & 255)) * 4;
+  const std::size_t sample_at =
+      (static_cast<std::size_t>(y & 255) * 256 + static_cast<std::size_t>(x & 255)) * 4;
   (*slot)[sample_at] = color.r;
   (*slot)[sample_at + 1] = color.g;
   (*slot)[sample_at + 2] = color.b;
@@ -68,7 +71,8 @@ TileMap tiles_of(const std::vector<std::string>& rows) {
   TileMap tiles;
   for (std::size_t r = 0; r < rows.size(); ++r) {
     for (std::size_t c = 0; c < rows[r].size(); ++c) {
-      if (rows[r][c] == '#') put(tiles, static_cast<std::int64_t>(c), static_cast<std::int64_t>(r), {0, 0, 0, 255});
+      if (rows[r][c] == '#')
+        put(tiles, static_cast<std::int64_t>(c), static_cast<std::int64_t>(r), {0, 0, 0, 255});
     }
   }
   return tiles;
@@ -109,7 +113,8 @@ TEST(RasterPixels, SaturatingConversionsAndKeys) {
   put(tiles, far_edge - 1, 0, {1, 2, 3, 4});
   EXPECT_EQ(raster_pixel_at(tiles, far_edge - 1, 0), (Rgba8{1, 2, 3, 4}));
   // Where the key would wrap into the tile above, no tile can exist: transparent.
-  EXPECT_EQ(raster_pixel_at(tiles, far_edge - 1 + 256 * (std::int64_t{1} << 32), 0), (Rgba8{0, 0, 0, 0}));
+  EXPECT_EQ(raster_pixel_at(tiles, far_edge - 1 + 256 * (std::int64_t{1} << 32), 0),
+            (Rgba8{0, 0, 0, 0}));
   EXPECT_EQ(raster_pixel_at(tiles, i64_max, i64_min), (Rgba8{0, 0, 0, 0}));
 }
 
@@ -127,18 +132,34 @@ TEST(RasterDabs, Placement) {
   RasterBrush tenth = raster_brush(10);
   tenth.spacing = 0.1f;
   RasterBrush dense = raster_brush(100);
-  dense.spacing = 0.001f;  // acts as 0.02: steps of 2
+  dense.spacing = 0.001f;                // acts as 0.02: steps of 2
   RasterBrush tiny = raster_brush(0.1);  // radius 0.25 at least, steps of 0.5 at least
   PenSamples every_third;
   for (int i = 0; i < 10; ++i) every_third.push_back(sample_at(0.3 * i, 0));
   const Case cases[] = {
       {"one sample, one dab", {sample_at(3, 0)}, raster_brush(10), {3}, 5},
-      {"samples not finite are dropped", {sample_at(nan, 0), sample_at(3, 0), sample_at(inf, 1), sample_at(1, -inf)}, raster_brush(10), {3}, 5},
-      {"repeated samples add no dabs", {sample_at(1, 0), sample_at(1, 0), sample_at(1, 0)}, raster_brush(10), {1}, 5},
+      {"samples not finite are dropped",
+       {sample_at(nan, 0), sample_at(3, 0), sample_at(inf, 1), sample_at(1, -inf)},
+       raster_brush(10),
+       {3},
+       5},
+      {"repeated samples add no dabs",
+       {sample_at(1, 0), sample_at(1, 0), sample_at(1, 0)},
+       raster_brush(10),
+       {1},
+       5},
       {"spacing carries across samples", every_third, tenth, {0, 1, 2}, 5},
       {"spacing below 0.02", {sample_at(0, 0), sample_at(10, 0)}, dense, {0, 2, 4, 6, 8, 10}, 50},
-      {"half a pixel at least", {sample_at(0, 0), sample_at(2, 0)}, tiny, {0, 0.5, 1, 1.5, 2}, 0.25},
-      {"a size not a number walks with the smallest dabs", {sample_at(0, 0), sample_at(1, 0)}, raster_brush(nan), {0, 0.5, 1}, 0.25},
+      {"half a pixel at least",
+       {sample_at(0, 0), sample_at(2, 0)},
+       tiny,
+       {0, 0.5, 1, 1.5, 2},
+       0.25},
+      {"a size not a number walks with the smallest dabs",
+       {sample_at(0, 0), sample_at(1, 0)},
+       raster_brush(nan),
+       {0, 0.5, 1},
+       0.25},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -271,12 +292,20 @@ TEST(RasterStroke, HardAndSoftDabGrids) {
       {"hard",
        3.5,
        1.0f,
-       {{0, 4, 64, 4, 0}, {4, 255, 255, 255, 4}, {64, 255, 255, 255, 64}, {4, 255, 255, 255, 4}, {0, 4, 64, 4, 0}}},
+       {{0, 4, 64, 4, 0},
+        {4, 255, 255, 255, 4},
+        {64, 255, 255, 255, 64},
+        {4, 255, 255, 255, 4},
+        {0, 4, 64, 4, 0}}},
       // Radius 2, no full core: 1 − u²(3 − 2u) with u = d ÷ 2 (1 → 128, √2 → 53).
       {"soft",
        4,
        0.0f,
-       {{0, 0, 0, 0, 0}, {0, 53, 128, 53, 0}, {0, 128, 255, 128, 0}, {0, 53, 128, 53, 0}, {0, 0, 0, 0, 0}}},
+       {{0, 0, 0, 0, 0},
+        {0, 53, 128, 53, 0},
+        {0, 128, 255, 128, 0},
+        {0, 53, 128, 53, 0},
+        {0, 0, 0, 0, 0}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -284,7 +313,8 @@ TEST(RasterStroke, HardAndSoftDabGrids) {
     EXPECT_EQ(raster_stroke(tiles, {sample_at(2.5, 2.5)}, raster_brush(c.size, c.hardness)), 1u);
     EXPECT_EQ(alpha_grid(tiles, 0, 0, 5, 5), c.alpha);
     // Over transparent pixels the colour is the brush's own wherever any paint landed.
-    EXPECT_EQ(raster_pixel_at(tiles, 1, 2), (Rgba8{200, 100, 50, static_cast<std::uint8_t>(c.alpha[2][1])}));
+    EXPECT_EQ(raster_pixel_at(tiles, 1, 2),
+              (Rgba8{200, 100, 50, static_cast<std::uint8_t>(c.alpha[2][1])}));
   }
 }
 
@@ -435,10 +465,12 @@ TEST(RasterStroke, TileLimit) {
   put(tiles, 5, 128, {1, 2, 3, 255});
   const TileMap before = tiles;
   // A thin line along one row of tiles, 4100 tiles long.
-  const auto result = raster_stroke(tiles, {sample_at(0, 128), sample_at(4100.0 * 256, 128)}, raster_brush(1));
+  const auto result =
+      raster_stroke(tiles, {sample_at(0, 128), sample_at(4100.0 * 256, 128)}, raster_brush(1));
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(),
-            CoreError::invalid("The stroke covers more than 4096 tiles; split it into smaller strokes."));
+  EXPECT_EQ(
+      result.error(),
+      CoreError::invalid("The stroke covers more than 4096 tiles; split it into smaller strokes."));
   EXPECT_EQ(tiles, before);
   EXPECT_EQ(raster_pixel_at(tiles, 5, 128), (Rgba8{1, 2, 3, 255}));
 }
@@ -452,8 +484,12 @@ TEST(RasterStroke, FarCoordinates) {
   };
   const Case cases[] = {
       {"a dab far out paints nothing", {sample_at(1e300, 0)}, 0},
-      {"a stroke wholly out of reach ends at once", {sample_at(1e15, 5), sample_at(2e15, 5), sample_at(-1e16, 1e16)}, 0},
-      {"differences past the double range", {sample_at(1e308, 0), sample_at(-1e308, 1e308), sample_at(-1.7e308, -1.7e308)}, 0},
+      {"a stroke wholly out of reach ends at once",
+       {sample_at(1e15, 5), sample_at(2e15, 5), sample_at(-1e16, 1e16)},
+       0},
+      {"differences past the double range",
+       {sample_at(1e308, 0), sample_at(-1e308, 1e308), sample_at(-1.7e308, -1.7e308)},
+       0},
       {"coming back from far out", {sample_at(edge + 1e6, 128), sample_at(edge - 10, 128)}, 1},
       {"the lowest tile", {sample_at(-edge + 0.5, -edge + 0.5)}, 1},
   };
@@ -465,7 +501,8 @@ TEST(RasterStroke, FarCoordinates) {
   }
 
   TileMap tiles;
-  ASSERT_TRUE(raster_stroke(tiles, {sample_at(edge + 1e6, 128), sample_at(edge - 10, 128)}, raster_brush(4)));
+  ASSERT_TRUE(raster_stroke(tiles, {sample_at(edge + 1e6, 128), sample_at(edge - 10, 128)},
+                            raster_brush(4)));
   EXPECT_EQ(tiles.begin()->first, (TileKey{i32_max, 0}));
   EXPECT_EQ(raster_pixel_at(tiles, far_edge - 1, 128).a, 255);
   EXPECT_EQ(raster_pixel_at(tiles, far_edge - 12, 128).a, 255);
@@ -605,7 +642,9 @@ TEST(RasterFill, WritesTilesAndDropsEmptyOnes) {
   {
     SCOPED_TRACE("pixels without a tile key take no paint");
     TileMap tiles;
-    EXPECT_EQ(raster_fill(tiles, far_edge - 5, 0, opaque_red, 0, {far_edge - 10, 0, far_edge + 10, 1}), 10u);
+    EXPECT_EQ(
+        raster_fill(tiles, far_edge - 5, 0, opaque_red, 0, {far_edge - 10, 0, far_edge + 10, 1}),
+        10u);
     ASSERT_EQ(tiles.size(), 1u);
     EXPECT_EQ(tiles.begin()->first, (TileKey{i32_max, 0}));
     EXPECT_EQ(raster_pixel_at(tiles, far_edge - 1, 0), opaque_red);

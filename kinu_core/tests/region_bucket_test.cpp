@@ -91,7 +91,8 @@ TEST(DistanceField, MatchesBruteForce) {
     }
   }
   // Without a source every value is at least 1e20.
-  for (float v : squared_distance_field(std::vector<std::uint8_t>(12, 0), 4, 3)) EXPECT_GE(v, 1e20f);
+  for (float v : squared_distance_field(std::vector<std::uint8_t>(12, 0), 4, 3))
+    EXPECT_GE(v, 1e20f);
 }
 
 TEST(DistanceField, OneDimensionalEnvelope) {
@@ -116,7 +117,8 @@ TEST(CellCount, CentresInsideAndInRegion) {
   g.origin = {10, 20};
   EXPECT_EQ(count_polygon_cells(g, {{{10, 20}, {13, 20}, {13, 23}, {10, 23}}}, FillRule::NonZero),
             (CellCount{4, 9}));
-  EXPECT_EQ(count_polygon_cells(g, {{{10, 20}, {13, 20}, {11, 20}}}, FillRule::NonZero), (CellCount{}));
+  EXPECT_EQ(count_polygon_cells(g, {{{10, 20}, {13, 20}, {11, 20}}}, FillRule::NonZero),
+            (CellCount{}));
   EXPECT_EQ(count_polygon_cells(g, {{{10, 20}, {13, 23}}}, FillRule::NonZero), (CellCount{}));
 }
 
@@ -272,17 +274,22 @@ TEST(GapPoints, PairsRaysSpacingAndLimit) {
   std::vector<std::uint8_t> leaking(200 * 20, 1);
   const std::vector<std::uint8_t> closing(200 * 20, 0);
 
-  auto boundary = [](std::vector<Pt> ends) { return BucketBoundary{{}, std::move(ends), 0.5, FillRule::NonZero}; };
+  auto boundary = [](std::vector<Pt> ends) {
+    return BucketBoundary{{}, std::move(ends), 0.5, FillRule::NonZero};
+  };
   // Ends 5 apart with half widths 0.5 each: d = 4, exactly 2 × gap 2.
-  EXPECT_EQ(find_gap_points({boundary({{10, 10}}), boundary({{15, 10}})}, geometry, labels, leaking, closing, 2.0),
+  EXPECT_EQ(find_gap_points({boundary({{10, 10}}), boundary({{15, 10}})}, geometry, labels, leaking,
+                            closing, 2.0),
             (std::vector<Pt>{{12.5, 10}}));
-  EXPECT_TRUE(find_gap_points({boundary({{10, 10}}), boundary({{11, 10}})}, geometry, labels, leaking, closing, 2.0)
+  EXPECT_TRUE(find_gap_points({boundary({{10, 10}}), boundary({{11, 10}})}, geometry, labels,
+                              leaking, closing, 2.0)
                   .empty());  // d = 0
   // Midpoints the closing flood reaches are no gap of the leak.
   std::vector<std::uint8_t> closes = closing;
   closes[10 * 200 + 12] = 1;
-  EXPECT_TRUE(
-      find_gap_points({boundary({{10, 10}}), boundary({{15, 10}})}, geometry, labels, leaking, closes, 2.0).empty());
+  EXPECT_TRUE(find_gap_points({boundary({{10, 10}}), boundary({{15, 10}})}, geometry, labels,
+                              leaking, closes, 2.0)
+                  .empty());
 
   // Twenty gaps along a row, 8 apart: at most 8 marks, none within max(gap, 4) of another.
   std::vector<BucketBoundary> row;
@@ -296,7 +303,8 @@ TEST(GapPoints, PairsRaysSpacingAndLimit) {
   // A ray from an end finds another boundary's cells.
   std::vector<std::uint32_t> wall = labels;
   for (std::size_t r = 0; r < 20; ++r) wall[r * 200 + 20] = 2;
-  EXPECT_EQ(find_gap_points({boundary({{16.5, 10.5}}), boundary({})}, geometry, wall, leaking, closing, 2.0),
+  EXPECT_EQ(find_gap_points({boundary({{16.5, 10.5}}), boundary({})}, geometry, wall, leaking,
+                            closing, 2.0),
             (std::vector<Pt>{{18.25, 10.5}}));
 }
 
@@ -305,13 +313,17 @@ TEST(GapPoints, PairsRaysSpacingAndLimit) {
 
 // The four sides of the frame (x0, y0)–(x1, y1), each a filled band of width 2 around its line,
 // leaving out the top side between x = open_from and open_to when they differ.
-std::vector<BucketBoundary> frame_walls(double x0, double y0, double x1, double y1, double open_from = 0,
-                                        double open_to = 0) {
+std::vector<BucketBoundary> frame_walls(double x0, double y0, double x1, double y1,
+                                        double open_from = 0, double open_to = 0) {
   auto band = [](double ax, double ay, double bx, double by) {
-    return BucketBoundary{{{{ax - 1, ay - 1}, {bx + 1, ay - 1}, {bx + 1, by + 1}, {ax - 1, by + 1}}}, {}, 1.0,
-                          FillRule::NonZero};
+    return BucketBoundary{
+        {{{ax - 1, ay - 1}, {bx + 1, ay - 1}, {bx + 1, by + 1}, {ax - 1, by + 1}}},
+        {},
+        1.0,
+        FillRule::NonZero};
   };
-  std::vector<BucketBoundary> walls{band(x0, y1, x1, y1), band(x0, y0, x0, y1), band(x1, y0, x1, y1)};
+  std::vector<BucketBoundary> walls{band(x0, y1, x1, y1), band(x0, y0, x0, y1),
+                                    band(x1, y0, x1, y1)};
   if (open_from < open_to) {
     BucketBoundary left = band(x0, y0, open_from, y0);
     left.ends = {{open_from, y0}};
@@ -330,7 +342,8 @@ TEST(BucketRegion, MissesAndFinds) {
   const auto closed = frame_walls(0, 0, 40, 30);
   const auto open = frame_walls(0, 0, 40, 30, 18, 24);  // an opening 4 units wide between the bands
   auto with_post = closed;
-  with_post.push_back(BucketBoundary{{{{60, 0}, {62, 0}, {62, 2}, {60, 2}}}, {}, 1.0, FillRule::NonZero});
+  with_post.push_back(
+      BucketBoundary{{{{60, 0}, {62, 0}, {62, 2}, {60, 2}}}, {}, 1.0, FillRule::NonZero});
   struct Case {
     const char* name;
     std::vector<BucketBoundary> walls;
@@ -342,7 +355,10 @@ TEST(BucketRegion, MissesAndFinds) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const Case cases[] = {
       {"no boundary", {}, {5, 5}, 0, Kind::NothingEncloses},
-      {"only points that are not numbers", {BucketBoundary{{{{nan, 0}, {1, nan}, {nan, nan}}}, {}, 1, {}}}, {0, 0}, 0,
+      {"only points that are not numbers",
+       {BucketBoundary{{{{nan, 0}, {1, nan}, {nan, nan}}}, {}, 1, {}}},
+       {0, 0},
+       0,
        Kind::NothingEncloses},
       {"on the edge of the lines' box", closed, {-1, 15}, 0, Kind::NothingEncloses},
       {"a click that is not a number", closed, {nan, 15}, 0, Kind::NothingEncloses},
@@ -354,10 +370,21 @@ TEST(BucketRegion, MissesAndFinds) {
       {"a gap closes the opening", open, {20, 15}, 3, std::nullopt, 3.0},
       // 96 units are 384 cells; halved to 48 cells, below the click's 56 cells from the lines.
       {"a gap past 96 counts as 96, halved until it fits", open, {20, 15}, 500, std::nullopt, 12.0},
-      {"a gap larger than the frame: nothing", frame_walls(0, 0, 40, 30, 1, 39), {20, 15}, 0, Kind::NothingEncloses},
+      {"a gap larger than the frame: nothing",
+       frame_walls(0, 0, 40, 30, 1, 39),
+       {20, 15},
+       0,
+       Kind::NothingEncloses},
       // A box whose area overflows leaves no cells per unit; a sliver would pass the budget.
-      {"lines spread past any grid", frame_walls(-1e300, -1e300, 1e300, 1e300), {0, 0}, 0, Kind::NothingEncloses},
-      {"lines along a sliver a billion units long", frame_walls(0, 0, 1e9, 1), {5e8, 0.5}, 0,
+      {"lines spread past any grid",
+       frame_walls(-1e300, -1e300, 1e300, 1e300),
+       {0, 0},
+       0,
+       Kind::NothingEncloses},
+      {"lines along a sliver a billion units long",
+       frame_walls(0, 0, 1e9, 1),
+       {5e8, 0.5},
+       0,
        Kind::NothingEncloses},
   };
   for (const Case& c : cases) {
@@ -397,7 +424,6 @@ TEST(BucketRegion, MissesAndFinds) {
   EXPECT_NEAR(leak.error().marks[0].y, 0, 0.5);
 }
 
-
 // ---------------------------------------------------------------------------------------------
 // Random grids against the rules written out cell by cell.
 
@@ -420,8 +446,8 @@ std::vector<double> brute_distances(std::size_t width, std::size_t height, IsSou
 // The cells 4-connected to the starts through cells that `pass` admits, marked in `mark` (which
 // already holds the cells to keep out), and handed to `visit`.
 template <typename Pass, typename Visit>
-void brute_flood(std::size_t width, std::size_t height, std::vector<std::size_t> starts, std::vector<std::uint8_t>& mark,
-                 Pass&& pass, Visit&& visit) {
+void brute_flood(std::size_t width, std::size_t height, std::vector<std::size_t> starts,
+                 std::vector<std::uint8_t>& mark, Pass&& pass, Visit&& visit) {
   std::deque<std::size_t> queue;
   for (std::size_t s : starts) {
     if (mark[s] || !pass(s)) continue;
@@ -489,7 +515,8 @@ TextGrid random_walls(std::mt19937& rng, std::size_t width, std::size_t height, 
   return g;
 }
 
-BucketGrid grid_with(const TextGrid& t, std::vector<std::uint8_t> region, double gap, double scale) {
+BucketGrid grid_with(const TextGrid& t, std::vector<std::uint8_t> region, double gap,
+                     double scale) {
   BucketGrid g = bucket_of(t, gap);
   g.region = std::move(region);
   g.scale = scale;
@@ -560,9 +587,11 @@ TEST(RandomGrids, EnclosedHolesFollowTheCellRule) {
       for (std::size_t i = 0; i < region.size(); ++i) {
         if (mark[i]) continue;
         std::vector<std::size_t> hole;
-        brute_flood(width, height, {i}, mark, not_region, [&](std::size_t k) { hole.push_back(k); });
+        brute_flood(width, height, {i}, mark, not_region,
+                    [&](std::size_t k) { hole.push_back(k); });
         const bool within = std::all_of(hole.begin(), hole.end(), [&](std::size_t k) {
-          return t.labels[k] != 0 || (std::isfinite(to_lines[k]) && static_cast<float>(to_lines[k]) <= limit);
+          return t.labels[k] != 0 ||
+                 (std::isfinite(to_lines[k]) && static_cast<float>(to_lines[k]) <= limit);
         });
         if (within) {
           for (std::size_t k : hole) expected[k] = 1;
@@ -590,33 +619,37 @@ TEST(RandomGrids, GapPocketsFollowTheCellRule) {
     const std::vector<float> d = squared_distance_field(walls_of(t), width, height);
     const double radius = 1.0 + static_cast<double>(rng() % 20) / 10.0;
     std::size_t seed = rng() % (width * height);
-    for (std::size_t k = 0; k < width * height && !(t.labels[seed] == 0 && d[seed] > radius * radius); ++k) {
+    for (std::size_t k = 0;
+         k < width * height && !(t.labels[seed] == 0 && d[seed] > radius * radius); ++k) {
       seed = (seed + 7) % (width * height);
     }
-    std::vector<std::uint8_t> region = flood_from_cell(width, height, seed, t.labels, radius, d).mask;
+    std::vector<std::uint8_t> region =
+        flood_from_cell(width, height, seed, t.labels, radius, d).mask;
     const double scale = 1.0 + static_cast<double>(rng() % 3) / 2.0;
     const double gap = radius / scale;
 
     std::vector<std::uint8_t> expected = region;
     {
-      const std::vector<double> to_region = brute_distances(width, height, [&](std::size_t i) { return region[i] != 0; });
+      const std::vector<double> to_region =
+          brute_distances(width, height, [&](std::size_t i) { return region[i] != 0; });
       auto open = [&](std::size_t i) { return region[i] == 0 && t.labels[i] == 0; };
       std::vector<std::uint8_t> mark(width * height, 0);
-      brute_flood(width, height, border_cells(width, height), mark,
-                  [&](std::size_t i) { return open(i) && to_region[i] > 4.0; }, [](std::size_t) {});
+      brute_flood(
+          width, height, border_cells(width, height), mark,
+          [&](std::size_t i) { return open(i) && to_region[i] > 4.0; }, [](std::size_t) {});
       const double reach = gap * scale + 2.0;
       const auto limit = static_cast<float>(reach * reach);
       for (std::size_t i = 0; i < region.size(); ++i) {
         if (mark[i] || !open(i)) continue;
         std::vector<std::size_t> component;
         brute_flood(width, height, {i}, mark, open, [&](std::size_t k) { component.push_back(k); });
-        const bool near_lines =
-            std::all_of(component.begin(), component.end(), [&](std::size_t k) { return d[k] <= limit; });
+        const bool near_lines = std::all_of(component.begin(), component.end(),
+                                            [&](std::size_t k) { return d[k] <= limit; });
         const bool touches = std::any_of(component.begin(), component.end(), [&](std::size_t k) {
           const std::size_t c = k % width;
           const std::size_t r = k / width;
-          return (c > 0 && region[k - 1]) || (c + 1 < width && region[k + 1]) || (r > 0 && region[k - width]) ||
-                 (r + 1 < height && region[k + width]);
+          return (c > 0 && region[k - 1]) || (c + 1 < width && region[k + 1]) ||
+                 (r > 0 && region[k - width]) || (r + 1 < height && region[k + width]);
         });
         if (near_lines && touches) {
           for (std::size_t k : component) expected[k] = 1;
@@ -637,18 +670,22 @@ TEST(RandomGrids, LinesInFrontFollowTheDistanceRule) {
     const std::size_t height = 8 + rng() % 30;
     const TextGrid t = random_walls(rng, width, height, static_cast<unsigned>(rng() % 20));
     std::size_t seed = rng() % (width * height);
-    for (std::size_t k = 0; k < width * height && t.labels[seed] != 0; ++k) seed = (seed + 1) % (width * height);
-    const std::vector<std::uint8_t> region = flood_from_cell(width, height, seed, t.labels, 0.0, {}).mask;
+    for (std::size_t k = 0; k < width * height && t.labels[seed] != 0; ++k)
+      seed = (seed + 1) % (width * height);
+    const std::vector<std::uint8_t> region =
+        flood_from_cell(width, height, seed, t.labels, 0.0, {}).mask;
     const std::vector<bool> in_front{rng() % 2 == 0, true, rng() % 2 == 0};
     // Short reaches, counted per column step, and long ones, through the distance field.
     const double reach = trial % 4 == 0 ? 25.0 + static_cast<double>(rng() % 100) / 10.0
                                         : static_cast<double>(rng() % 80) / 10.0;
-    const std::vector<double> to_region = brute_distances(width, height, [&](std::size_t i) { return region[i] != 0; });
+    const std::vector<double> to_region =
+        brute_distances(width, height, [&](std::size_t i) { return region[i] != 0; });
     BucketGrid g = grid_with(t, region, 0.0, 1.0);
     extend_under_lines(g, in_front, reach);
     for (std::size_t k = 0; k < region.size(); ++k) {
       const std::uint32_t label = t.labels[k];
-      const bool joins = region[k] || (label != 0 && in_front[label - 1] && to_region[k] <= reach * reach);
+      const bool joins =
+          region[k] || (label != 0 && in_front[label - 1] && to_region[k] <= reach * reach);
       ASSERT_EQ(g.region[k] != 0, joins) << "cell " << k % width << ", " << k / width;
     }
   }
@@ -662,7 +699,8 @@ TEST(RandomGrids, GrowBackFollowsTheChamferRule) {
     const std::size_t height = 8 + rng() % 30;
     const TextGrid t = random_walls(rng, width, height, static_cast<unsigned>(rng() % 15));
     std::size_t seed = rng() % (width * height);
-    for (std::size_t k = 0; k < width * height && t.labels[seed] != 0; ++k) seed = (seed + 1) % (width * height);
+    for (std::size_t k = 0; k < width * height && t.labels[seed] != 0; ++k)
+      seed = (seed + 1) % (width * height);
     const std::vector<float> d = squared_distance_field(walls_of(t), width, height);
     std::vector<std::uint8_t> region = flood_from_cell(width, height, seed, t.labels, 1.5, d).mask;
     const double radius = static_cast<double>(rng() % 60) / 10.0;

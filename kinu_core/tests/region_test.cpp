@@ -19,9 +19,12 @@ struct RowSpan {
   bool operator==(const RowSpan&) const = default;
 };
 
-std::vector<RowSpan> spans_of(const std::vector<Polyline>& polys, FillRule rule, std::size_t w, std::size_t h) {
+std::vector<RowSpan> spans_of(const std::vector<Polyline>& polys, FillRule rule, std::size_t w,
+                              std::size_t h) {
   std::vector<RowSpan> out;
-  rasterize_polygons(polys, rule, w, h, [&](std::size_t r, std::size_t a, std::size_t b) { out.push_back({r, a, b}); });
+  rasterize_polygons(polys, rule, w, h, [&](std::size_t r, std::size_t a, std::size_t b) {
+    out.push_back({r, a, b});
+  });
   return out;
 }
 
@@ -62,7 +65,8 @@ std::vector<Polyline> trace(const Mask& m, double scale) {
 TEST(Rasterize, CellCentresDecide) {
   // Centres at 0.5, 1.5, 2.5: one on the left edge is in, one on the right edge is out.
   const std::vector<Polyline> square{{{0.5, 0.5}, {2.5, 0.5}, {2.5, 2.5}, {0.5, 2.5}}};
-  EXPECT_EQ(spans_of(square, FillRule::NonZero, 10, 10), (std::vector<RowSpan>{{0, 0, 2}, {1, 0, 2}}));
+  EXPECT_EQ(spans_of(square, FillRule::NonZero, 10, 10),
+            (std::vector<RowSpan>{{0, 0, 2}, {1, 0, 2}}));
   // Spans are clipped to the grid.
   const std::vector<Polyline> wide{{{-5, 0}, {50, 0}, {50, 1}, {-5, 1}}};
   EXPECT_EQ(spans_of(wide, FillRule::NonZero, 4, 3), (std::vector<RowSpan>{{0, 0, 4}}));
@@ -72,7 +76,8 @@ TEST(Rasterize, CellCentresDecide) {
 }
 
 TEST(Rasterize, OverlapByFillRule) {
-  const std::vector<Polyline> two{{{0, 0}, {4, 0}, {4, 1}, {0, 1}}, {{2, 0}, {6, 0}, {6, 1}, {2, 1}}};
+  const std::vector<Polyline> two{{{0, 0}, {4, 0}, {4, 1}, {0, 1}},
+                                  {{2, 0}, {6, 0}, {6, 1}, {2, 1}}};
   EXPECT_EQ(spans_of(two, FillRule::EvenOdd, 10, 10), (std::vector<RowSpan>{{0, 0, 2}, {0, 4, 6}}));
   EXPECT_EQ(spans_of(two, FillRule::NonZero, 10, 10), (std::vector<RowSpan>{{0, 0, 6}}));
 }
@@ -89,7 +94,8 @@ TEST(TraceOutlines, AreaFilterAndConnectivity) {
 }
 
 TEST(TraceOutlines, HolesRunTheOtherWay) {
-  const auto ring = trace(mask_of({"#######", "#######", "##...##", "##...##", "##...##", "#######", "#######"}), 1.0);
+  const auto ring = trace(
+      mask_of({"#######", "#######", "##...##", "##...##", "##...##", "#######", "#######"}), 1.0);
   ASSERT_EQ(ring.size(), 2u);
   EXPECT_LT(signed_area(ring[0]) * signed_area(ring[1]), 0.0);
   // Around a single unset cell only the outer loop survives.
@@ -98,7 +104,8 @@ TEST(TraceOutlines, HolesRunTheOtherWay) {
 
 TEST(TraceOutlines, MapsIntoStageCoordinates) {
   const Mask block = mask_of({"....", ".##.", ".##.", "...."});
-  const auto loops = trace_span_outlines({{100, 200}, 1.0, block.width, block.height}, block.cells, 0, block.rows);
+  const auto loops =
+      trace_span_outlines({{100, 200}, 1.0, block.width, block.height}, block.cells, 0, block.rows);
   ASSERT_EQ(loops.size(), 1u);
   for (Pt p : loops[0]) {
     EXPECT_GT(p.x, 100.9);
@@ -129,7 +136,8 @@ TEST(FitOutline, SquareStartsAtACorner) {
 
 TEST(PlanarRegions, PiecesAndTheirOrder) {
   // Two squares touching at one corner are two regions.
-  const std::vector<Polyline> corner{{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {{10, 10}, {20, 10}, {20, 20}, {10, 20}}};
+  const std::vector<Polyline> corner{{{0, 0}, {10, 0}, {10, 10}, {0, 10}},
+                                     {{10, 10}, {20, 10}, {20, 20}, {10, 20}}};
   EXPECT_EQ(planar_regions({{corner, false}}).size(), 2u);
   // Of 300 separate squares the first 256 from the left are kept.
   std::vector<Polyline> many;
@@ -162,7 +170,8 @@ TEST(StrokeAsFill, StrokerRouteCapsAndJoins) {
        1,
        {-5, -5, 105, 5}},
       {"mitered square outline: border and hole",
-       stroked(straight({{0, 0}, {100, 0}, {100, 100}, {0, 100}}, true), stroke_of(10, LineCap::Butt, LineJoin::Miter)),
+       stroked(straight({{0, 0}, {100, 0}, {100, 100}, {0, 100}}, true),
+               stroke_of(10, LineCap::Butt, LineJoin::Miter)),
        2,
        {-5, -5, 105, 105}},
       {"round caps with round joins go through the brush outline",
@@ -192,7 +201,8 @@ TEST(StrokeAsFill, StrokerRouteCapsAndJoins) {
 }
 
 TEST(StrokeAsFill, KeepsIdentityAndSamples) {
-  VectorPath p = stroked(straight({{0, 0}, {50, 20}}), stroke_of(6, LineCap::Butt, LineJoin::Bevel));
+  VectorPath p =
+      stroked(straight({{0, 0}, {50, 20}}), stroke_of(6, LineCap::Butt, LineJoin::Bevel));
   p.samples = std::make_shared<PenSamples>(PenSamples{{1, 2, 1, 0, 0, 0}});
   const auto shape = stroke_as_fill(p);
   ASSERT_TRUE(shape);
@@ -209,14 +219,15 @@ TEST(StrokeAsFill, KeepsIdentityAndSamples) {
 
 TEST(StrokeAsFill, CrossingsUniteAndNothingGivesNone) {
   // A stroke crossing itself unites into one piece before it is split.
-  const VectorPath cross =
-      stroked(straight({{0, 0}, {100, 100}, {100, 0}, {0, 100}}), stroke_of(10, LineCap::Butt, LineJoin::Miter));
+  const VectorPath cross = stroked(straight({{0, 0}, {100, 100}, {100, 0}, {0, 100}}),
+                                   stroke_of(10, LineCap::Butt, LineJoin::Miter));
   EXPECT_EQ(planar_regions({{stroke_outline_polygons(cross, Affine{}), false}}).size(), 1u);
 
   VectorPath bare = cross;
   bare.stroke.reset();
   EXPECT_FALSE(stroke_as_fill(bare));
-  VectorPath hairline = stroked(straight({{0, 0}, {100, 0}}), stroke_of(0.1, LineCap::Butt, LineJoin::Miter));
+  VectorPath hairline =
+      stroked(straight({{0, 0}, {100, 0}}), stroke_of(0.1, LineCap::Butt, LineJoin::Miter));
   EXPECT_FALSE(stroke_as_fill(hairline));  // no cell centre falls inside it
   VectorPath dot = stroked(straight({{0, 0}}), stroke_of(10, LineCap::Butt, LineJoin::Miter));
   EXPECT_TRUE(stroke_outline_polygons(dot, Affine{}).empty());
@@ -224,7 +235,8 @@ TEST(StrokeAsFill, CrossingsUniteAndNothingGivesNone) {
 }
 
 TEST(StrokeOutlinePolygons, MapsIntoTheTargetSpace) {
-  const VectorPath line = stroked(straight({{0, 0}, {10, 0}}), stroke_of(2, LineCap::Butt, LineJoin::Miter));
+  const VectorPath line =
+      stroked(straight({{0, 0}, {10, 0}}), stroke_of(2, LineCap::Butt, LineJoin::Miter));
   const auto outline = stroke_outline_polygons(line, Affine{2, 0, 0, 2, 100, 0});
   EXPECT_TRUE(fixtures::covered(outline, {110, 1.9}));
   EXPECT_FALSE(fixtures::covered(outline, {110, 2.1}));

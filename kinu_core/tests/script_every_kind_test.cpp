@@ -152,8 +152,10 @@ constexpr std::array<std::string_view, 1> not_in_script{"camera.repair_views"};
 const std::map<std::string, Bytes>& media_files() {
   static const std::map<std::string, Bytes> files{
       {"tone.wav", {'R', 'I', 'F', 'F', 0x24, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '}},
-      {"tile.png", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, '\r', 'I', 'H', 'D', 'R'}},
-      {"tile2.png", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, '\r', 'I', 'H', 'D', 'R', '2'}},
+      {"tile.png",
+       {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, '\r', 'I', 'H', 'D', 'R'}},
+      {"tile2.png",
+       {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, '\r', 'I', 'H', 'D', 'R', '2'}},
   };
   return files;
 }
@@ -165,7 +167,8 @@ void attach_media(Asset& asset) {
 
 void attach_media(Command& command) {
   if (auto* add = std::get_if<Command::AssetAdd>(&command.kind)) attach_media(add->asset);
-  if (auto* relink = std::get_if<Command::AssetRelink>(&command.kind)) attach_media(relink->replacement);
+  if (auto* relink = std::get_if<Command::AssetRelink>(&command.kind))
+    attach_media(relink->replacement);
   if (auto* batch = std::get_if<Command::Batch>(&command.kind)) {
     for (Command& member : batch->commands) attach_media(member);
   }
@@ -180,8 +183,9 @@ void collect_kinds(const Command& command, std::set<std::size_t>& kinds) {
 
 class ScriptEveryKind : public ::testing::Test {
  protected:
-  std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                              ("kinu_every_kind_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() /
+      ("kinu_every_kind_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
   void SetUp() override { std::filesystem::create_directories(dir); }
   void TearDown() override { std::filesystem::remove_all(dir); }
 };
@@ -197,7 +201,8 @@ TEST_F(ScriptEveryKind, AppliesCleanlyToANewDocument) {
   for (const Command& command : *commands) collect_kinds(command, kinds);
   for (std::size_t kind = 0; kind < command_kind_count; ++kind) {
     const std::string_view name = command_wire_names()[kind];
-    const bool left_out = std::find(not_in_script.begin(), not_in_script.end(), name) != not_in_script.end();
+    const bool left_out =
+        std::find(not_in_script.begin(), not_in_script.end(), name) != not_in_script.end();
     EXPECT_NE(kinds.contains(kind), left_out)
         << name << (left_out ? " is listed as left out but" : " is not") << " in the script";
   }
@@ -209,7 +214,8 @@ TEST_F(ScriptEveryKind, AppliesCleanlyToANewDocument) {
     const Command& command = (*commands)[i];
     Document work = doc.clone();
     auto outcome = work.apply(command);
-    ASSERT_TRUE(outcome) << "step " << i + 1 << " (" << command.label() << "): " << outcome.error().display();
+    ASSERT_TRUE(outcome) << "step " << i + 1 << " (" << command.label()
+                         << "): " << outcome.error().display();
     doc = std::move(work);
   }
   for (const LoadProblem& problem : validate_document(doc)) ADD_FAILURE() << problem.text;
@@ -217,7 +223,9 @@ TEST_F(ScriptEveryKind, AppliesCleanlyToANewDocument) {
   Document repaired = doc.clone();
   const auto repair = repaired.apply(Command::CameraRepairViews{CameraRepairHow::WholeStage});
   ASSERT_FALSE(repair);
-  EXPECT_EQ(repair.error(), CoreError::invalid("No camera keyframe is missing a view: there is nothing to repair."));
+  EXPECT_EQ(
+      repair.error(),
+      CoreError::invalid("No camera keyframe is missing a view: there is nothing to repair."));
 
   // Then the whole script as the one batch the history keeps, giving the same document.
   Document batched = fresh.clone();

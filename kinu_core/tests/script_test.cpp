@@ -16,9 +16,10 @@ const std::string hint =
 
 class ScriptFile : public ::testing::Test {
  protected:
-  std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                              ("kinu_script_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() /
+      ("kinu_script_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+       ::testing::UnitTest::GetInstance()->current_test_info()->name());
   void SetUp() override { std::filesystem::create_directories(dir); }
   void TearDown() override { std::filesystem::remove_all(dir); }
   std::filesystem::path write(const std::string& bytes, const std::string& name = "s.json") {
@@ -53,8 +54,10 @@ TEST_F(ScriptFile, FileRefusals) {
     std::string message;
   };
   const Row rows[] = {
-      {"UTF-16 with a mark", std::string("\xFF\xFE[\0]\0", 6), "'s.json' is saved as UTF-16 text, not UTF-8. " + hint},
-      {"UTF-16 big-endian mark", std::string("\xFE\xFF\0[", 4), "'s.json' is saved as UTF-16 text, not UTF-8. " + hint},
+      {"UTF-16 with a mark", std::string("\xFF\xFE[\0]\0", 6),
+       "'s.json' is saved as UTF-16 text, not UTF-8. " + hint},
+      {"UTF-16 big-endian mark", std::string("\xFE\xFF\0[", 4),
+       "'s.json' is saved as UTF-16 text, not UTF-8. " + hint},
       {"UTF-16 without a mark", std::string("[\0]\0", 4),
        "'s.json' contains NUL bytes, so it is probably UTF-16 text, not UTF-8. " + hint},
       {"invalid byte after the mark", "\xEF\xBB\xBF\xC0[]",
@@ -119,14 +122,16 @@ TEST(Script, StepRefusals) {
   };
   const Row rows[] = {
       {"5", "Step 3 is not a command: write it as an object such as {\"cmd\":\"layer.create\"}."},
-      {R"({"cmd":"cli.export"})", "Step 3: \"cli.export\" only works in the kinu command-line tool."},
+      {R"({"cmd":"cli.export"})",
+       "Step 3: \"cli.export\" only works in the kinu command-line tool."},
       {R"({"cmd":"layer.frobnicate"})",
        "Step 3: \"layer.frobnicate\" is not a Velmora Zizuvora command ('kinu commands' lists them)."},
       {R"({"cmd":"Layer.Delete","layer":5})",
        "Step 3: \"Layer.Delete\" is not a Velmora Zizuvora command ('kinu commands' lists them)."},
       {R"({"cmd":"layer.create","name":7})",
        "Step 3 (layer.create) is not a valid command: invalid type: integer `7`, expected a string."},
-      {R"({"cmd":"layer.delete"})", "Step 3 (layer.delete) is not a valid command: missing field `layer`."},
+      {R"({"cmd":"layer.delete"})",
+       "Step 3 (layer.delete) is not a valid command: missing field `layer`."},
       {R"({"cmd":"layer.rename","name":7,"layer":"x"})",
        "Step 3 (layer.rename) is not a valid command: invalid type: string \"x\", expected u64."},
       {R"({"cmd":"layer.delete","tl":"main","layer":1})",

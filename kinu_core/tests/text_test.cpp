@@ -8,7 +8,10 @@ namespace kinu::core {
 namespace {
 
 TEST(FormatNumber, ShortestPositionalForm) {
-  struct Case { double value; const char* text; };
+  struct Case {
+    double value;
+    const char* text;
+  };
   const Case cases[] = {
       {0.0, "0"},
       {-0.0, "-0"},
@@ -48,13 +51,18 @@ TEST(CharCount, CountsScalarValues) {
   EXPECT_EQ(char_count("abc"), 3u);
   EXPECT_EQ(char_count("\u00e9t\u00e9"), 3u);
   EXPECT_EQ(char_count("\u2014\U0001F600"), 2u);
-  EXPECT_EQ(char_count("a\xff" "b"), 3u);  // a stray byte counts once
+  EXPECT_EQ(char_count("a\xff"
+                       "b"),
+            3u);  // a stray byte counts once
   EXPECT_EQ(take_chars("\u00e9t\u00e9", 2), "\u00e9t");
   EXPECT_EQ(take_chars("ab", 5), "ab");
 }
 
 TEST(WideText, PairsJoinAndLoneSurrogatesAreReplaced) {
-  EXPECT_EQ(wide_to_string_lossy(u"\xD800" u"A"), "\uFFFDA") << "a lone high surrogate, then A";
+  EXPECT_EQ(wide_to_string_lossy(u"\xD800"
+                                 u"A"),
+            "\uFFFDA")
+      << "a lone high surrogate, then A";
   EXPECT_EQ(wide_to_string_lossy(u"\xDC00\xD800"), "\uFFFD\uFFFD");
   EXPECT_EQ(wide_to_string_lossy(u"\U0001F600 \u00e9t\u00e9"), "\U0001F600 \u00e9t\u00e9");
   EXPECT_EQ(wide_to_string_lossy(u""), "");

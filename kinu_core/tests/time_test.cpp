@@ -10,7 +10,8 @@
 namespace kinu::core {
 namespace {
 
-SharedLayer layer_with_keys(std::vector<std::uint32_t> frames, std::uint32_t length, std::string name = "Layer 1") {
+SharedLayer layer_with_keys(std::vector<std::uint32_t> frames, std::uint32_t length,
+                            std::string name = "Layer 1") {
   auto layer = std::make_shared<Layer>();
   layer->id = LayerId{1};
   layer->name = std::move(name);
@@ -32,7 +33,9 @@ SharedElement instance_from(std::uint32_t first_frame) {
   return std::make_shared<Element>(Element{instance});
 }
 
-std::uint32_t first_frame_of(const Keyframe& key) { return std::get<SymbolInstance>(key.elements[0]->type).first_frame; }
+std::uint32_t first_frame_of(const Keyframe& key) {
+  return std::get<SymbolInstance>(key.elements[0]->type).first_frame;
+}
 
 constexpr const char* limit_advice =
     ", past frame 1000000, the last a timeline can hold. Choose a lower frame rate, shorten the animation, or change "
@@ -55,7 +58,10 @@ TEST(Rescale, FrameMapping) {
       {"a rate written two ways", 7, {24, 1}, {48, 2}, 7},
       // n × b × c is near 2^96 here: only exact 128-bit arithmetic gets it right.
       {"wide ratios", u32_max, {u32_max, u32_max}, {u32_max - 1, u32_max}, u32_max - 1},
-      {"saturates", std::numeric_limits<std::uint64_t>::max(), {1, 1}, {1000, 1},
+      {"saturates",
+       std::numeric_limits<std::uint64_t>::max(),
+       {1, 1},
+       {1000, 1},
        std::numeric_limits<std::uint64_t>::max()},
   };
   for (const auto& c : cases) {
@@ -109,20 +115,35 @@ TEST(Rescale, Refusals) {
     std::string refusal;
   };
   const Case cases[] = {
-      {"keys merge", layer_with_keys({0, 1, 2}, 3), {24, 1}, {12, 1},
+      {"keys merge",
+       layer_with_keys({0, 1, 2}, 3),
+       {24, 1},
+       {12, 1},
        "Scaling spans to 12 fps would merge the keyframes at frames 2 and 3 on layer 'Layer 1' (main timeline). "
        "Choose a higher frame rate, space those keyframes further apart, or change the rate without scaling spans."},
-      {"the length passes the limit", layer_with_keys({0}, 600000), {24, 1}, {48, 1},
-       std::string("Scaling spans to 48 fps would move the layer's last frame, 600000 on layer 'Layer 1' (main "
-                   "timeline) to frame 1200000") +
+      {"the length passes the limit",
+       layer_with_keys({0}, 600000),
+       {24, 1},
+       {48, 1},
+       std::string(
+           "Scaling spans to 48 fps would move the layer's last frame, 600000 on layer 'Layer 1' (main "
+           "timeline) to frame 1200000") +
            limit_advice},
-      {"a key passes the limit", layer_with_keys({0, 600000}, 600001), {24, 1}, {48, 1},
-       std::string("Scaling spans to 48 fps would move the keyframe at frame 600001 on layer 'Layer 1' (main "
-                   "timeline) to frame 1200001") +
+      {"a key passes the limit",
+       layer_with_keys({0, 600000}, 600001),
+       {24, 1},
+       {48, 1},
+       std::string(
+           "Scaling spans to 48 fps would move the keyframe at frame 600001 on layer 'Layer 1' (main "
+           "timeline) to frame 1200001") +
            limit_advice},
-      {"an instance's first frame passes the limit", with_instance(900000), {24, 1}, {30000, 1001},
-       std::string("Scaling spans to 30000/1001 (29.970) fps would move the first frame of an instance, frame "
-                   "900001 on layer 'Walk' (main timeline) to frame 1123877") +
+      {"an instance's first frame passes the limit",
+       with_instance(900000),
+       {24, 1},
+       {30000, 1001},
+       std::string(
+           "Scaling spans to 30000/1001 (29.970) fps would move the first frame of an instance, frame "
+           "900001 on layer 'Walk' (main timeline) to frame 1123877") +
            limit_advice},
   };
   for (const auto& c : cases) {
@@ -143,8 +164,10 @@ TEST(Rescale, ARefusalChangesNoLayer) {
   const SharedLayer top = layers[0];
   const auto done = rescale_spans({12, 1}, {24, 1}, layers, "symbol 'Ball'");
   ASSERT_FALSE(done);
-  EXPECT_NE(done.error().find("on layer 'Bottom' (symbol 'Ball')"), std::string::npos) << done.error();
-  EXPECT_EQ(frames_with_keys(*top), (std::vector<std::uint32_t>{0, 5})) << "the layer above was checked, not moved";
+  EXPECT_NE(done.error().find("on layer 'Bottom' (symbol 'Ball')"), std::string::npos)
+      << done.error();
+  EXPECT_EQ(frames_with_keys(*top), (std::vector<std::uint32_t>{0, 5}))
+      << "the layer above was checked, not moved";
   EXPECT_EQ(top->length, 10u);
 }
 
@@ -184,14 +207,16 @@ TEST(Rescale, CopiesOnlyWhatItChanges) {
 
 TEST(AudioLengths, In48kHzSampleFrames) {
   const auto audio = [](std::uint64_t id, std::uint32_t rate, std::uint64_t frames) {
-    return std::make_shared<Asset>(Asset{AssetId{id}, "Sound", "", {AssetKind::Audio{rate, 2, frames}}, "", "wav", "", {}});
+    return std::make_shared<Asset>(
+        Asset{AssetId{id}, "Sound", "", {AssetKind::Audio{rate, 2, frames}}, "", "wav", "", {}});
   };
   AssetMap assets;
   assets[AssetId{1}] = audio(1, 44100, 44100);
   assets[AssetId{2}] = audio(2, 44100, 1);
   assets[AssetId{3}] = audio(3, 96000, 1);
   assets[AssetId{4}] = audio(4, 0, 100);
-  assets[AssetId{5}] = std::make_shared<Asset>(Asset{AssetId{5}, "Picture", "", {AssetKind::Bitmap{4, 4}}, "", "png", "", {}});
+  assets[AssetId{5}] = std::make_shared<Asset>(
+      Asset{AssetId{5}, "Picture", "", {AssetKind::Bitmap{4, 4}}, "", "png", "", {}});
   // frames × 48000 overflows 64 bits long before the division brings it back.
   assets[AssetId{6}] = audio(6, 48000, std::numeric_limits<std::uint64_t>::max());
   assets[AssetId{7}] = audio(7, 1, std::numeric_limits<std::uint64_t>::max());

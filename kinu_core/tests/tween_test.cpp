@@ -213,7 +213,8 @@ TEST(ShapeMorph, ResampleCountsAlignmentAndNodeIds) {
 
   VectorPath many = filled({straight({{0, 0}, {1, 0}}, false)});
   many.contours[0].nodes.clear();
-  for (std::uint32_t i = 0; i < 200; ++i) many.contours[0].nodes.push_back(PathNode{i, {double(i), 0}, {}, {}, 1});
+  for (std::uint32_t i = 0; i < 200; ++i)
+    many.contours[0].nodes.push_back(PathNode{i, {double(i), 0}, {}, {}, 1});
   const VectorPath three = filled({straight({{0, 0}, {50, 5}, {100, 0}})});
   const auto big = shape_morph(many, three, 0.5);
   ASSERT_TRUE(big);
@@ -238,16 +239,19 @@ TEST(ShapeMorph, RefusalsAndFills) {
   a.id = ElementId{4};
   VectorPath two = a;
   two.contours.push_back(two.contours[0]);
-  EXPECT_EQ(shape_morph(a, two, 0.5).error(),
-            "Shape tween skipped for shape E4: 1 contour(s) vs 2 contour(s). Shapes with holes or multiple parts must "
-            "match part-for-part.");
+  EXPECT_EQ(
+      shape_morph(a, two, 0.5).error(),
+      "Shape tween skipped for shape E4: 1 contour(s) vs 2 contour(s). Shapes with holes or multiple parts must "
+      "match part-for-part.");
   VectorPath open = a;
   open.contours[0].closed = false;
-  EXPECT_EQ(shape_morph(a, open, 0.5).error(),
-            "Shape tween skipped for shape E4: contour 1 is open at one end and closed at the other.");
+  EXPECT_EQ(
+      shape_morph(a, open, 0.5).error(),
+      "Shape tween skipped for shape E4: contour 1 is open at one end and closed at the other.");
   VectorPath empty = a;
   empty.contours[0].nodes.clear();
-  EXPECT_EQ(shape_morph(a, empty, 0.5).error(), "Shape tween skipped for shape E4: contour 1 could not be resampled.");
+  EXPECT_EQ(shape_morph(a, empty, 0.5).error(),
+            "Shape tween skipped for shape E4: contour 1 could not be resampled.");
 
   VectorPath bare = square(10, true);
   bare.fill.reset();
@@ -264,22 +268,25 @@ TEST(ShapeTween, CountMismatchWarnsExceptAtTheKey) {
   EXPECT_TRUE(tween_span(a, b, shape, 0.0).warnings.empty());
   const KeyContent c = tween_span(a, b, shape, 0.5);
   ASSERT_EQ(c.warnings.size(), 1u);
-  EXPECT_EQ(c.warnings[0],
-            "Shape tween skipped: start keyframe has 2 shape(s), end keyframe has 1. Shape tweens need the same number "
-            "of shapes.");
+  EXPECT_EQ(
+      c.warnings[0],
+      "Shape tween skipped: start keyframe has 2 shape(s), end keyframe has 1. Shape tweens need the same number "
+      "of shapes.");
   EXPECT_EQ(c.elements, a.elements);
   const Keyframe one = key_holding({path_el(square(10, true))});
   const KeyContent half = tween_span(one, b, shape, 0.5);
   EXPECT_TRUE(half.warnings.empty());
   EXPECT_EQ(std::get<VectorPath>(half.elements[0]->type).contours[0].nodes[2].p, (Pt{15, 15}));
-  EXPECT_EQ(std::get<VectorPath>(tween_span(one, b, shape, 1.0).elements[0]->type).contours[0].nodes[2].p,
-            (Pt{20, 20}));
+  EXPECT_EQ(
+      std::get<VectorPath>(tween_span(one, b, shape, 1.0).elements[0]->type).contours[0].nodes[2].p,
+      (Pt{20, 20}));
 }
 
 TEST(LerpPaint, SolidsGradientsAndNibs) {
   const Paint red{Paint::Solid{{255, 0, 0, 255}}};
   const Paint blue{Paint::Solid{{0, 0, 255, 255}}};
-  EXPECT_EQ(std::get<Paint::Solid>(lerp_paint(red, blue, 0.5).kind).color, (Rgba8{128, 0, 128, 255}));
+  EXPECT_EQ(std::get<Paint::Solid>(lerp_paint(red, blue, 0.5).kind).color,
+            (Rgba8{128, 0, 128, 255}));
   Paint::Linear lin{{0, 0}, {10, 0}, {{0.0f, {0, 0, 0, 255}}, {1.0f, {255, 255, 255, 255}}}};
   Paint::Radial rad{{0, 0}, 5, lin.stops, std::nullopt};
   EXPECT_EQ(lerp_paint(Paint{lin}, Paint{rad}, 0.49), Paint{lin});

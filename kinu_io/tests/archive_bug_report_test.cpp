@@ -37,7 +37,9 @@ std::vector<Entry> entries_of(const fs::path& zip) {
   return out;
 }
 
-void write_text(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void write_text(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
 
 TEST(BugReport, EntriesComeInOrderWithTheirContents) {
   TempDir dir;
@@ -45,13 +47,16 @@ TEST(BugReport, EntriesComeInOrderWithTheirContents) {
   write_text(dir.path / "session-A-part2.jsonl", "{\"ev\":\"exit\"}\n");
   core::json::Value env{core::json::Value::Object{}};
   env.insert("app", "Velmora Zizuvora");
-  env.insert("recordings", core::json::Value(core::json::Value::Array{core::json::Value("session-A.jsonl")}));
+  env.insert("recordings",
+             core::json::Value(core::json::Value::Array{core::json::Value("session-A.jsonl")}));
   const std::vector<BugReportExtra> extras{{"project.kinu", {'P', 'K'}}, {"frame1.png", {1, 2, 3}}};
   const auto zip = dir.path / "report.zip";
-  ASSERT_TRUE(bug_report_zip(zip, {dir.path / "session-A.jsonl", dir.path / "session-A-part2.jsonl"}, env, extras));
+  ASSERT_TRUE(bug_report_zip(
+      zip, {dir.path / "session-A.jsonl", dir.path / "session-A-part2.jsonl"}, env, extras));
   const std::vector<Entry> expected{
       {"README.txt", std::string(bug_report_readme)},
-      {"environment.json", "{\n  \"app\": \"Velmora Zizuvora\",\n  \"recordings\": [\n    \"session-A.jsonl\"\n  ]\n}"},
+      {"environment.json",
+       "{\n  \"app\": \"Velmora Zizuvora\",\n  \"recordings\": [\n    \"session-A.jsonl\"\n  ]\n}"},
       {"recordings/session-A.jsonl", "{\"ev\":\"session\"}\n"},
       {"recordings/session-A-part2.jsonl", "{\"ev\":\"exit\"}\n"},
       {"project.kinu", "PK"},
@@ -66,7 +71,8 @@ TEST(BugReport, EntriesComeInOrderWithTheirContents) {
 TEST(BugReport, ExportingAgainReplacesTheArchive) {
   TempDir dir;
   const auto zip = dir.path / "report.zip";
-  ASSERT_TRUE(bug_report_zip(zip, {}, core::json::Value{core::json::Value::Object{}}, {{"a.txt", {'a'}}}));
+  ASSERT_TRUE(
+      bug_report_zip(zip, {}, core::json::Value{core::json::Value::Object{}}, {{"a.txt", {'a'}}}));
   ASSERT_TRUE(bug_report_zip(zip, {}, core::json::Value{core::json::Value::Object{}}, {}));
   const auto entries = entries_of(zip);
   ASSERT_EQ(entries.size(), 2u);
@@ -82,7 +88,8 @@ TEST(BugReport, AVanishedRecordingFailsAndLeavesTheDestinationAndNoTemporary) {
   TempDir dir;
   const auto zip = dir.path / "report.zip";
   write_text(zip, "earlier");
-  auto failed = bug_report_zip(zip, {dir.path / "session-gone.jsonl"}, core::json::Value{core::json::Value::Object{}}, {});
+  auto failed = bug_report_zip(zip, {dir.path / "session-gone.jsonl"},
+                               core::json::Value{core::json::Value::Object{}}, {});
   ASSERT_FALSE(failed.has_value());
   EXPECT_EQ(failed.error().kind, IoError::Kind::Io);
   std::ifstream in(zip);

@@ -41,9 +41,11 @@ TEST(EntryNames, StorageAndTileNames) {
   EXPECT_EQ(asset_entry_name(asset), "assets/ab12.WAV");
   EXPECT_EQ(tile_entry_name(core::ElementId{17}, {-1, 0}), "raster/17/-1_0.png");
   EXPECT_EQ(tile_entry_name(core::ElementId{5}, {-2, -1}), "raster/5/-2_-1.png");
-  EXPECT_EQ(tile_entry_name(core::ElementId{5}, {INT32_MIN, INT32_MAX}), "raster/5/-2147483648_2147483647.png");
+  EXPECT_EQ(tile_entry_name(core::ElementId{5}, {INT32_MIN, INT32_MAX}),
+            "raster/5/-2147483648_2147483647.png");
   for (const char* ext : {"wav", "bmp", "svg"}) EXPECT_TRUE(asset_ext_deflates(ext)) << ext;
-  for (const char* ext : {"png", "jpg", "mp3", "WAV", "Svg"}) EXPECT_FALSE(asset_ext_deflates(ext)) << ext;
+  for (const char* ext : {"png", "jpg", "mp3", "WAV", "Svg"})
+    EXPECT_FALSE(asset_ext_deflates(ext)) << ext;
 }
 
 TEST(EntryNames, TileNameParsing) {
@@ -54,7 +56,8 @@ TEST(EntryNames, TileNameParsing) {
       {"7/0_0.png", TileName{7, {0, 0}}},
       {"+7/-1_+2.png", TileName{7, {-1, 2}}},
       {"007/00_-002.png", TileName{7, {0, -2}}},
-      {"18446744073709551615/2147483647_-2147483648.png", TileName{UINT64_MAX, {INT32_MAX, INT32_MIN}}},
+      {"18446744073709551615/2147483647_-2147483648.png",
+       TileName{UINT64_MAX, {INT32_MAX, INT32_MIN}}},
       {"18446744073709551616/0_0.png", std::nullopt},
       {"1/2147483648_0.png", std::nullopt},
       {"1/0_-2147483649.png", std::nullopt},

@@ -139,9 +139,10 @@ TEST_F(ReplaceFixture, RefusalsChangeNothing) {
     auto outcome = replace_with_backup(temp, target, backup);
     ASSERT_FALSE(outcome.has_value());
     EXPECT_EQ(outcome.error().code, std::errc::permission_denied);
-    EXPECT_EQ(io_error_text(outcome.error()),
-              "Permission denied: 'drawing.kinu' is read-only (clear Read-only in its Properties, or save under another "
-              "name). Choose a folder you can write to.");
+    EXPECT_EQ(
+        io_error_text(outcome.error()),
+        "Permission denied: 'drawing.kinu' is read-only (clear Read-only in its Properties, or save under another "
+        "name). Choose a folder you can write to.");
     EXPECT_EQ(read_file(target), "old");
   }
   EXPECT_EQ(read_file(temp), "new");
@@ -205,7 +206,8 @@ TEST(FaultInjection, IoErrorOnlyForTheExactName) {
   ::setenv(fault_inject_env, "io_error_mid_write", 1);
   auto injected = fault_io_error("io_error_mid_write");
   ASSERT_FALSE(injected.has_value());
-  EXPECT_EQ(io_error_text(injected.error()), "File error: injected I/O error at 'io_error_mid_write'");
+  EXPECT_EQ(io_error_text(injected.error()),
+            "File error: injected I/O error at 'io_error_mid_write'");
   fault_checkpoint("mid_write");  // another name: returns
   ::unsetenv(fault_inject_env);
 }
@@ -218,11 +220,19 @@ TEST(FaultInjectionDeathTest, AbortCheckpointEndsTheProcessWithItsLine) {
         fault_checkpoint("mid_write");
         std::exit(0);
       },
-      ::testing::KilledBySignal(SIGABRT), "KINU fault injection: aborting at checkpoint 'mid_write'");
+      ::testing::KilledBySignal(SIGABRT),
+      "KINU fault injection: aborting at checkpoint 'mid_write'");
 }
 
 // What stands in the way of a whole-file write, for the table below.
-enum class WriteTrouble { None, VerifyFails, DiskFull, NoWriteFolder, FolderAtTarget, MissingFolder };
+enum class WriteTrouble {
+  None,
+  VerifyFails,
+  DiskFull,
+  NoWriteFolder,
+  FolderAtTarget,
+  MissingFolder
+};
 
 // Whatever happens, the target holds its old text or the whole new one, nothing else, and no
 // temporary file stays beside it; the check reads the whole new text under the temporary name.
@@ -237,12 +247,13 @@ TEST(WholeFileWrite, TheTargetIsEitherAsItWasOrTheWholeTextAndNoTemporaryStays) 
   const std::string long_text(100'000, 'k');
   const Row rows[] = {
       {"a new file", std::nullopt, "the whole text\n", WriteTrouble::None, std::nullopt},
-      {"a longer file replaced whole", "an older text, much longer than the new one", "short", WriteTrouble::None,
-       std::nullopt},
+      {"a longer file replaced whole", "an older text, much longer than the new one", "short",
+       WriteTrouble::None, std::nullopt},
       {"a long text", "old", long_text, WriteTrouble::None, std::nullopt},
       {"an empty text", "old", "", WriteTrouble::None, std::nullopt},
       {"a failed check", "old", "new", WriteTrouble::VerifyFails, "The check refused it."},
-      {"a full disk", "old", "new", WriteTrouble::DiskFull, "File error: No space left on device (os error 28)"},
+      {"a full disk", "old", "new", WriteTrouble::DiskFull,
+       "File error: No space left on device (os error 28)"},
       {"a folder that may not be written", "old", "new", WriteTrouble::NoWriteFolder,
        "Permission denied: Permission denied (os error 13). Choose a folder you can write to."},
       {"a folder in the target's place", std::nullopt, "new", WriteTrouble::FolderAtTarget,
@@ -261,7 +272,8 @@ TEST(WholeFileWrite, TheTargetIsEitherAsItWasOrTheWholeTextAndNoTemporaryStays) 
     WholeFileWrite how;
     how.verify = [&](const fs::path& temp) -> std::expected<void, IoError> {
       checked = read_file(temp);
-      if (row.trouble == WriteTrouble::VerifyFails) return std::unexpected(IoError::format("The check refused it."));
+      if (row.trouble == WriteTrouble::VerifyFails)
+        return std::unexpected(IoError::format("The check refused it."));
       return {};
     };
     if (row.trouble == WriteTrouble::DiskFull) {
@@ -291,8 +303,10 @@ TEST(WholeFileWrite, TheTargetIsEitherAsItWasOrTheWholeTextAndNoTemporaryStays) 
       EXPECT_TRUE(fs::is_directory(target));
     }
     std::set<std::string> stays;
-    if (row.old || !row.error || row.trouble == WriteTrouble::FolderAtTarget) stays.insert("note.txt");
-    EXPECT_EQ(dir.names(), row.trouble == WriteTrouble::MissingFolder ? std::set<std::string>{} : stays);
+    if (row.old || !row.error || row.trouble == WriteTrouble::FolderAtTarget)
+      stays.insert("note.txt");
+    EXPECT_EQ(dir.names(),
+              row.trouble == WriteTrouble::MissingFolder ? std::set<std::string>{} : stays);
   }
 }
 

@@ -23,9 +23,9 @@ namespace kinu::io {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::forged;
 using testing::ForgedArchive;
 using testing::ForgedEntry;
-using testing::forged;
 using testing::TempDir;
 
 // A small valid project as forged entries: document.json, one tile, manifest.json last; the
@@ -34,7 +34,8 @@ struct ForgedProject {
   std::vector<ForgedEntry> entries;
   Manifest manifest;
 
-  explicit ForgedProject(const core::Document& doc = core::Document::create("Forged", 64, 48, 24, 1)) {
+  explicit ForgedProject(const core::Document& doc = core::Document::create("Forged", 64, 48, 24,
+                                                                            1)) {
     std::string json;
     write_document_json(doc, json);
     entries.push_back(forged("document.json", json, true));
@@ -146,41 +147,47 @@ TEST(OpenProject, HostileArchivesAreRefusedWithTheirSentence) {
     ForgedProject p;
     p.list_all();
     p.manifest.entries[0].sha256[0] = p.manifest.entries[0].sha256[0] == '0' ? '1' : '0';
-    rows.push_back({"wrong digest", p.bytes(), "entry 'document.json' failed its integrity check (corrupt file)"});
+    rows.push_back({"wrong digest", p.bytes(),
+                    "entry 'document.json' failed its integrity check (corrupt file)"});
   }
   {
     ForgedProject p;
     p.list_all();
     p.entries.push_back(forged("raster/7/0_0.png", "not listed"));
-    rows.push_back({"entry missing from the manifest", p.bytes(), "entry 'raster/7/0_0.png' is not listed in the manifest"});
+    rows.push_back({"entry missing from the manifest", p.bytes(),
+                    "entry 'raster/7/0_0.png' is not listed in the manifest"});
   }
   {
     ForgedProject p;
     p.list_all();
     p.manifest.entries.push_back({"previews/thumbnail.png", std::string(64, '0'), 3});
-    rows.push_back({"manifest line without its entry", p.bytes(),
-                    "entry 'previews/thumbnail.png' listed in the manifest is missing (corrupt or truncated file)"});
+    rows.push_back(
+        {"manifest line without its entry", p.bytes(),
+         "entry 'previews/thumbnail.png' listed in the manifest is missing (corrupt or truncated file)"});
   }
   {
     ForgedProject p;
     p.list_all();
     p.entries.push_back(p.entries[0]);
-    rows.push_back({"duplicate name", p.bytes(), "archive contains duplicate entries (two entries with the same name)"});
+    rows.push_back({"duplicate name", p.bytes(),
+                    "archive contains duplicate entries (two entries with the same name)"});
   }
   {
     ForgedProject p;
     p.list_all();
     p.entries.push_back(forged("Assets/a.png", "x"));
     p.entries.push_back(forged("assets/a.png", "y"));
-    rows.push_back({"names differing in case", p.bytes(),
-                    "archive contains duplicate entries 'Assets/a.png' and 'assets/a.png' (names that differ only in "
-                    "letter case are the same file on Windows)"});
+    rows.push_back(
+        {"names differing in case", p.bytes(),
+         "archive contains duplicate entries 'Assets/a.png' and 'assets/a.png' (names that differ only in "
+         "letter case are the same file on Windows)"});
   }
   {
     ForgedProject p;
     p.list_all();
     p.entries.push_back(forged("../evil", "x"));
-    rows.push_back({"parent segment", p.bytes(), "archive contains an unsafe entry name '../evil'"});
+    rows.push_back(
+        {"parent segment", p.bytes(), "archive contains an unsafe entry name '../evil'"});
   }
   {
     ForgedProject p;
@@ -198,7 +205,8 @@ TEST(OpenProject, HostileArchivesAreRefusedWithTheirSentence) {
     ForgedProject p;
     p.list_all();
     p.entries.push_back(forged("it's\n", "x"));
-    rows.push_back({"escaped name", p.bytes(), "archive contains an unsafe entry name 'it\\'s\\n'"});
+    rows.push_back(
+        {"escaped name", p.bytes(), "archive contains an unsafe entry name 'it\\'s\\n'"});
   }
   {
     ForgedProject p;
@@ -257,7 +265,8 @@ TEST(OpenProject, HostileArchivesAreRefusedWithTheirSentence) {
     p.list_all();
     std::string bytes = p.bytes();
     bytes.resize(bytes.size() - 30);
-    rows.push_back({"truncated file", bytes, "not a valid KINU project (corrupt or truncated archive): "});
+    rows.push_back(
+        {"truncated file", bytes, "not a valid KINU project (corrupt or truncated archive): "});
   }
 
   for (const Row& row : rows) {
@@ -306,7 +315,8 @@ TEST(OpenProject, ManifestDocumentMediaAndTileRefusals) {
   {
     ForgedArchive archive;
     archive.entries = {forged("document.json", "{}")};
-    rows.push_back({"no manifest", testing::forge_zip(archive), "entry 'manifest.json' is missing"});
+    rows.push_back(
+        {"no manifest", testing::forge_zip(archive), "entry 'manifest.json' is missing"});
   }
   {
     ForgedProject p;
@@ -315,7 +325,8 @@ TEST(OpenProject, ManifestDocumentMediaAndTileRefusals) {
   }
   {
     ForgedProject p;
-    rows.push_back({"document not listed", p.bytes(), "entry 'document.json' is not listed in the manifest"});
+    rows.push_back(
+        {"document not listed", p.bytes(), "entry 'document.json' is not listed in the manifest"});
   }
   {
     ForgedProject p;
@@ -329,36 +340,41 @@ TEST(OpenProject, ManifestDocumentMediaAndTileRefusals) {
     ForgedProject p;
     p.list_all();
     p.manifest.schema_version = 4;
-    rows.push_back({"newer manifest schema", p.bytes(),
-                    "This project was saved with a newer schema (version 4) by app version 0.12.0. This app supports "
-                    "schema version 3; update the app to open it. The file was not modified.",
-                    IoError::Kind::Version});
+    rows.push_back(
+        {"newer manifest schema", p.bytes(),
+         "This project was saved with a newer schema (version 4) by app version 0.12.0. This app supports "
+         "schema version 3; update the app to open it. The file was not modified.",
+         IoError::Kind::Version});
   }
   {
     ForgedProject p;
-    p.entries[0].data = R"({"schema":4,"name":"d","next_id":2,"stage":{"width":64,"height":48,"background":"#ffffff","fps":{"num":24,"den":1}},"root":{"layers":[]}})";
+    p.entries[0].data =
+        R"({"schema":4,"name":"d","next_id":2,"stage":{"width":64,"height":48,"background":"#ffffff","fps":{"num":24,"den":1}},"root":{"layers":[]}})";
     p.list_all();
-    rows.push_back({"newer document schema", p.bytes(), "document schema 4 is newer than supported (3)",
-                    IoError::Kind::Version});
+    rows.push_back({"newer document schema", p.bytes(),
+                    "document schema 4 is newer than supported (3)", IoError::Kind::Version});
   }
   {
     ForgedProject p;
     p.entries[0].data = "{\"schema\":1,\n\"name\":5}";
     p.list_all();
-    rows.push_back({"document that does not parse", p.bytes(),
-                    "document.json is invalid: invalid type: integer `5`, expected a string at line 2 column 8"});
+    rows.push_back(
+        {"document that does not parse", p.bytes(),
+         "document.json is invalid: invalid type: integer `5`, expected a string at line 2 column 8"});
   }
   {
     ForgedArchive archive;
     archive.entries = {forged("manifest.json", "{\"format\":\"kinu\"}")};
-    rows.push_back({"manifest that does not parse", testing::forge_zip(archive),
-                    "manifest.json is invalid: missing field `schema_version` at line 1 column 17"});
+    rows.push_back(
+        {"manifest that does not parse", testing::forge_zip(archive),
+         "manifest.json is invalid: missing field `schema_version` at line 1 column 17"});
   }
   {
     ForgedProject p(document_with_raster_and_media(std::string(64, 'A')));
     p.add("assets/" + std::string(64, 'A') + ".png", photo_text);
     p.list_all();
-    rows.push_back({"recorded digest in upper case", p.bytes(), "asset 'photo' does not match its recorded hash"});
+    rows.push_back({"recorded digest in upper case", p.bytes(),
+                    "asset 'photo' does not match its recorded hash"});
   }
   {
     core::Document doc = document_with_raster_and_media();
@@ -372,14 +388,16 @@ TEST(OpenProject, ManifestDocumentMediaAndTileRefusals) {
     p.list_all();
     p.add(photo_entry, photo_text);
     p.add("raster/abc.png", "x");
-    rows.push_back({"raster name without element", p.bytes(), "unexpected raster entry 'raster/abc.png'"});
+    rows.push_back(
+        {"raster name without element", p.bytes(), "unexpected raster entry 'raster/abc.png'"});
   }
   {
     ForgedProject p(document_with_raster_and_media());
     p.list_all();
     p.add(photo_entry, photo_text);
     p.add("raster/5/0_0.png", png_of_size(128, 128));
-    rows.push_back({"small tile", p.bytes(), "raster tile 'raster/5/0_0.png' has the wrong size 128x128"});
+    rows.push_back(
+        {"small tile", p.bytes(), "raster tile 'raster/5/0_0.png' has the wrong size 128x128"});
   }
   {
     ForgedProject p(document_with_raster_and_media());
@@ -413,7 +431,8 @@ TEST(OpenProject, WarningsOpenTheProjectAnyway) {
   doc.stage.guides = {{core::GuideAxis::Vertical, 2e6}};
   ForgedProject p(doc);
   p.list_all();
-  p.manifest.entries.push_back({photo_entry, sha256_hex(photo), photo.size()});  // listed, absent: no refusal
+  p.manifest.entries.push_back(
+      {photo_entry, sha256_hex(photo), photo.size()});  // listed, absent: no refusal
   p.add("raster/5/0_0.png", png_of_size(256, 256));
   p.add("raster/42/0_0.png", "never decoded");
   p.add("raster/42/1_0.png", "never decoded");
@@ -426,14 +445,17 @@ TEST(OpenProject, WarningsOpenTheProjectAnyway) {
   auto loaded = open_project(dir / "p.kinu");
   ASSERT_TRUE(loaded.has_value()) << io_error_text(loaded.error());
   ASSERT_EQ(loaded->warnings.size(), 3u);
-  EXPECT_TRUE(loaded->warnings[0].starts_with("Ruler guides in this file were repaired so that it could open: "))
+  EXPECT_TRUE(loaded->warnings[0].starts_with(
+      "Ruler guides in this file were repaired so that it could open: "))
       << loaded->warnings[0];
-  EXPECT_EQ(loaded->warnings[1],
-            "Media 'photo' (photo original.png) is missing from the project; relink it from the Library.");
+  EXPECT_EQ(
+      loaded->warnings[1],
+      "Media 'photo' (photo original.png) is missing from the project; relink it from the Library.");
   EXPECT_EQ(loaded->warnings[2], "Ignored paint tiles for unknown element 42.");
   EXPECT_EQ(loaded->missing_media, (std::vector<std::string>{"photo"}));
   EXPECT_TRUE(loaded->guides_repaired);
-  const auto& raw = std::get<core::Raw>(loaded->document.root.layers.back()->keys.at(0)->elements.at(0)->type);
+  const auto& raw =
+      std::get<core::Raw>(loaded->document.root.layers.back()->keys.at(0)->elements.at(0)->type);
   ASSERT_EQ(raw.tiles.size(), 1u);
   EXPECT_EQ((*raw.tiles.at({0, 0}))[0], 7);
   EXPECT_EQ(loaded->document.assets.begin()->second->content, nullptr);
@@ -444,7 +466,8 @@ TEST(OpenProject, AWarningThatReadsLikeTheMissingDataFindingIsKept) {
   // finding has its warning shown like any other.
   core::Document doc = core::Document::create("Names", 64, 48, 24, 1);
   auto layer = std::make_shared<core::Layer>(
-      core::Layer::create(core::LayerId{2}, "photo is missing its data file", core::LayerKind::Normal, {1, 1, 1, 255}, 1));
+      core::Layer::create(core::LayerId{2}, "photo is missing its data file",
+                          core::LayerKind::Normal, {1, 1, 1, 255}, 1));
   core::SymbolInstance instance;
   instance.id = core::ElementId{5};
   instance.symbol = core::SymbolId{77};
@@ -457,9 +480,10 @@ TEST(OpenProject, AWarningThatReadsLikeTheMissingDataFindingIsKept) {
   testing::write_file(dir / "p.kinu", p.bytes());
   auto loaded = open_project(dir / "p.kinu");
   ASSERT_TRUE(loaded.has_value()) << io_error_text(loaded.error());
-  EXPECT_EQ(loaded->warnings,
-            (std::vector<std::string>{
-                "instance 5 on layer 'photo is missing its data file' frame 1 references missing symbol 77"}));
+  EXPECT_EQ(
+      loaded->warnings,
+      (std::vector<std::string>{
+          "instance 5 on layer 'photo is missing its data file' frame 1 references missing symbol 77"}));
 }
 
 TEST(OpenProject, StructuralErrorsAreJoined) {
@@ -471,7 +495,8 @@ TEST(OpenProject, StructuralErrorsAreJoined) {
       auto symbol = std::make_shared<core::SymbolDef>();
       symbol->id = core::SymbolId{id};
       symbol->name = same_names ? "S" : "S" + std::to_string(id);
-      symbol->timeline.layers.push_back(std::make_shared<core::Layer>(core::Layer::new_default(core::LayerId{id + 10})));
+      symbol->timeline.layers.push_back(
+          std::make_shared<core::Layer>(core::Layer::new_default(core::LayerId{id + 10})));
       doc.symbols.emplace(core::SymbolId{id + 100}, symbol);
     }
     return doc;
@@ -494,8 +519,9 @@ TEST(OpenProject, StructuralErrorsAreJoined) {
 
 TEST(OpenProject, FileSizeIsTestedBeforeOpening) {
   TempDir dir;
-  for (const auto& [size, refusal] : {std::pair{project_file_max_bytes, "not a valid KINU project"},
-                                      std::pair{project_file_max_bytes + 1, "the file is larger than the supported maximum"}}) {
+  for (const auto& [size, refusal] :
+       {std::pair{project_file_max_bytes, "not a valid KINU project"},
+        std::pair{project_file_max_bytes + 1, "the file is larger than the supported maximum"}}) {
     SCOPED_TRACE(size);
     const fs::path path = dir / "huge.kinu";
     { std::ofstream(path, std::ios::binary | std::ios::trunc); }
@@ -526,9 +552,10 @@ TEST(OpenProject, WhatIsNoFileIsRefusedBeforeAnythingOpensIt) {
     fs::path path;
     const char* text;
   };
-  for (const Row& row : {Row{dir / "pipe.kinu", "File error: 'pipe.kinu' is a named pipe, not a file"},
-                         Row{dir / "socket.kinu", "File error: 'socket.kinu' is a socket, not a file"},
-                         Row{"/dev/null", "File error: 'null' is a device, not a file"}}) {
+  for (const Row& row :
+       {Row{dir / "pipe.kinu", "File error: 'pipe.kinu' is a named pipe, not a file"},
+        Row{dir / "socket.kinu", "File error: 'socket.kinu' is a socket, not a file"},
+        Row{"/dev/null", "File error: 'null' is a device, not a file"}}) {
     SCOPED_TRACE(row.path.string());
     auto loaded = open_project(row.path);
     ASSERT_FALSE(loaded.has_value());
@@ -541,7 +568,8 @@ TEST(OpenProject, WhatIsNoFileIsRefusedBeforeAnythingOpensIt) {
   EXPECT_FALSE(pipe.opened_for_reading());
 
   // A link to a project still opens; a folder keeps its text.
-  ASSERT_TRUE(save_project(core::Document::create("Linked", 64, 48, 24, 1), dir / "real.kinu", false, std::nullopt));
+  ASSERT_TRUE(save_project(core::Document::create("Linked", 64, 48, 24, 1), dir / "real.kinu",
+                           false, std::nullopt));
   fs::create_symlink(dir / "real.kinu", dir / "link.kinu");
   auto linked = open_project(dir / "link.kinu");
   ASSERT_TRUE(linked.has_value()) << io_error_text(linked.error());
@@ -549,7 +577,8 @@ TEST(OpenProject, WhatIsNoFileIsRefusedBeforeAnythingOpensIt) {
   fs::create_directory(dir / "folder.kinu");
   auto folder = open_project(dir / "folder.kinu");
   ASSERT_FALSE(folder.has_value());
-  EXPECT_TRUE(folder.error().message.starts_with("not a valid KINU project")) << folder.error().message;
+  EXPECT_TRUE(folder.error().message.starts_with("not a valid KINU project"))
+      << folder.error().message;
 }
 
 TEST(OpenProject, HalfAMillionEntriesPassTheCount) {
@@ -570,19 +599,18 @@ TEST(OpenProject, HalfAMillionEntriesPassTheCount) {
   EXPECT_EQ(loaded.error().message, "archive has too many entries (500001)");
 }
 
-
 // Opens the project as an opening keeps it and as a save proves it against `written`: both
 // refuse with `refusal`, or with none both open and are returned.
-std::optional<std::pair<LoadedProject, LoadedProject>> open_kept_and_proved(const ForgedProject& p,
-                                                                            const WrittenMedia& written,
-                                                                            const std::string& refusal) {
+std::optional<std::pair<LoadedProject, LoadedProject>> open_kept_and_proved(
+    const ForgedProject& p, const WrittenMedia& written, const std::string& refusal) {
   TempDir dir;
   testing::write_file(dir / "p.kinu", p.bytes());
   auto kept = open_project(dir / "p.kinu");
   auto proved = open_project(dir / "p.kinu", &written);
   for (const auto* opened : {&kept, &proved}) {
     if (opened->has_value() != refusal.empty()) {
-      ADD_FAILURE() << (opened->has_value() ? std::string("opened") : io_error_text(opened->error()));
+      ADD_FAILURE() << (opened->has_value() ? std::string("opened")
+                                            : io_error_text(opened->error()));
     } else if (!refusal.empty()) {
       EXPECT_EQ(io_error_text(opened->error()), refusal);
     }
@@ -600,11 +628,13 @@ TEST(OpenProject, MediaReadAheadKeepsTheOrderOfRefusals) {
   const core::Bytes orphan_bytes = testing::pattern_bytes(700, 4);
   const auto asset_doc = [&](bool twin) {
     core::Document doc = core::Document::create("Media", 64, 48, 24, 1);
-    for (auto asset : {testing::media(6, "first", "png", first_bytes), testing::media(7, "second", "png", second_bytes)}) {
+    for (auto asset : {testing::media(6, "first", "png", first_bytes),
+                       testing::media(7, "second", "png", second_bytes)}) {
       doc.assets.emplace(asset->id, asset);
     }
     if (twin) {
-      auto same = testing::media(8, "first again", "png", first_bytes);  // the same entry as "first"
+      auto same =
+          testing::media(8, "first again", "png", first_bytes);  // the same entry as "first"
       doc.assets.emplace(same->id, same);
     }
     doc.next_id = 10;
@@ -622,24 +652,31 @@ TEST(OpenProject, MediaReadAheadKeepsTheOrderOfRefusals) {
   enum class Damage { none, other_bytes, short_header };
   struct Row {
     const char* label;
-    std::string document;                              // the document's JSON; empty: the document's own
+    std::string document;  // the document's JSON; empty: the document's own
     std::vector<std::pair<std::string, Damage>> media;  // in the manifest's order
     std::string refusal;                                // empty: it opens
   };
   const Row rows[] = {
-      {"the document's refusal comes first", "{\"schema\":1,\n\"name\":5}",
+      {"the document's refusal comes first",
+       "{\"schema\":1,\n\"name\":5}",
        {{second, Damage::short_header}, {first, Damage::other_bytes}},
        "document.json is invalid: invalid type: integer `5`, expected a string at line 2 column 8"},
-      {"the first asset by id, though listed last", "",
+      {"the first asset by id, though listed last",
+       "",
        {{second, Damage::short_header}, {first, Damage::other_bytes}},
        "entry '" + first + "' failed its integrity check (corrupt file)"},
-      {"the first asset by id, read after a sound one", "",
+      {"the first asset by id, read after a sound one",
+       "",
        {{second, Damage::none}, {first, Damage::short_header}},
        "entry '" + first + "' size does not match its header (corrupt or bomb)"},
-      {"the second asset", "", {{first, Damage::none}, {second, Damage::other_bytes}},
+      {"the second asset",
+       "",
+       {{first, Damage::none}, {second, Damage::other_bytes}},
        "entry '" + second + "' failed its integrity check (corrupt file)"},
-      {"a damaged entry no asset names", "",
-       {{orphan, Damage::other_bytes}, {first, Damage::none}, {second, Damage::none}}, ""},
+      {"a damaged entry no asset names",
+       "",
+       {{orphan, Damage::other_bytes}, {first, Damage::none}, {second, Damage::none}},
+       ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
@@ -650,7 +687,8 @@ TEST(OpenProject, MediaReadAheadKeepsTheOrderOfRefusals) {
       const core::Bytes& good = *bytes_of_entry.at(name);
       ForgedEntry e = forged(name, std::string(good.begin(), good.end()));
       if (damage == Damage::other_bytes) e.data.assign(good.size(), 'x');
-      if (damage == Damage::short_header) e.declared_size = static_cast<std::uint32_t>(good.size() - 3);
+      if (damage == Damage::short_header)
+        e.declared_size = static_cast<std::uint32_t>(good.size() - 3);
       p.list(forged(name, std::string(good.begin(), good.end())));
       p.entries.push_back(std::move(e));
     }
@@ -693,7 +731,8 @@ TEST(OpenProject, MediaReadOnSeveralThreads) {
   }
   doc.next_id = 10;
   WrittenMedia written;
-  for (const auto& [id, asset] : doc.assets) written.emplace(asset_entry_name(*asset), asset->content);
+  for (const auto& [id, asset] : doc.assets)
+    written.emplace(asset_entry_name(*asset), asset->content);
 
   struct Row {
     const char* label;
@@ -704,8 +743,10 @@ TEST(OpenProject, MediaReadOnSeveralThreads) {
   const std::string entry_of_first = asset_entry_name(*doc.assets.at(core::AssetId{6}));
   const Row rows[] = {
       {"intact", -1, ""},
-      {"the last damaged", 2, "entry '" + entry_of_last + "' failed its integrity check (corrupt file)"},
-      {"the first damaged", 0, "entry '" + entry_of_first + "' failed its integrity check (corrupt file)"},
+      {"the last damaged", 2,
+       "entry '" + entry_of_last + "' failed its integrity check (corrupt file)"},
+      {"the first damaged", 0,
+       "entry '" + entry_of_first + "' failed its integrity check (corrupt file)"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
@@ -713,9 +754,11 @@ TEST(OpenProject, MediaReadOnSeveralThreads) {
     p.list_all();
     for (int k = 2; k >= 0; --k) {  // listed last asset first
       const core::Bytes& good = contents[static_cast<std::size_t>(k)];
-      const std::string name = asset_entry_name(*doc.assets.at(core::AssetId{6u + static_cast<unsigned>(k)}));
+      const std::string name =
+          asset_entry_name(*doc.assets.at(core::AssetId{6u + static_cast<unsigned>(k)}));
       p.list(forged(name, std::string(good.begin(), good.end())));
-      p.entries.push_back(forged(name, k == row.damaged ? std::string(each, 'x') : std::string(good.begin(), good.end())));
+      p.entries.push_back(forged(
+          name, k == row.damaged ? std::string(each, 'x') : std::string(good.begin(), good.end())));
     }
     auto opened = open_kept_and_proved(p, written, row.refusal);
     if (!opened) continue;
@@ -724,7 +767,8 @@ TEST(OpenProject, MediaReadOnSeveralThreads) {
       const core::Asset& asset = *kept.document.assets.at(core::AssetId{6 + k});
       ASSERT_NE(asset.content, nullptr);
       EXPECT_EQ(*asset.content, contents[k]);
-      EXPECT_EQ(proved.document.assets.at(core::AssetId{6 + k})->content, written.at(asset_entry_name(asset)));
+      EXPECT_EQ(proved.document.assets.at(core::AssetId{6 + k})->content,
+                written.at(asset_entry_name(asset)));
     }
   }
 }

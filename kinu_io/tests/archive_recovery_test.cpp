@@ -151,11 +151,14 @@ TEST(RecoveryFiles, WrittenCopyAndItsMetadata) {
   EXPECT_EQ(meta->doc_name, "Unsaved");
   EXPECT_EQ(meta->app_version, "0.12.0");
   EXPECT_GT(meta->saved_unix, 1'600'000'000u);
-  EXPECT_NE(testing::read_file(dir / "doc1.json").find("\"original_path\": null"), std::string::npos);
+  EXPECT_NE(testing::read_file(dir / "doc1.json").find("\"original_path\": null"),
+            std::string::npos);
 
   // A second autosave replaces both files in place.
-  ASSERT_TRUE(write_recovery_meta(dir.path, "doc 1/\xC3\xA4", doc, fs::path("/p/scene.kinu")).has_value());
-  EXPECT_EQ(parse_recovery_meta_json(testing::read_file(dir / "doc1.json"))->original_path, "/p/scene.kinu");
+  ASSERT_TRUE(
+      write_recovery_meta(dir.path, "doc 1/\xC3\xA4", doc, fs::path("/p/scene.kinu")).has_value());
+  EXPECT_EQ(parse_recovery_meta_json(testing::read_file(dir / "doc1.json"))->original_path,
+            "/p/scene.kinu");
   EXPECT_EQ(dir.names(), (std::set<std::string>{"doc1.kinu", "doc1.json", "doc1.lock"}));
 
   delete_recovery_files(dir.path, "doc 1/\xC3\xA4");
@@ -164,8 +167,8 @@ TEST(RecoveryFiles, WrittenCopyAndItsMetadata) {
 }
 
 // Metadata as another run left it, with its project copy unless told otherwise.
-void leave_copy(const fs::path& folder, const std::string& session, std::uint32_t pid, std::uint64_t saved,
-                bool with_project = true) {
+void leave_copy(const fs::path& folder, const std::string& session, std::uint32_t pid,
+                std::uint64_t saved, bool with_project = true) {
   RecoveryMeta meta{session, pid, std::nullopt, "Doc " + session, saved, "0.12.0"};
   const RecoveryPaths paths = recovery_paths(folder, session);
   testing::write_file(paths.meta, write_recovery_meta_json(meta));
@@ -185,7 +188,8 @@ TEST(RecoveryScan, OffersTheCopiesOfEndedRunsNewestFirst) {
   testing::write_file(dir / "junk.json", "{\"session\": 1}");
   testing::write_file(dir / "bad-utf8.json", "\xFF");
   // A copy whose writer still runs (here: this process) is left alone.
-  ASSERT_TRUE(write_recovery_meta(dir.path, "ours", core::Document::create("Ours", 8, 8, 24, 1), std::nullopt));
+  ASSERT_TRUE(write_recovery_meta(dir.path, "ours", core::Document::create("Ours", 8, 8, 24, 1),
+                                  std::nullopt));
 
   const auto offered = scan_recovery(dir.path);
   std::vector<std::string> sessions;

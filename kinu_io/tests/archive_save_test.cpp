@@ -68,7 +68,9 @@ std::vector<ArchiveEntryInfo> saved_entries(const fs::path& path) {
 // "{digits}-{digits}" and nothing else.
 bool is_pid_and_time(std::string_view text) {
   const std::size_t dash = text.find('-');
-  const auto digits = [](std::string_view t) { return !t.empty() && t.find_first_not_of("0123456789") == t.npos; };
+  const auto digits = [](std::string_view t) {
+    return !t.empty() && t.find_first_not_of("0123456789") == t.npos;
+  };
   return dash != text.npos && digits(text.substr(0, dash)) && digits(text.substr(dash + 1));
 }
 
@@ -77,7 +79,8 @@ std::set<std::string> listing(const TempDir& dir) {
   std::set<std::string> out;
   for (const std::string& name : dir.names()) {
     const std::size_t tmp = name.rfind(".tmp-");
-    if (name.starts_with(".") && tmp != std::string::npos && is_pid_and_time(std::string_view(name).substr(tmp + 5))) {
+    if (name.starts_with(".") && tmp != std::string::npos &&
+        is_pid_and_time(std::string_view(name).substr(tmp + 5))) {
       out.insert("<temp>");
     } else if (name.starts_with(".kinu-copy-") && name.ends_with(".tmp")) {
       out.insert("<copy>");
@@ -121,7 +124,8 @@ TEST(SaveProject, WritesTheEntriesInOrderWithTheirCompression) {
   EXPECT_EQ(report->entry_count, expected.size());
   EXPECT_EQ(report->file_bytes, fs::file_size(dir / "all.kinu"));
   EXPECT_EQ(report->saved_path, dir / "all.kinu");
-  EXPECT_FALSE(report->backup_path || report->format_backup_path || report->replaced_schema || report->warning);
+  EXPECT_FALSE(report->backup_path || report->format_backup_path || report->replaced_schema ||
+               report->warning);
 
   // The manifest lists every other entry, in write order, with its digest and size.
   auto reader = ZipReader::open(UniqueFd(::open((dir / "all.kinu").c_str(), O_RDONLY)));
@@ -130,11 +134,13 @@ TEST(SaveProject, WritesTheEntriesInOrderWithTheirCompression) {
   std::vector<std::uint8_t> manifest_bytes;
   ASSERT_TRUE(read_to_end(manifest_entry->source(), manifest_bytes).has_value());
   const std::string manifest_text(manifest_bytes.begin(), manifest_bytes.end());
-  EXPECT_TRUE(manifest_text.starts_with("{\n  \"format\": \"kinu\",\n  \"schema_version\": 3,")) << manifest_text;
+  EXPECT_TRUE(manifest_text.starts_with("{\n  \"format\": \"kinu\",\n  \"schema_version\": 3,"))
+      << manifest_text;
   auto manifest = parse_manifest_json(manifest_text);
   ASSERT_TRUE(manifest.has_value());
   ASSERT_EQ(manifest->entries.size(), expected.size() - 1);
-  for (std::size_t i = 0; i + 1 < expected.size(); ++i) EXPECT_EQ(manifest->entries[i].path, expected[i].first);
+  for (std::size_t i = 0; i + 1 < expected.size(); ++i)
+    EXPECT_EQ(manifest->entries[i].path, expected[i].first);
   EXPECT_EQ(manifest->entries[1].sha256, picture.sha256);
   EXPECT_EQ(manifest->entries[1].bytes, picture.content->size());
   EXPECT_EQ(manifest->app_version, "0.12.0");
@@ -163,7 +169,8 @@ TEST(SaveProject, LargeDeflatedEntriesSurviveSaveAndReopen) {
   // manifest digest come back as they were.
   TempDir dir;
   core::Document doc = testing::every_record_project();
-  auto voice = testing::media(doc.next_id++, "long voice", "wav", testing::pattern_bytes(parallel_deflate_min_bytes + 1000, 9));
+  auto voice = testing::media(doc.next_id++, "long voice", "wav",
+                              testing::pattern_bytes(parallel_deflate_min_bytes + 1000, 9));
   doc.assets.emplace(voice->id, voice);
   ASSERT_TRUE(save_project(doc, dir / "big.kinu", false, std::nullopt).has_value());
   auto loaded = open_project(dir / "big.kinu");
@@ -193,8 +200,10 @@ TEST(SaveProject, EntryCountsAndMedia) {
   auto loaded = open_project(dir / "c.kinu");
   ASSERT_TRUE(loaded.has_value());
   EXPECT_EQ(loaded->missing_media, (std::vector<std::string>{"gone"}));
-  EXPECT_EQ(loaded->warnings,
-            (std::vector<std::string>{"Media 'gone' (gone.png) is missing from the project; relink it from the Library."}));
+  EXPECT_EQ(
+      loaded->warnings,
+      (std::vector<std::string>{
+          "Media 'gone' (gone.png) is missing from the project; relink it from the Library."}));
 }
 
 TEST(SaveProject, RefusalsLeaveEverythingAsItWas) {
@@ -204,7 +213,8 @@ TEST(SaveProject, RefusalsLeaveEverythingAsItWas) {
     auto report = save_project(small_document(), dir / "no/such/drawing.kinu", false, std::nullopt);
     ASSERT_FALSE(report.has_value());
     EXPECT_EQ(report.error().code, std::errc::no_such_file_or_directory);
-    EXPECT_EQ(io_error_text(report.error()), "Not found: folder '" + (dir / "no/such").string() + "' does not exist");
+    EXPECT_EQ(io_error_text(report.error()),
+              "Not found: folder '" + (dir / "no/such").string() + "' does not exist");
     EXPECT_TRUE(dir.names().empty());
   }
   write_file(dir / "drawing.kinu", "previous contents");
@@ -217,8 +227,9 @@ TEST(SaveProject, RefusalsLeaveEverythingAsItWas) {
     doc.next_id = 10;
     auto report = save_project(doc, dir / "drawing.kinu", true, std::nullopt);
     ASSERT_FALSE(report.has_value());
-    EXPECT_EQ(io_error_text(report.error()),
-              "verification of the written file failed: asset 'liar' does not match its recorded hash");
+    EXPECT_EQ(
+        io_error_text(report.error()),
+        "verification of the written file failed: asset 'liar' does not match its recorded hash");
   }
   {
     SCOPED_TRACE("written file reopens differently: a guide the loader must repair");
@@ -226,7 +237,8 @@ TEST(SaveProject, RefusalsLeaveEverythingAsItWas) {
     doc.stage.guides = {{core::GuideAxis::Vertical, 5e6}};
     auto report = save_project(doc, dir / "drawing.kinu", true, std::nullopt);
     ASSERT_FALSE(report.has_value());
-    EXPECT_EQ(io_error_text(report.error()), "verification failed: the written project does not reload identically");
+    EXPECT_EQ(io_error_text(report.error()),
+              "verification failed: the written project does not reload identically");
   }
   {
     SCOPED_TRACE("target is a folder");
@@ -276,9 +288,10 @@ TEST(SaveProject, BackupsOfTheReplacedFile) {
   auto warned = save_project(small_document("Four"), target, true, std::nullopt);
   ASSERT_TRUE(warned.has_value());
   EXPECT_FALSE(warned->backup_path.has_value());
-  EXPECT_EQ(warned->warning,
-            "Saved, but the version it replaced could not be kept as the backup 'drawing.backup.kinu' (Is a directory "
-            "(os error 21)). An older backup there, if any, is unchanged.");
+  EXPECT_EQ(
+      warned->warning,
+      "Saved, but the version it replaced could not be kept as the backup 'drawing.backup.kinu' (Is a directory "
+      "(os error 21)). An older backup there, if any, is unchanged.");
   EXPECT_EQ(open_project(target)->document.name, "Four");
   EXPECT_EQ(listing(dir), (std::set<std::string>{"drawing.kinu", "drawing.backup.kinu"}));
 }
@@ -343,26 +356,32 @@ TEST(FormatBackup, FailuresStopTheSaveWithTheirSentence) {
   }
   {
     SCOPED_TRACE("999 differing copies");
-    for (unsigned k = 1; k <= format_backup_names_max; ++k) write_file(format_backup_name(target, 1, k), std::to_string(k));
+    for (unsigned k = 1; k <= format_backup_names_max; ++k)
+      write_file(format_backup_name(target, 1, k), std::to_string(k));
     auto report = save_project(schema3_document(), target, true, std::nullopt);
     ASSERT_FALSE(report.has_value());
     EXPECT_EQ(io_error_text(report.error()), prefix + "999 earlier copies already exist" + suffix);
-    for (unsigned k = 1; k <= format_backup_names_max; ++k) fs::remove(format_backup_name(target, 1, k));
+    for (unsigned k = 1; k <= format_backup_names_max; ++k)
+      fs::remove(format_backup_name(target, 1, k));
   }
   {
     SCOPED_TRACE("the old file cannot be read");
     ::chmod(dir.path.c_str(), 0755);
-    auto error = format_read_error(target, IoError::system(std::make_error_code(std::errc::device_or_resource_busy)));
+    auto error = format_read_error(
+        target, IoError::system(std::make_error_code(std::errc::device_or_resource_busy)));
     EXPECT_TRUE(error.message.ends_with(
         "the file on disk is unchanged and the document stays open. Make sure no other program is using the file, or "
         "use Save As to save under another name."))
         << error.message;
-    error = format_read_error(target, IoError::system(std::make_error_code(std::errc::permission_denied)));
-    EXPECT_TRUE(error.message.starts_with("Could not read '" + target.string() +
-                                          "' to check its project format before saving (Permission denied (os error "
-                                          "13)), so it was not saved;"))
+    error = format_read_error(target,
+                              IoError::system(std::make_error_code(std::errc::permission_denied)));
+    EXPECT_TRUE(error.message.starts_with(
+        "Could not read '" + target.string() +
+        "' to check its project format before saving (Permission denied (os error "
+        "13)), so it was not saved;"))
         << error.message;
-    EXPECT_NE(error.message.find("Check that your user account may read the file"), std::string::npos);
+    EXPECT_NE(error.message.find("Check that your user account may read the file"),
+              std::string::npos);
   }
   EXPECT_EQ(read_file(target), old_file);
   EXPECT_EQ(dir.names(), (std::set<std::string>{"drawing.kinu"}));
@@ -387,24 +406,45 @@ const std::vector<CheckpointRow>& checkpoint_table() {
   static const std::vector<CheckpointRow> rows = {
       {"after_temp_create", true, {"drawing.kinu", "drawing.backup.kinu", "<temp>"}},
       {"mid_write", true, {"drawing.kinu", "drawing.backup.kinu", "<temp>"}},
-      {"io_error_mid_write", false, {"drawing.kinu", "drawing.backup.kinu"}, Stage::Untouched,
+      {"io_error_mid_write",
+       false,
+       {"drawing.kinu", "drawing.backup.kinu"},
+       Stage::Untouched,
        "File error: injected I/O error at 'io_error_mid_write'"},
       {"before_sync", true, {"drawing.kinu", "drawing.backup.kinu", "<temp>"}},
       {"before_validate", true, {"drawing.kinu", "drawing.backup.kinu", "<temp>"}},
-      {"io_error_format_backup", false, {"drawing.kinu", "drawing.backup.kinu"}, Stage::Untouched, "format"},
-      {"io_error_format_backup_after_copy", false, {"drawing.kinu", "drawing.backup.kinu"}, Stage::Untouched, "format"},
-      {"before_replace", true, {"drawing.kinu", "drawing.backup.kinu", "drawing.format1-backup.kinu", "<temp>"}},
-      {"io_error_hard_link", false, {"drawing.kinu", "drawing.backup.kinu", "drawing.format1-backup.kinu"},
+      {"io_error_format_backup",
+       false,
+       {"drawing.kinu", "drawing.backup.kinu"},
+       Stage::Untouched,
+       "format"},
+      {"io_error_format_backup_after_copy",
+       false,
+       {"drawing.kinu", "drawing.backup.kinu"},
+       Stage::Untouched,
+       "format"},
+      {"before_replace",
+       true,
+       {"drawing.kinu", "drawing.backup.kinu", "drawing.format1-backup.kinu", "<temp>"}},
+      {"io_error_hard_link",
+       false,
+       {"drawing.kinu", "drawing.backup.kinu", "drawing.format1-backup.kinu"},
        Stage::Replaced},
-      {"after_backup", true, {"drawing.kinu", "drawing.backup.kinu", "drawing.format1-backup.kinu", "<temp>"},
+      {"after_backup",
+       true,
+       {"drawing.kinu", "drawing.backup.kinu", "drawing.format1-backup.kinu", "<temp>"},
        Stage::BackupTaken},
-      {"after_replace", true, {"drawing.kinu", "drawing.backup.kinu", "drawing.format1-backup.kinu"}, Stage::Replaced},
+      {"after_replace",
+       true,
+       {"drawing.kinu", "drawing.backup.kinu", "drawing.format1-backup.kinu"},
+       Stage::Replaced},
   };
   return rows;
 }
 
 std::string fill(std::string text, const std::string& key, const std::string& value) {
-  for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size())) {
+  for (std::size_t at = text.find(key); at != std::string::npos;
+       at = text.find(key, at + value.size())) {
     text.replace(at, key.size(), value);
   }
   return text;
@@ -429,7 +469,8 @@ struct CheckpointFixture : ::testing::Test {
 
   // Runs in the process that may end at the checkpoint.
   std::expected<SaveReport, IoError> autosave_then_save(const char* checkpoint) {
-    if (auto copy = write_recovery_meta(recovery.path, "session-1", doc, target); !copy) return std::unexpected(copy.error());
+    if (auto copy = write_recovery_meta(recovery.path, "session-1", doc, target); !copy)
+      return std::unexpected(copy.error());
     ::setenv(fault_inject_env, checkpoint, 1);
     auto report = save_project(doc, target, true, std::nullopt);
     ::unsetenv(fault_inject_env);
@@ -445,7 +486,8 @@ struct CheckpointFixture : ::testing::Test {
     } else {
       EXPECT_EQ(read_file(target), old_file);
     }
-    EXPECT_EQ(read_file(dir / "drawing.backup.kinu"), row.stage == Stage::Untouched ? old_backup : old_file);
+    EXPECT_EQ(read_file(dir / "drawing.backup.kinu"),
+              row.stage == Stage::Untouched ? old_backup : old_file);
     if (row.files.contains("drawing.format1-backup.kinu")) {
       EXPECT_EQ(read_file(dir / "drawing.format1-backup.kinu"), old_file);
     }
@@ -469,7 +511,8 @@ TEST_F(CheckpointFixture, IoErrorCheckpointsInProcess) {
     } else if (std::string(row.error) == "format") {
       ASSERT_FALSE(report.has_value());
       EXPECT_EQ(io_error_text(report.error()),
-                fill(fill(format_backup_failed, "{target}", target.string()), "{checkpoint}", row.checkpoint));
+                fill(fill(format_backup_failed, "{target}", target.string()), "{checkpoint}",
+                     row.checkpoint));
     } else {
       ASSERT_FALSE(report.has_value());
       EXPECT_EQ(io_error_text(report.error()), row.error);
@@ -488,7 +531,8 @@ TEST_F(CheckpointFixture, AbortCheckpointsInAChildProcess) {
     if (!row.aborts) continue;
     SCOPED_TRACE(row.checkpoint);
     prepare();
-    const std::string line = std::string("KINU fault injection: aborting at checkpoint '") + row.checkpoint + "'";
+    const std::string line =
+        std::string("KINU fault injection: aborting at checkpoint '") + row.checkpoint + "'";
     EXPECT_EXIT(
         {
           struct rlimit no_core {};

@@ -155,7 +155,8 @@ TEST(ReadToEnd, ZipEntrySourceDecompresses) {
 }
 
 TEST(ParseJsonValue, GenericValues) {
-  const auto v = parse_json_value(R"({"b":1,"a":18446744073709551615,"b":-1,"c":1.5,"d":[null,true,"x"]} )");
+  const auto v =
+      parse_json_value(R"({"b":1,"a":18446744073709551615,"b":-1,"c":1.5,"d":[null,true,"x"]} )");
   ASSERT_TRUE(v) << v.error().text();
   EXPECT_EQ(json_member(*v, "a").as_unsigned(), 18446744073709551615ull);
   EXPECT_EQ(json_member(*v, "b").as_negative(), -1);  // the later of repeated keys
@@ -172,7 +173,8 @@ TEST(ParseJsonValue, GenericValues) {
     const char* error;
   };
   const Case cases[] = {
-      {std::string(128, '[') + std::string(128, ']'), "recursion limit exceeded at line 1 column 128"},
+      {std::string(128, '[') + std::string(128, ']'),
+       "recursion limit exceeded at line 1 column 128"},
       {"{} x", "trailing characters at line 1 column 4"},
       {"", "EOF while parsing a value at line 1 column 0"},
   };

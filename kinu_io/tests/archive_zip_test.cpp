@@ -21,7 +21,9 @@ std::span<const std::uint8_t> bytes_of(const std::string& s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
-UniqueFd open_read(const std::filesystem::path& p) { return UniqueFd(::open(p.c_str(), O_RDONLY | O_CLOEXEC)); }
+UniqueFd open_read(const std::filesystem::path& p) {
+  return UniqueFd(::open(p.c_str(), O_RDONLY | O_CLOEXEC));
+}
 
 std::string read_all(ZipReader& reader, std::uint64_t index) {
   auto entry = reader.open_entry(index);
@@ -52,7 +54,8 @@ TEST(ZipWriter, EntriesCarryTheFixedDateNoAttributesAndTheirMethod) {
     const char* name;
     std::uint16_t method;
     std::size_t size;
-  } rows[] = {{"document.json", ZIP_CM_DEFLATE, text.size()}, {"raster/1/0_0.png", ZIP_CM_STORE, png.size()}};
+  } rows[] = {{"document.json", ZIP_CM_DEFLATE, text.size()},
+              {"raster/1/0_0.png", ZIP_CM_STORE, png.size()}};
   for (zip_uint64_t i = 0; i < 2; ++i) {
     SCOPED_TRACE(rows[i].name);
     zip_stat_t st;
@@ -70,11 +73,13 @@ TEST(ZipWriter, EntriesCarryTheFixedDateNoAttributesAndTheirMethod) {
   // The raw headers: date 0x0021 and time 0 in the local and the central records.
   const std::string raw = testing::read_file(dir / "a.zip");
   std::size_t headers = 0;
-  for (std::size_t at = raw.find("PK\x03\x04"); at != std::string::npos; at = raw.find("PK\x03\x04", at + 1)) {
+  for (std::size_t at = raw.find("PK\x03\x04"); at != std::string::npos;
+       at = raw.find("PK\x03\x04", at + 1)) {
     EXPECT_EQ(raw.substr(at + 10, 4), std::string("\x00\x00\x21\x00", 4));
     ++headers;
   }
-  for (std::size_t at = raw.find("PK\x01\x02"); at != std::string::npos; at = raw.find("PK\x01\x02", at + 1)) {
+  for (std::size_t at = raw.find("PK\x01\x02"); at != std::string::npos;
+       at = raw.find("PK\x01\x02", at + 1)) {
     EXPECT_EQ(raw.substr(at + 12, 4), std::string("\x00\x00\x21\x00", 4));
   }
   EXPECT_EQ(headers, 2u);
@@ -83,7 +88,8 @@ TEST(ZipWriter, EntriesCarryTheFixedDateNoAttributesAndTheirMethod) {
 TEST(ZipWriter, ALargeDeflatedEntryReadsBackWithItsChecksum) {
   TempDir dir;
   std::string text;
-  for (std::size_t i = 0; text.size() < parallel_deflate_min_bytes + 12'345; ++i) text += "{\"x\": " + std::to_string(i * 37 % 1001) + "},\n";
+  for (std::size_t i = 0; text.size() < parallel_deflate_min_bytes + 12'345; ++i)
+    text += "{\"x\": " + std::to_string(i * 37 % 1001) + "},\n";
   {
     UniqueFd fd(::open((dir / "a.zip").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644));
     auto writer = ZipWriter::create(fd.get());
@@ -100,7 +106,8 @@ TEST(ZipWriter, ALargeDeflatedEntryReadsBackWithItsChecksum) {
   EXPECT_EQ(st.comp_method, ZIP_CM_DEFLATE);
   EXPECT_EQ(st.size, text.size());
   EXPECT_LT(st.comp_size, text.size() / 4);
-  EXPECT_EQ(st.crc, crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
+  EXPECT_EQ(st.crc,
+            crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
   // libzip compares the checksum when the entry has been read to its end.
   std::string back(text.size() + 1, '\0');
   zip_file_t* file = zip_fopen_index(za, 0, 0);
@@ -214,7 +221,8 @@ TEST(ZipReader, SiblingReadsOnItsOwn) {
   std::string big(200'000, '\0');
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 % 253);
   ForgedArchive forged;
-  forged.entries = {testing::forged("big.bin", big), testing::forged("text.json", std::string(50'000, 'q'), true),
+  forged.entries = {testing::forged("big.bin", big),
+                    testing::forged("text.json", std::string(50'000, 'q'), true),
                     testing::forged("bad.bin", "abcdefgh")};
   forged.entries.back().declared_crc = 12345;
   testing::write_file(dir / "s.zip", testing::forge_zip(forged));

@@ -29,7 +29,8 @@ namespace {
 using testing::TempDir;
 
 core::Bytes png_bytes(std::uint32_t w, std::uint32_t h) {
-  auto png = encode_png(w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 4, 200), false);
+  auto png =
+      encode_png(w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 4, 200), false);
   EXPECT_TRUE(png);
   return png ? *png : core::Bytes{};
 }
@@ -43,13 +44,15 @@ core::Bytes gif_bytes() {
 
 // 16-bit PCM, every sample 0.
 core::Bytes wav_bytes(std::uint32_t rate, std::uint16_t channels, std::uint32_t frames) {
-  return testing::wav_file(rate, channels, std::vector<std::int16_t>(std::size_t{frames} * channels));
+  return testing::wav_file(rate, channels,
+                           std::vector<std::int16_t>(std::size_t{frames} * channels));
 }
 
 std::filesystem::path write(const TempDir& dir, const std::string& name, const core::Bytes& bytes) {
   const std::filesystem::path p = dir / name;
-  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                           static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(p, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
   return p;
 }
 
@@ -75,13 +78,23 @@ TEST(AssetImport, RoutesByExtensionAndChecksSignatures) {
       {"picture.jpg", png_bytes(3, 2), "imported", "png"},
       {"anim.gif", gif_bytes(), "imported", "gif"},
       {"Tone.WAV", wav_bytes(22050, 2, 100), "imported", "wav"},
-      {"notes.txt", content_bytes("text"), "'notes.txt': unsupported file type. Images: PNG, JPEG, WebP, GIF. Audio: WAV, MP3, FLAC, OGG.", ""},
-      {"README", content_bytes("text"), "'README': unsupported file type. Images: PNG, JPEG, WebP, GIF. Audio: WAV, MP3, FLAC, OGG.", ""},
-      {".png", png_bytes(1, 1), "'.png': unsupported file type. Images: PNG, JPEG, WebP, GIF. Audio: WAV, MP3, FLAC, OGG.", ""},
-      {"x.png", content_bytes("BM\x36\x00\x00\x00"), "'x.png': image format Bmp is not supported", ""},
-      {"x.gif", content_bytes("just some text"), "'x.gif' is not a supported image (PNG, JPEG, WebP or GIF)", ""},
-      {"short.webp", content_bytes("RIFF1234WEB"), "'short.webp' is not a supported image (PNG, JPEG, WebP or GIF)", ""},
-      {"tiny.png", content_bytes("\x89PN"), "'tiny.png' is not a supported image (PNG, JPEG, WebP or GIF)", ""},
+      {"notes.txt", content_bytes("text"),
+       "'notes.txt': unsupported file type. Images: PNG, JPEG, WebP, GIF. Audio: WAV, MP3, FLAC, OGG.",
+       ""},
+      {"README", content_bytes("text"),
+       "'README': unsupported file type. Images: PNG, JPEG, WebP, GIF. Audio: WAV, MP3, FLAC, OGG.",
+       ""},
+      {".png", png_bytes(1, 1),
+       "'.png': unsupported file type. Images: PNG, JPEG, WebP, GIF. Audio: WAV, MP3, FLAC, OGG.",
+       ""},
+      {"x.png", content_bytes("BM\x36\x00\x00\x00"), "'x.png': image format Bmp is not supported",
+       ""},
+      {"x.gif", content_bytes("just some text"),
+       "'x.gif' is not a supported image (PNG, JPEG, WebP or GIF)", ""},
+      {"short.webp", content_bytes("RIFF1234WEB"),
+       "'short.webp' is not a supported image (PNG, JPEG, WebP or GIF)", ""},
+      {"tiny.png", content_bytes("\x89PN"),
+       "'tiny.png' is not a supported image (PNG, JPEG, WebP or GIF)", ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -111,7 +124,8 @@ TEST(AssetImport, SizesAndSoundProperties) {
   EXPECT_EQ(std::get<core::AssetKind::Bitmap>(picture->kind.type), (core::AssetKind::Bitmap{7, 3}));
   auto sound = import_by_extension(write(dir, "Tone.wav", wav_bytes(22050, 2, 100)));
   ASSERT_TRUE(sound) << io_error_text(sound.error());
-  EXPECT_EQ(std::get<core::AssetKind::Audio>(sound->kind.type), (core::AssetKind::Audio{22050, 2, 100}));
+  EXPECT_EQ(std::get<core::AssetKind::Audio>(sound->kind.type),
+            (core::AssetKind::Audio{22050, 2, 100}));
   EXPECT_EQ(sound->name, "Tone");
 }
 
@@ -119,7 +133,8 @@ TEST(AssetImport, SizesAndSoundProperties) {
 std::size_t riff_chunks_named(const core::Bytes& bytes, std::string_view type) {
   std::size_t count = 0;
   for (std::size_t pos = 12; pos + 8 <= bytes.size();) {
-    const std::uint32_t size = bytes[pos + 4] | (bytes[pos + 5] << 8) | (bytes[pos + 6] << 16) | (std::uint32_t{bytes[pos + 7]} << 24);
+    const std::uint32_t size = bytes[pos + 4] | (bytes[pos + 5] << 8) | (bytes[pos + 6] << 16) |
+                               (std::uint32_t{bytes[pos + 7]} << 24);
     if (std::string_view(reinterpret_cast<const char*>(bytes.data() + pos), 4) == type) ++count;
     pos += 8 + size + size % 2;
   }
@@ -138,8 +153,8 @@ TEST(AssetImport, AnimatedWebpImportsItsFirstFrame) {
       "color=c=0xC8285A:s=8x6:r=2:d=1[a];color=c=lime:s=8x6:r=2:d=1[b];color=c=blue:s=8x6:r=2:d=1[c];"
       "[a][b][c]concat=n=3,format=bgra[out0]";
   auto child = ChildProcess::start(*encoder,
-                                   {"-v", "error", "-f", "lavfi", "-i", frames, "-c:v", "libwebp_anim", "-lossless", "1",
-                                    "-loop", "0", path.native()},
+                                   {"-v", "error", "-f", "lavfi", "-i", frames, "-c:v",
+                                    "libwebp_anim", "-lossless", "1", "-loop", "0", path.native()},
                                    ChildStream::Null, ChildStream::Null, ChildStream::Collect);
   ASSERT_TRUE(child);
   const auto code = child->wait();
@@ -157,7 +172,8 @@ TEST(AssetImport, AnimatedWebpImportsItsFirstFrame) {
   const auto pixels = render::decode_bitmap(*asset->content);
   ASSERT_TRUE(pixels) << pixels.error().text;
   for (std::uint32_t y = 0; y < 6; ++y) {
-    for (std::uint32_t x = 0; x < 8; ++x) EXPECT_EQ(pixels->pixel(x, y), (core::Rgba8{200, 40, 90, 255})) << x << ", " << y;
+    for (std::uint32_t x = 0; x < 8; ++x)
+      EXPECT_EQ(pixels->pixel(x, y), (core::Rgba8{200, 40, 90, 255})) << x << ", " << y;
   }
 }
 
@@ -169,7 +185,8 @@ TEST(AssetImport, CutOggVorbisImportsTheSoundBeforeTheCut) {
   constexpr int rate = 44100;
   std::vector<float> tone(5 * rate);
   for (std::size_t i = 0; i < tone.size(); ++i) {
-    tone[i] = static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * 440 * static_cast<double>(i) / rate));
+    tone[i] = static_cast<float>(
+        0.5 * std::sin(2 * std::numbers::pi * 440 * static_cast<double>(i) / rate));
   }
   SF_INFO info{};
   info.samplerate = rate;
@@ -177,15 +194,18 @@ TEST(AssetImport, CutOggVorbisImportsTheSoundBeforeTheCut) {
   info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
   SNDFILE* out = sf_open(whole_path.c_str(), SFM_WRITE, &info);
   ASSERT_NE(out, nullptr) << sf_strerror(nullptr);
-  EXPECT_EQ(sf_writef_float(out, tone.data(), static_cast<sf_count_t>(tone.size())), static_cast<sf_count_t>(tone.size()));
+  EXPECT_EQ(sf_writef_float(out, tone.data(), static_cast<sf_count_t>(tone.size())),
+            static_cast<sf_count_t>(tone.size()));
   sf_close(out);
   std::ifstream in(whole_path, std::ios::binary);
   const core::Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 
   const auto whole = import_by_extension(whole_path);
   ASSERT_TRUE(whole) << io_error_text(whole.error());
-  EXPECT_EQ(std::get<core::AssetKind::Audio>(whole->kind.type), (core::AssetKind::Audio{rate, 1, tone.size()}));
-  const auto half = import_by_extension(write(dir, "half.ogg", core::Bytes(bytes.begin(), bytes.begin() + bytes.size() / 2)));
+  EXPECT_EQ(std::get<core::AssetKind::Audio>(whole->kind.type),
+            (core::AssetKind::Audio{rate, 1, tone.size()}));
+  const auto half = import_by_extension(
+      write(dir, "half.ogg", core::Bytes(bytes.begin(), bytes.begin() + bytes.size() / 2)));
   ASSERT_TRUE(half) << io_error_text(half.error());
   const auto& sound = std::get<core::AssetKind::Audio>(half->kind.type);
   EXPECT_EQ(sound.sample_rate, static_cast<std::uint32_t>(rate));
@@ -200,24 +220,36 @@ TEST(AssetImport, EveryRefusedImageFormatByName) {
     const char* name;
   };
   const Row rows[] = {
-      {std::string("MM\0*", 4), "Tiff"},       {std::string("II*\0", 4), "Tiff"},
-      {"DDS ", "Dds"},                          {"BM", "Bmp"},
-      {std::string("\0\0\1\0", 4), "Ico"},      {"#?RADIANCE", "Hdr"},
-      {std::string("\0\0\0\x1C" "ftypavif", 12), "Avif"}, {"v/1\x01", "OpenExr"},
-      {"qoif", "Qoi"},                          {"P1", "Pnm"},
-      {"P4", "Pnm"},                            {"P7", "Pnm"},
+      {std::string("MM\0*", 4), "Tiff"},
+      {std::string("II*\0", 4), "Tiff"},
+      {"DDS ", "Dds"},
+      {"BM", "Bmp"},
+      {std::string("\0\0\1\0", 4), "Ico"},
+      {"#?RADIANCE", "Hdr"},
+      {std::string("\0\0\0\x1C"
+                   "ftypavif",
+                   12),
+       "Avif"},
+      {"v/1\x01", "OpenExr"},
+      {"qoif", "Qoi"},
+      {"P1", "Pnm"},
+      {"P4", "Pnm"},
+      {"P7", "Pnm"},
       {"farbfeld", "Farbfeld"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     auto asset = import_image_asset(content_bytes(row.head), "n", "f.png");
     ASSERT_FALSE(asset);
-    EXPECT_EQ(asset.error().message, std::string("'f.png': image format ") + row.name + " is not supported");
+    EXPECT_EQ(asset.error().message,
+              std::string("'f.png': image format ") + row.name + " is not supported");
   }
   // The right signature over a broken picture is the decoder's to refuse.
-  auto broken = import_image_asset(content_bytes("\xFF\xD8\xFF\xE0 not really a jpeg"), "n", "f.jpg");
+  auto broken =
+      import_image_asset(content_bytes("\xFF\xD8\xFF\xE0 not really a jpeg"), "n", "f.jpg");
   ASSERT_FALSE(broken);
-  EXPECT_TRUE(broken.error().message.starts_with("'f.jpg' could not be decoded: ")) << broken.error().message;
+  EXPECT_TRUE(broken.error().message.starts_with("'f.jpg' could not be decoded: "))
+      << broken.error().message;
 }
 
 TEST(AssetImport, SoundRefusals) {
@@ -225,11 +257,13 @@ TEST(AssetImport, SoundRefusals) {
   const auto song = write(dir, "Song.FLAC", content_bytes("fLaC but nothing a decoder can read"));
   auto asset = import_by_extension(song);
   ASSERT_FALSE(asset);
-  EXPECT_TRUE(asset.error().message.starts_with("'Song.FLAC' could not be decoded: ")) << asset.error().message;
+  EXPECT_TRUE(asset.error().message.starts_with("'Song.FLAC' could not be decoded: "))
+      << asset.error().message;
   EXPECT_GT(asset.error().message.size(), std::string("'Song.FLAC' could not be decoded: ").size());
   auto other = import_audio_asset(wav_bytes(8000, 1, 4), "x", "x.aiff", "AIFF");
   ASSERT_FALSE(other);
-  EXPECT_EQ(other.error().message, "'x.aiff': audio format '.aiff' is not supported (WAV, MP3, FLAC, OGG)");
+  EXPECT_EQ(other.error().message,
+            "'x.aiff': audio format '.aiff' is not supported (WAV, MP3, FLAC, OGG)");
 }
 
 TEST(AssetImport, NamesFromPaths) {

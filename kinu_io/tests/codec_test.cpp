@@ -34,7 +34,8 @@ std::string failure_of(std::string_view text) {
 
 // Fixtures: a small document around a piece of JSON that stands alone on line 2, so that
 // failure positions read as columns of the piece itself.
-constexpr std::string_view stage_json = R"({"width":64,"height":48,"background":"#ffffff","fps":{"num":24,"den":1}})";
+constexpr std::string_view stage_json =
+    R"({"width":64,"height":48,"background":"#ffffff","fps":{"num":24,"den":1}})";
 constexpr std::string_view doc_head = R"({"schema":1,"name":"d","next_id":100,"stage":)";
 
 std::string around(std::string_view prefix, std::string_view piece, std::string_view suffix) {
@@ -46,25 +47,33 @@ std::string around(std::string_view prefix, std::string_view piece, std::string_
   return text;
 }
 
-std::string with_stage(std::string_view stage) { return around(doc_head, stage, R"(,"root":{"layers":[]}})"); }
+std::string with_stage(std::string_view stage) {
+  return around(doc_head, stage, R"(,"root":{"layers":[]}})");
+}
 std::string with_layer(std::string_view layer) {
-  return around(std::string(doc_head) + std::string(stage_json) + R"(,"root":{"layers":[)", layer, "]}}");
+  return around(std::string(doc_head) + std::string(stage_json) + R"(,"root":{"layers":[)", layer,
+                "]}}");
 }
 constexpr std::string_view layer_head = R"({"id":1,"name":"L","color":"#000000","keys":{"0":)";
 std::string with_key(std::string_view key) {
-  return around(std::string(doc_head) + std::string(stage_json) + R"(,"root":{"layers":[)" + std::string(layer_head),
+  return around(std::string(doc_head) + std::string(stage_json) + R"(,"root":{"layers":[)" +
+                    std::string(layer_head),
                 key, "}}]}}");
 }
 std::string with_elements(std::string_view elements) {
-  return around(std::string(doc_head) + std::string(stage_json) + R"(,"root":{"layers":[)" + std::string(layer_head) +
-                    R"({"elements":[)",
+  return around(std::string(doc_head) + std::string(stage_json) + R"(,"root":{"layers":[)" +
+                    std::string(layer_head) + R"({"elements":[)",
                 elements, "]}}}]}}");
 }
 std::string with_symbols(std::string_view symbols) {
-  return around(std::string(doc_head) + std::string(stage_json) + R"(,"root":{"layers":[]},"symbols":)", symbols, "}");
+  return around(
+      std::string(doc_head) + std::string(stage_json) + R"(,"root":{"layers":[]},"symbols":)",
+      symbols, "}");
 }
 std::string with_assets(std::string_view assets) {
-  return around(std::string(doc_head) + std::string(stage_json) + R"(,"root":{"layers":[]},"assets":)", assets, "}");
+  return around(
+      std::string(doc_head) + std::string(stage_json) + R"(,"root":{"layers":[]},"assets":)",
+      assets, "}");
 }
 
 const Layer& first_layer(const Document& doc) { return *doc.root.layers.at(0); }
@@ -122,7 +131,8 @@ Element path_element(std::uint64_t id) {
   p.id = ElementId{id};
   p.contours = {square_contour(0), Contour{}};
   StrokeStyle s;
-  s.paint.kind = Paint::Linear{{0, 0}, {10, 5}, {{0.0f, Rgba8{255, 0, 0, 255}}, {1.0f, Rgba8{0, 0, 255, 128}}}};
+  s.paint.kind = Paint::Linear{
+      {0, 0}, {10, 5}, {{0.0f, Rgba8{255, 0, 0, 255}}, {1.0f, Rgba8{0, 0, 255, 128}}}};
   s.width = 2.5;
   s.cap = LineCap::Square;
   s.join = LineJoin::Bevel;
@@ -134,7 +144,8 @@ Element path_element(std::uint64_t id) {
   p.stroke = s;
   p.fill = Paint{Paint::Radial{{5, 5}, 7.5, {{0.5f, Rgba8{1, 2, 3, 4}}}, Nib{1.5, -0.25, 0.75}}};
   p.fill_rule = FillRule::EvenOdd;
-  p.samples = std::make_shared<PenSamples>(PenSamples{{1, 2, 0.5f, 0.1f, -0.2f, 12}, {3, 4, 1.0f, 0, 0, 16.5}});
+  p.samples = std::make_shared<PenSamples>(
+      PenSamples{{1, 2, 0.5f, 0.1f, -0.2f, 12}, {3, 4, 1.0f, 0, 0, 16.5}});
   return Element{p};
 }
 
@@ -195,10 +206,12 @@ Document every_record_document() {
 
   // One keyframe per easing curve and rotation rule.
   const std::vector<Ease> eases = {
-      {Ease::Linear{}},  {Ease::Classic{-0.5f}}, {Ease::QuadIn{}},     {Ease::QuadOut{}},   {Ease::QuadInOut{}},
-      {Ease::CubicIn{}}, {Ease::CubicOut{}},     {Ease::CubicInOut{}}, {Ease::SineInOut{}}, {Ease::Hold{}},
+      {Ease::Linear{}},    {Ease::Classic{-0.5f}}, {Ease::QuadIn{}},   {Ease::QuadOut{}},
+      {Ease::QuadInOut{}}, {Ease::CubicIn{}},      {Ease::CubicOut{}}, {Ease::CubicInOut{}},
+      {Ease::SineInOut{}}, {Ease::Hold{}},
   };
-  const std::vector<RotateMode> rotations = {{RotateMode::None{}}, {RotateMode::Auto{}}, {RotateMode::Cw{1}}};
+  const std::vector<RotateMode> rotations = {
+      {RotateMode::None{}}, {RotateMode::Auto{}}, {RotateMode::Cw{1}}};
   for (std::size_t i = 0; i < eases.size(); ++i) {
     Keyframe k;
     k.tween = Tween{TweenKind::Classic, eases[i], rotations[i % rotations.size()]};
@@ -272,8 +285,9 @@ TEST(DocumentJson, RecordTextsInWriterOrder) {
     const char* text;
   };
   const Case cases[] = {
-      {"stage", R"({"width":1920,"height":1080,"background":"#12345678","fps":{"num":30000,"den":1001},)"
-                R"("guides":[{"axis":"horizontal","pos":120.0},{"axis":"vertical","pos":-0.5}]})"},
+      {"stage",
+       R"({"width":1920,"height":1080,"background":"#12345678","fps":{"num":30000,"den":1001},)"
+       R"("guides":[{"axis":"horizontal","pos":120.0},{"axis":"vertical","pos":-0.5}]})"},
       {"contours",
        R"([{"nodes":[{"id":0,"p":[0.0,0.0]},{"id":1,"p":[10.0,0.0],"hi":[-1.5,0.0],"ho":[0.0,2.25],"w":0.5},)"
        R"({"id":2,"p":[10.0,10.0]}],"closed":true},{"nodes":[],"closed":false}])"},
@@ -281,8 +295,9 @@ TEST(DocumentJson, RecordTextsInWriterOrder) {
        R"({"paint":{"kind":"linear","start":[0.0,0.0],"end":[10.0,5.0],"stops":[{"offset":0.0,"color":"#ff0000"},)"
        R"({"offset":1.0,"color":"#0000ff80"}]},"width":2.5,"cap":"square","join":"bevel","miter_limit":10.0,)"
        R"("variable":true,"taper_start":0.25,"taper_end":0.1,"nib":{"a":2.0,"b":0.5,"d":0.625}})"},
-      {"fill", R"({"kind":"radial","center":[5.0,5.0],"radius":7.5,"stops":[{"offset":0.5,"color":"#01020304"}],)"
-               R"("shape":{"a":1.5,"b":-0.25,"d":0.75}})"},
+      {"fill",
+       R"({"kind":"radial","center":[5.0,5.0],"radius":7.5,"stops":[{"offset":0.5,"color":"#01020304"}],)"
+       R"("shape":{"a":1.5,"b":-0.25,"d":0.75}})"},
       {"samples", "[[1.0,2.0,0.5,0.1,-0.2,12.0],[3.0,4.0,1.0,0.0,0.0,16.5]]"},
       {"tween",
        R"({"kind":"shape","ease":{"type":"bezier","x1":0.25,"y1":0.1,"x2":0.25,"y2":1.0},"rotate":{"mode":"ccw","turns":3}})"},
@@ -311,26 +326,33 @@ TEST(DocumentJson, RecordTextsInWriterOrder) {
   }
   // The three placed elements and the raster, in full.
   EXPECT_NE(
-      text.find(R"({"type":"instance","id":11,"link":7,"symbol":20,)"
-                R"("xform":{"x":1.5,"y":-2.0,"sx":2.0,"sy":0.5,"rot":45.0,"skx":10.0,"sky":-5.0},"pivot":[3.0,4.0],)"
-                R"("color":{"mul":[1.0,0.5,0.25,1.0],"add":[0.1,0.0,-2.0,300.0]},"blend":"color_dodge",)"
-                R"("loop_mode":"play_once_reverse","first_frame":4294967295,"name":"hero"})"),
+      text.find(
+          R"({"type":"instance","id":11,"link":7,"symbol":20,)"
+          R"("xform":{"x":1.5,"y":-2.0,"sx":2.0,"sy":0.5,"rot":45.0,"skx":10.0,"sky":-5.0},"pivot":[3.0,4.0],)"
+          R"("color":{"mul":[1.0,0.5,0.25,1.0],"add":[0.1,0.0,-2.0,300.0]},"blend":"color_dodge",)"
+          R"("loop_mode":"play_once_reverse","first_frame":4294967295,"name":"hero"})"),
       std::string::npos);
-  EXPECT_NE(text.find(R"({"type":"bitmap","id":12,"link":0,"asset":30,)"
-                      R"("xform":{"x":0.0,"y":0.0,"sx":1.0,"sy":1.0,"rot":0.0,"skx":0.0,"sky":0.0},"pivot":[0.0,0.0],)"
-                      R"("color":{"mul":[1.0,1.0,1.0,1.0],"add":[0.0,0.0,0.0,0.0]},"blend":"add","smooth":false})"),
-            std::string::npos);
+  EXPECT_NE(
+      text.find(
+          R"({"type":"bitmap","id":12,"link":0,"asset":30,)"
+          R"("xform":{"x":0.0,"y":0.0,"sx":1.0,"sy":1.0,"rot":0.0,"skx":0.0,"sky":0.0},"pivot":[0.0,0.0],)"
+          R"("color":{"mul":[1.0,1.0,1.0,1.0],"add":[0.0,0.0,0.0,0.0]},"blend":"add","smooth":false})"),
+      std::string::npos);
   EXPECT_NE(text.find(R"({"type":"raster","id":13}])"), std::string::npos);
   EXPECT_NE(text.find(R"({"type":"path","id":10,"contours":[)"), std::string::npos);
   EXPECT_NE(text.find(R"("fill_rule":"even_odd","samples":[)"), std::string::npos);
   EXPECT_NE(text.find(R"("label":"start","camera":)"), std::string::npos);
   // The first layer, after its keys.
-  EXPECT_NE(text.find(R"("length":40,"muted":false,"solo":false,"parent":3,"role":"mask"},{"id":2,"name":"Sound",)"
-                      R"("kind":"audio","visible":true,"locked":false,"outline":false,"color":"#00000000","keys":{},)"
-                      R"("length":0,"clips":[)"),
+  EXPECT_NE(
+      text.find(
+          R"("length":40,"muted":false,"solo":false,"parent":3,"role":"mask"},{"id":2,"name":"Sound",)"
+          R"("kind":"audio","visible":true,"locked":false,"outline":false,"color":"#00000000","keys":{},)"
+          R"("length":0,"clips":[)"),
+      std::string::npos);
+  EXPECT_NE(text.find(R"("muted":true,"solo":true},{"id":3,"name":"Folder","kind":"folder")"),
             std::string::npos);
-  EXPECT_NE(text.find(R"("muted":true,"solo":true},{"id":3,"name":"Folder","kind":"folder")"), std::string::npos);
-  EXPECT_NE(text.find(R"("role":"guide"},{"id":4,"name":"Camera","kind":"camera")"), std::string::npos);
+  EXPECT_NE(text.find(R"("role":"guide"},{"id":4,"name":"Camera","kind":"camera")"),
+            std::string::npos);
   EXPECT_NE(text.find(R"("name":"Every \"record\"\n\t)"
                       "\u00e9\""),
             std::string::npos);
@@ -369,7 +391,8 @@ TEST(DocumentJson, NumberTexts) {
     SCOPED_TRACE(c.text);
     Document doc = Document::create("n", 1, 1, 24, 1);
     doc.stage.guides = {{GuideAxis::Vertical, c.pos}};
-    EXPECT_EQ(value_text(write_text(doc), "guides"), std::string(R"([{"axis":"vertical","pos":)") + c.text + "}]");
+    EXPECT_EQ(value_text(write_text(doc), "guides"),
+              std::string(R"([{"axis":"vertical","pos":)") + c.text + "}]");
   }
   // f32 keys keep their own shortest digits: 0.1 as a float is not widened.
   Document doc = Document::create("n", 1, 1, 24, 1);
@@ -385,7 +408,9 @@ TEST(DocumentJson, NumberTexts) {
 TEST(DocumentJson, TextEscapes) {
   Document doc = Document::create("a\"b\\c\nd\te\u0001f\u007f\u00e9\U0001F600", 1, 1, 24, 1);
   const std::string text = write_text(doc);
-  EXPECT_NE(text.find("\"name\":\"a\\\"b\\\\c\\nd\\te\\u0001f\x7f\u00e9\U0001F600\""), std::string::npos) << text;
+  EXPECT_NE(text.find("\"name\":\"a\\\"b\\\\c\\nd\\te\\u0001f\x7f\u00e9\U0001F600\""),
+            std::string::npos)
+      << text;
   EXPECT_EQ(parse_ok(text).name, doc.name);
 }
 
@@ -401,7 +426,8 @@ TEST(DocumentJson, SchemaIsComputedFromContent) {
   doc.root.layers[0]->keys[0] =
       std::make_shared<Keyframe>(Keyframe{{share(bitmap_element(5, AssetId{6}))}, {}, {}, {}, {}});
   EXPECT_EQ(schema_of(doc), R"({"schema":2)");
-  doc.root.layers[0]->keys[0] = std::make_shared<Keyframe>(Keyframe{{share(path_element(5))}, {}, {}, {}, {}});
+  doc.root.layers[0]->keys[0] =
+      std::make_shared<Keyframe>(Keyframe{{share(path_element(5))}, {}, {}, {}, {}});
   EXPECT_EQ(schema_of(doc), R"({"schema":3)");
 }
 
@@ -429,8 +455,8 @@ TEST(DocumentJson, SampleListsKeepAbsentAndEmptyApart) {
   kept.samples = std::make_shared<PenSamples>();
   VectorPath none;
   none.id = ElementId{6};
-  doc.root.layers[0]->keys[0] =
-      std::make_shared<Keyframe>(Keyframe{{share(Element{kept}), share(Element{none})}, {}, {}, {}, {}});
+  doc.root.layers[0]->keys[0] = std::make_shared<Keyframe>(
+      Keyframe{{share(Element{kept}), share(Element{none})}, {}, {}, {}, {}});
   const std::string text = write_text(doc);
   EXPECT_NE(text.find(R"({"type":"path","id":5,"contours":[],"fill_rule":"non_zero","samples":[]},)"
                       R"({"type":"path","id":6,"contours":[],"fill_rule":"non_zero"})"),
@@ -448,14 +474,15 @@ TEST(DocumentJson, StageReading) {
   EXPECT_EQ(from_array.stage.width, 64u);
   EXPECT_EQ(from_array.stage.fps, (Fps{25, 1}));
   EXPECT_TRUE(from_array.stage.guides.empty());
-  const Document fps_array =
-      parse_ok(with_stage(R"({"width":1,"height":2,"background":"#000000","fps":[30000,1001],"z":[]})"));
+  const Document fps_array = parse_ok(
+      with_stage(R"({"width":1,"height":2,"background":"#000000","fps":[30000,1001],"z":[]})"));
   EXPECT_EQ(fps_array.stage.fps, (Fps{30000, 1001}));
 }
 
 std::string stage_with_guides(std::string_view guides) {
-  return with_stage(R"({"width":1,"height":1,"background":"#000000","fps":{"num":1,"den":1},"guides":)" +
-                    std::string(guides) + "}");
+  return with_stage(
+      R"({"width":1,"height":1,"background":"#000000","fps":{"num":1,"den":1},"guides":)" +
+      std::string(guides) + "}");
 }
 
 TEST(DocumentJson, GuidesAreReadLeniently) {
@@ -527,7 +554,8 @@ TEST(DocumentJson, GuideListsAreCapped) {
   // Skipped entries must still be well-formed JSON.
   const std::string broken = stage_with_guides(valid.substr(0, valid.size() - 1) + ",[}]");
   const std::size_t line_2 = broken.find('\n') + 1;
-  EXPECT_EQ(failure_of(broken), "expected value at line 2 column " + std::to_string(broken.find("[}]") + 2 - line_2));
+  EXPECT_EQ(failure_of(broken),
+            "expected value at line 2 column " + std::to_string(broken.find("[}]") + 2 - line_2));
 
   // A position that is not finite is written as null and reads back as a placeholder.
   Document doc = Document::create("g", 1, 1, 24, 1);
@@ -543,15 +571,17 @@ TEST(DocumentJson, ColourTexts) {
     const char* written;
   };
   const Case cases[] = {
-      {"#FF8000", "#ff8000"},     {"ff8000", "#ff8000"},  {" \\t#ff8000\u3000", "#ff8000"}, {"#ff8000ff", "#ff8000"},
-      {"#ff800000", "#ff800000"}, {"#+f+0+8", "#0f0008"}, {"#\\u0041A0000", "#aa0000"},
+      {"#FF8000", "#ff8000"},       {"ff8000", "#ff8000"},      {" \\t#ff8000\u3000", "#ff8000"},
+      {"#ff8000ff", "#ff8000"},     {"#ff800000", "#ff800000"}, {"#+f+0+8", "#0f0008"},
+      {"#\\u0041A0000", "#aa0000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.given);
-    const Document doc = parse_ok(with_layer(std::string(R"({"id":1,"name":"L","color":")") + c.given + "\"}"));
-    EXPECT_NE(
-        value_text(write_text(doc), "layers").find(std::string(R"("outline":false,"color":")") + c.written + "\""),
-        std::string::npos);
+    const Document doc =
+        parse_ok(with_layer(std::string(R"({"id":1,"name":"L","color":")") + c.given + "\"}"));
+    EXPECT_NE(value_text(write_text(doc), "layers")
+                  .find(std::string(R"("outline":false,"color":")") + c.written + "\""),
+              std::string::npos);
   }
 }
 
@@ -567,18 +597,21 @@ TEST(DocumentJson, LayerDefaultsAndForms) {
   EXPECT_TRUE(l.clips.empty());
   EXPECT_FALSE(l.parent);
   EXPECT_EQ(l.role, LayerRole::Normal);
-  EXPECT_EQ(value_text(write_text(doc), "layers"),
-            R"([{"id":7,"name":"Ink","kind":"normal","visible":true,"locked":false,"outline":false,"color":"#010203",)"
-            R"("keys":{},"length":0,"muted":false,"solo":false}])");
+  EXPECT_EQ(
+      value_text(write_text(doc), "layers"),
+      R"([{"id":7,"name":"Ink","kind":"normal","visible":true,"locked":false,"outline":false,"color":"#010203",)"
+      R"("keys":{},"length":0,"muted":false,"solo":false}])");
 
   const Document explicit_defaults = parse_ok(with_layer(
       R"({"id":7,"name":"Ink","color":"#010203","role":"normal","parent":null,"clips":[],"extra":{"a":[null]}})"));
   EXPECT_EQ(write_text(explicit_defaults), write_text(doc));
 
-  const Document from_array = parse_ok(with_layer(R"([7,"Ink","normal",true,false,false,"#010203"])"));
+  const Document from_array =
+      parse_ok(with_layer(R"([7,"Ink","normal",true,false,false,"#010203"])"));
   EXPECT_EQ(write_text(from_array), write_text(doc));
 
-  const Document raster = parse_ok(with_layer(R"({"id":1,"name":"P","color":"#000000","kind":{"raster":null}})"));
+  const Document raster =
+      parse_ok(with_layer(R"({"id":1,"name":"P","color":"#000000","kind":{"raster":null}})"));
   EXPECT_EQ(first_layer(raster).kind, LayerKind::Raster);
 }
 
@@ -603,17 +636,21 @@ TEST(DocumentJson, ClipAndSymbolDefaults) {
   EXPECT_EQ(
       value_text(write_text(clip), "clips"),
       R"([{"id":2,"asset":3,"start":4,"src_offset":0,"length":5,"gain_db":3.0,"fade_in":0,"fade_out":0,"muted":false}])");
-  const Document clip_array = parse_ok(with_layer(R"({"id":1,"name":"A","color":"#000000","clips":[[2,3,4,0,5]]})"));
-  EXPECT_EQ(first_layer(clip_array).clips.at(0), (AudioClip{ClipId{2}, AssetId{3}, 4, 0, 5, 0.0f, 0, 0, false}));
+  const Document clip_array =
+      parse_ok(with_layer(R"({"id":1,"name":"A","color":"#000000","clips":[[2,3,4,0,5]]})"));
+  EXPECT_EQ(first_layer(clip_array).clips.at(0),
+            (AudioClip{ClipId{2}, AssetId{3}, 4, 0, 5, 0.0f, 0, 0, false}));
 
-  const Document symbol =
-      parse_ok(with_symbols(R"({"4":{"kind":"movie_clip","timeline":{"layers":[]},"name":"S","id":4}})"));
+  const Document symbol = parse_ok(
+      with_symbols(R"({"4":{"kind":"movie_clip","timeline":{"layers":[]},"name":"S","id":4}})"));
   const SymbolDef& s = *symbol.symbols.at(SymbolId{4});
   EXPECT_EQ(s.folder, "");
   EXPECT_EQ(s.kind, SymbolKind::MovieClip);
-  EXPECT_EQ(value_text(write_text(symbol), "symbols"),
-            R"({"4":{"id":4,"name":"S","kind":"movie_clip","folder":"","timeline":{"layers":[]}}})");
-  const Document symbol_array = parse_ok(with_symbols(R"({"4":[4,"S","movie_clip","",{"layers":[]}]})"));
+  EXPECT_EQ(
+      value_text(write_text(symbol), "symbols"),
+      R"({"4":{"id":4,"name":"S","kind":"movie_clip","folder":"","timeline":{"layers":[]}}})");
+  const Document symbol_array =
+      parse_ok(with_symbols(R"({"4":[4,"S","movie_clip","",{"layers":[]}]})"));
   EXPECT_EQ(write_text(symbol_array), write_text(symbol));
 }
 
@@ -638,7 +675,8 @@ TEST(DocumentJson, KeyframeDefaults) {
        R"({"elements":[],"tween":{"kind":"classic","ease":{"type":"classic","amount":1.0},"rotate":{"mode":"none"}}})"},
       {"extra field dropped", R"({"tween":{"kind":"classic","ease":{"type":"linear","amount":3}}})",
        R"({"elements":[],"tween":{"kind":"classic","ease":{"type":"linear"},"rotate":{"mode":"none"}}})"},
-      {"amount nearest float", R"({"tween":{"kind":"classic","ease":{"type":"classic","amount":0.1}}})",
+      {"amount nearest float",
+       R"({"tween":{"kind":"classic","ease":{"type":"classic","amount":0.1}}})",
        R"({"elements":[],"tween":{"kind":"classic","ease":{"type":"classic","amount":0.1},"rotate":{"mode":"none"}}})"},
       {"ease array", R"({"tween":{"kind":"classic","ease":["bezier",0,0.5,1,1e0]}})",
        R"({"elements":[],"tween":{"kind":"classic","ease":{"type":"bezier","x1":0.0,"y1":0.5,"x2":1.0,"y2":1.0},"rotate":{"mode":"none"}}})"},
@@ -650,13 +688,15 @@ TEST(DocumentJson, KeyframeDefaults) {
        R"({"elements":[],"tween":{"kind":"classic","ease":{"type":"linear"},"rotate":{"mode":"ccw","turns":2}}})"},
       {"camera x and y", R"({"camera":{"y":2,"x":1}})",
        R"({"elements":[],"camera":{"x":1.0,"y":2.0,"zoom":1.0,"rot":0.0}})"},
-      {"camera array", R"({"camera":[1,2]})", R"({"elements":[],"camera":{"x":1.0,"y":2.0,"zoom":1.0,"rot":0.0}})"},
+      {"camera array", R"({"camera":[1,2]})",
+       R"({"elements":[],"camera":{"x":1.0,"y":2.0,"zoom":1.0,"rot":0.0}})"},
       {"motion without orient", R"({"motion":{"contour":{"nodes":[]}}})",
        R"({"elements":[],"motion":{"contour":{"nodes":[],"closed":false},"orient":false}})"},
       {"motion array", R"({"motion":[[[[3,[1,2]]]]]})",
        R"({"elements":[],"motion":{"contour":{"nodes":[{"id":3,"p":[1.0,2.0]}],"closed":false},"orient":false}})"},
       {"keyframe array", R"([[],null,"go"])", R"({"elements":[],"label":"go"})"},
-      {"unknown keys", R"({"x":{"y":[1,{"z":null}]},"label":"l","w":true})", R"({"elements":[],"label":"l"})"},
+      {"unknown keys", R"({"x":{"y":[1,{"z":null}]},"label":"l","w":true})",
+       R"({"elements":[],"label":"l"})"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -670,20 +710,23 @@ TEST(DocumentJson, ElementDefaults) {
     const char* element;
     const char* written;
   };
-  constexpr const char* identity_xform = R"("xform":{"x":1.0,"y":2.0,"sx":1.0,"sy":1.0,"rot":0.0,"skx":0.0,"sky":0.0})";
+  constexpr const char* identity_xform =
+      R"("xform":{"x":1.0,"y":2.0,"sx":1.0,"sy":1.0,"rot":0.0,"skx":0.0,"sky":0.0})";
   const std::string minimal_instance =
       std::string(R"({"type":"instance","id":5,"link":6,"symbol":7,)") + identity_xform +
       R"(,"pivot":[0.0,0.0],"color":{"mul":[1.0,1.0,1.0,1.0],"add":[0.0,0.0,0.0,0.0]},)"
       R"("loop_mode":"loop","first_frame":0})";
   const Case cases[] = {
-      {"instance minimal", R"({"id":5,"link":6,"symbol":7,"xform":{"x":1,"y":2},"type":"instance"})",
+      {"instance minimal",
+       R"({"id":5,"link":6,"symbol":7,"xform":{"x":1,"y":2},"type":"instance"})",
        minimal_instance.c_str()},
       {"instance explicit defaults",
        R"({"type":"instance","id":5,"link":6,"symbol":7,"xform":{"x":1,"y":2,"z":9},"blend":"normal","name":"",)"
        R"("loop_mode":"loop","first_frame":0,"pivot":[0,0.0]})",
        minimal_instance.c_str()},
       {"instance array", R"(["instance",5,6,7,[1,2]])", minimal_instance.c_str()},
-      {"bitmap without smooth", R"({"type":"bitmap","id":5,"link":6,"asset":7,"xform":{"x":1,"y":2},"pivot":[3,4]})",
+      {"bitmap without smooth",
+       R"({"type":"bitmap","id":5,"link":6,"asset":7,"xform":{"x":1,"y":2},"pivot":[3,4]})",
        R"({"type":"bitmap","id":5,"link":6,"asset":7,"xform":{"x":1.0,"y":2.0,"sx":1.0,"sy":1.0,"rot":0.0,"skx":0.0,"sky":0.0},)"
        R"("pivot":[3.0,4.0],"color":{"mul":[1.0,1.0,1.0,1.0],"add":[0.0,0.0,0.0,0.0]},"smooth":true})"},
       {"xform scale integer",
@@ -695,11 +738,13 @@ TEST(DocumentJson, ElementDefaults) {
       {"raster array", R"(["raster",9])", R"({"type":"raster","id":9})"},
       {"path minimal", R"({"type":"path","id":1,"contours":[]})",
        R"({"type":"path","id":1,"contours":[],"fill_rule":"non_zero"})"},
-      {"path nulls", R"({"type":"path","id":1,"contours":[],"stroke":null,"fill":null,"samples":null})",
+      {"path nulls",
+       R"({"type":"path","id":1,"contours":[],"stroke":null,"fill":null,"samples":null})",
        R"({"type":"path","id":1,"contours":[],"fill_rule":"non_zero"})"},
       {"fill rule object", R"({"type":"path","id":1,"contours":[],"fill_rule":{"even_odd":null}})",
        R"({"type":"path","id":1,"contours":[],"fill_rule":"even_odd"})"},
-      {"unknown keys of every kind", R"({"type":"path","a":1,"b":"x","c":{},"d":[],"e":null,"id":1,"contours":[]})",
+      {"unknown keys of every kind",
+       R"({"type":"path","a":1,"b":"x","c":{},"d":[],"e":null,"id":1,"contours":[]})",
        R"({"type":"path","id":1,"contours":[],"fill_rule":"non_zero"})"},
       {"node defaults and handles",
        R"({"type":"path","id":1,"contours":[{"nodes":[{"id":4294967295,"p":[1,2],"hi":[-0.0,0.0],"ho":[0,0],"w":1},)"
@@ -750,24 +795,28 @@ TEST(DocumentJson, AssetDefaultsAndForms) {
       value_text(write_text(doc), "assets"),
       R"({"3":{"id":3,"name":"n","folder":"","kind":{"type":"bitmap","width":1,"height":2},"sha256":"ABC","ext":"",)"
       R"("source_name":""}})");
-  const Document from_arrays = parse_ok(with_assets(R"({"3":[3,"n","",["audio",48000,65535,0],"d","wav"]})"));
+  const Document from_arrays =
+      parse_ok(with_assets(R"({"3":[3,"n","",["audio",48000,65535,0],"d","wav"]})"));
   EXPECT_EQ(std::get<AssetKind::Audio>(from_arrays.assets.at(AssetId{3})->kind.type),
             (AssetKind::Audio{48000, 65535, 0}));
 }
 
 TEST(DocumentJson, DocumentLevelReading) {
-  const std::string minimal = std::string(doc_head) + std::string(stage_json) + R"(,"root":{"layers":[]}})";
+  const std::string minimal =
+      std::string(doc_head) + std::string(stage_json) + R"(,"root":{"layers":[]}})";
   const Document doc = parse_ok(minimal + " \n\t\r");
   EXPECT_TRUE(doc.symbols.empty());
   EXPECT_TRUE(doc.assets.empty());
   EXPECT_EQ(doc.schema, 1u);
   EXPECT_EQ(doc.next_id, 100u);
 
-  const Document newer = parse_ok(R"({"schema":4,"zzz":{"a":[1,2,{"b":null}]},"name":"n","next_id":1,"stage":)" +
-                                  std::string(stage_json) + R"(,"root":{"layers":[]},"symbols":{},"assets":{}})");
+  const Document newer =
+      parse_ok(R"({"schema":4,"zzz":{"a":[1,2,{"b":null}]},"name":"n","next_id":1,"stage":)" +
+               std::string(stage_json) + R"(,"root":{"layers":[]},"symbols":{},"assets":{}})");
   EXPECT_EQ(newer.schema, 4u);
 
-  const Document from_array = parse_ok(R"([2,"n",5,)" + std::string(stage_json) + R"(,{"layers":[]}])");
+  const Document from_array =
+      parse_ok(R"([2,"n",5,)" + std::string(stage_json) + R"(,{"layers":[]}])");
   EXPECT_EQ(from_array.schema, 2u);
   EXPECT_EQ(from_array.next_id, 5u);
 
@@ -795,24 +844,33 @@ TEST(DocumentJson, DocumentRefusals) {
   const Case cases[] = {
       {"empty", "", "EOF while parsing a value at line 1 column 0"},
       {"byte-order mark", "\xef\xbb\xbf{}", "expected value at line 1 column 1"},
-      {"not a record", "\"doc\"", "invalid type: string \"doc\", expected struct Document at line 1 column 5"},
+      {"not a record", "\"doc\"",
+       "invalid type: string \"doc\", expected struct Document at line 1 column 5"},
       {"number", "12", "invalid type: integer `12`, expected struct Document at line 1 column 2"},
       {"missing schema", "{}", "missing field `schema` at line 1 column 2"},
       {"missing root", R"({"schema":1,"name":"n","next_id":1,"stage":)" + stage + "}",
        "missing field `root` at line 1 column 116"},
-      {"schema float", R"({"schema":1.0})", "invalid type: floating point `1.0`, expected u32 at line 1 column 13"},
-      {"schema negative", R"({"schema":-1})", "invalid value: integer `-1`, expected u32 at line 1 column 12"},
+      {"schema float", R"({"schema":1.0})",
+       "invalid type: floating point `1.0`, expected u32 at line 1 column 13"},
+      {"schema negative", R"({"schema":-1})",
+       "invalid value: integer `-1`, expected u32 at line 1 column 12"},
       {"next id beyond u64", R"({"schema":1,"next_id":18446744073709551616})",
        "invalid type: floating point `1.8446744073709552e+19`, expected u64 at line 1 column 42"},
-      {"name null", R"({"schema":1,"name":null})", "invalid type: null, expected a string at line 1 column 23"},
-      {"repeated key", R"({"schema":1,"schema":1})", "duplicate field `schema` at line 1 column 21"},
-      {"symbols null", R"({"symbols":null})", "invalid type: null, expected a map at line 1 column 15"},
-      {"assets list", R"({"assets":[]})", "invalid type: sequence, expected a map at line 1 column 10"},
+      {"name null", R"({"schema":1,"name":null})",
+       "invalid type: null, expected a string at line 1 column 23"},
+      {"repeated key", R"({"schema":1,"schema":1})",
+       "duplicate field `schema` at line 1 column 21"},
+      {"symbols null", R"({"symbols":null})",
+       "invalid type: null, expected a map at line 1 column 15"},
+      {"assets list", R"({"assets":[]})",
+       "invalid type: sequence, expected a map at line 1 column 10"},
       {"short array", R"([1,"n",1,)" + stage + "]",
        "invalid length 4, expected struct Document with 7 elements at line 1 column 82"},
-      {"trailing object", R"({"schema":1,"name":"n","next_id":1,"stage":)" + stage + R"(,"root":{"layers":[]}} {})",
+      {"trailing object",
+       R"({"schema":1,"name":"n","next_id":1,"stage":)" + stage + R"(,"root":{"layers":[]}} {})",
        "trailing characters at line 1 column 139"},
-      {"trailing comma", R"({"schema":1,"name":"n","next_id":1,"stage":)" + stage + R"(,"root":{"layers":[]}},)",
+      {"trailing comma",
+       R"({"schema":1,"name":"n","next_id":1,"stage":)" + stage + R"(,"root":{"layers":[]}},)",
        "trailing characters at line 1 column 138"},
       {"malformed skipped value", R"({"x":[1,}])", "expected value at line 1 column 9"},
       {"cut short", R"({"schema":1,"name":"n)", "EOF while parsing a string at line 1 column 21"},
@@ -827,8 +885,8 @@ TEST(DocumentJson, NestingLimit) {
   auto nested_keys = [](int depth) {
     std::string text(doc_head);
     text += stage_json;
-    text +=
-        R"(,"root":{"layers":[)" + std::string(layer_head) + R"({"elements":[{"type":"path","id":1,"contours":[],"x":)";
+    text += R"(,"root":{"layers":[)" + std::string(layer_head) +
+            R"({"elements":[{"type":"path","id":1,"contours":[],"x":)";
     // The document, root, layers, layer, keys, keyframe, elements and element objects: 8 levels.
     const int open = depth - 8;
     text += std::string(static_cast<std::size_t>(open), '[');
@@ -839,7 +897,8 @@ TEST(DocumentJson, NestingLimit) {
   EXPECT_TRUE(parse_document_json(nested_keys(127))) << failure_of(nested_keys(127));
   EXPECT_EQ(failure_of(nested_keys(128)), "recursion limit exceeded at line 1 column 358");
   // Skipped values are not limited.
-  const std::string deep_skip = std::string(R"({"x":)") + std::string(100'000, '[') + std::string(100'000, ']') + "}";
+  const std::string deep_skip =
+      std::string(R"({"x":)") + std::string(100'000, '[') + std::string(100'000, ']') + "}";
   EXPECT_EQ(failure_of(deep_skip), "missing field `schema` at line 1 column 200006");
 }
 
@@ -852,7 +911,8 @@ TEST(DocumentJson, StageRefusals) {
   const Case cases[] = {
       {"missing width", R"({"height":1,"background":"#000000","fps":{"num":1,"den":1}})",
        "missing field `width` at line 2 column 59"},
-      {"missing fps", R"({"width":1,"height":1,"background":"#000000"})", "missing field `fps` at line 2 column 45"},
+      {"missing fps", R"({"width":1,"height":1,"background":"#000000"})",
+       "missing field `fps` at line 2 column 45"},
       {"fps missing den", R"({"width":1,"height":1,"background":"#000000","fps":{"num":1}})",
        "missing field `den` at line 2 column 60"},
       {"fps short array", R"({"width":1,"height":1,"background":"#000000","fps":[1]})",
@@ -866,17 +926,20 @@ TEST(DocumentJson, StageRefusals) {
       {"long array", R"([1,1,"#000000",[1,1],[],7])",
        "invalid length 6, expected 5 elements in sequence at line 2 column 26"},
       {"stage null", "null", "invalid type: null, expected struct Stage at line 2 column 4"},
-      {"repeated guides", R"({"guides":null,"guides":[]})", "duplicate field `guides` at line 2 column 24"},
+      {"repeated guides", R"({"guides":null,"guides":[]})",
+       "duplicate field `guides` at line 2 column 24"},
       {"two hash signs", R"({"width":1,"height":1,"background":"##000000"})",
        "invalid color '##000000' at line 2 column 45"},
-      {"short form", R"({"width":1,"height":1,"background":"#fff"})", "invalid color '#fff' at line 2 column 41"},
+      {"short form", R"({"width":1,"height":1,"background":"#fff"})",
+       "invalid color '#fff' at line 2 column 41"},
       {"seven digits", R"({"width":1,"height":1,"background":"#0000000"})",
        "invalid color '#0000000' at line 2 column 45"},
       {"non-ASCII", R"({"width":1,"height":1,"background":"#00000\u00e90"})",
        "invalid color '#00000\u00e90' at line 2 column 50"},
       {"colour number", R"({"width":1,"height":1,"background":0})",
        "invalid type: integer `0`, expected a string at line 2 column 36"},
-      {"malformed guide entry", R"({"guides":[{"axis":"vertical","pos":5,}]})", "trailing comma at line 2 column 39"},
+      {"malformed guide entry", R"({"guides":[{"axis":"vertical","pos":5,}]})",
+       "trailing comma at line 2 column 39"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -894,31 +957,39 @@ TEST(DocumentJson, TimelineAndLayerRefusals) {
   const Case cases[] = {
       {"layers null", around(root_head, R"({"layers":null})", "}"),
        "invalid type: null, expected a sequence at line 2 column 14"},
-      {"no layers", around(root_head, R"({"x":[]})", "}"), "missing field `layers` at line 2 column 8"},
+      {"no layers", around(root_head, R"({"x":[]})", "}"),
+       "missing field `layers` at line 2 column 8"},
       {"timeline text", around(root_head, R"("x")", "}"),
        "invalid type: string \"x\", expected struct Timeline at line 2 column 3"},
-      {"layer missing color", with_layer(R"({"id":1,"name":"L"})"), "missing field `color` at line 2 column 19"},
-      {"layer missing id first", with_layer(R"({"color":"#000000"})"), "missing field `id` at line 2 column 19"},
-      {"visible null", with_layer(R"({"visible":null})"), "invalid type: null, expected a boolean at line 2 column 15"},
+      {"layer missing color", with_layer(R"({"id":1,"name":"L"})"),
+       "missing field `color` at line 2 column 19"},
+      {"layer missing id first", with_layer(R"({"color":"#000000"})"),
+       "missing field `id` at line 2 column 19"},
+      {"visible null", with_layer(R"({"visible":null})"),
+       "invalid type: null, expected a boolean at line 2 column 15"},
       {"visible one", with_layer(R"({"visible":1})"),
        "invalid type: integer `1`, expected a boolean at line 2 column 12"},
       {"kind capitalised", with_layer(R"({"kind":"Raster"})"),
        "unknown variant `Raster`, expected one of `normal`, `raster`, `audio`, `camera`, `folder` at line 2 column 16"},
       {"role unknown", with_layer(R"({"role":"clip"})"),
        "unknown variant `clip`, expected one of `normal`, `mask`, `guide` at line 2 column 14"},
-      {"kind number", with_layer(R"({"kind":1})"),
-       "expected value at line 2 column 9"},
+      {"kind number", with_layer(R"({"kind":1})"), "expected value at line 2 column 9"},
       {"kind object with value", with_layer(R"({"kind":{"raster":1}})"),
        "invalid type: integer `1`, expected unit at line 2 column 19"},
       {"length beyond u32", with_layer(R"({"length":4294967296})"),
        "invalid value: integer `4294967296`, expected u32 at line 2 column 20"},
-      {"repeated name", with_layer(R"({"name":"a","name":"b"})"), "duplicate field `name` at line 2 column 19"},
+      {"repeated name", with_layer(R"({"name":"a","name":"b"})"),
+       "duplicate field `name` at line 2 column 19"},
       {"short array", with_layer(R"([1,"L","normal",true,false,false])"),
        "invalid length 6, expected struct Layer with 14 elements at line 2 column 33"},
-      {"keys null", with_layer(R"({"keys":null})"), "invalid type: null, expected a map at line 2 column 12"},
-      {"clips null", with_layer(R"({"clips":null})"), "invalid type: null, expected a sequence at line 2 column 13"},
-      {"parent text", with_layer(R"({"parent":"1"})"), "invalid type: string \"1\", expected u64 at line 2 column 13"},
-      {"layer colour", with_layer(R"({"color":"#GG0000"})"), "invalid color '#GG0000' at line 2 column 18"},
+      {"keys null", with_layer(R"({"keys":null})"),
+       "invalid type: null, expected a map at line 2 column 12"},
+      {"clips null", with_layer(R"({"clips":null})"),
+       "invalid type: null, expected a sequence at line 2 column 13"},
+      {"parent text", with_layer(R"({"parent":"1"})"),
+       "invalid type: string \"1\", expected u64 at line 2 column 13"},
+      {"layer colour", with_layer(R"({"color":"#GG0000"})"),
+       "invalid color '#GG0000' at line 2 column 18"},
       {"clip missing asset", with_layer(R"({"clips":[{"id":1,"start":0,"length":1}]})"),
        "missing field `asset` at line 2 column 39"},
       {"clip gain null", with_layer(R"({"clips":[{"gain_db":null}]})"),
@@ -962,8 +1033,9 @@ TEST(DocumentJson, MapKeyRefusals) {
     SCOPED_TRACE(c.key);
     EXPECT_EQ(failure_of(with_layer(std::string(R"({"keys":{")") + c.key + R"(":{}}})")), c.error);
   }
-  EXPECT_EQ(failure_of(with_symbols(R"({"18446744073709551616":{}})")),
-            "invalid type: floating point `1.8446744073709552e+19`, expected u64 at line 2 column 24");
+  EXPECT_EQ(
+      failure_of(with_symbols(R"({"18446744073709551616":{}})")),
+      "invalid type: floating point `1.8446744073709552e+19`, expected u64 at line 2 column 24");
 }
 
 TEST(DocumentJson, KeyframeRefusals) {
@@ -973,11 +1045,16 @@ TEST(DocumentJson, KeyframeRefusals) {
     const char* error;
   };
   const Case cases[] = {
-      {"elements null", R"({"elements":null})", "invalid type: null, expected a sequence at line 2 column 16"},
-      {"label null", R"({"label":null})", "invalid type: null, expected a string at line 2 column 13"},
-      {"tween twice", R"({"tween":null,"tween":null})", "duplicate field `tween` at line 2 column 22"},
-      {"keyframe text", R"("k")", "invalid type: string \"k\", expected struct Keyframe at line 2 column 3"},
-      {"tween without kind", R"({"tween":{"ease":{"type":"linear"}}})", "missing field `kind` at line 2 column 35"},
+      {"elements null", R"({"elements":null})",
+       "invalid type: null, expected a sequence at line 2 column 16"},
+      {"label null", R"({"label":null})",
+       "invalid type: null, expected a string at line 2 column 13"},
+      {"tween twice", R"({"tween":null,"tween":null})",
+       "duplicate field `tween` at line 2 column 22"},
+      {"keyframe text", R"("k")",
+       "invalid type: string \"k\", expected struct Keyframe at line 2 column 3"},
+      {"tween without kind", R"({"tween":{"ease":{"type":"linear"}}})",
+       "missing field `kind` at line 2 column 35"},
       {"tween kind capitalised", R"({"tween":{"kind":"Classic"}})",
        "unknown variant `Classic`, expected `classic` or `shape` at line 2 column 26"},
       {"tween empty array", R"({"tween":[]})",
@@ -990,15 +1067,18 @@ TEST(DocumentJson, KeyframeRefusals) {
        "`cubic_out`, `cubic_in_out`, `sine_in_out`, `bezier`, `hold` at line 2 column 50"},
       {"ease without type", R"({"tween":{"kind":"classic","ease":{"amount":1}}})",
        "missing field `type` at line 2 column 46"},
-      {"ease type twice", R"({"tween":{"kind":"classic","ease":{"type":"linear","type":"linear"}}})",
+      {"ease type twice",
+       R"({"tween":{"kind":"classic","ease":{"type":"linear","type":"linear"}}})",
        "duplicate field `type` at line 2 column 58"},
       {"ease null", R"({"tween":{"kind":"classic","ease":null}})",
        "invalid type: null, expected internally tagged enum Ease at line 2 column 38"},
       {"classic without amount", R"({"tween":{"kind":"classic","ease":{"type":"classic"}}})",
        "missing field `amount` at line 2 column 52"},
-      {"bezier without y2", R"({"tween":{"kind":"classic","ease":{"type":"bezier","x1":0,"y1":0,"x2":1}}})",
+      {"bezier without y2",
+       R"({"tween":{"kind":"classic","ease":{"type":"bezier","x1":0,"y1":0,"x2":1}}})",
        "missing field `y2` at line 2 column 72"},
-      {"bezier amount twice", R"({"tween":{"kind":"classic","ease":{"type":"classic","amount":1,"amount":2}}})",
+      {"bezier amount twice",
+       R"({"tween":{"kind":"classic","ease":{"type":"classic","amount":1,"amount":2}}})",
        "duplicate field `amount` at line 2 column 74"},
       {"bezier short array", R"({"tween":{"kind":"classic","ease":["bezier",0,0,1]}})",
        "invalid length 3, expected struct variant Ease::Bezier with 4 elements at line 2 column 50"},
@@ -1006,12 +1086,14 @@ TEST(DocumentJson, KeyframeRefusals) {
        "invalid length 2, expected 1 element in sequence at line 2 column 49"},
       {"linear long array", R"({"tween":{"kind":"classic","ease":["linear",1]}})",
        "invalid length 1, expected 0 elements in sequence at line 2 column 46"},
-      {"ease empty array", R"({"tween":{"kind":"classic","ease":[]}})", "missing field `type` at line 2 column 36"},
+      {"ease empty array", R"({"tween":{"kind":"classic","ease":[]}})",
+       "missing field `type` at line 2 column 36"},
       {"amount text", R"({"tween":{"kind":"classic","ease":{"type":"classic","amount":"1"}}})",
        "invalid type: string \"1\", expected f32 at line 2 column 65"},
       {"turns float", R"({"tween":{"kind":"classic","rotate":{"mode":"cw","turns":2.0}}})",
        "invalid type: floating point `2.0`, expected u32 at line 2 column 61"},
-      {"turns beyond u32", R"({"tween":{"kind":"classic","rotate":{"mode":"cw","turns":4294967296}}})",
+      {"turns beyond u32",
+       R"({"tween":{"kind":"classic","rotate":{"mode":"cw","turns":4294967296}}})",
        "invalid value: integer `4294967296`, expected u32 at line 2 column 68"},
       {"turns negative", R"({"tween":{"kind":"classic","rotate":{"mode":"cw","turns":-1}}})",
        "invalid value: integer `-1`, expected u32 at line 2 column 60"},
@@ -1026,13 +1108,16 @@ TEST(DocumentJson, KeyframeRefusals) {
        "invalid type: null, expected f64 at line 2 column 34"},
       {"camera one value", R"({"camera":[1]})",
        "invalid length 1, expected struct CameraState with 4 elements at line 2 column 13"},
-      {"motion without contour", R"({"motion":{"orient":true}})", "missing field `contour` at line 2 column 25"},
+      {"motion without contour", R"({"motion":{"orient":true}})",
+       "missing field `contour` at line 2 column 25"},
       {"motion empty array", R"({"motion":[]})",
        "invalid length 0, expected struct MotionPath with 2 elements at line 2 column 12"},
-      {"orient null", R"({"motion":{"orient":null}})", "invalid type: null, expected a boolean at line 2 column 24"},
+      {"orient null", R"({"motion":{"orient":null}})",
+       "invalid type: null, expected a boolean at line 2 column 24"},
       {"contour without nodes", R"({"motion":{"contour":{"closed":true}}})",
        "missing field `nodes` at line 2 column 36"},
-      {"node missing id", R"({"motion":{"contour":{"nodes":[{}]}}})", "missing field `id` at line 2 column 33"},
+      {"node missing id", R"({"motion":{"contour":{"nodes":[{}]}}})",
+       "missing field `id` at line 2 column 33"},
       {"node p three numbers", R"({"motion":{"contour":{"nodes":[{"id":1,"p":[1,2,3]}]}}})",
        "invalid length 3, expected 2 elements in sequence at line 2 column 50"},
       {"node p one number", R"({"motion":{"contour":{"nodes":[{"id":1,"p":[1]}]}}})",
@@ -1055,31 +1140,41 @@ TEST(DocumentJson, ElementRefusals) {
   // Faults met while the element is taken in are reported where the reader stood; faults in
   // its fields just past its closing brace.
   const Case cases[] = {
-      {"element null", "null", "invalid type: null, expected internally tagged enum Element at line 2 column 4"},
+      {"element null", "null",
+       "invalid type: null, expected internally tagged enum Element at line 2 column 4"},
       {"type capitalised", R"({"id":1,"type":"Path"})",
        "unknown variant `Path`, expected one of `path`, `instance`, `bitmap`, `raster` at line 2 column 21"},
-      {"type twice", R"({"type":"bitmap","type":"bitmap"})", "duplicate field `type` at line 2 column 24"},
-      {"type number", R"({"type":1})", "invalid type: integer `1`, expected variant identifier at line 2 column 9"},
+      {"type twice", R"({"type":"bitmap","type":"bitmap"})",
+       "duplicate field `type` at line 2 column 24"},
+      {"type number", R"({"type":1})",
+       "invalid type: integer `1`, expected variant identifier at line 2 column 9"},
       {"no type", R"({"id":1})", "missing field `type` at line 2 column 8"},
       {"empty array", "[]", "missing field `type` at line 2 column 2"},
       {"malformed value", R"({"type":"path","id":[1,})", "expected value at line 2 column 24"},
-      {"missing contours", R"({"type":"path","id":1})", "missing field `contours` at line 2 column 22"},
+      {"missing contours", R"({"type":"path","id":1})",
+       "missing field `contours` at line 2 column 22"},
       {"instance without link and symbol", R"({"type":"instance","id":1,"xform":{"x":0,"y":0}})",
        "missing field `link` at line 2 column 48"},
       {"id float", R"({"type":"raster","id":7.0})",
        "invalid type: floating point `7.0`, expected u64 at line 2 column 26"},
-      {"id negative", R"({"type":"raster","id":-1})", "invalid value: integer `-1`, expected u64 at line 2 column 25"},
-      {"id twice", R"({"type":"raster","id":1,"id":1})", "duplicate field `id` at line 2 column 31"},
+      {"id negative", R"({"type":"raster","id":-1})",
+       "invalid value: integer `-1`, expected u64 at line 2 column 25"},
+      {"id twice", R"({"type":"raster","id":1,"id":1})",
+       "duplicate field `id` at line 2 column 31"},
       {"first frame beyond u32",
        R"({"type":"instance","id":1,"link":1,"symbol":1,"xform":{"x":0,"y":0},"first_frame":4294967296})",
        "invalid value: integer `4294967296`, expected u32 at line 2 column 93"},
-      {"pivot three numbers", R"({"type":"bitmap","id":1,"link":1,"asset":1,"xform":{"x":0,"y":0},"pivot":[1,2,3]})",
+      {"pivot three numbers",
+       R"({"type":"bitmap","id":1,"link":1,"asset":1,"xform":{"x":0,"y":0},"pivot":[1,2,3]})",
        "invalid length 3, expected 2 elements in sequence at line 2 column 81"},
-      {"pivot null", R"({"type":"bitmap","id":1,"link":1,"asset":1,"xform":{"x":0,"y":0},"pivot":null})",
+      {"pivot null",
+       R"({"type":"bitmap","id":1,"link":1,"asset":1,"xform":{"x":0,"y":0},"pivot":null})",
        "invalid type: null, expected a tuple of size 2 at line 2 column 78"},
-      {"smooth one", R"({"type":"bitmap","id":1,"link":1,"asset":1,"xform":{"x":0,"y":0},"smooth":1})",
+      {"smooth one",
+       R"({"type":"bitmap","id":1,"link":1,"asset":1,"xform":{"x":0,"y":0},"smooth":1})",
        "invalid type: integer `1`, expected a boolean at line 2 column 76"},
-      {"name number", R"({"type":"instance","id":1,"link":1,"symbol":1,"xform":{"x":0,"y":0},"name":5})",
+      {"name number",
+       R"({"type":"instance","id":1,"link":1,"symbol":1,"xform":{"x":0,"y":0},"name":5})",
        "invalid type: integer `5`, expected a string at line 2 column 77"},
       {"fill rule number", R"({"type":"path","id":1,"contours":[],"fill_rule":1})",
        "invalid type: integer `1`, expected string or map at line 2 column 50"},
@@ -1089,7 +1184,8 @@ TEST(DocumentJson, ElementRefusals) {
        "missing field `y` at line 2 column 59"},
       {"xform without x and y", R"({"type":"bitmap","id":1,"link":1,"asset":1,"xform":{}})",
        "missing field `x` at line 2 column 54"},
-      {"rot null", R"({"type":"bitmap","id":1,"link":1,"asset":1,"xform":{"x":0,"y":0,"rot":null}})",
+      {"rot null",
+       R"({"type":"bitmap","id":1,"link":1,"asset":1,"xform":{"x":0,"y":0,"rot":null}})",
        "invalid type: null, expected f64 at line 2 column 76"},
       {"x as text", R"({"type":"bitmap","id":1,"link":1,"asset":1,"xform":{"x":"1","y":0}})",
        "invalid type: string \"1\", expected f64 at line 2 column 67"},
@@ -1104,15 +1200,18 @@ TEST(DocumentJson, ElementRefusals) {
       {"colour without add",
        R"({"type":"bitmap","id":1,"link":1,"asset":1,"xform":{"x":0,"y":0},"color":{"mul":[1,1,1,1]}})",
        "missing field `add` at line 2 column 91"},
-      {"colour without either", R"({"type":"bitmap","id":1,"link":1,"asset":1,"xform":{"x":0,"y":0},"color":{}})",
+      {"colour without either",
+       R"({"type":"bitmap","id":1,"link":1,"asset":1,"xform":{"x":0,"y":0},"color":{}})",
        "missing field `mul` at line 2 column 76"},
-      {"blend capitalised", R"({"type":"bitmap","id":1,"link":1,"asset":1,"xform":{"x":0,"y":0},"blend":"Multiply"})",
+      {"blend capitalised",
+       R"({"type":"bitmap","id":1,"link":1,"asset":1,"xform":{"x":0,"y":0},"blend":"Multiply"})",
        "unknown variant `Multiply`, expected one of `normal`, `layer`, `multiply`, `screen`, `overlay`, `darken`, "
        "`lighten`, "
        "`color_dodge`, `color_burn`, `hard_light`, `soft_light`, `difference`, `exclusion`, `hue`, `saturation`, "
        "`color`, "
        "`luminosity`, `add` at line 2 column 84"},
-      {"blend hyphen", R"({"type":"bitmap","id":1,"link":1,"asset":1,"xform":{"x":0,"y":0},"blend":"color-dodge"})",
+      {"blend hyphen",
+       R"({"type":"bitmap","id":1,"link":1,"asset":1,"xform":{"x":0,"y":0},"blend":"color-dodge"})",
        "unknown variant `color-dodge`, expected one of `normal`, `layer`, `multiply`, `screen`, `overlay`, `darken`, "
        "`lighten`, `color_dodge`, `color_burn`, `hard_light`, `soft_light`, `difference`, `exclusion`, `hue`, "
        "`saturation`, `color`, `luminosity`, `add` at line 2 column 87"},
@@ -1134,7 +1233,8 @@ TEST(DocumentJson, ElementRefusals) {
        "missing field `nodes` at line 2 column 38"},
       {"closed null", R"({"type":"path","id":1,"contours":[{"nodes":[],"closed":null}]})",
        "invalid type: null, expected a boolean at line 2 column 62"},
-      {"node id beyond u32", R"({"type":"path","id":1,"contours":[{"nodes":[{"id":4294967296,"p":[0,0]}]}]})",
+      {"node id beyond u32",
+       R"({"type":"path","id":1,"contours":[{"nodes":[{"id":4294967296,"p":[0,0]}]}]})",
        "invalid value: integer `4294967296`, expected u32 at line 2 column 75"},
       {"node id float", R"({"type":"path","id":1,"contours":[{"nodes":[{"id":1.0,"p":[0,0]}]}]})",
        "invalid type: floating point `1.0`, expected u32 at line 2 column 68"},
@@ -1144,7 +1244,8 @@ TEST(DocumentJson, ElementRefusals) {
        "missing field `p` at line 2 column 56"},
       {"sample five numbers", R"({"type":"path","id":1,"contours":[],"samples":[[1,2,3,4,5]]})",
        "invalid length 5, expected a tuple of size 6 at line 2 column 60"},
-      {"sample seven numbers", R"({"type":"path","id":1,"contours":[],"samples":[[1,2,3,4,5,6,7]]})",
+      {"sample seven numbers",
+       R"({"type":"path","id":1,"contours":[],"samples":[[1,2,3,4,5,6,7]]})",
        "invalid length 7, expected 6 elements in sequence at line 2 column 64"},
       {"sample object", R"({"type":"path","id":1,"contours":[],"samples":[{"x":1}]})",
        "invalid type: map, expected a tuple of size 6 at line 2 column 56"},
@@ -1197,9 +1298,11 @@ TEST(DocumentJson, ElementRefusals) {
       {"stop colour short form",
        R"({"type":"path","id":1,"contours":[],"fill":{"kind":"linear","start":[0,0],"end":[0,0],"stops":[[0,"#f80"]]}})",
        "invalid color '#f80' at line 2 column 108"},
-      {"solid colour null", R"({"type":"path","id":1,"contours":[],"fill":{"kind":"solid","color":null}})",
+      {"solid colour null",
+       R"({"type":"path","id":1,"contours":[],"fill":{"kind":"solid","color":null}})",
        "invalid type: null, expected a string at line 2 column 73"},
-      {"solid array too long", R"({"type":"path","id":1,"contours":[],"fill":["solid","#000000",1]})",
+      {"solid array too long",
+       R"({"type":"path","id":1,"contours":[],"fill":["solid","#000000",1]})",
        "invalid length 2, expected 1 element in sequence at line 2 column 65"},
       {"linear short array", R"({"type":"path","id":1,"contours":[],"fill":["linear",[0,0]]})",
        "invalid length 1, expected struct variant Paint::Linear with 3 elements at line 2 column 60"},
@@ -1223,30 +1326,36 @@ TEST(DocumentJson, AssetRefusals) {
     const char* error;
   };
   const Case cases[] = {
-      {"channels beyond u16", R"({"1":{"kind":{"type":"audio","sample_rate":1,"channels":65536,"frames":1}}})",
+      {"channels beyond u16",
+       R"({"1":{"kind":{"type":"audio","sample_rate":1,"channels":65536,"frames":1}}})",
        "invalid value: integer `65536`, expected u16 at line 2 column 73"},
       {"width beyond u32", R"({"1":{"kind":{"type":"bitmap","width":4294967296,"height":1}}})",
        "invalid value: integer `4294967296`, expected u32 at line 2 column 60"},
       {"width float", R"({"1":{"kind":{"type":"bitmap","width":640.0,"height":1}}})",
        "invalid type: floating point `640.0`, expected u32 at line 2 column 55"},
-      {"frames negative", R"({"1":{"kind":{"type":"audio","sample_rate":1,"channels":1,"frames":-1}}})",
+      {"frames negative",
+       R"({"1":{"kind":{"type":"audio","sample_rate":1,"channels":1,"frames":-1}}})",
        "invalid value: integer `-1`, expected u64 at line 2 column 70"},
       {"type capitalised", R"({"1":{"kind":{"type":"Bitmap"}}})",
        "unknown variant `Bitmap`, expected `bitmap` or `audio` at line 2 column 29"},
       {"no type", R"({"1":{"kind":{"width":1}}})", "missing field `type` at line 2 column 24"},
-      {"type twice", R"({"1":{"kind":{"type":"audio","type":"audio"}}})", "duplicate field `type` at line 2 column 36"},
+      {"type twice", R"({"1":{"kind":{"type":"audio","type":"audio"}}})",
+       "duplicate field `type` at line 2 column 36"},
       {"kind text", R"({"1":{"kind":"bitmap"}})",
        "invalid type: string \"bitmap\", expected internally tagged enum AssetKind at line 2 column 21"},
       {"kind missing height", R"({"1":{"kind":{"type":"bitmap","width":1}}})",
        "missing field `height` at line 2 column 40"},
       {"kind short array", R"({"1":{"kind":["audio",1,1]}})",
        "invalid length 2, expected struct variant AssetKind::Audio with 3 elements at line 2 column 26"},
-      {"asset missing sha256", R"({"1":{"id":1,"name":"n","kind":{"type":"bitmap","width":1,"height":1},"ext":"png"}})",
+      {"asset missing sha256",
+       R"({"1":{"id":1,"name":"n","kind":{"type":"bitmap","width":1,"height":1},"ext":"png"}})",
        "missing field `sha256` at line 2 column 82"},
       {"asset short array", R"({"1":[1,"n","",{"type":"bitmap","width":1,"height":1},"abc"]})",
        "invalid length 5, expected struct Asset with 7 elements at line 2 column 60"},
-      {"asset text", R"({"1":"a"})", "invalid type: string \"a\", expected struct Asset at line 2 column 8"},
-      {"asset name twice", R"({"1":{"name":"a","name":"b"}})", "duplicate field `name` at line 2 column 24"},
+      {"asset text", R"({"1":"a"})",
+       "invalid type: string \"a\", expected struct Asset at line 2 column 8"},
+      {"asset name twice", R"({"1":{"name":"a","name":"b"}})",
+       "duplicate field `name` at line 2 column 24"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

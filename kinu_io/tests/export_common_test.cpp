@@ -24,7 +24,8 @@ core::LayerList layers_of(std::vector<std::pair<core::LayerKind, std::uint32_t>>
   core::LayerList out;
   std::uint64_t id = 1;
   for (auto [kind, length] : specs) {
-    out.push_back(std::make_shared<core::Layer>(core::Layer::create(core::LayerId{id++}, "L", kind, {}, length)));
+    out.push_back(std::make_shared<core::Layer>(
+        core::Layer::create(core::LayerId{id++}, "L", kind, {}, length)));
   }
   return out;
 }
@@ -64,8 +65,10 @@ TEST(ExportChecks, Scale) {
   const struct {
     double scale;
     bool ok;
-  } rows[] = {{0.01, true}, {8.0, true}, {1.0, true}, {0.009, false}, {8.0001, false},
-              {std::numeric_limits<double>::infinity(), false}, {std::nan(""), false}, {-1.0, false}};
+  } rows[] = {{0.01, true},          {8.0, true},
+              {1.0, true},           {0.009, false},
+              {8.0001, false},       {std::numeric_limits<double>::infinity(), false},
+              {std::nan(""), false}, {-1.0, false}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.scale);
     const auto r = check_export_scale(row.scale);
@@ -89,7 +92,8 @@ TEST(ExportFrameSize, RoundsHalvesAwayAndScalesEachAxisOnItsOwn) {
       {48, 32, 2.0, 96, 64, 2.0, 2.0},
   };
   for (const auto& row : rows) {
-    SCOPED_TRACE(std::to_string(row.w) + "x" + std::to_string(row.h) + " at " + std::to_string(row.scale));
+    SCOPED_TRACE(std::to_string(row.w) + "x" + std::to_string(row.h) + " at " +
+                 std::to_string(row.scale));
     core::Stage stage;
     stage.width = row.w;
     stage.height = row.h;
@@ -151,7 +155,8 @@ TEST(ExportReportText, SuccessAndFailure) {
       {"no notes", plain, "1 file(s), 1 frame(s), 48\u00d732, verified by decoding"},
       {"notes", noted, "2 file(s), 6 frame(s), 0\u00d70, NOT verified \u2014 a; b; c"},
       {"cancelled", std::unexpected(IoError::cancelled()), "Cancelled."},
-      {"format", std::unexpected(IoError::format("The export range is empty.")), "The export range is empty."},
+      {"format", std::unexpected(IoError::format("The export range is empty.")),
+       "The export range is empty."},
       {"io", std::unexpected(IoError::system(std::make_error_code(std::errc::no_space_on_device))),
        "File error: No space left on device (os error 28)"},
   };
@@ -176,8 +181,8 @@ TEST(ExportTime, SampleFramesRoundUp) {
     std::uint64_t frame;
     core::Fps fps;
     std::uint64_t sample;
-  } rows[] = {{0, {24, 1}, 0}, {24, {24, 1}, 48000}, {1, {30000, 1001}, 1602}, {2, {30000, 1001}, 3204},
-              {1, {24, 1}, 2000}, {1, {7, 1}, 6858}};
+  } rows[] = {{0, {24, 1}, 0},          {24, {24, 1}, 48000}, {1, {30000, 1001}, 1602},
+              {2, {30000, 1001}, 3204}, {1, {24, 1}, 2000},   {1, {7, 1}, 6858}};
   for (const auto& row : rows) {
     SCOPED_TRACE(std::to_string(row.frame) + " at " + row.fps.to_text());
     EXPECT_EQ(sample_frame_at(row.frame, row.fps), row.sample);
@@ -201,18 +206,25 @@ TEST(ExportMemory, FramesAndSheetsWhoseMemoryCannotBeHadAreRefusedNotACrash) {
   render::RenderCache cache = render::new_render_cache();
   const auto frame = render_export_frame(big, cache, 0, false, 8.0);
   ASSERT_FALSE(frame);
-  EXPECT_EQ(frame.error(),
-            IoError::format("Not enough memory for an image of 131072x131072 pixels. Reduce the scale."));
+  EXPECT_EQ(
+      frame.error(),
+      IoError::format("Not enough memory for an image of 131072x131072 pixels. Reduce the scale."));
   ExportProgress progress;
-  const auto sheet = export_sprite_sheet(sheet_doc, SpriteSheetOptions{dir / "s.png", dir / "s.json", std::nullopt, 1.0, 0, 4, 0, false},
-                                         progress);
+  const auto sheet = export_sprite_sheet(
+      sheet_doc,
+      SpriteSheetOptions{dir / "s.png", dir / "s.json", std::nullopt, 1.0, 0, 4, 0, false},
+      progress);
   ASSERT_FALSE(sheet);
-  EXPECT_EQ(sheet.error(), IoError::format("Not enough memory for an image of 16384x16384 pixels. Reduce the scale."));
+  EXPECT_EQ(
+      sheet.error(),
+      IoError::format("Not enough memory for an image of 16384x16384 pixels. Reduce the scale."));
   if (encoder) {
-    const auto video = export_video(big, VideoOptions{dir / "v.mp4", *encoder, 8.0, 0, 2, 23, VideoContainer::Mp4}, progress);
+    const auto video = export_video(
+        big, VideoOptions{dir / "v.mp4", *encoder, 8.0, 0, 2, 23, VideoContainer::Mp4}, progress);
     ASSERT_FALSE(video);
     EXPECT_EQ(video.error(),
-              IoError::format("Not enough memory for an image of 131072x131072 pixels. Reduce the scale."));
+              IoError::format(
+                  "Not enough memory for an image of 131072x131072 pixels. Reduce the scale."));
   }
   EXPECT_TRUE(dir.names().empty());
 }
@@ -235,17 +247,20 @@ TEST_F(ExportFileFixture, ReplacesTheTargetAndLeavesNoTemporaryFile) {
 TEST_F(ExportFileFixture, TheCheckReadsTheTemporaryFileAndItsRefusalKeepsTheTarget) {
   const std::vector<std::uint8_t> bytes = {9, 8, 7, 6};
   fs::path checked;
-  const auto r = write_export_file(target, bytes, [&](const fs::path& temp) -> std::expected<void, IoError> {
-    checked = temp;
-    EXPECT_NE(temp, target);
-    EXPECT_EQ(temp.parent_path(), target.parent_path());
-    EXPECT_EQ(read_bytes(temp), bytes);
-    EXPECT_EQ(read_bytes(target), previous);
-    return std::unexpected(IoError::format("Verification failed: the written PNG differs from the render."));
-  });
+  const auto r =
+      write_export_file(target, bytes, [&](const fs::path& temp) -> std::expected<void, IoError> {
+        checked = temp;
+        EXPECT_NE(temp, target);
+        EXPECT_EQ(temp.parent_path(), target.parent_path());
+        EXPECT_EQ(read_bytes(temp), bytes);
+        EXPECT_EQ(read_bytes(target), previous);
+        return std::unexpected(
+            IoError::format("Verification failed: the written PNG differs from the render."));
+      });
   ASSERT_FALSE(r);
   EXPECT_FALSE(checked.empty());
-  EXPECT_EQ(r.error(), IoError::format("Verification failed: the written PNG differs from the render."));
+  EXPECT_EQ(r.error(),
+            IoError::format("Verification failed: the written PNG differs from the render."));
   EXPECT_EQ(read_bytes(target), previous);
   EXPECT_EQ(dir.names(), (std::set<std::string>{"out.png"}));
 }
@@ -267,7 +282,9 @@ TEST_F(ExportFileFixture, AnUnwritableFolderLeavesTheTargetAsItWas) {
     r = write_export_file(target, std::vector<std::uint8_t>(100, 5));
   }
   ASSERT_FALSE(r);
-  EXPECT_EQ(io_error_text(r.error()), "Permission denied: Permission denied (os error 13). Choose a folder you can write to.");
+  EXPECT_EQ(
+      io_error_text(r.error()),
+      "Permission denied: Permission denied (os error 13). Choose a folder you can write to.");
   EXPECT_EQ(read_bytes(target), previous);
   EXPECT_EQ(dir.names(), (std::set<std::string>{"out.png"}));
 }

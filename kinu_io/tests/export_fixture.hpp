@@ -48,7 +48,8 @@ inline std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path) {
 
 inline void write_bytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 // The sound of the fixture: a 440 Hz tone on the left, 660 Hz on the right.
@@ -56,7 +57,8 @@ inline std::vector<std::int16_t> tone_samples() {
   std::vector<std::int16_t> s;
   for (std::uint64_t i = 0; i < sound_frames; ++i) {
     for (double hz : {440.0, 660.0}) {
-      s.push_back(static_cast<std::int16_t>(std::lround(12000.0 * std::sin(2 * std::numbers::pi * hz * double(i) / 48000.0))));
+      s.push_back(static_cast<std::int16_t>(
+          std::lround(12000.0 * std::sin(2 * std::numbers::pi * hz * double(i) / 48000.0))));
     }
   }
   return s;
@@ -65,7 +67,9 @@ inline std::vector<std::int16_t> tone_samples() {
 // A 4 × 4 bitmap of sixteen distinct opaque colours.
 inline std::vector<std::uint8_t> bitmap_rgba() {
   std::vector<std::uint8_t> px;
-  for (int i = 0; i < 16; ++i) px.insert(px.end(), {std::uint8_t(i * 16), std::uint8_t(255 - i * 8), std::uint8_t(40 + i), 255});
+  for (int i = 0; i < 16; ++i)
+    px.insert(px.end(),
+              {std::uint8_t(i * 16), std::uint8_t(255 - i * 8), std::uint8_t(40 + i), 255});
   return px;
 }
 
@@ -75,7 +79,8 @@ inline core::SharedElement square(std::uint64_t id, double x, double y, double s
   core::Contour c;
   c.closed = true;
   c.nodes = {core::PathNode{0, {x, y}, {}, {}, 1}, core::PathNode{1, {x + side, y}, {}, {}, 1},
-             core::PathNode{2, {x + side, y + side}, {}, {}, 1}, core::PathNode{3, {x, y + side}, {}, {}, 1}};
+             core::PathNode{2, {x + side, y + side}, {}, {}, 1},
+             core::PathNode{3, {x, y + side}, {}, {}, 1}};
   p.contours.push_back(c);
   p.fill = core::Paint{core::Paint::Solid{square_colour}};
   return shared(core::Element{std::move(p)});
@@ -96,7 +101,8 @@ inline core::Document animated_doc(core::Fps fps = {24, 1}) {
   tone->kind.type = core::AssetKind::Audio{48000, 2, sound_frames};
   doc.assets[tone->id] = tone;
 
-  auto top = std::make_shared<core::Layer>(core::Layer::create(core::LayerId{1}, "Bitmap", core::LayerKind::Normal, {}, doc_frames));
+  auto top = std::make_shared<core::Layer>(
+      core::Layer::create(core::LayerId{1}, "Bitmap", core::LayerKind::Normal, {}, doc_frames));
   core::BitmapElement bitmap;
   bitmap.id = core::ElementId{10};
   bitmap.asset = core::AssetId{3};
@@ -104,12 +110,14 @@ inline core::Document animated_doc(core::Fps fps = {24, 1}) {
   bitmap.xform.y = 4;
   top->keys[0] = keyframe({shared(core::Element{bitmap})});
 
-  auto tween = std::make_shared<core::Layer>(core::Layer::create(core::LayerId{2}, "Tween", core::LayerKind::Normal, {}, doc_frames));
+  auto tween = std::make_shared<core::Layer>(
+      core::Layer::create(core::LayerId{2}, "Tween", core::LayerKind::Normal, {}, doc_frames));
   tween->keys[0] = keyframe({square(11, 2, 10, 10)});
   tween->keys[0]->tween = core::Tween{core::TweenKind::Shape, {}, {}};
   tween->keys[5] = keyframe({square(12, 22, 10, 10)});
 
-  auto sound = std::make_shared<core::Layer>(core::Layer::create(core::LayerId{5}, "Sound", core::LayerKind::Audio, {}, 0));
+  auto sound = std::make_shared<core::Layer>(
+      core::Layer::create(core::LayerId{5}, "Sound", core::LayerKind::Audio, {}, 0));
   core::AudioClip clip;
   clip.id = core::ClipId{13};
   clip.asset = core::AssetId{4};
@@ -122,7 +130,8 @@ inline core::Document animated_doc(core::Fps fps = {24, 1}) {
   return doc;
 }
 
-inline core::Rgba8 pixel_at(const std::vector<std::uint8_t>& rgba, std::uint32_t width, std::uint32_t x, std::uint32_t y) {
+inline core::Rgba8 pixel_at(const std::vector<std::uint8_t>& rgba, std::uint32_t width,
+                            std::uint32_t x, std::uint32_t y) {
   const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 4;
   return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
 }
@@ -145,7 +154,8 @@ inline DecodedPng read_png_file(const std::filesystem::path& path) {
   out.width = image.width;
   out.height = image.height;
   out.rgba.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr)) ADD_FAILURE() << image.message;
+  if (!png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr))
+    ADD_FAILURE() << image.message;
   return out;
 }
 

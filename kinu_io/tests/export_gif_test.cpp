@@ -40,7 +40,8 @@ ReadGif read_gif_file(const fs::path& path) {
   int error = 0;
   GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
   if (!gif || DGifSlurp(gif) != GIF_OK) {
-    ADD_FAILURE() << "giflib cannot read " << path << ": " << GifErrorString(gif ? gif->Error : error);
+    ADD_FAILURE() << "giflib cannot read " << path << ": "
+                  << GifErrorString(gif ? gif->Error : error);
     if (gif) DGifCloseFile(gif, &error);
     return out;
   }
@@ -51,14 +52,16 @@ ReadGif read_gif_file(const fs::path& path) {
     for (int b = 0; b + 1 < image.ExtensionBlockCount; ++b) {
       const ExtensionBlock& e = image.ExtensionBlocks[b];
       const ExtensionBlock& next = image.ExtensionBlocks[b + 1];
-      if (e.Function == APPLICATION_EXT_FUNC_CODE && e.ByteCount == 11 && std::memcmp(e.Bytes, "NETSCAPE2.0", 11) == 0 &&
-          next.ByteCount == 3 && next.Bytes[0] == 1 && next.Bytes[1] == 0 && next.Bytes[2] == 0) {
+      if (e.Function == APPLICATION_EXT_FUNC_CODE && e.ByteCount == 11 &&
+          std::memcmp(e.Bytes, "NETSCAPE2.0", 11) == 0 && next.ByteCount == 3 &&
+          next.Bytes[0] == 1 && next.Bytes[1] == 0 && next.Bytes[2] == 0) {
         out.loops_forever = true;
       }
     }
     GraphicsControlBlock gcb{};
     DGifSavedExtensionToGCB(gif, i, &gcb);
-    const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
+    const ColorMapObject* map =
+        image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
     ReadFrame frame;
     frame.delay = gcb.DelayTime;
     frame.disposal = gcb.DisposalMode;
@@ -144,15 +147,18 @@ TEST(GifPalette, NearestColourMatchesAnExhaustiveSearch) {
   for (std::size_t size : {1u, 2u, 17u, 256u}) {
     SCOPED_TRACE(size);
     std::vector<Rgb> palette(size);
-    for (Rgb& c : palette) c = {std::uint8_t(byte(random)), std::uint8_t(byte(random)), std::uint8_t(byte(random))};
+    for (Rgb& c : palette)
+      c = {std::uint8_t(byte(random)), std::uint8_t(byte(random)), std::uint8_t(byte(random))};
     const PaletteIndex index(palette);
     for (int k = 0; k < 2000; ++k) {
-      const Rgb c{std::uint8_t(byte(random)), std::uint8_t(byte(random)), std::uint8_t(byte(random))};
+      const Rgb c{std::uint8_t(byte(random)), std::uint8_t(byte(random)),
+                  std::uint8_t(byte(random))};
       int best = INT32_MAX;
       std::size_t best_i = 0;
       for (std::size_t i = 0; i < palette.size(); ++i) {
         int d = 0;
-        for (int ch = 0; ch < 3; ++ch) d += (int(palette[i][ch]) - int(c[ch])) * (int(palette[i][ch]) - int(c[ch]));
+        for (int ch = 0; ch < 3; ++ch)
+          d += (int(palette[i][ch]) - int(c[ch])) * (int(palette[i][ch]) - int(c[ch]));
         if (d < best) {
           best = d;
           best_i = i;
@@ -181,7 +187,8 @@ ExportFrame ramp_frame() {
   for (int y = 0; y < ramp_side; ++y) {
     for (int x = 0; x < ramp_side; ++x) {
       const bool clear = x < ramp_clear_side && y < ramp_clear_side;
-      f.rgba.insert(f.rgba.end(), {std::uint8_t(x), std::uint8_t(y), std::uint8_t((x + y) / 2), std::uint8_t(clear ? 0 : 255)});
+      f.rgba.insert(f.rgba.end(), {std::uint8_t(x), std::uint8_t(y), std::uint8_t((x + y) / 2),
+                                   std::uint8_t(clear ? 0 : 255)});
     }
   }
   return f;
@@ -222,11 +229,13 @@ TEST(GifExport, RoundTripKeepsEveryFrameItsColoursAndItsDelay) {
     SCOPED_TRACE(transparent ? "transparent" : "on the stage colour");
     const auto path = dir / "walk.gif";
     ExportProgress progress;
-    const auto r = export_gif(doc, GifOptions{path, 1.0, 0, doc_frames, transparent, true}, progress);
+    const auto r =
+        export_gif(doc, GifOptions{path, 1.0, 0, doc_frames, transparent, true}, progress);
     ASSERT_TRUE(r) << io_error_text(r.error());
-    EXPECT_EQ(export_report_text(r),
-              "1 file(s), 6 frame(s), 48\u00d732, verified by decoding \u2014 Total duration 0.25 s (GIF timing has "
-              "10 ms resolution; delays are distributed so the total stays exact).");
+    EXPECT_EQ(
+        export_report_text(r),
+        "1 file(s), 6 frame(s), 48\u00d732, verified by decoding \u2014 Total duration 0.25 s (GIF timing has "
+        "10 ms resolution; delays are distributed so the total stays exact).");
     EXPECT_EQ(progress.done.load(), 6u);
     EXPECT_EQ(progress.total.load(), 6u);
 
@@ -257,13 +266,22 @@ TEST(GifExport, DurationNotes) {
     std::uint32_t kept;
     std::vector<std::string> notes;
   } rows[] = {
-      {"frames dropped above 50 fps", {60, 1}, 60, 50,
+      {"frames dropped above 50 fps",
+       {60, 1},
+       60,
+       50,
        {"Total duration 1.00 s (GIF timing has 10 ms resolution; delays are distributed so the total stays exact).",
         "10 of 60 frames were left out, evenly spread: browsers and most GIF players show a frame shorter than 2/100 "
         "s for 10/100 s, so a GIF shows at most 50 frames per second (60 fps here)."}},
-      {"a frame cannot be shorter than 2 cs", {100, 1}, 1, 1,
+      {"a frame cannot be shorter than 2 cs",
+       {100, 1},
+       1,
+       1,
        {"Total duration 0.02 s: the range lasts 0.01 s, but a GIF frame cannot be shorter than 2/100 s."}},
-      {"a rate with a denominator", {60000, 1001}, 6, 5,
+      {"a rate with a denominator",
+       {60000, 1001},
+       6,
+       5,
        {"Total duration 0.10 s (GIF timing has 10 ms resolution; delays are distributed so the total stays exact).",
         "1 of 6 frames were left out, evenly spread: browsers and most GIF players show a frame shorter than 2/100 s "
         "for 10/100 s, so a GIF shows at most 50 frames per second (60000/1001 (59.940) fps here)."}},
@@ -271,8 +289,9 @@ TEST(GifExport, DurationNotes) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     ExportProgress progress;
-    const auto r = export_gif(still_doc(row.fps, row.frames), GifOptions{dir / "a.gif", 1.0, 0, row.frames, false, false},
-                              progress);
+    const auto r =
+        export_gif(still_doc(row.fps, row.frames),
+                   GifOptions{dir / "a.gif", 1.0, 0, row.frames, false, false}, progress);
     ASSERT_TRUE(r) << io_error_text(r.error());
     EXPECT_EQ(r->frames, row.kept);
     EXPECT_EQ(r->notes, row.notes);
@@ -305,7 +324,8 @@ TEST(GifExport, ManyColoursStayWithinTheQuantisersError) {
   double total = 0;
   for (std::size_t i = 0; i < ramp.rgba.size(); i += 4) {
     ASSERT_EQ(gif.frames[0].rgba[i + 3], ramp.rgba[i + 3]) << i / 4;
-    for (int ch = 0; ch < 3; ++ch) total += std::abs(int(gif.frames[0].rgba[i + ch]) - int(ramp.rgba[i + ch]));
+    for (int ch = 0; ch < 3; ++ch)
+      total += std::abs(int(gif.frames[0].rgba[i + ch]) - int(ramp.rgba[i + ch]));
   }
   EXPECT_LT(total / (3.0 * ramp_opaque_pixels), 6.0);
 }
@@ -323,8 +343,9 @@ TEST(GifExport, RefusalsAndCancelLeaveTheTargetAndNoTemporaryFile) {
   ExportProgress progress;
   EXPECT_EQ(export_gif(huge, GifOptions{path, 4.0, 0, 2, false, false}, progress).error(),
             IoError::format("GIF frames are limited to 65535 pixels per side."));
-  EXPECT_EQ(export_gif(animated_doc(), GifOptions{path, 1.0, 0, 6, false, false}, cancelled).error(),
-            IoError::cancelled());
+  EXPECT_EQ(
+      export_gif(animated_doc(), GifOptions{path, 1.0, 0, 6, false, false}, cancelled).error(),
+      IoError::cancelled());
   {
     EnvGuard env;
     env.set(fault_inject_env, export_disk_full_fault);

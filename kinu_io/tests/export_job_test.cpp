@@ -34,11 +34,13 @@ TEST(ExportJobArguments, SequenceFolderPrefixAndFirstNumber) {
               {"/out/.png", 4, "/out", "/out/frame_0005.png"}};
   for (const auto& row : rows) {
     SCOPED_TRACE(std::string(row.chosen) + " from " + std::to_string(row.start));
-    const PngSequenceOptions o = png_sequence_options(job_for(ExportFormat::PngSequence, row.chosen, row.start, 6));
+    const PngSequenceOptions o =
+        png_sequence_options(job_for(ExportFormat::PngSequence, row.chosen, row.start, 6));
     EXPECT_EQ(o.folder, fs::path(row.folder));
     EXPECT_EQ(o.digits, 4u);
     EXPECT_EQ(o.first_number, row.start + 1);
-    EXPECT_EQ(o.folder / sequence_file_name(o.prefix, o.first_number, o.digits), fs::path(row.first_file));
+    EXPECT_EQ(o.folder / sequence_file_name(o.prefix, o.first_number, o.digits),
+              fs::path(row.first_file));
   }
 }
 
@@ -72,12 +74,18 @@ TEST(ExportJobRun, EveryFormatRunsItsExporter) {
     std::uint32_t start, end;
     const char* text;  // the beginning of the report text
   } rows[] = {
-      {"png", ExportFormat::Png, "a.png", 2, 3, "1 file(s), 1 frame(s), 48\u00d732, verified by decoding"},
-      {"sequence", ExportFormat::PngSequence, "seq/s_1.png", 0, 6, "6 file(s), 6 frame(s), 48\u00d732, verified"},
-      {"gif", ExportFormat::Gif, "a.gif", 0, 6, "1 file(s), 6 frame(s), 48\u00d732, verified by decoding \u2014 Total"},
-      {"sheet", ExportFormat::SpriteSheet, "a.png", 0, 6, "2 file(s), 6 frame(s), 144\u00d764, verified"},
-      {"wav", ExportFormat::Wav, "a.wav", 0, 6, "1 file(s), 6 frame(s), 0\u00d70, verified by decoding"},
-      {"video", ExportFormat::Video, "a.webm", 0, 6, "1 file(s), 6 frame(s), 48\u00d732, verified by decoding"},
+      {"png", ExportFormat::Png, "a.png", 2, 3,
+       "1 file(s), 1 frame(s), 48\u00d732, verified by decoding"},
+      {"sequence", ExportFormat::PngSequence, "seq/s_1.png", 0, 6,
+       "6 file(s), 6 frame(s), 48\u00d732, verified"},
+      {"gif", ExportFormat::Gif, "a.gif", 0, 6,
+       "1 file(s), 6 frame(s), 48\u00d732, verified by decoding \u2014 Total"},
+      {"sheet", ExportFormat::SpriteSheet, "a.png", 0, 6,
+       "2 file(s), 6 frame(s), 144\u00d764, verified"},
+      {"wav", ExportFormat::Wav, "a.wav", 0, 6,
+       "1 file(s), 6 frame(s), 0\u00d70, verified by decoding"},
+      {"video", ExportFormat::Video, "a.webm", 0, 6,
+       "1 file(s), 6 frame(s), 48\u00d732, verified by decoding"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

@@ -18,9 +18,18 @@ TEST(PngSequenceNames, PrefixFromTheChosenFirstFile) {
   const struct {
     const char* chosen;
     const char* prefix;
-  } rows[] = {{"walk_0001.png", "walk_"}, {"walk.png", "walk"},   {"0001.png", "frame_"}, {"shot_12.png", "shot_"},
-              {"12.png", "frame_"},       {".png", "frame_"},     {"", "frame"},          {"out/", "frame"},
-              {"out/..", "frame"},        {"a.b.png", "a.b"},     {"walk", "walk"},       {"dir/take2_01.PNG", "take2_"}};
+  } rows[] = {{"walk_0001.png", "walk_"},
+              {"walk.png", "walk"},
+              {"0001.png", "frame_"},
+              {"shot_12.png", "shot_"},
+              {"12.png", "frame_"},
+              {".png", "frame_"},
+              {"", "frame"},
+              {"out/", "frame"},
+              {"out/..", "frame"},
+              {"a.b.png", "a.b"},
+              {"walk", "walk"},
+              {"dir/take2_01.PNG", "take2_"}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.chosen);
     EXPECT_EQ(sequence_prefix(row.chosen), row.prefix);
@@ -33,8 +42,11 @@ TEST(PngSequenceNames, NumbersArePaddedButNeverCut) {
     std::uint64_t number;
     std::uint32_t digits;
     const char* name;
-  } rows[] = {{"walk_", 1, 4, "walk_0001.png"}, {"frame_", 10000, 4, "frame_10000.png"}, {"x", 7, 0, "x7.png"},
-              {"", 42, 6, "000042.png"},          {"s", 12345678, 4, "s12345678.png"}};
+  } rows[] = {{"walk_", 1, 4, "walk_0001.png"},
+              {"frame_", 10000, 4, "frame_10000.png"},
+              {"x", 7, 0, "x7.png"},
+              {"", 42, 6, "000042.png"},
+              {"s", 12345678, 4, "s12345678.png"}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(sequence_file_name(row.prefix, row.number, row.digits), row.name);
@@ -44,9 +56,11 @@ TEST(PngSequenceNames, NumbersArePaddedButNeverCut) {
 TEST(PngSequenceWorkers, OneFewerThanTheHardwareAtMostEight) {
   const struct {
     std::uint32_t hardware, frames, workers;
-  } rows[] = {{0, 10, 1}, {1, 10, 1}, {2, 10, 1}, {4, 10, 3}, {9, 100, 8}, {32, 100, 8}, {32, 1, 1}, {8, 3, 3}};
+  } rows[] = {{0, 10, 1},  {1, 10, 1},   {2, 10, 1}, {4, 10, 3},
+              {9, 100, 8}, {32, 100, 8}, {32, 1, 1}, {8, 3, 3}};
   for (const auto& row : rows) {
-    SCOPED_TRACE(std::to_string(row.hardware) + " threads, " + std::to_string(row.frames) + " frames");
+    SCOPED_TRACE(std::to_string(row.hardware) + " threads, " + std::to_string(row.frames) +
+                 " frames");
     EXPECT_EQ(sequence_worker_count(row.hardware, row.frames), row.workers);
   }
 }
@@ -74,8 +88,8 @@ TEST(PngSequenceExport, EveryFrameInOrderReadBackExactly) {
   }
   std::set<std::string> names;
   for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
-  EXPECT_EQ(names, (std::set<std::string>{"walk_0002.png", "walk_0003.png", "walk_0004.png", "walk_0005.png",
-                                          "walk_0006.png"}));
+  EXPECT_EQ(names, (std::set<std::string>{"walk_0002.png", "walk_0003.png", "walk_0004.png",
+                                          "walk_0005.png", "walk_0006.png"}));
 }
 
 TEST(PngSequenceExport, ExportingAgainReplacesAndSaysSo) {
@@ -131,13 +145,18 @@ TEST(PngSequenceExport, RefusalsComeBeforeAnyFolderOrFile) {
     PngSequenceOptions options;
     const char* text;
   } rows[] = {
-      {"colon in the prefix", {dir / "new", "a:b", 1.0, 4, 0, 6, 1, false},
+      {"colon in the prefix",
+       {dir / "new", "a:b", 1.0, 4, 0, 6, 1, false},
        "The file name prefix contains characters Windows does not allow."},
-      {"slash in the prefix", {dir / "new", "a/b", 1.0, 4, 0, 6, 1, false},
+      {"slash in the prefix",
+       {dir / "new", "a/b", 1.0, 4, 0, 6, 1, false},
        "The file name prefix contains characters Windows does not allow."},
-      {"range", {dir / "new", "a", 1.0, 4, 0, 7, 1, false},
+      {"range",
+       {dir / "new", "a", 1.0, 4, 0, 7, 1, false},
        "The export range ends at frame 7 but the timeline has only 6 frame(s)."},
-      {"scale", {dir / "new", "a", 0.001, 4, 0, 6, 1, false}, "Export scale must be between 1% and 800%."},
+      {"scale",
+       {dir / "new", "a", 0.001, 4, 0, 6, 1, false},
+       "Export scale must be between 1% and 800%."},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

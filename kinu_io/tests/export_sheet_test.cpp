@@ -82,8 +82,10 @@ TEST(SpriteSheetDescription, OneFrameExactly) {
   doc.stage.width = 64;
   doc.stage.height = 64;
   ExportProgress progress;
-  const auto r = export_sprite_sheet(doc, SpriteSheetOptions{dir / "walk.png", dir / "walk.json", std::nullopt, 1.0, 0, 1, 0, false},
-                                     progress);
+  const auto r = export_sprite_sheet(
+      doc,
+      SpriteSheetOptions{dir / "walk.png", dir / "walk.json", std::nullopt, 1.0, 0, 1, 0, false},
+      progress);
   ASSERT_TRUE(r) << io_error_text(r.error());
   const auto bytes = read_bytes(dir / "walk.json");
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), one_frame_description);
@@ -97,11 +99,20 @@ TEST(SpriteSheetDescription, DurationsRatesAndNames) {
     const char* fps_text;
     const char* first_name;
   } rows[] = {{{25, 1}, 0, "\"duration_ms\": 40.0", "\"fps\": \"25/1\"", "\"frame_0001\""},
-              {{30000, 1001}, 9, "\"duration_ms\": 33.36666666666667", "\"fps\": \"30000/1001\"", "\"frame_0010\""},
-              {{24, 1}, 12344, "\"duration_ms\": 41.666666666666664", "\"fps\": \"24/1\"", "\"frame_12345\""}};
+              {{30000, 1001},
+               9,
+               "\"duration_ms\": 33.36666666666667",
+               "\"fps\": \"30000/1001\"",
+               "\"frame_0010\""},
+              {{24, 1},
+               12344,
+               "\"duration_ms\": 41.666666666666664",
+               "\"fps\": \"24/1\"",
+               "\"frame_12345\""}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.fps.to_text());
-    const std::string text = sprite_sheet_description(sprite_sheet_grid(2, 4, 4, std::nullopt, 0), row.start, 2, row.fps, "a.png");
+    const std::string text = sprite_sheet_description(sprite_sheet_grid(2, 4, 4, std::nullopt, 0),
+                                                      row.start, 2, row.fps, "a.png");
     EXPECT_NE(text.find(row.duration), std::string::npos) << text;
     EXPECT_NE(text.find(row.fps_text), std::string::npos) << text;
     EXPECT_NE(text.find(row.first_name), std::string::npos) << text;
@@ -141,14 +152,17 @@ TEST(SpriteSheetExport, CellsHoldTheirFramesAndEverythingElseIsClear) {
     const auto frame = render_export_frame(doc, cache, i, false, 1.0);
     for (std::uint32_t row = 0; row < 32; ++row) {
       for (std::uint32_t col = 0; col < 48; ++col) {
-        ASSERT_EQ(pixel_at(sheet.rgba, sheet.width, x + col, y + row), pixel_at(frame->rgba, 48, col, row));
+        ASSERT_EQ(pixel_at(sheet.rgba, sheet.width, x + col, y + row),
+                  pixel_at(frame->rgba, 48, col, row));
         covered[(y + row) * sheet.width + x + col] = true;
       }
     }
   }
   for (std::uint32_t p = 0; p < covered.size(); ++p) {
     if (!covered[p]) {
-      ASSERT_EQ(pixel_at(sheet.rgba, sheet.width, p % sheet.width, p / sheet.width), (core::Rgba8{0, 0, 0, 0})) << p;
+      ASSERT_EQ(pixel_at(sheet.rgba, sheet.width, p % sheet.width, p / sheet.width),
+                (core::Rgba8{0, 0, 0, 0}))
+          << p;
     }
   }
   EXPECT_TRUE(temp_names(dir).empty());
@@ -169,13 +183,19 @@ TEST(SpriteSheetExport, RefusalsCancelAndFailedWritesLeaveThePreviousFiles) {
   same_name.path = json;
 
   ExportProgress progress;
-  EXPECT_EQ(export_sprite_sheet(hd, SpriteSheetOptions{png, json, std::nullopt, 1.0, 0, 100, 0, false}, progress).error(),
-            IoError::format("The sheet would be 19200x10800 pixels (max 16384). Reduce the scale, the frame range or "
-                            "change the columns."));
+  EXPECT_EQ(
+      export_sprite_sheet(hd, SpriteSheetOptions{png, json, std::nullopt, 1.0, 0, 100, 0, false},
+                          progress)
+          .error(),
+      IoError::format(
+          "The sheet would be 19200x10800 pixels (max 16384). Reduce the scale, the frame range or "
+          "change the columns."));
   EXPECT_EQ(progress.total.load(), 0u);  // refused before any frame
-  EXPECT_EQ(export_sprite_sheet(animated_doc(), same_name, progress).error(),
-            IoError::format("The sprite sheet and its JSON description cannot have the same file name; choose a name "
-                            "ending in .png."));
+  EXPECT_EQ(
+      export_sprite_sheet(animated_doc(), same_name, progress).error(),
+      IoError::format(
+          "The sprite sheet and its JSON description cannot have the same file name; choose a name "
+          "ending in .png."));
   ExportProgress cancelled;
   cancelled.cancel = true;
   EXPECT_EQ(export_sprite_sheet(animated_doc(), plain, cancelled).error(), IoError::cancelled());
@@ -187,7 +207,8 @@ TEST(SpriteSheetExport, RefusalsCancelAndFailedWritesLeaveThePreviousFiles) {
   }
   {
     NoWriteScope no_write(dir.path);
-    EXPECT_EQ(export_sprite_sheet(animated_doc(), plain, progress).error().code, std::errc::permission_denied);
+    EXPECT_EQ(export_sprite_sheet(animated_doc(), plain, progress).error().code,
+              std::errc::permission_denied);
   }
   EXPECT_EQ(read_bytes(png), std::vector<std::uint8_t>{1});
   EXPECT_EQ(read_bytes(json), std::vector<std::uint8_t>{2});

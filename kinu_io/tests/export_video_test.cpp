@@ -22,20 +22,58 @@ namespace fs = std::filesystem;
 // The encoder's command
 
 TEST(VideoCommand, ArgumentsInOrder) {
-  EncoderCommand odd{101, 51, {24, 1}, std::nullopt, VideoContainer::Mp4, 60, "/v/.clip.mp4.tmp-1-2.mp4"};
-  EXPECT_EQ(encoder_arguments(odd),
-            (std::vector<std::string>{"-y", "-hide_banner", "-loglevel", "error", "-f", "rawvideo", "-pix_fmt", "rgba",
-                                      "-s", "101x51", "-framerate", "24/1", "-i", "-", "-map", "0:v", "-vf",
-                                      "pad=ceil(iw/2)*2:ceil(ih/2)*2", "-c:v", "libx264", "-preset", "medium", "-crf",
-                                      "51", "-pix_fmt", "yuv420p", "-movflags", "+faststart",
-                                      "/v/.clip.mp4.tmp-1-2.mp4"}));
-  EncoderCommand sound{64, 48, {30000, 1001}, fs::path("/v/.clip.wav.tmp-1-2"), VideoContainer::Webm, 70, "/v/o.webm"};
+  EncoderCommand odd{
+      101, 51, {24, 1}, std::nullopt, VideoContainer::Mp4, 60, "/v/.clip.mp4.tmp-1-2.mp4"};
+  EXPECT_EQ(encoder_arguments(odd), (std::vector<std::string>{"-y",
+                                                              "-hide_banner",
+                                                              "-loglevel",
+                                                              "error",
+                                                              "-f",
+                                                              "rawvideo",
+                                                              "-pix_fmt",
+                                                              "rgba",
+                                                              "-s",
+                                                              "101x51",
+                                                              "-framerate",
+                                                              "24/1",
+                                                              "-i",
+                                                              "-",
+                                                              "-map",
+                                                              "0:v",
+                                                              "-vf",
+                                                              "pad=ceil(iw/2)*2:ceil(ih/2)*2",
+                                                              "-c:v",
+                                                              "libx264",
+                                                              "-preset",
+                                                              "medium",
+                                                              "-crf",
+                                                              "51",
+                                                              "-pix_fmt",
+                                                              "yuv420p",
+                                                              "-movflags",
+                                                              "+faststart",
+                                                              "/v/.clip.mp4.tmp-1-2.mp4"}));
+  EncoderCommand sound{
+      64, 48,         {30000, 1001}, fs::path("/v/.clip.wav.tmp-1-2"), VideoContainer::Webm,
+      70, "/v/o.webm"};
   EXPECT_EQ(encoder_arguments(sound),
-            (std::vector<std::string>{"-y", "-hide_banner", "-loglevel", "error", "-f", "rawvideo", "-pix_fmt", "rgba",
-                                      "-s", "64x48", "-framerate", "30000/1001", "-i", "-", "-i",
-                                      "/v/.clip.wav.tmp-1-2", "-map", "0:v", "-map", "1:a", "-c:v", "libvpx-vp9",
-                                      "-b:v", "0", "-crf", "63", "-pix_fmt", "yuv420p", "-c:a", "libopus", "-b:a",
-                                      "160k", "/v/o.webm"}));
+            (std::vector<std::string>{"-y",         "-hide_banner",
+                                      "-loglevel",  "error",
+                                      "-f",         "rawvideo",
+                                      "-pix_fmt",   "rgba",
+                                      "-s",         "64x48",
+                                      "-framerate", "30000/1001",
+                                      "-i",         "-",
+                                      "-i",         "/v/.clip.wav.tmp-1-2",
+                                      "-map",       "0:v",
+                                      "-map",       "1:a",
+                                      "-c:v",       "libvpx-vp9",
+                                      "-b:v",       "0",
+                                      "-crf",       "63",
+                                      "-pix_fmt",   "yuv420p",
+                                      "-c:a",       "libopus",
+                                      "-b:a",       "160k",
+                                      "/v/o.webm"}));
 }
 
 TEST(VideoCommand, QualityLimitsPerContainer) {
@@ -43,8 +81,11 @@ TEST(VideoCommand, QualityLimitsPerContainer) {
     VideoContainer container;
     std::uint32_t crf;
     const char* given;
-  } rows[] = {{VideoContainer::Mp4, 60, "51"}, {VideoContainer::Webm, 60, "60"}, {VideoContainer::Webm, 70, "63"},
-              {VideoContainer::Mp4, 0, "0"},   {VideoContainer::Webm, 0, "0"}};
+  } rows[] = {{VideoContainer::Mp4, 60, "51"},
+              {VideoContainer::Webm, 60, "60"},
+              {VideoContainer::Webm, 70, "63"},
+              {VideoContainer::Mp4, 0, "0"},
+              {VideoContainer::Webm, 0, "0"}};
   for (const auto& row : rows) {
     SCOPED_TRACE(std::string(container_extension(row.container)) + " " + std::to_string(row.crf));
     const auto args = encoder_arguments({2, 2, {24, 1}, std::nullopt, row.container, row.crf, "o"});
@@ -72,7 +113,8 @@ TEST(VideoTools, FindOnPathTakesTheFirstFolderWithAProgramFile) {
   write_script(dir / "a" / "ffmpeg", "#!/bin/sh\n", 0644);  // not executable
   fs::create_symlink(dir / "b" / "ffprobe", dir / "c" / "ffplay");
   EnvGuard env;
-  const std::string path = (dir / "a").string() + "::" + (dir / "b").string() + ":" + (dir / "c").string();
+  const std::string path =
+      (dir / "a").string() + "::" + (dir / "b").string() + ":" + (dir / "c").string();
   env.set("PATH", path.c_str());
   EXPECT_EQ(find_on_path("ffprobe"), dir / "b" / "ffprobe");
   EXPECT_EQ(find_on_path("ffplay"), dir / "c" / "ffplay");
@@ -98,9 +140,11 @@ TEST(VideoProbe, OutputReadIntoWhatWasFound) {
       {"sound duration from its tag",
        R"({"streams": [{"codec_type": "audio", "duration": "N/A", "tags": {"DURATION": "00:01:02.500000000"}}]})",
        {0, 0, 0, 0.0, true, 62.5}},
-      {"sound duration as a number", R"({"streams": [{"codec_type": "audio", "duration": 3.5}]})",
+      {"sound duration as a number",
+       R"({"streams": [{"codec_type": "audio", "duration": 3.5}]})",
        {0, 0, 0, 0.0, true, 3.5}},
-      {"sound without a length", R"({"streams": [{"codec_type": "audio"}], "format": {"duration": 2}})",
+      {"sound without a length",
+       R"({"streams": [{"codec_type": "audio"}], "format": {"duration": 2}})",
        {0, 0, 0, 2.0, true, std::nullopt}},
       {"missing and oddly typed members",
        R"({"streams": [{"codec_type": "video", "width": 640.0, "height": -2}, {"width": 9}, 7], "format": 1})",
@@ -127,8 +171,9 @@ TEST(VideoProbe, ClockTimes) {
   const struct {
     const char* text;
     std::optional<double> seconds;
-  } rows[] = {{"00:01:02.500000000", 62.5}, {"4.25", 4.25},        {"1:2:3:4", std::nullopt}, {" 01:00:00 ", 3600.0},
-              {"2:30", 150.0},              {"x", std::nullopt},   {"1:", std::nullopt},      {"+1.5", 1.5}};
+  } rows[] = {{"00:01:02.500000000", 62.5}, {"4.25", 4.25},  {"1:2:3:4", std::nullopt},
+              {" 01:00:00 ", 3600.0},       {"2:30", 150.0}, {"x", std::nullopt},
+              {"1:", std::nullopt},         {"+1.5", 1.5}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.text);
     EXPECT_EQ(clock_time_seconds(row.text), row.seconds);
@@ -139,30 +184,36 @@ TEST(VideoProbe, FailuresCarryTheProbesWordsOrTheReadersMessage) {
   const TempDir dir;
   write_script(dir / "bad-exit", "#!/bin/sh\necho '  cannot open the file \t' >&2\nexit 3\n");
   write_script(dir / "not-json", "#!/bin/sh\necho 'streams: none'\n");
-  EXPECT_EQ(verify_video(dir / "bad-exit", dir / "v.mp4").error(), IoError::format("ffprobe failed: cannot open the file"));
+  EXPECT_EQ(verify_video(dir / "bad-exit", dir / "v.mp4").error(),
+            IoError::format("ffprobe failed: cannot open the file"));
   const auto r = verify_video(dir / "not-json", dir / "v.mp4");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message.rfind("ffprobe output: ", 0), 0u) << r.error().message;
   EXPECT_NE(r.error().message.find(" at line 1 column "), std::string::npos) << r.error().message;
-  EXPECT_EQ(verify_video(dir / "missing", dir / "v.mp4").error().code, std::errc::no_such_file_or_directory);
+  EXPECT_EQ(verify_video(dir / "missing", dir / "v.mp4").error().code,
+            std::errc::no_such_file_or_directory);
 }
 
 TEST(VideoProbe, ProbeIsGivenExactlyItsArgumentsWithoutAShell) {
   const TempDir dir;
   // A stand-in probe that notes its arguments one per line and answers with an empty object.
-  write_script(dir / "note-args", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\necho '{}'\n");
+  write_script(
+      dir / "note-args",
+      "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\necho '{}'\n");
   const fs::path video = "/some where/$(touch x); v.mp4";
   const auto r = verify_video(dir / "note-args", video);
   ASSERT_TRUE(r) << io_error_text(r.error());
   EXPECT_EQ(*r, ProbeInfo{});
   std::vector<std::string> given;
-  std::istringstream lines(std::string(reinterpret_cast<const char*>(read_bytes(dir / "note-args.args").data()),
-                                       read_bytes(dir / "note-args.args").size()));
+  std::istringstream lines(
+      std::string(reinterpret_cast<const char*>(read_bytes(dir / "note-args.args").data()),
+                  read_bytes(dir / "note-args.args").size()));
   for (std::string line; std::getline(lines, line);) given.push_back(line);
-  EXPECT_EQ(given, (std::vector<std::string>{"-v", "error", "-count_frames", "-show_entries",
-                                             "stream=codec_type,nb_read_frames,width,height,duration:stream_tags="
-                                             "DURATION:format=duration",
-                                             "-of", "json", video.native()}));
+  EXPECT_EQ(given, (std::vector<std::string>{
+                       "-v", "error", "-count_frames", "-show_entries",
+                       "stream=codec_type,nb_read_frames,width,height,duration:stream_tags="
+                       "DURATION:format=duration",
+                       "-of", "json", video.native()}));
   EXPECT_EQ(given, probe_arguments(video));
 }
 
@@ -170,12 +221,13 @@ TEST(VideoProbe, ProbeIsGivenExactlyItsArgumentsWithoutAShell) {
 // Whole exports through the installed encoder
 
 // "key=value" lines of the probe's plain output for one kind of stream.
-std::map<std::string, std::string> probe_streams(const fs::path& probe, const fs::path& video, const char* select,
-                                                 const char* entries) {
-  auto child = ChildProcess::start(probe,
-                                   {"-v", "error", "-count_frames", "-select_streams", select, "-show_entries", entries,
-                                    "-of", "default=noprint_wrappers=1", video.native()},
-                                   ChildStream::Null, ChildStream::Collect, ChildStream::Collect);
+std::map<std::string, std::string> probe_streams(const fs::path& probe, const fs::path& video,
+                                                 const char* select, const char* entries) {
+  auto child = ChildProcess::start(
+      probe,
+      {"-v", "error", "-count_frames", "-select_streams", select, "-show_entries", entries, "-of",
+       "default=noprint_wrappers=1", video.native()},
+      ChildStream::Null, ChildStream::Collect, ChildStream::Collect);
   std::map<std::string, std::string> out;
   if (!child || child->wait() != 0) return out;
   std::istringstream lines(child->output());
@@ -189,8 +241,8 @@ std::map<std::string, std::string> probe_streams(const fs::path& probe, const fs
 // The first frame decoded back to RGB by the encoder program.
 std::vector<std::uint8_t> first_frame_rgb(const fs::path& encoder, const fs::path& video) {
   auto child = ChildProcess::start(encoder,
-                                   {"-v", "error", "-i", video.native(), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt",
-                                    "rgb24", "-"},
+                                   {"-v", "error", "-i", video.native(), "-frames:v", "1", "-f",
+                                    "rawvideo", "-pix_fmt", "rgb24", "-"},
                                    ChildStream::Null, ChildStream::Collect, ChildStream::Collect);
   if (!child || child->wait() != 0) return {};
   return {child->output().begin(), child->output().end()};
@@ -225,10 +277,12 @@ TEST_F(VideoExportFixture, Mp4WithSoundPaddedToEvenSides) {
   EXPECT_EQ(r->notes[1].rfind("Audio track 0.", 0), 0u) << r->notes[1];
   EXPECT_NE(r->notes[1].find(" s for 0.250 s of video."), std::string::npos) << r->notes[1];
   EXPECT_EQ(export_report_text(r),
-            "1 file(s), 6 frame(s), 48\u00d732, verified by decoding \u2014 " + r->notes[0] + "; " + r->notes[1]);
+            "1 file(s), 6 frame(s), 48\u00d732, verified by decoding \u2014 " + r->notes[0] + "; " +
+                r->notes[1]);
   EXPECT_EQ(progress.done.load(), 6u);
 
-  const auto video = probe_streams(*probe, path, "v:0", "stream=codec_name,nb_read_frames,width,height");
+  const auto video =
+      probe_streams(*probe, path, "v:0", "stream=codec_name,nb_read_frames,width,height");
   EXPECT_EQ(video.at("codec_name"), "h264");
   EXPECT_EQ(video.at("nb_read_frames"), "6");
   EXPECT_EQ(video.at("width"), "48");
@@ -270,15 +324,18 @@ TEST_F(VideoExportFixture, WithoutTheProbeTheVideoIsDeliveredUnverified) {
   ExportProgress progress;
   const auto r = export_video(doc, options(path, VideoContainer::Mp4), progress);
   ASSERT_TRUE(r) << io_error_text(r.error());
-  EXPECT_EQ(export_report_text(r),
-            "1 file(s), 6 frame(s), 48\u00d732, NOT verified \u2014 ffprobe not found: the video was NOT decoded for "
-            "verification.");
+  EXPECT_EQ(
+      export_report_text(r),
+      "1 file(s), 6 frame(s), 48\u00d732, NOT verified \u2014 ffprobe not found: the video was NOT decoded for "
+      "verification.");
   EXPECT_TRUE(fs::file_size(path) > 0);
 }
 
 TEST_F(VideoExportFixture, EncoderFailuresLeaveTheTargetAndNoTemporaryFile) {
-  write_script(dir / "fails", "#!/bin/sh\ncat >/dev/null\necho \"  Unknown encoder 'x' \" >&2\nexit 1\n");
-  write_script(dir / "stops-reading", "#!/bin/sh\necho 'Invalid data found when processing input' >&2\nexit 1\n");
+  write_script(dir / "fails",
+               "#!/bin/sh\ncat >/dev/null\necho \"  Unknown encoder 'x' \" >&2\nexit 1\n");
+  write_script(dir / "stops-reading",
+               "#!/bin/sh\necho 'Invalid data found when processing input' >&2\nexit 1\n");
   const auto path = dir / "keep.mp4";
   write_bytes(path, {9, 9});
   const struct {
@@ -290,7 +347,8 @@ TEST_F(VideoExportFixture, EncoderFailuresLeaveTheTargetAndNoTemporaryFile) {
       {"exits with an error", dir / "fails", 1.0, "ffmpeg failed: Unknown encoder 'x'"},
       {"stops reading", dir / "stops-reading", 8.0,
        "ffmpeg stopped accepting frames (Broken pipe (os error 32)): Invalid data found when processing input"},
-      {"cannot start", dir / "missing", 1.0, "could not start ffmpeg: No such file or directory (os error 2)"},
+      {"cannot start", dir / "missing", 1.0,
+       "could not start ffmpeg: No such file or directory (os error 2)"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -324,7 +382,8 @@ TEST_F(VideoExportFixture, RefusalsAndCancel) {
             IoError::format("Export scale must be between 1% and 800%."));
   ExportProgress cancelled;
   cancelled.cancel = true;
-  EXPECT_EQ(export_video(animated_doc(), options(path, VideoContainer::Webm), cancelled).error(), IoError::cancelled());
+  EXPECT_EQ(export_video(animated_doc(), options(path, VideoContainer::Webm), cancelled).error(),
+            IoError::cancelled());
   EXPECT_EQ(read_bytes(path), (std::vector<std::uint8_t>{9, 9}));
   EXPECT_EQ(dir.names(), (std::set<std::string>{"keep.mp4"}));
 }

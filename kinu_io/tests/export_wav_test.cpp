@@ -17,20 +17,23 @@ TEST(WavExport, TheRangesSoundSampleForSample) {
     const char* name;
     std::uint32_t start, end;
     std::uint64_t first, count;
-  } rows[] = {{"whole range", 0, 6, 0, 12000}, {"from frame 2", 2, 5, 4000, 6000}, {"one frame", 5, 6, 10000, 2000}};
+  } rows[] = {{"whole range", 0, 6, 0, 12000},
+              {"from frame 2", 2, 5, 4000, 6000},
+              {"one frame", 5, 6, 10000, 2000}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     const auto path = dir / "sound.wav";
     const auto r = export_wav(doc, path, row.start, row.end);
     ASSERT_TRUE(r) << io_error_text(r.error());
-    EXPECT_EQ(export_report_text(r),
-              "1 file(s), " + std::to_string(row.end - row.start) + " frame(s), 0\u00d70, verified by decoding");
+    EXPECT_EQ(export_report_text(r), "1 file(s), " + std::to_string(row.end - row.start) +
+                                         " frame(s), 0\u00d70, verified by decoding");
     const DecodedWav wav = read_wav_file(path);
     EXPECT_EQ(wav.rate, 48000);
     EXPECT_EQ(wav.channels, 2);
     EXPECT_EQ(wav.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
-    const std::vector<std::int16_t> expected(tone.begin() + static_cast<std::ptrdiff_t>(row.first * 2),
-                                             tone.begin() + static_cast<std::ptrdiff_t>((row.first + row.count) * 2));
+    const std::vector<std::int16_t> expected(
+        tone.begin() + static_cast<std::ptrdiff_t>(row.first * 2),
+        tone.begin() + static_cast<std::ptrdiff_t>((row.first + row.count) * 2));
     EXPECT_EQ(wav.samples, expected);
     EXPECT_TRUE(temp_names(dir).empty());
   }

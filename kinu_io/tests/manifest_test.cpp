@@ -64,7 +64,9 @@ TEST(PrettyJsonWriter, EntriesOfEveryKind) {
   w.pretty_map_entry_u32("n", 7);
   w.pretty_map_entry_f64("half", 0.5);
   w.pretty_map_entry_f64("inf", std::numeric_limits<double>::infinity());
-  w.pretty_map_entry_object("rect", [](PrettyJsonWriter& inner) { inner.pretty_map_entry_u64("w", 18446744073709551615ull); });
+  w.pretty_map_entry_object("rect", [](PrettyJsonWriter& inner) {
+    inner.pretty_map_entry_u64("w", 18446744073709551615ull);
+  });
   w.pretty_map_entry_object("empty", [](PrettyJsonWriter&) {});
   w.pretty_map_entry_fps("fps", core::Fps{30000, 1001});
   w.pretty_map_entry_manifest_entries("entries", {});
@@ -108,7 +110,8 @@ TEST(Manifest, RoundTripsAndToleratesWhiteSpaceAndExtraKeys) {
 }
 
 TEST(Manifest, ArrayFormInKeyOrder) {
-  const std::string text = R"(["kinu", 1, "0.12.0", "Doc", 640, 480, [30000, 1001], [["document.json", "ab", 7]]])";
+  const std::string text =
+      R"(["kinu", 1, "0.12.0", "Doc", 640, 480, [30000, 1001], [["document.json", "ab", 7]]])";
   const auto m = parse_manifest_json(text);
   ASSERT_TRUE(m) << m.error().text();
   EXPECT_EQ(m->fps, (core::Fps{30000, 1001}));
@@ -131,12 +134,14 @@ TEST(Manifest, Refusals) {
     const char* error;
   };
   const Case cases[] = {
-      {"fps without den", manifest_with(",\n    \"den\": 1", ""), "missing field `den` at line 10 column 3"},
+      {"fps without den", manifest_with(",\n    \"den\": 1", ""),
+       "missing field `den` at line 10 column 3"},
       {"no entries",
        R"({"format":"kinu","schema_version":1,"app_version":"a","document_name":"d","stage_width":1,"stage_height":1,"fps":{"num":1,"den":1}})",
        "missing field `entries` at line 1 column 131"},
       {"first missing named", R"({"entries":[]})", "missing field `format` at line 1 column 14"},
-      {"negative bytes", manifest_with("1234", "-1"), "invalid value: integer `-1`, expected u64 at line 16 column 17"},
+      {"negative bytes", manifest_with("1234", "-1"),
+       "invalid value: integer `-1`, expected u64 at line 16 column 17"},
       {"fractional width", manifest_with("1920", "1.5"),
        "invalid type: floating point `1.5`, expected u32 at line 6 column 20"},
       {"width beyond u32", manifest_with("1920", "4294967296"),
@@ -145,13 +150,16 @@ TEST(Manifest, Refusals) {
        "duplicate field `stage_width` at line 7 column 16"},
       {"entries not an array", manifest_with("\"entries\": [", "\"entries\": {\"a\":1}, \"x\": ["),
        "invalid type: map, expected a sequence at line 12 column 13"},
-      {"entry without sha256", manifest_with("\"sha256\"", "\"sha\""), "missing field `sha256` at line 17 column 5"},
-      {"trailing characters", write_manifest(sample_manifest()) + "\n}", "trailing characters at line 25 column 1"},
+      {"entry without sha256", manifest_with("\"sha256\"", "\"sha\""),
+       "missing field `sha256` at line 17 column 5"},
+      {"trailing characters", write_manifest(sample_manifest()) + "\n}",
+       "trailing characters at line 25 column 1"},
       {"short array", R"(["kinu", 1])",
        "invalid length 2, expected struct Manifest with 8 elements at line 1 column 11"},
       {"long array", R"(["kinu",1,"a","d",1,1,[1,1],[],true,null])",
        "invalid length 10, expected 8 elements in sequence at line 1 column 41"},
-      {"not a record", "\"kinu\"", "invalid type: string \"kinu\", expected struct Manifest at line 1 column 6"},
+      {"not a record", "\"kinu\"",
+       "invalid type: string \"kinu\", expected struct Manifest at line 1 column 6"},
       {"empty", "", "EOF while parsing a value at line 1 column 0"},
   };
   for (const Case& c : cases) {
@@ -205,13 +213,13 @@ TEST(RecoveryMeta, ExactTextWithAndWithoutPath) {
 }
 
 TEST(RecoveryMeta, ReadingRules) {
-  const auto without_path =
-      parse_recovery_meta_json(R"({"session":"a","pid":1,"doc_name":"d","saved_unix":2,"app_version":"v","x":[]})");
+  const auto without_path = parse_recovery_meta_json(
+      R"({"session":"a","pid":1,"doc_name":"d","saved_unix":2,"app_version":"v","x":[]})");
   ASSERT_TRUE(without_path) << without_path.error().text();
   EXPECT_FALSE(without_path->original_path);
 
-  const auto max_pid =
-      parse_recovery_meta_json(R"({"session":"a","pid":4294967295,"doc_name":"d","saved_unix":2,"app_version":"v"})");
+  const auto max_pid = parse_recovery_meta_json(
+      R"({"session":"a","pid":4294967295,"doc_name":"d","saved_unix":2,"app_version":"v"})");
   ASSERT_TRUE(max_pid);
   EXPECT_EQ(max_pid->pid, 4294967295u);
 
@@ -223,7 +231,8 @@ TEST(RecoveryMeta, ReadingRules) {
   const Case cases[] = {
       {"no saved_unix", R"({"session":"a","pid":1,"doc_name":"d","app_version":"v"})",
        "missing field `saved_unix` at line 1 column 56"},
-      {"negative pid", R"({"session":"a","pid":-1})", "invalid value: integer `-1`, expected u32 at line 1 column 23"},
+      {"negative pid", R"({"session":"a","pid":-1})",
+       "invalid value: integer `-1`, expected u32 at line 1 column 23"},
       {"pid beyond u32", R"({"session":"a","pid":4294967296})",
        "invalid value: integer `4294967296`, expected u32 at line 1 column 31"},
       {"path twice after null", R"({"original_path":null,"original_path":"/x"})",

@@ -95,7 +95,8 @@ TEST(PageBuffer, MovesHandOverAndReleaseTheMapping) {
   const std::uint8_t* const at = first.data();
 
   PageBuffer second(std::move(first));
-  EXPECT_EQ(first.data(), nullptr);  // NOLINT(bugprone-use-after-move): a moved-from buffer is empty
+  EXPECT_EQ(first.data(),
+            nullptr);  // NOLINT(bugprone-use-after-move): a moved-from buffer is empty
   EXPECT_EQ(first.size(), 0u);
   EXPECT_EQ(second.data(), at);
   EXPECT_EQ(pattern_mismatch(second.data(), n), n);
@@ -136,7 +137,8 @@ TEST(ReserveToFill, KeepsTheBytesAndBoundsTheRounding) {
 TEST(PrepareFreshPages, LeavesEveryByteAsItWas) {
   std::vector<std::uint8_t> bytes(3 * own_pages_min_bytes + 12'345);
   write_pattern(bytes.data(), bytes.size());
-  const std::size_t ranges[][2] = {{0, bytes.size()}, {1, 4094}, {777, own_pages_min_bytes + 3}, {bytes.size() - 1, 1}};
+  const std::size_t ranges[][2] = {
+      {0, bytes.size()}, {1, 4094}, {777, own_pages_min_bytes + 3}, {bytes.size() - 1, 1}};
   for (const auto& [from, count] : ranges) {
     SCOPED_TRACE(from);
     prepare_fresh_pages(std::span(bytes).subspan(from, count));

@@ -35,7 +35,8 @@ std::vector<std::uint8_t> write_raw_png(std::uint32_t w, std::uint32_t h, int de
   if (!trns.empty()) png_set_tRNS(png, info, trns.data(), static_cast<int>(trns.size()), nullptr);
   png_write_info(png, info);
   const std::size_t stride = rows_bytes.size() / h;
-  for (std::uint32_t y = 0; y < h; ++y) png_write_row(png, const_cast<png_bytep>(rows_bytes.data() + y * stride));
+  for (std::uint32_t y = 0; y < h; ++y)
+    png_write_row(png, const_cast<png_bytep>(rows_bytes.data() + y * stride));
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return out;
@@ -71,12 +72,14 @@ TEST(Png, DecodeExpandsOtherFormats) {
   EXPECT_EQ(grey->rgba, (std::vector<std::uint8_t>{10, 10, 10, 255, 200, 200, 200, 255}));
 
   // palette with transparency
-  auto pal = decode_png(write_raw_png(2, 1, 8, PNG_COLOR_TYPE_PALETTE, {0, 1}, {{1, 2, 3}, {4, 5, 6}}, {50}), 16);
+  auto pal = decode_png(
+      write_raw_png(2, 1, 8, PNG_COLOR_TYPE_PALETTE, {0, 1}, {{1, 2, 3}, {4, 5, 6}}, {50}), 16);
   ASSERT_TRUE(pal.has_value());
   EXPECT_EQ(pal->rgba, (std::vector<std::uint8_t>{1, 2, 3, 50, 4, 5, 6, 255}));
 
   // 16-bit keeps the high byte
-  auto deep = decode_png(write_raw_png(1, 1, 16, PNG_COLOR_TYPE_RGB, {0x12, 0x34, 0xAB, 0xCD, 0xFF, 0x00}), 16);
+  auto deep = decode_png(
+      write_raw_png(1, 1, 16, PNG_COLOR_TYPE_RGB, {0x12, 0x34, 0xAB, 0xCD, 0xFF, 0x00}), 16);
   ASSERT_TRUE(deep.has_value());
   EXPECT_EQ(deep->rgba, (std::vector<std::uint8_t>{0x12, 0xAB, 0xFF, 255}));
 }

@@ -27,7 +27,8 @@ inline core::SharedTile pattern_tile(unsigned seed) {
   return tile;
 }
 
-inline core::SharedAsset media(std::uint64_t id, std::string name, std::string ext, core::Bytes bytes) {
+inline core::SharedAsset media(std::uint64_t id, std::string name, std::string ext,
+                               core::Bytes bytes) {
   auto asset = std::make_shared<core::Asset>();
   asset->id = core::AssetId{id};
   asset->name = std::move(name);
@@ -38,7 +39,9 @@ inline core::SharedAsset media(std::uint64_t id, std::string name, std::string e
   return asset;
 }
 
-inline core::SharedElement shared(core::Element e) { return std::make_shared<core::Element>(std::move(e)); }
+inline core::SharedElement shared(core::Element e) {
+  return std::make_shared<core::Element>(std::move(e));
+}
 
 inline core::SharedKeyframe keyframe(core::ElementList elements) {
   auto key = std::make_shared<core::Keyframe>();
@@ -46,7 +49,9 @@ inline core::SharedKeyframe keyframe(core::ElementList elements) {
   return key;
 }
 
-inline core::SharedElement raster_element(std::uint64_t id, std::initializer_list<core::TileKey> keys, unsigned seed) {
+inline core::SharedElement raster_element(std::uint64_t id,
+                                          std::initializer_list<core::TileKey> keys,
+                                          unsigned seed) {
   core::Raw raw;
   raw.id = core::ElementId{id};
   for (const core::TileKey& k : keys) raw.tiles.emplace(k, pattern_tile(seed++));
@@ -83,7 +88,8 @@ inline core::SharedElement path_element(std::uint64_t id) {
   linear.stops = {{0.0f, {1, 2, 3, 255}}, {0.5f, {4, 5, 6, 7}}};
   p.fill = Paint{linear};
   p.fill_rule = FillRule::EvenOdd;
-  p.samples = std::make_shared<PenSamples>(PenSamples{{0, 0, 0.5f, 0.1f, -0.2f, 0}, {50, 0, 1.0f, 0, 0, 16.5}});
+  p.samples = std::make_shared<PenSamples>(
+      PenSamples{{0, 0, 0.5f, 0.1f, -0.2f, 0}, {50, 0, 1.0f, 0, 0, 16.5}});
   return shared(Element{std::move(p)});
 }
 
@@ -97,10 +103,12 @@ inline core::Document every_record_project() {
   doc.stage.guides = {{GuideAxis::Horizontal, 10.5}, {GuideAxis::Vertical, -3}};
   doc.root.layers.clear();
 
-  auto folder = std::make_shared<Layer>(Layer::create(LayerId{1}, "Folder", LayerKind::Folder, {9, 9, 9, 255}, 0));
+  auto folder = std::make_shared<Layer>(
+      Layer::create(LayerId{1}, "Folder", LayerKind::Folder, {9, 9, 9, 255}, 0));
   doc.root.layers.push_back(folder);
 
-  auto ink = std::make_shared<Layer>(Layer::create(LayerId{2}, "Ink", LayerKind::Normal, {200, 10, 10, 255}, 24));
+  auto ink = std::make_shared<Layer>(
+      Layer::create(LayerId{2}, "Ink", LayerKind::Normal, {200, 10, 10, 255}, 24));
   ink->parent = LayerId{1};
   ink->outline = true;
   {
@@ -124,52 +132,62 @@ inline core::Document every_record_project() {
     bmp.blend = BlendMode::Screen;
     auto first = keyframe({path_element(10), shared(Element{inst}), shared(Element{bmp})});
     first->label = "start";
-    first->tween = Tween{TweenKind::Classic, Ease{Ease::Bezier{0.1f, 0.2f, 0.3f, 0.9f}}, RotateMode{RotateMode::Cw{2}}};
+    first->tween = Tween{TweenKind::Classic, Ease{Ease::Bezier{0.1f, 0.2f, 0.3f, 0.9f}},
+                         RotateMode{RotateMode::Cw{2}}};
     auto motion = std::make_shared<MotionPath>();
     motion->contour.nodes = {PathNode{0, {0, 0}, {}, {}, 1}, PathNode{1, {100, 50}, {}, {}, 1}};
     motion->orient = true;
     first->motion = motion;
     ink->keys[0] = first;
     auto second = keyframe({path_element(13)});
-    second->tween = Tween{TweenKind::Shape, Ease{Ease::Classic{-0.5f}}, RotateMode{RotateMode::Ccw{1}}};
+    second->tween =
+        Tween{TweenKind::Shape, Ease{Ease::Classic{-0.5f}}, RotateMode{RotateMode::Ccw{1}}};
     ink->keys[12] = second;
   }
   doc.root.layers.push_back(ink);
 
-  auto mask = std::make_shared<Layer>(Layer::create(LayerId{3}, "Mask", LayerKind::Normal, {0, 200, 0, 255}, 24));
+  auto mask = std::make_shared<Layer>(
+      Layer::create(LayerId{3}, "Mask", LayerKind::Normal, {0, 200, 0, 255}, 24));
   mask->role = LayerRole::Mask;
   mask->locked = true;
   mask->keys[0] = keyframe({path_element(14)});
   doc.root.layers.push_back(mask);
 
-  auto guide = std::make_shared<Layer>(Layer::create(LayerId{4}, "Guide", LayerKind::Normal, {0, 0, 200, 255}, 24));
+  auto guide = std::make_shared<Layer>(
+      Layer::create(LayerId{4}, "Guide", LayerKind::Normal, {0, 0, 200, 255}, 24));
   guide->role = LayerRole::Guide;
   guide->visible = false;
   doc.root.layers.push_back(guide);
 
-  auto paint = std::make_shared<Layer>(Layer::create(LayerId{5}, "Paint", LayerKind::Raster, {5, 5, 5, 255}, 24));
+  auto paint = std::make_shared<Layer>(
+      Layer::create(LayerId{5}, "Paint", LayerKind::Raster, {5, 5, 5, 255}, 24));
   paint->keys[0] = keyframe({raster_element(15, {{-1, 0}, {0, -2}, {0, 0}, {3, 1}}, 1)});
   paint->keys[6] = keyframe({raster_element(16, {{0, 0}}, 9)});
   doc.root.layers.push_back(paint);
 
-  auto sound = std::make_shared<Layer>(Layer::create(LayerId{6}, "Sound", LayerKind::Audio, {7, 7, 7, 255}, 0));
-  sound->clips.push_back(AudioClip{ClipId{17}, AssetId{61}, 480, 10, 48000, -6.0f, 100, 200, false});
+  auto sound = std::make_shared<Layer>(
+      Layer::create(LayerId{6}, "Sound", LayerKind::Audio, {7, 7, 7, 255}, 0));
+  sound->clips.push_back(
+      AudioClip{ClipId{17}, AssetId{61}, 480, 10, 48000, -6.0f, 100, 200, false});
   sound->clips.push_back(AudioClip{ClipId{18}, AssetId{61}, 96000, 0, 1000, 0.0f, 0, 0, true});
   sound->muted = true;
   doc.root.layers.push_back(sound);
 
-  auto camera = std::make_shared<Layer>(Layer::create(LayerId{7}, "Camera", LayerKind::Camera, {1, 1, 1, 255}, 24));
+  auto camera = std::make_shared<Layer>(
+      Layer::create(LayerId{7}, "Camera", LayerKind::Camera, {1, 1, 1, 255}, 24));
   camera->keys[0]->camera = CameraState{320, 240, 1.5, 15};
   camera->keys[10] = keyframe({});
   camera->keys[10]->camera = CameraState{100, 100, 0.5, -30};
-  camera->keys[10]->tween = Tween{TweenKind::Classic, Ease{Ease::SineInOut{}}, RotateMode{RotateMode::Auto{}}};
+  camera->keys[10]->tween =
+      Tween{TweenKind::Classic, Ease{Ease::SineInOut{}}, RotateMode{RotateMode::Auto{}}};
   doc.root.layers.push_back(camera);
 
   auto graphic = std::make_shared<SymbolDef>();
   graphic->id = SymbolId{40};
   graphic->name = "Ball";
   graphic->folder = "Shapes/Round";
-  auto inside = std::make_shared<Layer>(Layer::create(LayerId{41}, "Layer 1", LayerKind::Raster, {1, 2, 3, 255}, 4));
+  auto inside = std::make_shared<Layer>(
+      Layer::create(LayerId{41}, "Layer 1", LayerKind::Raster, {1, 2, 3, 255}, 4));
   inside->keys[0] = keyframe({raster_element(42, {{2, 2}}, 20)});
   graphic->timeline.layers.push_back(inside);
   doc.symbols.emplace(graphic->id, graphic);
@@ -178,7 +196,8 @@ inline core::Document every_record_project() {
   clip->id = SymbolId{50};
   clip->name = "Spinner";
   clip->kind = SymbolKind::MovieClip;
-  auto clip_layer = std::make_shared<Layer>(Layer::create(LayerId{51}, "Layer 1", LayerKind::Normal, {1, 2, 3, 255}, 8));
+  auto clip_layer = std::make_shared<Layer>(
+      Layer::create(LayerId{51}, "Layer 1", LayerKind::Normal, {1, 2, 3, 255}, 8));
   SymbolInstance nested;
   nested.id = ElementId{52};
   nested.symbol = SymbolId{40};

@@ -57,13 +57,17 @@ std::vector<std::string> note_texts(SvgNotes notes) {
   return out;
 }
 
-core::Rgba8 solid_of(const std::optional<core::Paint>& p) { return std::get<core::Paint::Solid>(p->kind).color; }
+core::Rgba8 solid_of(const std::optional<core::Paint>& p) {
+  return std::get<core::Paint::Solid>(p->kind).color;
+}
 
-const std::vector<SvgPathCommand> square = {move(0, 0), line(10, 0), line(10, 10), line(0, 10), close()};
+const std::vector<SvgPathCommand> square = {move(0, 0), line(10, 0), line(10, 10), line(0, 10),
+                                            close()};
 
 TEST(SvgConvert, BudgetCountsEveryCommand) {
   std::vector<SvgPathCommand> ten = {move(0, 0)};
-  for (int i = 1; i < 10; ++i) ten.push_back(line(static_cast<float>(i), static_cast<float>(i % 2)));
+  for (int i = 1; i < 10; ++i)
+    ten.push_back(line(static_cast<float>(i), static_cast<float>(i % 2)));
   SvgPath first = path(ten);
   first.fill = solid_fill({1, 2, 3});
   SvgConversion state;
@@ -75,14 +79,16 @@ TEST(SvgConvert, BudgetCountsEveryCommand) {
   hidden.visible = false;
   auto over = convert_svg_group(state, group_of({hidden}), 1.0);
   ASSERT_FALSE(over);
-  EXPECT_EQ(over.error().message,
-            "The SVG has more than 10 path segments. Simplify the drawing (fewer points) or split it before importing.");
+  EXPECT_EQ(
+      over.error().message,
+      "The SVG has more than 10 path segments. Simplify the drawing (fewer points) or split it before importing.");
 }
 
 TEST(SvgConvert, ContoursFromCommands) {
   SvgPath rect = path(square);
   rect.fill = solid_fill({255, 0, 0});
-  SvgPath repeated = path({move(0, 0), line(10, 0), line(10, 10), line(0, 10), line(0, 0), close()});
+  SvgPath repeated =
+      path({move(0, 0), line(10, 0), line(10, 10), line(0, 10), line(0, 0), close()});
   repeated.fill = solid_fill({255, 0, 0});
   SvgPath quad = path({move(0, 0), {K::Quad, 10, 10, 0, 0, 20, 0}});
   quad.stroke = stroke_of(1);
@@ -126,7 +132,8 @@ TEST(SvgConvert, SubpathsFinished) {
     return n;
   };
   std::vector<core::Contour> out;
-  push_subpath(out, {node(0, 0, {1, 2}), node(1, 0), node(1, 1), node(0, 1), node(0, 0, {3, 4})}, true);
+  push_subpath(out, {node(0, 0, {1, 2}), node(1, 0), node(1, 1), node(0, 1), node(0, 0, {3, 4})},
+               true);
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0].nodes.size(), 4u);
   EXPECT_EQ(out[0].nodes[0].hi, (Pt{3, 4}));
@@ -152,7 +159,10 @@ TEST(SvgConvert, StrokeWidthAndNibUnderTransforms) {
   };
   const Row rows[] = {
       {"uniform scale", {2, 0, 0, 2, 0, 0}, 6.0, std::nullopt},
-      {"squashed", {2, 0, 0, 1, 0, 0}, 3.0 * std::sqrt(2.0), core::Nib{std::sqrt(2.0), 0.0, std::sqrt(0.5)}},
+      {"squashed",
+       {2, 0, 0, 1, 0, 0},
+       3.0 * std::sqrt(2.0),
+       core::Nib{std::sqrt(2.0), 0.0, std::sqrt(0.5)}},
       {"no area", {1, 1, 1, 1, 0, 0}, 0.0, std::nullopt},
   };
   for (const Row& row : rows) {
@@ -219,14 +229,16 @@ TEST(SvgConvert, LinearGradientsKeepTheirIsolines) {
   g.stops = {{0, {255, 0, 0}, 1}, {1, {0, 0, 255}, 0.5f}};
   SvgNotes notes;
   const core::Affine skew{1, 0, 1, 1, 0, 0};  // x' = x + y
-  const auto skewed = std::get<core::Paint::Linear>(convert_svg_paint(notes, g, 1.0, skew, "p").kind);
+  const auto skewed =
+      std::get<core::Paint::Linear>(convert_svg_paint(notes, g, 1.0, skew, "p").kind);
   EXPECT_EQ(skewed.start, (Pt{0, 0}));
   EXPECT_NEAR(skewed.end.x, 0.5, 1e-12);
   EXPECT_NEAR(skewed.end.y, -0.5, 1e-12);
   EXPECT_EQ(skewed.stops[1].color, (core::Rgba8{0, 0, 255, 128}));
   const double a = std::acos(-1.0) / 6;
   const core::Affine rotation{std::cos(a), std::sin(a), -std::sin(a), std::cos(a), 5, 0};
-  const auto rotated = std::get<core::Paint::Linear>(convert_svg_paint(notes, g, 1.0, rotation, "p").kind);
+  const auto rotated =
+      std::get<core::Paint::Linear>(convert_svg_paint(notes, g, 1.0, rotation, "p").kind);
   EXPECT_NEAR(rotated.end.x, 5 + std::cos(a), 1e-12);
   EXPECT_NEAR(rotated.end.y, std::sin(a), 1e-12);
   EXPECT_TRUE(notes.notes.empty());
@@ -243,8 +255,8 @@ TEST(SvgConvert, RadialGradientsPatternsAndTheirNotes) {
   r.spread = SvgSpread::Repeat;
   r.stops = {{0, {0, 0, 0}, 1}, {1, {255, 255, 255}, 1}};
   SvgNotes notes;
-  const auto radial =
-      std::get<core::Paint::Radial>(convert_svg_paint(notes, r, 1.0, core::Affine{2, 0, 0, 1, 0, 0}, "p").kind);
+  const auto radial = std::get<core::Paint::Radial>(
+      convert_svg_paint(notes, r, 1.0, core::Affine{2, 0, 0, 1, 0, 0}, "p").kind);
   EXPECT_EQ(radial.center, (Pt{2, 2}));
   EXPECT_NEAR(radial.radius, 3 * std::sqrt(2.0), 1e-12);
   ASSERT_TRUE(radial.shape);
@@ -265,20 +277,23 @@ TEST(SvgConvert, RadialGradientsPatternsAndTheirNotes) {
   red.stroke->opacity = 0.2f;
   striped->children.push_back(SvgNode{SvgGroup{}});
   striped->children.push_back(SvgNode{red});
-  const core::Paint stand_in = convert_svg_paint(notes, SvgPattern{"stripes", striped}, 1.0, {}, "p");
+  const core::Paint stand_in =
+      convert_svg_paint(notes, SvgPattern{"stripes", striped}, 1.0, {}, "p");
   EXPECT_EQ(std::get<core::Paint::Solid>(stand_in.kind).color, (core::Rgba8{255, 0, 0, 51}));
-  const core::Paint grey = convert_svg_paint(notes, SvgPattern{"empty", std::make_shared<SvgGroup>()}, 1.0, {}, "");
+  const core::Paint grey =
+      convert_svg_paint(notes, SvgPattern{"empty", std::make_shared<SvgGroup>()}, 1.0, {}, "");
   EXPECT_EQ(std::get<core::Paint::Solid>(grey.kind).color, (core::Rgba8{128, 128, 128, 255}));
 
-  EXPECT_EQ(note_texts(notes),
-            (std::vector<std::string>{
-                "Approximated (p): gradient 'rg' spread method 'repeat' (drawn with 'pad': the end colors extend)",
-                "Approximated (p): radial gradient 'rg' focal point (the gradient is drawn centered)",
-                "Approximated (p): pattern 'pat' (patterns are not supported; filled with the solid color #0000ff80)",
-                "Approximated (p): pattern 'stripes' (patterns are not supported; filled with the solid color "
-                "#ff000033)",
-                "Approximated: pattern 'empty' (patterns are not supported; filled with the solid color #808080)",
-            }));
+  EXPECT_EQ(
+      note_texts(notes),
+      (std::vector<std::string>{
+          "Approximated (p): gradient 'rg' spread method 'repeat' (drawn with 'pad': the end colors extend)",
+          "Approximated (p): radial gradient 'rg' focal point (the gradient is drawn centered)",
+          "Approximated (p): pattern 'pat' (patterns are not supported; filled with the solid color #0000ff80)",
+          "Approximated (p): pattern 'stripes' (patterns are not supported; filled with the solid color "
+          "#ff000033)",
+          "Approximated: pattern 'empty' (patterns are not supported; filled with the solid color #808080)",
+      }));
 }
 
 TEST(SvgConvert, NotesOfPathsInTheirOrder) {
@@ -296,22 +311,24 @@ TEST(SvgConvert, NotesOfPathsInTheirOrder) {
   hidden.visible = false;
   SvgPath unpainted = path(square);
   unpainted.visible = false;
-  SvgPath far = path({move(0, 0), line(std::numeric_limits<float>::infinity(), 0), line(0, 1)}, "far");
+  SvgPath far =
+      path({move(0, 0), line(std::numeric_limits<float>::infinity(), 0), line(0, 1)}, "far");
   far.fill = solid_fill({0, 0, 0});
   const SvgConversion c = convert(group_of({p, hidden, unpainted, far}));
   ASSERT_EQ(c.shapes.size(), 1u);
   EXPECT_EQ(c.shapes[0].fill_rule, core::FillRule::EvenOdd);
   EXPECT_EQ(c.shapes[0].stroke->join, core::LineJoin::Miter);
-  EXPECT_EQ(note_texts(c.notes),
-            (std::vector<std::string>{
-                "Approximated (s): gradient 'lg' spread method 'reflect' (drawn with 'pad': the end colors extend) (2 "
-                "times)",
-                "Approximated (s): dashed stroke (dashes are not supported; imported as a solid stroke)",
-                "Approximated (s): miter-clip line join (drawn as a miter join)",
-                "Skipped (h): hidden shape (visibility: hidden)",
-                "Skipped: shape without fill or stroke (invisible)",
-                "Skipped (far): shape with coordinates outside the representable range",
-            }));
+  EXPECT_EQ(
+      note_texts(c.notes),
+      (std::vector<std::string>{
+          "Approximated (s): gradient 'lg' spread method 'reflect' (drawn with 'pad': the end colors extend) (2 "
+          "times)",
+          "Approximated (s): dashed stroke (dashes are not supported; imported as a solid stroke)",
+          "Approximated (s): miter-clip line join (drawn as a miter join)",
+          "Skipped (h): hidden shape (visibility: hidden)",
+          "Skipped: shape without fill or stroke (invisible)",
+          "Skipped (far): shape with coordinates outside the representable range",
+      }));
 }
 
 TEST(SvgConvert, GroupNotesAndOpacity) {
@@ -340,18 +357,19 @@ TEST(SvgConvert, GroupNotesAndOpacity) {
     SCOPED_TRACE(i);
     EXPECT_EQ(solid_of(c.shapes[i].fill).a, alphas[i]);
   }
-  EXPECT_EQ(note_texts(c.notes),
-            (std::vector<std::string>{
-                "Approximated (pair): group opacity 50% (applied to each shape's colors separately, so overlapping "
-                "shapes blend differently)",
-                "Skipped (a): clip path 'c' (clipping is not supported; the content was imported unclipped)",
-                "Skipped (a): mask 'm' (masks are not supported; the content was imported unmasked)",
-                "Skipped (a): filter 'f1', 'f2' (filter effects are not supported; the content was imported without "
-                "them)",
-                "Approximated (a): blend mode 'color-dodge' (drawn with normal blending)",
-                "Approximated: group opacity 25% (applied to each shape's colors separately, so overlapping shapes "
-                "blend differently)",
-            }));
+  EXPECT_EQ(
+      note_texts(c.notes),
+      (std::vector<std::string>{
+          "Approximated (pair): group opacity 50% (applied to each shape's colors separately, so overlapping "
+          "shapes blend differently)",
+          "Skipped (a): clip path 'c' (clipping is not supported; the content was imported unclipped)",
+          "Skipped (a): mask 'm' (masks are not supported; the content was imported unmasked)",
+          "Skipped (a): filter 'f1', 'f2' (filter effects are not supported; the content was imported without "
+          "them)",
+          "Approximated (a): blend mode 'color-dodge' (drawn with normal blending)",
+          "Approximated: group opacity 25% (applied to each shape's colors separately, so overlapping shapes "
+          "blend differently)",
+      }));
   EXPECT_EQ(count_group_paints(nested, 2), 2u);
   EXPECT_EQ(count_group_paints(nested, 1), 1u);
 }

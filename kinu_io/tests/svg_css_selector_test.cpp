@@ -134,7 +134,8 @@ TEST(CssSelectors, TheDefaultNamespaceAppliesToTypesAndUniversalsOnly) {
   ASSERT_TRUE(doc);
   CssNamespaces namespaces;
   namespaces.default_uri = "urn:k";
-  namespaces.prefixes = {{"k", "urn:other"}, {"k", "urn:k"}};  // the last declaration of a prefix holds
+  namespaces.prefixes = {{"k", "urn:other"},
+                         {"k", "urn:k"}};  // the last declaration of a prefix holds
   struct Row {
     const char* selector;
     const char* matches;
@@ -161,11 +162,35 @@ TEST(CssSelectors, SelectorsNotMatchedAreRefused) {
   CssNamespaces namespaces;
   namespaces.prefixes = {{"k", "urn:k"}};
   const char* refused[] = {
-      "",          "a:hover",       "a::before",    "a:before:x",  ":is(a, b)", ":where(a)",
-      "a:link",    ":nth-child()",  ":nth-child(n+)", ":nth-child(2 n)", ":nth-child(1234567890)",
-      "q|rect",    "k|",            "[a=]",         "[a='b]",      "[a=b x]",   "[a!=b]",
-      "a >",       "> a",           "a + + b",      "a,",          "#",         ".",
-      "[a='\\62']", ":not(a b)",    ":not(a > b)",  ":not()",      ":lang()",   "a{",
+      "",
+      "a:hover",
+      "a::before",
+      "a:before:x",
+      ":is(a, b)",
+      ":where(a)",
+      "a:link",
+      ":nth-child()",
+      ":nth-child(n+)",
+      ":nth-child(2 n)",
+      ":nth-child(1234567890)",
+      "q|rect",
+      "k|",
+      "[a=]",
+      "[a='b]",
+      "[a=b x]",
+      "[a!=b]",
+      "a >",
+      "> a",
+      "a + + b",
+      "a,",
+      "#",
+      ".",
+      "[a='\\62']",
+      ":not(a b)",
+      ":not(a > b)",
+      ":not()",
+      ":lang()",
+      "a{",
       ":nth-of-type(odd",
   };
   for (const char* text : refused) {
@@ -216,14 +241,8 @@ TEST(CssSelectors, NthCountsPositionsFromOne) {
     const char* positions;  // which of 1..8 match
   };
   const Row rows[] = {
-      {{2, 1}, "1 3 5 7"},
-      {{2, 0}, "2 4 6 8"},
-      {{0, 3}, "3"},
-      {{1, 0}, "1 2 3 4 5 6 7 8"},
-      {{-1, 3}, "1 2 3"},
-      {{3, -1}, "2 5 8"},
-      {{-2, -1}, ""},
-      {{0, -1}, ""},
+      {{2, 1}, "1 3 5 7"}, {{2, 0}, "2 4 6 8"}, {{0, 3}, "3"},  {{1, 0}, "1 2 3 4 5 6 7 8"},
+      {{-1, 3}, "1 2 3"},  {{3, -1}, "2 5 8"},  {{-2, -1}, ""}, {{0, -1}, ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.positions);

@@ -48,18 +48,21 @@ inline core::Contour box(double x, double y, double w, double h) {
   return contour({at(x, y), at(x + w, y), at(x + w, y + h), at(x, y + h)}, true);
 }
 
-inline core::SharedElement element(core::VectorPath p) { return shared(core::Element{std::move(p)}); }
+inline core::SharedElement element(core::VectorPath p) {
+  return shared(core::Element{std::move(p)});
+}
 
-inline core::SharedLayer layer_of(std::uint64_t id, core::ElementList elements, std::uint32_t length = 1) {
-  auto layer = std::make_shared<core::Layer>(
-      core::Layer::create(core::LayerId{id}, "Layer " + std::to_string(id), core::LayerKind::Normal, {}, length));
+inline core::SharedLayer layer_of(std::uint64_t id, core::ElementList elements,
+                                  std::uint32_t length = 1) {
+  auto layer = std::make_shared<core::Layer>(core::Layer::create(
+      core::LayerId{id}, "Layer " + std::to_string(id), core::LayerKind::Normal, {}, length));
   layer->keys[0] = keyframe(std::move(elements));
   return layer;
 }
 
 // A document of the given stage with these layers (the first on top) and no other.
-inline core::Document doc_of(std::vector<core::SharedLayer> layers, std::uint32_t w = 100, std::uint32_t h = 80,
-                             core::Rgba8 background = {51, 102, 153, 255}) {
+inline core::Document doc_of(std::vector<core::SharedLayer> layers, std::uint32_t w = 100,
+                             std::uint32_t h = 80, core::Rgba8 background = {51, 102, 153, 255}) {
   core::Document doc = core::Document::create("Frame", w, h, 24, 1);
   doc.root.layers = std::move(layers);
   doc.stage.background = background;
@@ -75,7 +78,8 @@ inline core::SharedSymbol symbol_of(std::uint64_t id, std::vector<core::SharedLa
   return s;
 }
 
-inline core::SharedElement instance_of(std::uint64_t id, std::uint64_t symbol, core::Xform xform = {},
+inline core::SharedElement instance_of(std::uint64_t id, std::uint64_t symbol,
+                                       core::Xform xform = {},
                                        core::BlendMode blend = core::BlendMode::Normal) {
   core::SymbolInstance inst;
   inst.id = core::ElementId{id};
@@ -85,7 +89,8 @@ inline core::SharedElement instance_of(std::uint64_t id, std::uint64_t symbol, c
   return shared(core::Element{inst});
 }
 
-inline core::SharedElement bitmap_of(std::uint64_t id, std::uint64_t asset, core::Xform xform = {}) {
+inline core::SharedElement bitmap_of(std::uint64_t id, std::uint64_t asset,
+                                     core::Xform xform = {}) {
   core::BitmapElement b;
   b.id = core::ElementId{id};
   b.asset = core::AssetId{asset};
@@ -95,7 +100,8 @@ inline core::SharedElement bitmap_of(std::uint64_t id, std::uint64_t asset, core
 }
 
 // A placed item of a path drawn straight on a layer, as the evaluation hands it over.
-inline core::EvalItem item_of(core::SharedElement e, core::Affine xform = {}, std::uint64_t layer = 1) {
+inline core::EvalItem item_of(core::SharedElement e, core::Affine xform = {},
+                              std::uint64_t layer = 1) {
   core::EvalItem item;
   item.owner = core::ItemOwner{core::LayerId{layer}, e->id()};
   item.element = std::move(e);

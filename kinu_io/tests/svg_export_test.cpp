@@ -17,14 +17,17 @@ namespace {
 using namespace testing;
 using core::Affine;
 
-constexpr const char* background_only = "Verified by importing the file again: 0 shape(s) plus the background and 0 image(s) found.";
+constexpr const char* background_only =
+    "Verified by importing the file again: 0 shape(s) plus the background and 0 image(s) found.";
 
 struct SvgExportFixture : ::testing::Test {
   TempDir dir;
   std::filesystem::path target = dir / "frame.svg";
 };
 
-std::string error_text(const ExportResult& r) { return r ? std::string("exported") : io_error_text(r.error()); }
+std::string error_text(const ExportResult& r) {
+  return r ? std::string("exported") : io_error_text(r.error());
+}
 
 // The written file imported as the user's import would bring it in.
 SvgImport reimport(const std::filesystem::path& path) {
@@ -38,7 +41,8 @@ SvgImport reimport(const std::filesystem::path& path) {
 
 TEST_F(SvgExportFixture, OnlyFramesOfTheTimelineExport) {
   const core::Document doc = doc_of({layer_of(1, {element(path_of(2, {box(0, 0, 5, 5)}))}, 24)});
-  EXPECT_EQ(error_text(export_svg(doc, 24, target, false)), "Frame 25 does not exist: the timeline has 24 frame(s).");
+  EXPECT_EQ(error_text(export_svg(doc, 24, target, false)),
+            "Frame 25 does not exist: the timeline has 24 frame(s).");
   EXPECT_TRUE(dir.names().empty());
   EXPECT_EQ(error_text(export_svg(doc, 23, target, false)), "exported");
 }
@@ -47,13 +51,17 @@ TEST_F(SvgExportFixture, TheReportCountsWhatCameBack) {
   const core::Document empty = doc_of({layer_of(1, {})}, 100, 80, {0, 0, 0, 0});
   const ExportResult none = export_svg(empty, 0, target, false);
   ASSERT_TRUE(none) << error_text(none);
-  EXPECT_EQ(none->notes, (std::vector<std::string>{"Verified by importing the file again: 0 shape(s) and 0 image(s) found."}));
+  EXPECT_EQ(none->notes,
+            (std::vector<std::string>{
+                "Verified by importing the file again: 0 shape(s) and 0 image(s) found."}));
 
   const core::Document one = doc_of({layer_of(1, {element(path_of(2, {box(0, 0, 5, 5)}))})});
   const ExportResult r = export_svg(one, 0, target, false);
   ASSERT_TRUE(r) << error_text(r);
-  EXPECT_EQ(r->notes,
-            (std::vector<std::string>{"Verified by importing the file again: 1 shape(s) plus the background and 0 image(s) found."}));
+  EXPECT_EQ(
+      r->notes,
+      (std::vector<std::string>{
+          "Verified by importing the file again: 1 shape(s) plus the background and 0 image(s) found."}));
   EXPECT_EQ(r->files, (std::vector<std::filesystem::path>{target}));
   EXPECT_EQ(r->frames, 1u);
   EXPECT_EQ(r->width, 100u);
@@ -72,7 +80,9 @@ TEST_F(SvgExportFixture, TwoBitmapsComeBackAsTwoImageNotes) {
   doc.root.layers = {layer_of(1, {bitmap_of(10, 3), bitmap_of(11, 3, {20, 0})})};
   const ExportResult r = export_svg(doc, 0, target, false);
   ASSERT_TRUE(r) << error_text(r);
-  EXPECT_EQ(r->notes.back(), "Verified by importing the file again: 0 shape(s) plus the background and 2 image(s) found.");
+  EXPECT_EQ(
+      r->notes.back(),
+      "Verified by importing the file again: 0 shape(s) plus the background and 2 image(s) found.");
   const std::string text = write_svg(doc, 0, false).text;
   EXPECT_NE(text.find("<image id=\"image1\""), std::string::npos);
   EXPECT_NE(text.find("<image id=\"image2\""), std::string::npos);
@@ -83,14 +93,16 @@ TEST_F(SvgExportFixture, FailuresLeaveTheTargetAndNoTemporaryFile) {
   write_bytes(target, {1, 2, 3});
   {
     NoWriteScope no_write(dir.path);
-    EXPECT_EQ(error_text(export_svg(doc, 0, target, false)),
-              "Permission denied: Permission denied (os error 13). Choose a folder you can write to.");
+    EXPECT_EQ(
+        error_text(export_svg(doc, 0, target, false)),
+        "Permission denied: Permission denied (os error 13). Choose a folder you can write to.");
   }
   EXPECT_EQ(read_bytes(target), (std::vector<std::uint8_t>{1, 2, 3}));
   EXPECT_EQ(dir.names(), (std::set<std::string>{"frame.svg"}));
 
   std::filesystem::create_directory(dir / "folder.svg");
-  EXPECT_EQ(error_text(export_svg(doc, 0, dir / "folder.svg", false)), "File error: 'folder.svg' is a folder, not a file");
+  EXPECT_EQ(error_text(export_svg(doc, 0, dir / "folder.svg", false)),
+            "File error: 'folder.svg' is a folder, not a file");
   EXPECT_EQ(dir.names(), (std::set<std::string>{"folder.svg", "frame.svg"}));
 }
 
@@ -106,20 +118,23 @@ TEST(SvgReimportCheck, ShapesGeometryAndImagesAreCompared) {
   // 100 × 1e-5 + 0.001 = 0.002 either way.
   EXPECT_TRUE(check_svg_reimport(written, shape_at(0.002)));
   EXPECT_TRUE(check_svg_reimport(written, shape_at(-0.002)));
-  EXPECT_EQ(check_svg_reimport(written, shape_at(0.003)).error().message,
-            "Verification failed: shape 1 re-imports with different geometry (1 subpath(s), bounds Some(Rect { x0: "
-            "0.003, y0: 0.0, x1: 100.0, y1: 100.0 }); expected 1, Rect { x0: 0.0, y0: 0.0, x1: 100.0, y1: 100.0 }).");
+  EXPECT_EQ(
+      check_svg_reimport(written, shape_at(0.003)).error().message,
+      "Verification failed: shape 1 re-imports with different geometry (1 subpath(s), bounds Some(Rect { x0: "
+      "0.003, y0: 0.0, x1: 100.0, y1: 100.0 }); expected 1, Rect { x0: 0.0, y0: 0.0, x1: 100.0, y1: 100.0 }).");
 
   SvgImport two_contours = shape_at(0);
   two_contours.shapes[0].contours.push_back(box(0, 0, 1, 1));
-  EXPECT_EQ(check_svg_reimport(written, two_contours).error().message,
-            "Verification failed: shape 1 re-imports with different geometry (2 subpath(s), bounds Some(Rect { x0: 0.0, "
-            "y0: 0.0, x1: 100.0, y1: 100.0 }); expected 1, Rect { x0: 0.0, y0: 0.0, x1: 100.0, y1: 100.0 }).");
+  EXPECT_EQ(
+      check_svg_reimport(written, two_contours).error().message,
+      "Verification failed: shape 1 re-imports with different geometry (2 subpath(s), bounds Some(Rect { x0: 0.0, "
+      "y0: 0.0, x1: 100.0, y1: 100.0 }); expected 1, Rect { x0: 0.0, y0: 0.0, x1: 100.0, y1: 100.0 }).");
   SvgImport empty_shape = shape_at(0);
   empty_shape.shapes[0].contours.clear();
-  EXPECT_EQ(check_svg_reimport(written, empty_shape).error().message,
-            "Verification failed: shape 1 re-imports with different geometry (0 subpath(s), bounds None; expected 1, "
-            "Rect { x0: 0.0, y0: 0.0, x1: 100.0, y1: 100.0 }).");
+  EXPECT_EQ(
+      check_svg_reimport(written, empty_shape).error().message,
+      "Verification failed: shape 1 re-imports with different geometry (0 subpath(s), bounds None; expected 1, "
+      "Rect { x0: 0.0, y0: 0.0, x1: 100.0, y1: 100.0 }).");
 
   written.background = true;
   EXPECT_EQ(check_svg_reimport(written, shape_at(0)).error().message,
@@ -128,23 +143,29 @@ TEST(SvgReimportCheck, ShapesGeometryAndImagesAreCompared) {
   written.background = false;
   written.images = 1;
   SvgImport with_image = shape_at(0);
-  add_note(with_image.notes, std::string("image1"),
-           "<image> element (pictures inside SVG files are not imported; import the picture file itself)", "skipped");
-  add_note(with_image.notes, std::string("image1"),
-           "<image> element (pictures inside SVG files are not imported; import the picture file itself)", "skipped");
+  add_note(
+      with_image.notes, std::string("image1"),
+      "<image> element (pictures inside SVG files are not imported; import the picture file itself)",
+      "skipped");
+  add_note(
+      with_image.notes, std::string("image1"),
+      "<image> element (pictures inside SVG files are not imported; import the picture file itself)",
+      "skipped");
   EXPECT_TRUE(check_svg_reimport(written, with_image));
   written.images = 2;
   EXPECT_EQ(check_svg_reimport(written, with_image).error().message,
             "Verification failed: 1 image(s) found again but 2 were written.");
 
-  EXPECT_EQ(svg_rect_debug_text({0.00001, -0.0, 1e16, 2.5}), "Rect { x0: 1e-5, y0: -0.0, x1: 1e16, y1: 2.5 }");
+  EXPECT_EQ(svg_rect_debug_text({0.00001, -0.0, 1e16, 2.5}),
+            "Rect { x0: 1e-5, y0: -0.0, x1: 1e16, y1: 2.5 }");
 }
 
 // ---------------------------------------------------------------------------------------------
 // Round trips
 
 // Every node of the re-imported shape against the original's mapped by the item's transform.
-void expect_same_outline(const core::VectorPath& back, const core::VectorPath& original, const Affine& t) {
+void expect_same_outline(const core::VectorPath& back, const core::VectorPath& original,
+                         const Affine& t) {
   ASSERT_EQ(back.contours.size(), original.contours.size());
   for (std::size_t c = 0; c < back.contours.size(); ++c) {
     SCOPED_TRACE(c);
@@ -154,8 +175,10 @@ void expect_same_outline(const core::VectorPath& back, const core::VectorPath& o
     ASSERT_EQ(b.nodes.size(), o.nodes.size());
     for (std::size_t i = 0; i < b.nodes.size(); ++i) {
       const core::Pt p = t.apply(o.nodes[i].p);
-      const core::Pt hi{t.a * o.nodes[i].hi.x + t.c * o.nodes[i].hi.y, t.b * o.nodes[i].hi.x + t.d * o.nodes[i].hi.y};
-      const core::Pt ho{t.a * o.nodes[i].ho.x + t.c * o.nodes[i].ho.y, t.b * o.nodes[i].ho.x + t.d * o.nodes[i].ho.y};
+      const core::Pt hi{t.a * o.nodes[i].hi.x + t.c * o.nodes[i].hi.y,
+                        t.b * o.nodes[i].hi.x + t.d * o.nodes[i].hi.y};
+      const core::Pt ho{t.a * o.nodes[i].ho.x + t.c * o.nodes[i].ho.y,
+                        t.b * o.nodes[i].ho.x + t.d * o.nodes[i].ho.y};
       const double tol = std::max({1.0, std::fabs(p.x), std::fabs(p.y)}) * 1e-5 + 0.001;
       EXPECT_NEAR(b.nodes[i].p.x, p.x, tol);
       EXPECT_NEAR(b.nodes[i].p.y, p.y, tol);
@@ -187,16 +210,22 @@ core::Paint radial_paint() {
 TEST_F(SvgExportFixture, OutlinesComeBackWhereTheyWereDrawn) {
   // A curved shape with a gradient, in a symbol nested in another symbol, placed scaled and
   // rotated; a stroked open curve on the main timeline.
-  const core::VectorPath petal =
-      path_of(101, {contour({at(0, 0, {}, {4, -3}), at(10, 0, {0, -4}, {0, 4}), at(5, 9, {3, 0}, {-3, 0})}, true)},
-              linear_paint(), plain_stroke(1.5));
-  const core::VectorPath wave =
-      path_of(102, {contour({at(0, 40, {}, {5, -8}), at(20, 40, {-5, 8}, {5, -8}), at(40, 40, {-5, 8}, {})}, false)},
-              std::nullopt, plain_stroke(2));
+  const core::VectorPath petal = path_of(
+      101,
+      {contour({at(0, 0, {}, {4, -3}), at(10, 0, {0, -4}, {0, 4}), at(5, 9, {3, 0}, {-3, 0})},
+               true)},
+      linear_paint(), plain_stroke(1.5));
+  const core::VectorPath wave = path_of(
+      102,
+      {contour({at(0, 40, {}, {5, -8}), at(20, 40, {-5, 8}, {5, -8}), at(40, 40, {-5, 8}, {})},
+               false)},
+      std::nullopt, plain_stroke(2));
   core::Document doc = doc_of({});
   doc.symbols[core::SymbolId{200}] = symbol_of(200, {layer_of(201, {element(petal)})});
-  doc.symbols[core::SymbolId{210}] = symbol_of(210, {layer_of(211, {instance_of(212, 200, {3, 4, 1.5, 1.5, 30, 0, 0})})});
-  doc.root.layers = {layer_of(1, {element(wave)}), layer_of(2, {instance_of(220, 210, {40, 20, 1, 0.5, 0, 0, 0})})};
+  doc.symbols[core::SymbolId{210}] =
+      symbol_of(210, {layer_of(211, {instance_of(212, 200, {3, 4, 1.5, 1.5, 30, 0, 0})})});
+  doc.root.layers = {layer_of(1, {element(wave)}),
+                     layer_of(2, {instance_of(220, 210, {40, 20, 1, 0.5, 0, 0, 0})})};
 
   const ExportResult r = export_svg(doc, 0, target, false);
   ASSERT_TRUE(r) << error_text(r);
@@ -208,10 +237,12 @@ TEST_F(SvgExportFixture, OutlinesComeBackWhereTheyWereDrawn) {
   expect_same_outline(back.shapes[2], wave, scene.items[1].xform);
   EXPECT_TRUE(back.shapes[1].stroke && back.shapes[1].fill);
   EXPECT_FALSE(back.shapes[2].fill);
-  EXPECT_EQ(r->notes, (std::vector<std::string>{
-                          "Converted (E220): symbol instance (exported as plain shapes and images; the link to the "
-                          "library symbol is not kept)",
-                          "Verified by importing the file again: 2 shape(s) plus the background and 0 image(s) found."}));
+  EXPECT_EQ(
+      r->notes,
+      (std::vector<std::string>{
+          "Converted (E220): symbol instance (exported as plain shapes and images; the link to the "
+          "library symbol is not kept)",
+          "Verified by importing the file again: 2 shape(s) plus the background and 0 image(s) found."}));
 }
 
 TEST_F(SvgExportFixture, EveryKindOfContentVerifies) {
@@ -223,40 +254,50 @@ TEST_F(SvgExportFixture, EveryKindOfContentVerifies) {
   core::StrokeStyle pressure = plain_stroke(3, {10, 20, 30, 255});
   pressure.variable = true;
   pressure.taper_end = 0.5f;
-  core::VectorPath brush = path_of(301, {contour({at(5, 60), at(30, 70), at(60, 62)}, false)}, std::nullopt, pressure);
+  core::VectorPath brush =
+      path_of(301, {contour({at(5, 60), at(30, 70), at(60, 62)}, false)}, std::nullopt, pressure);
   brush.contours[0].nodes[1].w = 2.0f;
   core::StrokeStyle pen = plain_stroke(2);
   pen.nib = core::Nib{1.25, 0.0, 0.8};
   pen.paint = radial_paint();
-  const core::VectorPath nibbed = path_of(302, {contour({at(0, 0), at(20, 20)}, false)}, std::nullopt, pen);
-  const core::VectorPath gradient_box = path_of(303, {box(50, 5, 20, 10)}, radial_paint(), plain_stroke(1));
-  core::VectorPath even_odd = path_of(304, {box(70, 40, 20, 20), box(75, 45, 5, 5)}, linear_paint());
+  const core::VectorPath nibbed =
+      path_of(302, {contour({at(0, 0), at(20, 20)}, false)}, std::nullopt, pen);
+  const core::VectorPath gradient_box =
+      path_of(303, {box(50, 5, 20, 10)}, radial_paint(), plain_stroke(1));
+  core::VectorPath even_odd =
+      path_of(304, {box(70, 40, 20, 20), box(75, 45, 5, 5)}, linear_paint());
   even_odd.fill_rule = core::FillRule::EvenOdd;
 
   // One instance per blend mode, each of a symbol holding a square and a bitmap.
-  doc.symbols[core::SymbolId{400}] = symbol_of(400, {layer_of(401, {element(path_of(402, {box(0, 0, 3, 3)})), bitmap_of(403, 3)})});
+  doc.symbols[core::SymbolId{400}] = symbol_of(
+      400, {layer_of(401, {element(path_of(402, {box(0, 0, 3, 3)})), bitmap_of(403, 3)})});
   core::ElementList instances;
   for (int b = 0; b <= static_cast<int>(core::BlendMode::Add); ++b) {
-    instances.push_back(instance_of(500 + b, 400, {b * 4.0, 30, 1, 1, 0, 0, 0}, static_cast<core::BlendMode>(b)));
+    instances.push_back(
+        instance_of(500 + b, 400, {b * 4.0, 30, 1, 1, 0, 0, 0}, static_cast<core::BlendMode>(b)));
   }
   // A mask over a paint layer and a path.
   auto mask = layer_of(10, {element(path_of(11, {box(0, 0, 40, 40)})), bitmap_of(12, 3)});
   mask->role = core::LayerRole::Mask;
-  auto paint = std::make_shared<core::Layer>(core::Layer::create(core::LayerId{13}, "Paint", core::LayerKind::Raster, {}, 1));
+  auto paint = std::make_shared<core::Layer>(
+      core::Layer::create(core::LayerId{13}, "Paint", core::LayerKind::Raster, {}, 1));
   paint->keys[0] = keyframe({raster_element(14, {{0, 0}}, 3)});
   paint->parent = mask->id;
   auto masked = layer_of(15, {element(path_of(16, {box(5, 5, 10, 10)}))});
   masked->parent = mask->id;
 
-  doc.root.layers = {layer_of(1, {element(brush), element(nibbed), element(gradient_box), element(even_odd)}),
-                     layer_of(2, instances), mask, paint, masked};
+  doc.root.layers = {
+      layer_of(1, {element(brush), element(nibbed), element(gradient_box), element(even_odd)}),
+      layer_of(2, instances), mask, paint, masked};
   const ExportResult r = export_svg(doc, 0, target, false);
   ASSERT_TRUE(r) << error_text(r);
-  EXPECT_EQ(r->notes.back(),
-            "Verified by importing the file again: 23 shape(s) plus the background and 19 image(s) found.");
+  EXPECT_EQ(
+      r->notes.back(),
+      "Verified by importing the file again: 23 shape(s) plus the background and 19 image(s) found.");
   const std::string text = write_svg(doc, 0, false).text;
-  for (const char* blend : {"isolation:isolate", "mix-blend-mode:multiply", "mix-blend-mode:luminosity",
-                            "mix-blend-mode:plus-lighter", "mix-blend-mode:color-dodge"}) {
+  for (const char* blend :
+       {"isolation:isolate", "mix-blend-mode:multiply", "mix-blend-mode:luminosity",
+        "mix-blend-mode:plus-lighter", "mix-blend-mode:color-dodge"}) {
     SCOPED_TRACE(blend);
     EXPECT_NE(text.find(std::string("<g style=\"") + blend), std::string::npos);
   }
@@ -281,12 +322,15 @@ TEST_F(SvgExportFixture, APictureInsideAMaskVerifies) {
   doc.root.layers = {mask, under};
   const ExportResult r = export_svg(doc, 0, target, false);
   ASSERT_TRUE(r) << error_text(r);
-  EXPECT_EQ(r->notes.back(), "Verified by importing the file again: 1 shape(s) plus the background and 0 image(s) found.");
+  EXPECT_EQ(
+      r->notes.back(),
+      "Verified by importing the file again: 1 shape(s) plus the background and 0 image(s) found.");
 }
 
 TEST_F(SvgExportFixture, AFillWithoutAreaIsLeftOutAndVerifies) {
-  const core::Document doc = doc_of({layer_of(1, {element(path_of(2, {contour({at(0, 0), at(30, 20)}, false)})),
-                                                  element(path_of(3, {contour({at(0, 0), at(5, 5), at(9, 9)}, true)}))})});
+  const core::Document doc =
+      doc_of({layer_of(1, {element(path_of(2, {contour({at(0, 0), at(30, 20)}, false)})),
+                           element(path_of(3, {contour({at(0, 0), at(5, 5), at(9, 9)}, true)}))})});
   const ExportResult r = export_svg(doc, 0, target, false);
   ASSERT_TRUE(r) << error_text(r);
   EXPECT_EQ(r->notes, (std::vector<std::string>{background_only}));
@@ -316,7 +360,8 @@ core::VectorPath random_path(std::mt19937& rng, std::uint64_t id) {
     if (pick(rng) == 0) contour.nodes = {at(10, 10), at(20, 20)};  // no area at all
     p.contours.push_back(std::move(contour));
   }
-  if (pick(rng) < 7) p.fill = pick(rng) < 7 ? solid({std::uint8_t(pick(rng) * 25), 90, 200, 255}) : linear_paint();
+  if (pick(rng) < 7)
+    p.fill = pick(rng) < 7 ? solid({std::uint8_t(pick(rng) * 25), 90, 200, 255}) : linear_paint();
   p.fill_rule = pick(rng) < 5 ? core::FillRule::NonZero : core::FillRule::EvenOdd;
   if (pick(rng) < 6) {
     core::StrokeStyle s = plain_stroke(0.5 + pick(rng));

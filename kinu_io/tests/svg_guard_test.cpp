@@ -97,14 +97,15 @@ TEST(SvgGuard, EntityLoopsAndChains) {
     const char* result;
   };
   const Row rows[] = {
-      {"an entity naming itself, never used",
-       R"(<!DOCTYPE svg [<!ENTITY a "x&a;">]><svg/>)", loop_text},
+      {"an entity naming itself, never used", R"(<!DOCTYPE svg [<!ENTITY a "x&a;">]><svg/>)",
+       loop_text},
       {"two entities naming each other",
        R"(<!DOCTYPE svg [<!ENTITY a "&b;"><!ENTITY b "&a;">]><svg>&a;</svg>)", loop_text},
       {"a chain of 65 entities", chain(65, true), "passed"},
       {"a chain of 66 entities", chain(66, true), loop_text},
       {"a chain of 66 met from its inner end", chain(66, false), "passed"},
-      {"names of 300 characters are not measured", entity_tower(10, 3, std::string(300, 'n')), "passed"},
+      {"names of 300 characters are not measured", entity_tower(10, 3, std::string(300, 'n')),
+       "passed"},
       {"names of 256 characters are", entity_tower(10, 3, std::string(254, 'n')), bomb_text},
       {"undefined names and amp count nothing", "<svg>&amp;&undefined;&lt;</svg>", "passed"},
       {"a declaration twice keeps its larger value",
@@ -112,8 +113,8 @@ TEST(SvgGuard, EntityLoopsAndChains) {
        R"(<!ENTITY c "&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;"><!ENTITY d ")" +
            std::string(45'000, 'y') + R"(">]><svg>&a;&a;&a;&a;</svg>)",
        bomb_text},
-      {"external entities are passed over", R"(<!DOCTYPE svg [<!ENTITY x SYSTEM "file:///dev/zero">]><svg>&x;</svg>)",
-       "passed"},
+      {"external entities are passed over",
+       R"(<!DOCTYPE svg [<!ENTITY x SYSTEM "file:///dev/zero">]><svg>&x;</svg>)", "passed"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -127,11 +128,8 @@ TEST(SvgGuard, EntityReferenceScanning) {
     std::vector<std::string> names;
   };
   const Row rows[] = {
-      {"&a;&b.c-d:e_f;", {"a", "b.c-d:e_f"}},
-      {"&&a;", {"a"}},
-      {"&#38;&#x26; &a &;", {}},
-      {"&\xC3\xA9t\xC3\xA9;", {"\xC3\xA9t\xC3\xA9"}},
-      {"&a&b;", {"b"}},
+      {"&a;&b.c-d:e_f;", {"a", "b.c-d:e_f"}},         {"&&a;", {"a"}},  {"&#38;&#x26; &a &;", {}},
+      {"&\xC3\xA9t\xC3\xA9;", {"\xC3\xA9t\xC3\xA9"}}, {"&a&b;", {"b"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);

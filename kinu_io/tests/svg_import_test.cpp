@@ -20,9 +20,10 @@ namespace {
 using core::Pt;
 
 // The guard with the user's limit, then the import, as the application runs them.
-std::expected<SvgImport, IoError> guarded_import(const std::string& file,
-                                                 SvgImportOptions options = SvgImportOptions::user_import()) {
-  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
+std::expected<SvgImport, IoError> guarded_import(
+    const std::string& file, SvgImportOptions options = SvgImportOptions::user_import()) {
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(file.data()),
+                                            file.size());
   auto text = check_svg_text(bytes, options.max_bytes);
   if (!text) return std::unexpected(text.error());
   return import_svg(*text, options);
@@ -50,11 +51,13 @@ std::vector<Pt> outline(const core::Contour& c) {
   for (std::size_t i = 0; i < segments; ++i) {
     const core::PathNode& a = c.nodes[i];
     const core::PathNode& b = c.nodes[(i + 1) % n];
-    const Pt p0 = a.p, p1{a.p.x + a.ho.x, a.p.y + a.ho.y}, p2{b.p.x + b.hi.x, b.p.y + b.hi.y}, p3 = b.p;
+    const Pt p0 = a.p, p1{a.p.x + a.ho.x, a.p.y + a.ho.y}, p2{b.p.x + b.hi.x, b.p.y + b.hi.y},
+             p3 = b.p;
     for (double t : {0.0, 0.25, 0.5, 0.75}) {
       const double u = 1 - t;
-      out.push_back({u * u * u * p0.x + 3 * u * u * t * p1.x + 3 * u * t * t * p2.x + t * t * t * p3.x,
-                     u * u * u * p0.y + 3 * u * u * t * p1.y + 3 * u * t * t * p2.y + t * t * t * p3.y});
+      out.push_back(
+          {u * u * u * p0.x + 3 * u * u * t * p1.x + 3 * u * t * t * p2.x + t * t * t * p3.x,
+           u * u * u * p0.y + 3 * u * u * t * p1.y + 3 * u * t * t * p2.y + t * t * t * p3.y});
     }
   }
   return out;
@@ -74,7 +77,9 @@ void expect_corners(const core::VectorPath& shape, const std::vector<Pt>& corner
   }
 }
 
-core::Rgba8 fill_colour(const core::VectorPath& s) { return std::get<core::Paint::Solid>(s.fill->kind).color; }
+core::Rgba8 fill_colour(const core::VectorPath& s) {
+  return std::get<core::Paint::Solid>(s.fill->kind).color;
+}
 
 // An icon: classes and ids in a style sheet, teeth placed by <use> and rotated, a circle and an
 // arc, a nested viewport, and text that is noted.
@@ -113,8 +118,8 @@ TEST(SvgImport, IconWithUseClassesArcsAndNestedViewport) {
   EXPECT_EQ(result->height, 64.0);
   const auto& s = result->shapes;
   ASSERT_EQ(s.size(), 8u);
-  EXPECT_EQ(result->source_ids,
-            (std::vector<std::string>{"", "tooth", "tooth", "tooth", "tooth", "hub", "slice", "tri"}));
+  EXPECT_EQ(result->source_ids, (std::vector<std::string>{"", "tooth", "tooth", "tooth", "tooth",
+                                                          "hub", "slice", "tri"}));
 
   // The background: straight sides between corner arcs of radius 8 in drawing units.
   EXPECT_EQ(fill_colour(s[0]), (core::Rgba8{0x22, 0x33, 0x44, 255}));
@@ -138,7 +143,8 @@ TEST(SvgImport, IconWithUseClassesArcsAndNestedViewport) {
   ASSERT_TRUE(s[5].stroke);
   EXPECT_DOUBLE_EQ(s[5].stroke->width, 1.0);
   EXPECT_FALSE(s[5].stroke->nib);
-  for (const Pt& p : outline(s[5].contours[0])) EXPECT_NEAR(std::hypot(p.x - 32, p.y - 32), 12.0, 0.005);
+  for (const Pt& p : outline(s[5].contours[0]))
+    EXPECT_NEAR(std::hypot(p.x - 32, p.y - 32), 12.0, 0.005);
 
   // The slice: two radii and a quarter arc between them.
   const core::Contour& slice = s[6].contours[0];
@@ -146,18 +152,21 @@ TEST(SvgImport, IconWithUseClassesArcsAndNestedViewport) {
   EXPECT_EQ(slice.nodes[1].p, (Pt{44, 32}));
   EXPECT_EQ(slice.nodes[2].p, (Pt{32, 44}));
   const std::vector<Pt> arc = outline(slice);
-  for (std::size_t i = 4; i < 8; ++i) EXPECT_NEAR(std::hypot(arc[i].x - 32, arc[i].y - 32), 12.0, 0.005);
+  for (std::size_t i = 4; i < 8; ++i)
+    EXPECT_NEAR(std::hypot(arc[i].x - 32, arc[i].y - 32), 12.0, 0.005);
   EXPECT_EQ(fill_colour(s[6]), (core::Rgba8{0xee, 0x33, 0x33, 255}));
 
   // The triangle of the nested viewport.
   expect_corners(s[7], {{48, 16}, {56, 0}, {64, 16}});
 
   EXPECT_EQ(import_notes(result->notes),
-            (std::vector<std::string>{"Skipped: <text> element (text is not supported yet; convert text to outlines "
-                                      "in the drawing program before exporting)"}));
+            (std::vector<std::string>{
+                "Skipped: <text> element (text is not supported yet; convert text to outlines "
+                "in the drawing program before exporting)"}));
 }
 
-constexpr const char* sky_drawing = R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="50">
+constexpr const char* sky_drawing =
+    R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="50">
   <defs>
     <linearGradient id="base"><stop offset="0" stop-color="#ff0000"/><stop offset="1" stop-color="#0000ff" stop-opacity="0.5"/></linearGradient>
     <linearGradient id="sky" href="#base" x1="0" y1="0" x2="0" y2="1"/>
@@ -181,7 +190,8 @@ TEST(SvgImport, GradientsPatternsAndTheirNotes) {
   const auto& band = std::get<core::Paint::Linear>(s[0].fill->kind);
   EXPECT_EQ(band.start, (Pt{0, 0}));
   EXPECT_EQ(band.end, (Pt{0, 20}));
-  EXPECT_EQ(band.stops, (std::vector<core::GradientStop>{{0.0f, {255, 0, 0, 255}}, {1.0f, {0, 0, 255, 128}}}));
+  EXPECT_EQ(band.stops,
+            (std::vector<core::GradientStop>{{0.0f, {255, 0, 0, 255}}, {1.0f, {0, 0, 255, 128}}}));
 
   const auto& sun = std::get<core::Paint::Radial>(s[1].fill->kind);
   EXPECT_NEAR(sun.center.x, 70, 1e-9);
@@ -199,20 +209,22 @@ TEST(SvgImport, GradientsPatternsAndTheirNotes) {
   EXPECT_FALSE(s[3].fill);  // a line encloses nothing to fill
   EXPECT_TRUE(s[3].stroke);
 
-  EXPECT_EQ(import_notes(result->notes),
-            (std::vector<std::string>{
-                "Skipped: <image> element (pictures inside SVG files are not imported; import the picture file "
-                "itself)",
-                "Approximated (texture): pattern 'dots' (patterns are not supported; filled with the solid color "
-                "#336699)",
-                "Approximated (dash): dashed stroke (dashes are not supported; imported as a solid stroke)",
-            }));
+  EXPECT_EQ(
+      import_notes(result->notes),
+      (std::vector<std::string>{
+          "Skipped: <image> element (pictures inside SVG files are not imported; import the picture file "
+          "itself)",
+          "Approximated (texture): pattern 'dots' (patterns are not supported; filled with the solid color "
+          "#336699)",
+          "Approximated (dash): dashed stroke (dashes are not supported; imported as a solid stroke)",
+      }));
 }
 
 // Style rules of every selector kind colour their shapes; those whose selectors are still not
 // supported are noted once per selector, counted.
 TEST(SvgImport, StyleRulesApplyTheirSelectorsOrSayTheyCannot) {
-  const std::string drawing = R"svg(<svg xmlns="http://www.w3.org/2000/svg" xmlns:k="urn:k" width="10" height="10">
+  const std::string drawing =
+      R"svg(<svg xmlns="http://www.w3.org/2000/svg" xmlns:k="urn:k" width="10" height="10">
   <style>
     @namespace s url(http://www.w3.org/2000/svg);
     rect { fill: #000001 }
@@ -236,36 +248,41 @@ TEST(SvgImport, StyleRulesApplyTheirSelectorsOrSayTheyCannot) {
 </svg>)svg";
   auto result = guarded_import(drawing);
   ASSERT_TRUE(result) << result.error().message;
-  ASSERT_EQ(result->source_ids,
-            (std::vector<std::string>{"plain", "attr", "third", "g1", "g2", "g3", "fr", "last", "after"}));
+  ASSERT_EQ(result->source_ids, (std::vector<std::string>{"plain", "attr", "third", "g1", "g2",
+                                                          "g3", "fr", "last", "after"}));
   const std::uint8_t blues[] = {1, 2, 3, 1, 1, 4, 5, 1, 6};
   for (std::size_t i = 0; i < result->shapes.size(); ++i) {
     SCOPED_TRACE(result->source_ids[i]);
     EXPECT_EQ(fill_colour(result->shapes[i]), (core::Rgba8{0, 0, blues[i], 255}));
   }
-  EXPECT_EQ(import_notes(result->notes),
-            (std::vector<std::string>{
-                "Skipped: style rule 'rect:hover' (its selector is not supported; the rule was not applied) (2 times)",
-                "Skipped: style rule 'rect::after, g > rect:focus' (its selector is not supported; the rule was not "
-                "applied)",
-            }));
+  EXPECT_EQ(
+      import_notes(result->notes),
+      (std::vector<std::string>{
+          "Skipped: style rule 'rect:hover' (its selector is not supported; the rule was not applied) (2 times)",
+          "Skipped: style rule 'rect::after, g > rect:focus' (its selector is not supported; the rule was not "
+          "applied)",
+      }));
 }
 
 TEST(SvgImport, DrawingsWithoutShapesOrSize) {
-  const auto empty = guarded_import(R"(<svg xmlns="http://www.w3.org/2000/svg"><desc>nothing</desc></svg>)");
+  const auto empty =
+      guarded_import(R"(<svg xmlns="http://www.w3.org/2000/svg"><desc>nothing</desc></svg>)");
   ASSERT_TRUE(empty);
   EXPECT_TRUE(empty->shapes.empty());
   EXPECT_EQ(empty->width, 100.0);
   EXPECT_EQ(empty->height, 100.0);
   const std::string size_text =
       "The SVG has no usable size: width and height (or the viewBox) must be positive, finite numbers.";
-  EXPECT_EQ(error_of(R"(<svg xmlns="http://www.w3.org/2000/svg" width="0" height="10"/>)"), size_text);
-  EXPECT_EQ(error_of(R"(<svg xmlns="http://www.w3.org/2000/svg" width="-3" height="10"/>)"), size_text);
+  EXPECT_EQ(error_of(R"(<svg xmlns="http://www.w3.org/2000/svg" width="0" height="10"/>)"),
+            size_text);
+  EXPECT_EQ(error_of(R"(<svg xmlns="http://www.w3.org/2000/svg" width="-3" height="10"/>)"),
+            size_text);
   EXPECT_EQ(error_of(R"(<html xmlns="http://www.w3.org/1999/xhtml"><body/></html>)"),
             "The file is not an SVG drawing: its root element is not <svg>.");
-  EXPECT_EQ(error_of(std::string(gear_icon).substr(0, 600)),
-            "The SVG file is incomplete: it ends in the middle of the XML. It may have been cut off while copying or "
-            "downloading.");
+  EXPECT_EQ(
+      error_of(std::string(gear_icon).substr(0, 600)),
+      "The SVG file is incomplete: it ends in the middle of the XML. It may have been cut off while copying or "
+      "downloading.");
   EXPECT_EQ(error_of(R"(<svg xmlns="http://www.w3.org/2000/svg"><g></svg>)"),
             "The SVG is not well-formed XML: expected 'g' tag, not 'svg' at 1:44.");
 }
@@ -298,7 +315,8 @@ TEST(SvgImport, HostileFilesAreRefusedWithTheirSentences) {
   for (int i = 0; i < 100'000; ++i) deep += "<g>";
   for (int i = 0; i < 100'000; ++i) deep += "</g>";
   deep += "</svg>";
-  std::string use_bomb = R"(<svg xmlns="http://www.w3.org/2000/svg"><defs><path id="l0" d="M0 0h1v1z"/>)";
+  std::string use_bomb =
+      R"(<svg xmlns="http://www.w3.org/2000/svg"><defs><path id="l0" d="M0 0h1v1z"/>)";
   for (int level = 1; level <= 8; ++level) {
     use_bomb += "<g id=\"l" + std::to_string(level) + "\">";
     for (int k = 0; k < 10; ++k) use_bomb += "<use href=\"#l" + std::to_string(level - 1) + "\"/>";
@@ -311,8 +329,10 @@ TEST(SvgImport, HostileFilesAreRefusedWithTheirSentences) {
        "\"billion laughs\"). It was not imported."},
       {"billion laughs with names the guard does not measure", entity_bomb(std::string(300, 'l')),
        "The SVG's XML entities refer to each other in a loop or nest too deeply. It was not imported."},
-      {"1,000,001 nodes", flat_groups(999'999), "The SVG has more than 1000000 XML nodes (or nests them too deeply). It was not imported."},
-      {"nesting 100,000 deep", deep, "The SVG nests elements more than 512 levels deep. It was not imported."},
+      {"1,000,001 nodes", flat_groups(999'999),
+       "The SVG has more than 1000000 XML nodes (or nests them too deeply). It was not imported."},
+      {"nesting 100,000 deep", deep,
+       "The SVG nests elements more than 512 levels deep. It was not imported."},
       {"an external entity",
        R"(<!DOCTYPE svg [<!ENTITY secret SYSTEM "file:///etc/passwd">]><svg xmlns="http://www.w3.org/2000/svg"><desc>&secret;</desc></svg>)",
        "The SVG is not well-formed XML: unknown entity reference 'secret' at 1:108."},
@@ -346,15 +366,18 @@ TEST(SvgImport, SegmentBudget) {
   std::string d = "M0 0";
   for (int i = 0; i < 199'999; ++i) d += "h1";
   const std::string at_budget =
-      R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><path stroke="red" d=")" + d + R"("/></svg>)";
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><path stroke="red" d=")" +
+      d + R"("/></svg>)";
   auto fits = guarded_import(at_budget);
   ASSERT_TRUE(fits) << fits.error().message;
   EXPECT_EQ(fits->shapes.size(), 1u);
   EXPECT_EQ(fits->shapes[0].contours[0].nodes.size(), 200'000u);
-  const std::string over = at_budget.substr(0, at_budget.size() - 9) + R"("/><path d="M0 0"/></svg>)";
-  EXPECT_EQ(error_of(over),
-            "The SVG has more than 200000 path segments. Simplify the drawing (fewer points) or split it before "
-            "importing.");
+  const std::string over =
+      at_budget.substr(0, at_budget.size() - 9) + R"("/><path d="M0 0"/></svg>)";
+  EXPECT_EQ(
+      error_of(over),
+      "The SVG has more than 200000 path segments. Simplify the drawing (fewer points) or split it before "
+      "importing.");
 }
 
 TEST(SvgImport, ParserErrorTexts) {
@@ -371,8 +394,10 @@ TEST(SvgImport, ParserErrorTexts) {
        "The SVG has no usable size: width and height (or the viewBox) must be positive, finite numbers."},
       {Kind::UseTooDeep,
        "The SVG could not be read: elements nest too deeply once <use> references and markers are followed."},
-      {Kind::TooManyMarkerCopies, "The SVG could not be read: markers would place too many elements."},
-      {Kind::StyleTooCostly, "The SVG could not be read: matching the style sheet's selectors would take too long."},
+      {Kind::TooManyMarkerCopies,
+       "The SVG could not be read: markers would place too many elements."},
+      {Kind::StyleTooCostly,
+       "The SVG could not be read: matching the style sheet's selectors would take too long."},
       {Kind::TooManyPathCommands,
        "The SVG has more than 200000 path segments. Simplify the drawing (fewer points) or split it before "
        "importing."},
@@ -384,16 +409,19 @@ TEST(SvgImport, ParserErrorTexts) {
 
   // A <use> chain the pre-scan lets through, whose last path carries a marker of nested groups:
   // only the parser sees the depth they add together.
-  std::string file = R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><defs><marker id="m">)";
+  std::string file =
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><defs><marker id="m">)";
   for (int i = 0; i < 300; ++i) file += "<g>";
   file += "<rect width=\"1\" height=\"1\"/>";
   for (int i = 0; i < 300; ++i) file += "</g>";
   file += "</marker>";
   constexpr int links = 900;
   for (int i = 0; i < links; ++i) {
-    file += "<g id=\"c" + std::to_string(i) + "\"><use href=\"#c" + std::to_string(i + 1) + "\"/></g>";
+    file +=
+        "<g id=\"c" + std::to_string(i) + "\"><use href=\"#c" + std::to_string(i + 1) + "\"/></g>";
   }
-  file += "<path id=\"c" + std::to_string(links) + "\" d=\"M0 0H5\" stroke=\"red\" marker-end=\"url(#m)\"/>";
+  file += "<path id=\"c" + std::to_string(links) +
+          "\" d=\"M0 0H5\" stroke=\"red\" marker-end=\"url(#m)\"/>";
   file += "</defs><use href=\"#c0\"/></svg>";
   auto doc = read_xml(file);
   ASSERT_TRUE(doc);
@@ -402,8 +430,9 @@ TEST(SvgImport, ParserErrorTexts) {
   ASSERT_TRUE(scanned) << scanned.error().message;
   auto result = import_svg_on_reader_thread(file, SvgImportOptions::user_import());
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().message,
-            "The SVG could not be read: elements nest too deeply once <use> references and markers are followed.");
+  EXPECT_EQ(
+      result.error().message,
+      "The SVG could not be read: elements nest too deeply once <use> references and markers are followed.");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -431,8 +460,11 @@ TEST(SvgReaderThread, ImportsTheDeepestDrawingsAllowed) {
   // A <use> chain as deep as the pre-scan allows, and nesting at its limit.
   std::string chain = R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><defs>)";
   constexpr int links = 900;
-  for (int i = 0; i < links; ++i) chain += "<g id=\"c" + std::to_string(i) + "\"><use href=\"#c" + std::to_string(i + 1) + "\"/></g>";
-  chain += "<rect id=\"c" + std::to_string(links) + "\" width=\"1\" height=\"1\"/></defs><use href=\"#c0\"/></svg>";
+  for (int i = 0; i < links; ++i)
+    chain +=
+        "<g id=\"c" + std::to_string(i) + "\"><use href=\"#c" + std::to_string(i + 1) + "\"/></g>";
+  chain += "<rect id=\"c" + std::to_string(links) +
+           "\" width=\"1\" height=\"1\"/></defs><use href=\"#c0\"/></svg>";
   std::string nested = R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10">)";
   for (int i = 0; i < 510; ++i) nested += "<g>";
   nested += "<rect id=\"deep\" width=\"1\" height=\"1\"/>";
@@ -451,9 +483,10 @@ TEST(SvgReaderThread, ImportsTheDeepestDrawingsAllowed) {
   EXPECT_EQ(gear->notes, here->notes);
   auto refused = import_svg_on_reader_thread("<svg", SvgImportOptions::user_import());
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().message,
-            "The SVG file is incomplete: it ends in the middle of the XML. It may have been cut off while copying or "
-            "downloading.");
+  EXPECT_EQ(
+      refused.error().message,
+      "The SVG file is incomplete: it ends in the middle of the XML. It may have been cut off while copying or "
+      "downloading.");
 }
 
 }  // namespace

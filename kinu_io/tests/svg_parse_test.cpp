@@ -57,8 +57,8 @@ TEST(SvgValues, LengthsInUserUnits) {
   };
   // 96 pixels per inch, a font size of 12 and percentages of 200.
   const Row rows[] = {
-      {"5", 5},       {"5px", 5},     {"1in", 96},   {"2.54cm", 96}, {"25.4mm", 96}, {"72pt", 96},
-      {"6pc", 96},    {"2em", 24},    {"2ex", 12},   {"50%", 100},   {"1E2", 100},   {"-.5e1PX", -5},
+      {"5", 5},    {"5px", 5},  {"1in", 96}, {"2.54cm", 96}, {"25.4mm", 96}, {"72pt", 96},
+      {"6pc", 96}, {"2em", 24}, {"2ex", 12}, {"50%", 100},   {"1E2", 100},   {"-.5e1PX", -5},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
@@ -109,7 +109,8 @@ TEST(SvgValues, TransformLists) {
     ASSERT_TRUE(m);
     expect_affine(*m, row.affine);
   }
-  for (const char* bad : {"translate(1 2 3)", "rotate(1, 2)", "wobble(1)", "scale(2", "translate(1px)"}) {
+  for (const char* bad :
+       {"translate(1 2 3)", "rotate(1, 2)", "wobble(1)", "scale(2", "translate(1px)"}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(parse_svg_transform(bad));
   }
@@ -152,9 +153,15 @@ TEST(SvgValues, PathDataCommands) {
   // reflected control points of the smooth curves.
   const auto cmds = commands_of("m10 10 5 0 v5 h-5z l1 1 C 0 0 2 0 2 2 s 2 4 4 4 Q 5 0 6 0 t 2 0");
   const std::vector<SvgPathCommand> want = {
-      {K::Move, 0, 0, 0, 0, 10, 10},  {K::Line, 0, 0, 0, 0, 15, 10}, {K::Line, 0, 0, 0, 0, 15, 15},
-      {K::Line, 0, 0, 0, 0, 10, 15},  {K::Close},                    {K::Line, 0, 0, 0, 0, 11, 11},
-      {K::Cubic, 0, 0, 2, 0, 2, 2},   {K::Cubic, 2, 4, 4, 6, 6, 6},  {K::Quad, 5, 0, 0, 0, 6, 0},
+      {K::Move, 0, 0, 0, 0, 10, 10},
+      {K::Line, 0, 0, 0, 0, 15, 10},
+      {K::Line, 0, 0, 0, 0, 15, 15},
+      {K::Line, 0, 0, 0, 0, 10, 15},
+      {K::Close},
+      {K::Line, 0, 0, 0, 0, 11, 11},
+      {K::Cubic, 0, 0, 2, 0, 2, 2},
+      {K::Cubic, 2, 4, 4, 6, 6, 6},
+      {K::Quad, 5, 0, 0, 0, 6, 0},
       {K::Quad, 7, 0, 0, 0, 8, 0},
   };
   EXPECT_EQ(cmds, want);
@@ -184,8 +191,8 @@ TEST(SvgValues, ArcsBecomeQuarterCurvesOnTheEllipse) {
     const double u = dx * std::cos(phi) + dy * std::sin(phi);
     const double v = -dx * std::sin(phi) + dy * std::cos(phi);
     // The radii were scaled up to reach the end point: 10 along the chord means radii 10·k, 5·k.
-    EXPECT_NEAR(std::hypot(u / 10.0, v / 5.0), std::hypot(10.0 * std::cos(phi) / 10.0, -10.0 * std::sin(phi) / 5.0),
-                1e-3);
+    EXPECT_NEAR(std::hypot(u / 10.0, v / 5.0),
+                std::hypot(10.0 * std::cos(phi) / 10.0, -10.0 * std::sin(phi) / 5.0), 1e-3);
     px = c.x;
     py = c.y;
   }
@@ -198,7 +205,8 @@ TEST(SvgValues, ArcsBecomeQuarterCurvesOnTheEllipse) {
 // Selectors
 
 TEST(SvgCss, SelectorsMatchTheXmlTree) {
-  auto doc = read_xml(R"(<svg><g class="a b"><g id="mid"><rect class="c"/></g></g><rect class="c"/></svg>)");
+  auto doc = read_xml(
+      R"(<svg><g class="a b"><g id="mid"><rect class="c"/></g></g><rect class="c"/></svg>)");
   ASSERT_TRUE(doc);
   const std::uint32_t inner_rect = 4, outer_rect = 5;
   ASSERT_EQ(doc->node(inner_rect).name, "rect");
@@ -238,7 +246,8 @@ TEST(SvgCss, SelectorsMatchTheXmlTree) {
 }
 
 TEST(SvgCss, DeclarationsAndSheetSyntax) {
-  const auto d = parse_css_declarations(" fill : url(\"#a;b\") red ; stroke:blue!important;bad; opacity: ;x:1");
+  const auto d = parse_css_declarations(
+      " fill : url(\"#a;b\") red ; stroke:blue!important;bad; opacity: ;x:1");
   ASSERT_EQ(d.size(), 3u);
   EXPECT_EQ(d[0].name, "fill");
   EXPECT_EQ(d[0].value, "url(\"#a;b\") red");
@@ -249,7 +258,8 @@ TEST(SvgCss, DeclarationsAndSheetSyntax) {
   auto doc = read_xml("<svg><rect/></svg>");
   ASSERT_TRUE(doc);
   CssStyleSheet sheet;
-  sheet.add("/* a { } */ @media print { rect { fill: red } } @import 'x.css'; <!-- rect { fill: blue } -->");
+  sheet.add(
+      "/* a { } */ @media print { rect { fill: red } } @import 'x.css'; <!-- rect { fill: blue } -->");
   std::vector<const CssRule*> matched;
   std::uint64_t steps = 0;
   sheet.matching_rules(CssElements(*doc), 2, matched, steps);
@@ -258,7 +268,8 @@ TEST(SvgCss, DeclarationsAndSheetSyntax) {
 }
 
 TEST(SvgCss, NamespacesComeBeforeRulesAndEachSheetHasItsOwn) {
-  auto doc = read_xml(R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:k="urn:k"><k:rect/><rect/></svg>)");
+  auto doc =
+      read_xml(R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:k="urn:k"><k:rect/><rect/></svg>)");
   ASSERT_TRUE(doc);
   const std::uint32_t k_rect = 2, svg_rect = 3;
   ASSERT_EQ(doc->node(k_rect).name, "rect");
@@ -281,7 +292,9 @@ TEST(SvgCss, NamespacesComeBeforeRulesAndEachSheetHasItsOwn) {
       // a malformed declaration of a prefix declares nothing
       {{"@namespace k urn:k; k|rect{fill:red}"}, false, false, {"k|rect"}},
       // each text once, counted; rules without declarations say nothing
-      {{"a:hover{fill:red} a:hover{x:1} b:hover{} a:hover  ,\n c{fill:red}"}, false, false,
+      {{"a:hover{fill:red} a:hover{x:1} b:hover{} a:hover  ,\n c{fill:red}"},
+       false,
+       false,
        {"a:hover", "a:hover , c"}},
   };
   for (const Row& row : rows) {
@@ -318,8 +331,10 @@ std::expected<SvgTree, SvgParseError> tree_of(const std::string& svg) {
 
 void collect(const SvgGroup& g, std::vector<const SvgPath*>& out) {
   for (const SvgNode& n : g.children) {
-    if (const auto* p = std::get_if<SvgPath>(&n.item)) out.push_back(p);
-    else collect(std::get<SvgGroup>(n.item), out);
+    if (const auto* p = std::get_if<SvgPath>(&n.item))
+      out.push_back(p);
+    else
+      collect(std::get<SvgGroup>(n.item), out);
   }
 }
 
@@ -330,8 +345,8 @@ std::vector<const SvgPath*> paths(const SvgTree& t) {
 }
 
 std::string drawing(const std::string& attrs, const std::string& body) {
-  return R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )" + attrs + ">" +
-         body + "</svg>";
+  return R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )" +
+         attrs + ">" + body + "</svg>";
 }
 
 SvgColor fill_colour(const SvgPath& p) { return std::get<SvgColor>(p.fill->paint); }
@@ -368,13 +383,15 @@ TEST(SvgTree, InheritanceCurrentColorAndVisibility) {
   ASSERT_TRUE(t);
   const auto p = paths(*t);
   ASSERT_EQ(p.size(), 3u);
-  EXPECT_EQ(fill_colour(*p[0]), (SvgColor{0, 255, 0}));  // currentColor takes the painted element's colour
+  EXPECT_EQ(fill_colour(*p[0]),
+            (SvgColor{0, 255, 0}));  // currentColor takes the painted element's colour
   EXPECT_FALSE(p[0]->visible);
   EXPECT_EQ(p[0]->stroke->width, 10.0f);
   EXPECT_TRUE(p[1]->visible);
   EXPECT_EQ(fill_colour(*p[1]), (SvgColor{255, 0, 0}));
   EXPECT_FALSE(p[2]->visible);  // neither fill nor stroke
-  const SvgGroup& g = std::get<SvgGroup>(std::get<SvgGroup>(t->root.children[0].item).children[0].item);
+  const SvgGroup& g =
+      std::get<SvgGroup>(std::get<SvgGroup>(t->root.children[0].item).children[0].item);
   EXPECT_EQ(g.opacity, 0.5f);
 }
 
@@ -399,13 +416,15 @@ TEST(SvgTree, SizesAndViewports) {
     EXPECT_EQ(t->width, row.width);
     EXPECT_EQ(t->height, row.height);
   }
-  for (const char* bad : {"width='0' height='10'", "width='-5'", "viewBox='0 0 0 10'", "width='1e39'"}) {
+  for (const char* bad :
+       {"width='0' height='10'", "width='-5'", "viewBox='0 0 0 10'", "width='1e39'"}) {
     SCOPED_TRACE(bad);
     const auto t = tree_of(drawing(bad, ""));
     ASSERT_FALSE(t);
     EXPECT_EQ(t.error().kind, SvgParseError::Kind::InvalidSize);
   }
-  EXPECT_EQ(tree_of(R"(<html xmlns="http://www.w3.org/1999/xhtml"/>)").error().kind, SvgParseError::Kind::NotSvg);
+  EXPECT_EQ(tree_of(R"(<html xmlns="http://www.w3.org/1999/xhtml"/>)").error().kind,
+            SvgParseError::Kind::NotSvg);
 
   // A nested svg maps its view box into its own viewport; percentages inside it measure its box.
   const auto nested = tree_of(drawing("width='100' height='100'", R"svg(
@@ -456,7 +475,8 @@ TEST(SvgTree, MarkersSitOnVertices) {
   ASSERT_TRUE(t);
   const auto p = paths(*t);
   ASSERT_EQ(p.size(), 3u);
-  // The middle vertex turns by 90°, so its marker takes the bisector (45°); the end one points down.
+  // The middle vertex turns by 90°, so its marker takes the bisector (45°); the end one points
+  // down.
   const double r = std::sqrt(0.5);
   const SvgTransform& mid = p[1]->transform;
   EXPECT_NEAR(mid.a, 2 * r, 1e-6);
@@ -500,7 +520,8 @@ TEST(SvgTree, GradientsThroughHrefChainsAndBoxUnits) {
   EXPECT_EQ(rad.fy, 40.0f);
   // A single stop paints its colour.
   EXPECT_EQ(fill_colour(*p[2]), (SvgColor{0, 255, 0}));
-  // A horizontal line has no height for a box-unit gradient, and a missing server paints its fallback.
+  // A horizontal line has no height for a box-unit gradient, and a missing server paints its
+  // fallback.
   EXPECT_FALSE(p[3]->stroke);
   EXPECT_EQ(fill_colour(*p[3]), (SvgColor{0, 128, 0}));
 }
@@ -529,7 +550,8 @@ TEST(SvgTree, PatternsAndGroupReferences) {
   const auto& pattern = std::get<SvgPattern>(rect.fill->paint);
   EXPECT_EQ(pattern.id, "pat");
   ASSERT_EQ(pattern.content->children.size(), 1u);
-  EXPECT_EQ(fill_colour(std::get<SvgPath>(pattern.content->children[0].item)), (SvgColor{0, 0, 255}));
+  EXPECT_EQ(fill_colour(std::get<SvgPath>(pattern.content->children[0].item)),
+            (SvgColor{0, 0, 255}));
 }
 
 }  // namespace

@@ -9,10 +9,11 @@
 namespace kinu::io {
 namespace {
 
-constexpr const char* svg_open = R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink">)";
+constexpr const char* svg_open =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink">)";
 
 struct Scan {
-  std::string error;  // empty when the scan passed
+  std::string error;               // empty when the scan passed
   std::vector<std::string> notes;  // note texts with their counts folded in
 };
 
@@ -38,37 +39,52 @@ TEST(SvgPrescan, NotesForElementsLeftOut) {
     std::vector<std::string> notes;
   };
   const Row rows[] = {
-      {"text with an id, and its tspan", R"(<text id="title1">A<tspan>b</tspan></text>)",
+      {"text with an id, and its tspan",
+       R"(<text id="title1">A<tspan>b</tspan></text>)",
        {"Skipped (title1): <text> element (text is not supported yet; convert text to outlines in the drawing "
         "program before exporting)"}},
-      {"descriptions with unknown children", "<desc><x/></desc><metadata><rdf/></metadata><title>t</title>", {}},
-      {"an unknown element and its children", "<view><view/><g/></view>", {"Skipped: <view> element (not supported)"}},
-      {"fonts and animation", R"(<font/><font-face/><animate/><set/><animateMotion/><animateColor/><animateTransform/>)",
-       {"Skipped: <font> (SVG fonts are not supported)", "Skipped: <font-face> (SVG fonts are not supported)",
+      {"descriptions with unknown children",
+       "<desc><x/></desc><metadata><rdf/></metadata><title>t</title>",
+       {}},
+      {"an unknown element and its children",
+       "<view><view/><g/></view>",
+       {"Skipped: <view> element (not supported)"}},
+      {"fonts and animation",
+       R"(<font/><font-face/><animate/><set/><animateMotion/><animateColor/><animateTransform/>)",
+       {"Skipped: <font> (SVG fonts are not supported)",
+        "Skipped: <font-face> (SVG fonts are not supported)",
         "Skipped: <animate> (SVG animation is not imported; the static drawing is)",
         "Skipped: <set> (SVG animation is not imported; the static drawing is)",
         "Skipped: <animateMotion> (SVG animation is not imported; the static drawing is)",
         "Skipped: <animateColor> (SVG animation is not imported; the static drawing is)",
         "Skipped: <animateTransform> (SVG animation is not imported; the static drawing is)"}},
-      {"script and foreign object", "<script>alert(1)</script><foreignObject><div/></foreignObject>",
+      {"script and foreign object",
+       "<script>alert(1)</script><foreignObject><div/></foreignObject>",
        {"Skipped: <script> (scripts are never run)",
         "Skipped: <foreignObject> (embedded HTML or other XML content is not supported)"}},
-      {"an image", R"(<image id="photo" href="data:image/png;base64,AAAA"/>)",
+      {"an image",
+       R"(<image id="photo" href="data:image/png;base64,AAAA"/>)",
        {"Skipped (photo): <image> element (pictures inside SVG files are not imported; import the picture file "
         "itself)"}},
       {"editor elements in their own namespace",
        R"(<e:a xmlns:e="urn:ed"><e:b/><rect/></e:a><e:c xmlns:e="urn:ed"/><e:d xmlns:e="urn:ed"><e:f/></e:d>)",
        {"Skipped: 3 element(s) from other XML namespaces (editor data or extensions, not SVG graphics)"}},
-      {"use of other files", R"(<use xlink:href=" other.svg#part "/><use href=""/><use href="#here"/>)",
+      {"use of other files",
+       R"(<use xlink:href=" other.svg#part "/><use href=""/><use href="#here"/>)",
        {"Skipped: <use> reference to 'other.svg#part' outside this file (files are never read)",
         "Skipped: <use> reference to '' outside this file (files are never read)"}},
-      {"style sheets", R"(<style>@import url(x.css); a{}</style><style>g{}</style>)",
+      {"style sheets",
+       R"(<style>@import url(x.css); a{}</style><style>g{}</style>)",
        {"Skipped: CSS @import (external style sheets are never loaded)"}},
-      {"five alike without ids", "<blink/><blink/><blink/><blink/><blink/>",
+      {"five alike without ids",
+       "<blink/><blink/><blink/><blink/><blink/>",
        {"Skipped: <blink> element (not supported) (5 times)"}},
-      {"five alike with ids", R"(<blink id="a"/><blink id="b"/><blink id="c"/><blink id="d"/><blink id="e"/>)",
-       {"Skipped (a): <blink> element (not supported)", "Skipped (b): <blink> element (not supported)",
-        "Skipped (c): <blink> element (not supported)", "Skipped (d): <blink> element (not supported)",
+      {"five alike with ids",
+       R"(<blink id="a"/><blink id="b"/><blink id="c"/><blink id="d"/><blink id="e"/>)",
+       {"Skipped (a): <blink> element (not supported)",
+        "Skipped (b): <blink> element (not supported)",
+        "Skipped (c): <blink> element (not supported)",
+        "Skipped (d): <blink> element (not supported)",
         "Skipped (e): <blink> element (not supported)"}},
   };
   for (const Row& row : rows) {
@@ -77,9 +93,12 @@ TEST(SvgPrescan, NotesForElementsLeftOut) {
     EXPECT_EQ(s.error, "");
     EXPECT_EQ(s.notes, row.notes);
   }
-  const Scan sheet = scan(std::string("<?xml-stylesheet href=\"a.css\" type=\"text/css\" ?>") + drawing("<g/>"));
-  EXPECT_EQ(sheet.notes, (std::vector<std::string>{
-                             "Skipped: external style sheet (href=\"a.css\" type=\"text/css\") (never loaded)"}));
+  const Scan sheet =
+      scan(std::string("<?xml-stylesheet href=\"a.css\" type=\"text/css\" ?>") + drawing("<g/>"));
+  EXPECT_EQ(
+      sheet.notes,
+      (std::vector<std::string>{
+          "Skipped: external style sheet (href=\"a.css\" type=\"text/css\") (never loaded)"}));
 }
 
 // Seven levels of groups, each of ten <use> elements of the level below.
@@ -104,7 +123,8 @@ std::string nested(int depth, const std::string& innermost) {
 std::string use_chain(int links) {
   std::string body = "<defs>";
   for (int i = 0; i < links; ++i) {
-    body += "<g id=\"c" + std::to_string(i) + "\"><use href=\"#c" + std::to_string(i + 1) + "\"/></g>";
+    body +=
+        "<g id=\"c" + std::to_string(i) + "\"><use href=\"#c" + std::to_string(i + 1) + "\"/></g>";
   }
   return drawing(body + "<g id=\"c" + std::to_string(links) + "\"/></defs><use href=\"#c0\"/>");
 }
@@ -128,7 +148,8 @@ std::string styled(int rules, int elements) {
 }
 
 TEST(SvgPrescan, RefusalsAtTheirLimits) {
-  const std::string depth_text = "The SVG nests elements more than 512 levels deep. It was not imported.";
+  const std::string depth_text =
+      "The SVG nests elements more than 512 levels deep. It was not imported.";
   const std::string use_text =
       "The SVG would contain more than 1000000 elements once its <use> references are expanded (a \"use\" bomb or "
       "an extremely complex drawing). It was not imported.";

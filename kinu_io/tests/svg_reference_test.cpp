@@ -26,8 +26,8 @@ constexpr std::string_view reference_program = "rsvg-convert";
 
 // A drawing of the given size with one style sheet (none when empty) and the body.
 std::string reference_svg(int width, int height, std::string_view sheet, std::string_view body) {
-  std::string out = R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:k="urn:k" width=")" + std::to_string(width) +
-                    R"(" height=")" + std::to_string(height) + R"(">)";
+  std::string out = R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:k="urn:k" width=")" +
+                    std::to_string(width) + R"(" height=")" + std::to_string(height) + R"(">)";
   if (!sheet.empty()) out += "<style>" + std::string(sheet) + "</style>";
   out += body;
   out += "</svg>";
@@ -42,27 +42,35 @@ struct Picture {
 };
 
 // rsvg-convert's picture of the file, or a failure with its errors.
-::testing::AssertionResult reference_picture(const std::filesystem::path& program, const std::filesystem::path& svg,
-                                           Picture& out) {
+::testing::AssertionResult reference_picture(const std::filesystem::path& program,
+                                             const std::filesystem::path& svg, Picture& out) {
   const std::filesystem::path png = svg.string() + ".png";
-  auto child = ChildProcess::start(program, {"--format", "png", "--output", png.native(), svg.native()},
-                                   ChildStream::Null, ChildStream::Null, ChildStream::Collect);
-  if (!child) return ::testing::AssertionFailure() << "rsvg-convert did not start: " << io_error_text(child.error());
+  auto child =
+      ChildProcess::start(program, {"--format", "png", "--output", png.native(), svg.native()},
+                          ChildStream::Null, ChildStream::Null, ChildStream::Collect);
+  if (!child)
+    return ::testing::AssertionFailure()
+           << "rsvg-convert did not start: " << io_error_text(child.error());
   const auto code = child->wait();
-  if (!code || *code != 0) return ::testing::AssertionFailure() << "rsvg-convert failed: " << child->errors();
+  if (!code || *code != 0)
+    return ::testing::AssertionFailure() << "rsvg-convert failed: " << child->errors();
   std::ifstream in(png, std::ios::binary);
-  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                        std::istreambuf_iterator<char>()};
   constexpr std::uint32_t side_max = 4096;
   const auto image = decode_png(bytes, side_max);
-  if (!image) return ::testing::AssertionFailure() << "rsvg-convert's PNG: " << io_error_text(image.error());
+  if (!image)
+    return ::testing::AssertionFailure() << "rsvg-convert's PNG: " << io_error_text(image.error());
   out.width = image->width;
   out.height = image->height;
   out.pixels.clear();
   for (std::size_t i = 0; i + 3 < image->rgba.size(); i += 4) {
     const std::uint8_t a = image->rgba[i + 3];
-    const auto times_alpha = [a](std::uint8_t c) { return static_cast<std::uint8_t>((c * a + 127) / 255); };
-    out.pixels.push_back(
-        {times_alpha(image->rgba[i]), times_alpha(image->rgba[i + 1]), times_alpha(image->rgba[i + 2]), a});
+    const auto times_alpha = [a](std::uint8_t c) {
+      return static_cast<std::uint8_t>((c * a + 127) / 255);
+    };
+    out.pixels.push_back({times_alpha(image->rgba[i]), times_alpha(image->rgba[i + 1]),
+                          times_alpha(image->rgba[i + 2]), a});
   }
   return ::testing::AssertionSuccess();
 }
@@ -71,7 +79,8 @@ struct Picture {
 // pixmap of the drawing's size.
 ::testing::AssertionResult our_picture(const std::string& svg, Picture& out,
                                        std::vector<std::string>* notes = nullptr) {
-  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(svg.data()), svg.size());
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(svg.data()),
+                                            svg.size());
   const SvgImportOptions options = SvgImportOptions::user_import();
   auto text = check_svg_text(bytes, options.max_bytes);
   if (!text) return ::testing::AssertionFailure() << io_error_text(text.error());
@@ -109,18 +118,21 @@ constexpr double mean_tolerance = 1.0;
 
 ::testing::AssertionResult pictures_agree(const Picture& ours, const Picture& reference) {
   if (ours.width != reference.width || ours.height != reference.height) {
-    return ::testing::AssertionFailure() << "sizes " << ours.width << "x" << ours.height << " and " << reference.width
-                                       << "x" << reference.height;
+    return ::testing::AssertionFailure() << "sizes " << ours.width << "x" << ours.height << " and "
+                                         << reference.width << "x" << reference.height;
   }
   double total = 0;
   for (std::uint32_t y = 0; y < ours.height; ++y) {
     for (std::uint32_t x = 0; x < ours.width; ++x) {
-      const core::Rgba8 a = ours.pixels[y * ours.width + x], b = reference.pixels[y * ours.width + x];
-      const int d = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b), std::abs(a.a - b.a)});
+      const core::Rgba8 a = ours.pixels[y * ours.width + x],
+                        b = reference.pixels[y * ours.width + x];
+      const int d = std::max(
+          {std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b), std::abs(a.a - b.a)});
       if (d > pixel_tolerance) {
-        return ::testing::AssertionFailure() << "pixel " << x << ", " << y << ": ours " << int{a.r} << " " << int{a.g}
-                                           << " " << int{a.b} << " " << int{a.a} << ", rsvg-convert's " << int{b.r}
-                                           << " " << int{b.g} << " " << int{b.b} << " " << int{b.a};
+        return ::testing::AssertionFailure()
+               << "pixel " << x << ", " << y << ": ours " << int{a.r} << " " << int{a.g} << " "
+               << int{a.b} << " " << int{a.a} << ", rsvg-convert's " << int{b.r} << " " << int{b.g}
+               << " " << int{b.b} << " " << int{b.a};
       }
       total += d;
     }
@@ -135,7 +147,8 @@ constexpr double mean_tolerance = 1.0;
 std::string four_squares(const std::vector<std::string>& attributes) {
   std::string out = "<g>";
   for (std::size_t i = 0; i < attributes.size(); ++i) {
-    out += R"(<rect x=")" + std::to_string(2 + 10 * i) + R"(" y="2" width="8" height="8" )" + attributes[i] + "/>";
+    out += R"(<rect x=")" + std::to_string(2 + 10 * i) + R"(" y="2" width="8" height="8" )" +
+           attributes[i] + "/>";
   }
   return out + "</g>";
 }
@@ -153,29 +166,36 @@ struct ReferenceCase {
 std::vector<ReferenceCase> reference_cases() {
   const std::string plain = four_squares({"", "", "", ""});
   const auto dot = [](const char* cap, const char* d) {
-    return std::string(R"(<path d=")") + d + R"(" stroke="#2060c0" stroke-width="8" stroke-linecap=")" + cap +
-           R"(" fill="none"/>)";
+    return std::string(R"(<path d=")") + d +
+           R"(" stroke="#2060c0" stroke-width="8" stroke-linecap=")" + cap + R"(" fill="none"/>)";
   };
-  const std::string squares =
-      R"(<rect x="6" y="2" width="8" height="8" fill="#2060c0"/>)"
-      R"(<rect x="26" y="2" width="8" height="8" fill="#2060c0"/>)";
+  const std::string squares = R"(<rect x="6" y="2" width="8" height="8" fill="#2060c0"/>)"
+                              R"(<rect x="26" y="2" width="8" height="8" fill="#2060c0"/>)";
   return {
       // attribute selectors
       {"[a]", "[data-k]{fill:#1a8}", four_squares({"data-k=''", "", "data-k='x'", "data-j='x'"})},
-      {"[a=v]", "[data-k=ab]{fill:#1a8}", four_squares({"data-k='ab'", "data-k='abc'", "data-k='AB'", ""})},
-      {"[a=v i]", "[data-k='ab' i]{fill:#1a8}", four_squares({"data-k='ab'", "data-k='abc'", "data-k='AB'", ""})},
-      {"[a~=v]", "[class~=b]{fill:#1a8}", four_squares({"class='a b c'", "class='ab'", "class='b'", "class='a-b'"})},
-      {"[a|=v]", "[data-k|=en]{fill:#1a8}", four_squares({"data-k='en'", "data-k='en-GB'", "data-k='eng'", ""})},
-      {"[a^=v]", "[data-k^=ab]{fill:#1a8}", four_squares({"data-k='abc'", "data-k='cab'", "data-k='ab'", ""})},
-      {"[a$=v]", "[data-k$=ab]{fill:#1a8}", four_squares({"data-k='abc'", "data-k='cab'", "data-k='ab'", ""})},
-      {"[a*=v]", "[data-k*=ab]{fill:#1a8}", four_squares({"data-k='abc'", "data-k='cab'", "data-k='a b'", ""})},
+      {"[a=v]", "[data-k=ab]{fill:#1a8}",
+       four_squares({"data-k='ab'", "data-k='abc'", "data-k='AB'", ""})},
+      {"[a=v i]", "[data-k='ab' i]{fill:#1a8}",
+       four_squares({"data-k='ab'", "data-k='abc'", "data-k='AB'", ""})},
+      {"[a~=v]", "[class~=b]{fill:#1a8}",
+       four_squares({"class='a b c'", "class='ab'", "class='b'", "class='a-b'"})},
+      {"[a|=v]", "[data-k|=en]{fill:#1a8}",
+       four_squares({"data-k='en'", "data-k='en-GB'", "data-k='eng'", ""})},
+      {"[a^=v]", "[data-k^=ab]{fill:#1a8}",
+       four_squares({"data-k='abc'", "data-k='cab'", "data-k='ab'", ""})},
+      {"[a$=v]", "[data-k$=ab]{fill:#1a8}",
+       four_squares({"data-k='abc'", "data-k='cab'", "data-k='ab'", ""})},
+      {"[a*=v]", "[data-k*=ab]{fill:#1a8}",
+       four_squares({"data-k='abc'", "data-k='cab'", "data-k='a b'", ""})},
       // structural pseudo-classes
       {":first-child", "rect:first-child{fill:#1a8}", plain},
       {":last-child", "rect:last-child{fill:#1a8}", plain},
       {":only-child", "rect:only-child{fill:#1a8}",
        "<g><rect x='2' y='2' width='8' height='8'/></g><g><rect x='12' y='2' width='8' height='8'/><rect x='22' "
        "y='2' width='8' height='8'/></g>"},
-      {":nth-child(an+b)", "rect:nth-child(2n+1){fill:#1a8} rect:nth-child(-n+1){fill:#c41}", plain},
+      {":nth-child(an+b)", "rect:nth-child(2n+1){fill:#1a8} rect:nth-child(-n+1){fill:#c41}",
+       plain},
       {":nth-last-child(an+b)", "rect:nth-last-child(odd){fill:#1a8}", plain},
       {":first-of-type :last-of-type", "rect:first-of-type{fill:#1a8} rect:last-of-type{fill:#c41}",
        "<g><circle cx='6' cy='6' r='4'/><rect x='12' y='2' width='8' height='8'/><rect x='22' y='2' width='8' "
@@ -222,8 +242,9 @@ std::vector<ReferenceCase> reference_cases() {
 
 TEST(SvgReference, ImportedDrawingsLookAsRsvgConvertDrawsThem) {
   const auto program = find_on_path(reference_program);
-  ASSERT_TRUE(program) << "rsvg-convert is not on the search path: install the package librsvg2-bin (bash "
-                          "scripts/setup.sh installs it); this test compares the SVG import with it";
+  ASSERT_TRUE(program)
+      << "rsvg-convert is not on the search path: install the package librsvg2-bin (bash "
+         "scripts/setup.sh installs it); this test compares the SVG import with it";
   const testing::TempDir dir;
   int file = 0;
   for (const ReferenceCase& c : reference_cases()) {
@@ -231,13 +252,15 @@ TEST(SvgReference, ImportedDrawingsLookAsRsvgConvertDrawsThem) {
     const std::string svg = reference_svg(c.width, c.height, c.sheet, c.body);
     const auto path = dir / ("case-" + std::to_string(file++) + ".svg");
     std::ofstream(path, std::ios::binary)
-        << (c.reference_body.empty() ? svg : reference_svg(c.width, c.height, c.sheet, c.reference_body));
+        << (c.reference_body.empty() ? svg
+                                     : reference_svg(c.width, c.height, c.sheet, c.reference_body));
     Picture reference, ours;
     ASSERT_TRUE(reference_picture(*program, path, reference));
     ASSERT_TRUE(our_picture(svg, ours));
     EXPECT_TRUE(pictures_agree(ours, reference)) << svg;
     // A style sheet that changes nothing would prove nothing about its selector.
-    if (!c.sheet.empty() && std::string_view(c.name) != "unsupported" && std::string_view(c.name) != "|a") {
+    if (!c.sheet.empty() && std::string_view(c.name) != "unsupported" &&
+        std::string_view(c.name) != "|a") {
       Picture unstyled;
       ASSERT_TRUE(our_picture(reference_svg(c.width, c.height, "", c.body), unstyled));
       EXPECT_FALSE(pictures_agree(unstyled, reference)) << "the style sheet changes nothing";
@@ -247,8 +270,9 @@ TEST(SvgReference, ImportedDrawingsLookAsRsvgConvertDrawsThem) {
 
 TEST(SvgReference, AnUnsupportedSelectorIsNotedAndLeftOut) {
   const auto program = find_on_path(reference_program);
-  ASSERT_TRUE(program) << "rsvg-convert is not on the search path: install the package librsvg2-bin (bash "
-                          "scripts/setup.sh installs it); this test compares the SVG import with it";
+  ASSERT_TRUE(program)
+      << "rsvg-convert is not on the search path: install the package librsvg2-bin (bash "
+         "scripts/setup.sh installs it); this test compares the SVG import with it";
   const testing::TempDir dir;
   const std::string svg =
       reference_svg(42, 12, "rect:hover{fill:#c41} rect:first-child{fill:#1a8} a::before{fill:red}",
@@ -260,10 +284,12 @@ TEST(SvgReference, AnUnsupportedSelectorIsNotedAndLeftOut) {
   std::vector<std::string> notes;
   ASSERT_TRUE(our_picture(svg, ours, &notes));
   EXPECT_TRUE(pictures_agree(ours, reference));
-  EXPECT_EQ(notes, (std::vector<std::string>{
-                       "Skipped: style rule 'rect:hover' (its selector is not supported; the rule was not applied)",
-                       "Skipped: style rule 'a::before' (its selector is not supported; the rule was not applied)",
-                   }));
+  EXPECT_EQ(
+      notes,
+      (std::vector<std::string>{
+          "Skipped: style rule 'rect:hover' (its selector is not supported; the rule was not applied)",
+          "Skipped: style rule 'a::before' (its selector is not supported; the rule was not applied)",
+      }));
 }
 
 }  // namespace

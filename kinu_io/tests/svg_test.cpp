@@ -55,7 +55,8 @@ TEST(SvgNotes, CountsStopAtTheirMaximum) {
 }
 
 TEST(SvgNotes, FoldingSkipsNotesBeyondTheCounts) {
-  SvgNotes notes{{{std::nullopt, "k", "x"}, {std::nullopt, "k", "y"}, {std::nullopt, "k", "z"}}, {1, 3}};
+  SvgNotes notes{{{std::nullopt, "k", "x"}, {std::nullopt, "k", "y"}, {std::nullopt, "k", "z"}},
+                 {1, 3}};
   append_repeat_counts(notes);
   EXPECT_EQ(notes.notes[0].text, "x");
   EXPECT_EQ(notes.notes[1].text, "y (3 times)");
@@ -125,7 +126,8 @@ core::Paint red() { return core::Paint{core::Paint::Solid{core::Rgba8{255, 0, 0,
 
 TEST(SvgFillPath, ClosesOpenSubpathsAndFoldsARepeatedEnd) {
   const core::VectorPath triangle = svg_fill_path(
-      core::FillRule::EvenOdd, {open({node(0, 0), node(10, 0), node(0, 10, {1, 1}), node(0, 0, {2, 3})})}, red());
+      core::FillRule::EvenOdd,
+      {open({node(0, 0), node(10, 0), node(0, 10, {1, 1}), node(0, 0, {2, 3})})}, red());
   ASSERT_EQ(triangle.contours.size(), 1u);
   const Contour& c = triangle.contours[0];
   EXPECT_TRUE(c.closed);
@@ -149,21 +151,24 @@ TEST(SvgFillPath, ClosesOpenSubpathsAndFoldsARepeatedEnd) {
 
 TEST(SvgFillPath, FlatShapesGiveNothingToFill) {
   // Each subpath on a line of its own, handles included.
-  const core::VectorPath flat = svg_fill_path(
-      core::FillRule::NonZero,
-      {open({node(0, 0), node(5, 5, {1, 1}), node(10, 10)}), Contour{{node(0, 3), node(7, 3, {-1, 0})}, true}}, red());
+  const core::VectorPath flat = svg_fill_path(core::FillRule::NonZero,
+                                              {open({node(0, 0), node(5, 5, {1, 1}), node(10, 10)}),
+                                               Contour{{node(0, 3), node(7, 3, {-1, 0})}, true}},
+                                              red());
   EXPECT_TRUE(flat.contours.empty());
   EXPECT_FALSE(flat.fill);
 
   const core::VectorPath dropped =
-      svg_fill_path(core::FillRule::NonZero, {open({node(1, 1)}), open({node(4, 4), node(4, 4), node(4, 4)})}, red());
+      svg_fill_path(core::FillRule::NonZero,
+                    {open({node(1, 1)}), open({node(4, 4), node(4, 4), node(4, 4)})}, red());
   EXPECT_TRUE(dropped.contours.empty());
 }
 
 TEST(SvgFillPath, FlatSubpathKeptBesideOneWithAreaWithIdsRunningOn) {
-  const core::VectorPath both =
-      svg_fill_path(core::FillRule::NonZero,
-                    {open({node(0, 0), node(10, 0)}), Contour{{node(0, 0), node(10, 0), node(10, 10)}, true}}, red());
+  const core::VectorPath both = svg_fill_path(
+      core::FillRule::NonZero,
+      {open({node(0, 0), node(10, 0)}), Contour{{node(0, 0), node(10, 0), node(10, 10)}, true}},
+      red());
   ASSERT_EQ(both.contours.size(), 2u);
   EXPECT_EQ(both.contours[0].nodes.size(), 2u);
   EXPECT_EQ(both.contours[1].nodes[0].id, 2u);
@@ -184,7 +189,8 @@ render::Pixmap three_pixels() {
   return *render::Pixmap::from_rgba(3, 1, premultiplied);
 }
 
-std::vector<std::uint8_t> decoded(const std::expected<std::vector<std::uint8_t>, std::string>& png) {
+std::vector<std::uint8_t> decoded(
+    const std::expected<std::vector<std::uint8_t>, std::string>& png) {
   EXPECT_TRUE(png) << (png ? "" : png.error());
   if (!png) return {};
   auto image = decode_png(*png, 16);

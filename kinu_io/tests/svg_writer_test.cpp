@@ -65,8 +65,16 @@ TEST(SvgContoursData, CommandsPerContour) {
     std::uint64_t subpaths;
   };
   const Case cases[] = {
-      {"closed triangle", {contour({at(0, 0), at(10, 0), at(10, 10)}, true)}, false, "M 0 0 L 10 0 L 10 10 Z", 1},
-      {"open triangle", {contour({at(0, 0), at(10, 0), at(10, 10)}, false)}, false, "M 0 0 L 10 0 L 10 10", 1},
+      {"closed triangle",
+       {contour({at(0, 0), at(10, 0), at(10, 10)}, true)},
+       false,
+       "M 0 0 L 10 0 L 10 10 Z",
+       1},
+      {"open triangle",
+       {contour({at(0, 0), at(10, 0), at(10, 10)}, false)},
+       false,
+       "M 0 0 L 10 0 L 10 10",
+       1},
       {"curved closing segment",
        {contour({at(0, 0, {-2, 0}), at(10, 0), at(10, 10)}, true)},
        false,
@@ -88,8 +96,8 @@ TEST(SvgContoursData, CommandsPerContour) {
     EXPECT_EQ(data.subpaths, c.subpaths);
   }
   // Points in the shape's coordinates, the box in the document's.
-  const SvgPathData moved =
-      svg_contours_data({contour({at(0, 0), at(10, 0), at(10, 10)}, true)}, false, Affine{}, Affine{2, 0, 0, 2, 5, 0});
+  const SvgPathData moved = svg_contours_data({contour({at(0, 0), at(10, 0), at(10, 10)}, true)},
+                                              false, Affine{}, Affine{2, 0, 0, 2, 5, 0});
   EXPECT_EQ(moved.d, "M 0 0 L 10 0 L 10 10 Z");
   EXPECT_EQ(moved.bounds, (core::Rect{5, 0, 25, 20}));
 }
@@ -99,19 +107,21 @@ TEST(SvgVectorElement, FillAndStrokeShareOneElementOnlyWhenEveryContourIsClosed)
   SvgWriter w = writer_for(doc);
   core::VectorPath rect = path_of(7, {box(0, 0, 10, 10)}, solid({255, 0, 0, 255}), plain_stroke(2));
   svg_export_vector(w, item_of(element(rect)), rect);
-  EXPECT_EQ(w.body,
-            "<path d=\"M 0 0 L 10 0 L 10 10 L 0 10 Z\" fill=\"#ff0000\" stroke=\"#0000ff\" stroke-width=\"2\" "
-            "stroke-linecap=\"round\" stroke-linejoin=\"round\" stroke-miterlimit=\"4\"/>\n");
+  EXPECT_EQ(
+      w.body,
+      "<path d=\"M 0 0 L 10 0 L 10 10 L 0 10 Z\" fill=\"#ff0000\" stroke=\"#0000ff\" stroke-width=\"2\" "
+      "stroke-linecap=\"round\" stroke-linejoin=\"round\" stroke-miterlimit=\"4\"/>\n");
   EXPECT_EQ(w.shapes, (std::vector<SvgShapeInfo>{{{0, 0, 10, 10}, 1}}));
 
   SvgWriter split = writer_for(doc);
   rect.contours.push_back(contour({at(20, 0), at(30, 5)}, false));
   svg_export_vector(split, item_of(element(rect), Affine{1, 0, 0, 1, 5, 0}), rect);
-  EXPECT_EQ(split.body,
-            "<path d=\"M 0 0 L 10 0 L 10 10 L 0 10 Z\" transform=\"matrix(1 0 0 1 5 0)\" fill=\"#ff0000\"/>\n"
-            "<path d=\"M 0 0 L 10 0 L 10 10 L 0 10 Z M 20 0 L 30 5\" transform=\"matrix(1 0 0 1 5 0)\" "
-            "fill=\"none\" stroke=\"#0000ff\" stroke-width=\"2\" stroke-linecap=\"round\" stroke-linejoin=\"round\" "
-            "stroke-miterlimit=\"4\"/>\n");
+  EXPECT_EQ(
+      split.body,
+      "<path d=\"M 0 0 L 10 0 L 10 10 L 0 10 Z\" transform=\"matrix(1 0 0 1 5 0)\" fill=\"#ff0000\"/>\n"
+      "<path d=\"M 0 0 L 10 0 L 10 10 L 0 10 Z M 20 0 L 30 5\" transform=\"matrix(1 0 0 1 5 0)\" "
+      "fill=\"none\" stroke=\"#0000ff\" stroke-width=\"2\" stroke-linecap=\"round\" stroke-linejoin=\"round\" "
+      "stroke-miterlimit=\"4\"/>\n");
   EXPECT_EQ(split.path_count, 2u);
   EXPECT_EQ(split.shapes, (std::vector<SvgShapeInfo>{{{5, 0, 15, 10}, 1}, {{5, 0, 35, 10}, 2}}));
 }
@@ -126,10 +136,15 @@ TEST(SvgVectorElement, InvisibleShapesAreNotedOrLeftOut) {
   };
   core::VectorPath unbounded = path_of(3, {contour({at(0, 0), at(nan, 1), at(2, 2)}, true)});
   const Case cases[] = {
-      {"zero width", path_of(3, {box(0, 0, 4, 4)}), Affine{0, 0, 0, 1, 0, 0},
+      {"zero width",
+       path_of(3, {box(0, 0, 4, 4)}),
+       Affine{0, 0, 0, 1, 0, 0},
        {"Skipped (E3): shape with a zero-size or invalid transform (invisible)"}},
       {"not finite", unbounded, Affine{}, {"Skipped (E3): shape with non-finite coordinates"}},
-      {"stroke of width 0", path_of(3, {box(0, 0, 4, 4)}, std::nullopt, plain_stroke(0)), Affine{}, {}},
+      {"stroke of width 0",
+       path_of(3, {box(0, 0, 4, 4)}, std::nullopt, plain_stroke(0)),
+       Affine{},
+       {}},
       {"no nodes", path_of(3, {contour({}, true)}), Affine{}, {}},
   };
   for (const Case& c : cases) {
@@ -170,7 +185,8 @@ TEST(SvgVectorElement, VariableStrokesBecomeFilledOutlines) {
   SvgWriter w = writer_for(doc);
   core::StrokeStyle stroke = plain_stroke(2);
   stroke.variable = true;
-  const core::VectorPath p = path_of(5, {contour({at(0, 0), at(20, 0)}, false)}, std::nullopt, stroke);
+  const core::VectorPath p =
+      path_of(5, {contour({at(0, 0), at(20, 0)}, false)}, std::nullopt, stroke);
   svg_export_vector(w, item_of(element(p)), p);
   ASSERT_EQ(w.path_count, 1u);
   EXPECT_TRUE(w.body.starts_with("<path d=\"M "));
@@ -180,8 +196,9 @@ TEST(SvgVectorElement, VariableStrokesBecomeFilledOutlines) {
   EXPECT_NEAR(w.shapes[0].bounds.x0, -1, 0.05);
   EXPECT_NEAR(w.shapes[0].bounds.y1, 1, 0.05);
   EXPECT_EQ(writer_notes(w.notes),
-            (std::vector<std::string>{"Converted (E5): pressure-sensitive or tapered stroke (exported as a filled "
-                                      "outline; its width and pressure are not editable after re-import)"}));
+            (std::vector<std::string>{
+                "Converted (E5): pressure-sensitive or tapered stroke (exported as a filled "
+                "outline; its width and pressure are not editable after re-import)"}));
 }
 
 TEST(SvgVectorElement, AnEllipticalPenIsWrittenInItsOwnSpace) {
@@ -189,12 +206,14 @@ TEST(SvgVectorElement, AnEllipticalPenIsWrittenInItsOwnSpace) {
   SvgWriter w = writer_for(doc);
   core::StrokeStyle stroke = plain_stroke(3);
   stroke.nib = core::Nib{2, 0, 0.5};
-  const core::VectorPath p = path_of(6, {contour({at(0, 0), at(20, 10)}, false)}, std::nullopt, stroke);
+  const core::VectorPath p =
+      path_of(6, {contour({at(0, 0), at(20, 10)}, false)}, std::nullopt, stroke);
   svg_export_vector(w, item_of(element(p)), p);
   // x halved and y doubled in the pen's space, the pen's stretch in the transform.
-  EXPECT_EQ(w.body,
-            "<path d=\"M 0 0 L 10 20\" transform=\"matrix(2 0 0 0.5 0 0)\" fill=\"none\" stroke=\"#0000ff\" "
-            "stroke-width=\"3\" stroke-linecap=\"round\" stroke-linejoin=\"round\" stroke-miterlimit=\"4\"/>\n");
+  EXPECT_EQ(
+      w.body,
+      "<path d=\"M 0 0 L 10 20\" transform=\"matrix(2 0 0 0.5 0 0)\" fill=\"none\" stroke=\"#0000ff\" "
+      "stroke-width=\"3\" stroke-linecap=\"round\" stroke-linejoin=\"round\" stroke-miterlimit=\"4\"/>\n");
   EXPECT_EQ(w.shapes, (std::vector<SvgShapeInfo>{{{0, 0, 20, 10}, 1}}));
 }
 
@@ -212,14 +231,17 @@ TEST(SvgVectorElement, OutlineModeDrawsOnePixelOutlinesExceptInMasks) {
             "stroke-opacity=\"0.5019607843137255\" stroke-width=\"1\" stroke-linecap=\"butt\" "
             "stroke-linejoin=\"miter\" stroke-miterlimit=\"4\"/>\n");
   append_repeat_counts(w.notes);
-  EXPECT_EQ(writer_notes(w.notes),
-            (std::vector<std::string>{
-                "Converted (L3): layer in outline mode (exported as 1 px outlines, as in the PNG export) (2 times)"}));
+  EXPECT_EQ(
+      writer_notes(w.notes),
+      (std::vector<std::string>{
+          "Converted (L3): layer in outline mode (exported as 1 px outlines, as in the PNG export) (2 times)"}));
 
   SvgWriter masked = writer_for(doc);
   masked.in_mask = true;
   svg_export_vector(masked, item, p);
-  EXPECT_EQ(masked.body, "<path d=\"M 0 0 L 4 0 L 4 4 L 0 4 Z\" transform=\"matrix(1 0 0 1 2 0)\" fill=\"#ffffff\"/>\n");
+  EXPECT_EQ(
+      masked.body,
+      "<path d=\"M 0 0 L 4 0 L 4 4 L 0 4 Z\" transform=\"matrix(1 0 0 1 2 0)\" fill=\"#ffffff\"/>\n");
   EXPECT_TRUE(masked.notes.notes.empty());
   EXPECT_EQ(masked.path_count, 0u);
   EXPECT_TRUE(masked.shapes.empty());
@@ -229,33 +251,41 @@ TEST(SvgPaint, ColoursAndGradients) {
   const core::Document doc = doc_of({});
   SvgWriter w = writer_for(doc);
   const core::ColorFx none;
-  EXPECT_EQ(svg_paint(w, solid({255, 0, 0, 128}), none, std::nullopt, "E1"), (SvgPaintText{"#ff0000", 128}));
+  EXPECT_EQ(svg_paint(w, solid({255, 0, 0, 128}), none, std::nullopt, "E1"),
+            (SvgPaintText{"#ff0000", 128}));
 
   core::Paint::Linear flat;
   flat.stops = {{0.0f, {1, 2, 3, 255}}, {1.0f, {9, 9, 9, 255}}};
-  EXPECT_EQ(svg_paint(w, core::Paint{flat}, none, std::nullopt, "E1"), (SvgPaintText{"#010203", 255}));
+  EXPECT_EQ(svg_paint(w, core::Paint{flat}, none, std::nullopt, "E1"),
+            (SvgPaintText{"#010203", 255}));
   core::Paint::Linear empty;
   empty.end = {10, 0};
   EXPECT_EQ(svg_paint(w, core::Paint{empty}, none, std::nullopt, "E1"), std::nullopt);
-  EXPECT_EQ(writer_notes(w.notes), (std::vector<std::string>{"Skipped (E1): gradient without color stops (draws nothing)"}));
+  EXPECT_EQ(
+      writer_notes(w.notes),
+      (std::vector<std::string>{"Skipped (E1): gradient without color stops (draws nothing)"}));
   EXPECT_TRUE(w.defs.empty());
 
   core::Paint::Radial radial;
   radial.center = {10, 10};
   radial.radius = 5;
   radial.shape = core::Nib{2, 0, 1};
-  radial.stops = {{1.5f, {255, 0, 0, 255}}, {static_cast<float>(nan), {0, 0, 255, 51}}, {0.3f, {0, 0, 0, 255}}};
-  EXPECT_EQ(svg_paint(w, core::Paint{radial}, none, std::nullopt, "E1"), (SvgPaintText{"url(#g1)", 255}));
-  EXPECT_EQ(w.defs,
-            "<radialGradient cx=\"10\" cy=\"10\" r=\"5\" id=\"g1\" gradientUnits=\"userSpaceOnUse\" "
-            "gradientTransform=\"matrix(2 0 0 1 -10 0)\">\n"
-            "<stop offset=\"1\" stop-color=\"#ff0000\"/>\n"
-            "<stop offset=\"0\" stop-color=\"#0000ff\" stop-opacity=\"0.2\"/>\n"
-            "<stop offset=\"0.30000001192092896\" stop-color=\"#000000\"/>\n"
-            "</radialGradient>\n");
+  radial.stops = {
+      {1.5f, {255, 0, 0, 255}}, {static_cast<float>(nan), {0, 0, 255, 51}}, {0.3f, {0, 0, 0, 255}}};
+  EXPECT_EQ(svg_paint(w, core::Paint{radial}, none, std::nullopt, "E1"),
+            (SvgPaintText{"url(#g1)", 255}));
+  EXPECT_EQ(
+      w.defs,
+      "<radialGradient cx=\"10\" cy=\"10\" r=\"5\" id=\"g1\" gradientUnits=\"userSpaceOnUse\" "
+      "gradientTransform=\"matrix(2 0 0 1 -10 0)\">\n"
+      "<stop offset=\"1\" stop-color=\"#ff0000\"/>\n"
+      "<stop offset=\"0\" stop-color=\"#0000ff\" stop-opacity=\"0.2\"/>\n"
+      "<stop offset=\"0.30000001192092896\" stop-color=\"#000000\"/>\n"
+      "</radialGradient>\n");
 
   w.in_mask = true;
-  EXPECT_EQ(svg_paint(w, solid({255, 0, 0, 128}), none, std::nullopt, "E1"), (SvgPaintText{"#ffffff", 255}));
+  EXPECT_EQ(svg_paint(w, solid({255, 0, 0, 128}), none, std::nullopt, "E1"),
+            (SvgPaintText{"#ffffff", 255}));
   EXPECT_EQ(w.gradient_count, 1u);
 }
 
@@ -264,7 +294,8 @@ std::vector<std::uint8_t> embedded_png(const std::string& body) {
   const std::string marker = "data:image/png;base64,";
   const auto start = body.find(marker);
   if (start == std::string::npos) return {};
-  const std::string text = body.substr(start + marker.size(), body.find('"', start) - start - marker.size());
+  const std::string text =
+      body.substr(start + marker.size(), body.find('"', start) - start - marker.size());
   const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::vector<std::uint8_t> out;
   std::uint32_t bits = 0;
@@ -311,7 +342,8 @@ TEST(SvgBitmapElement, EmbedsPngBytesAsTheyAreOrRecoloured) {
   item.blend = core::BlendMode::Screen;
   svg_export_bitmap(tinted, item, blocky);
   EXPECT_EQ(tinted.body.find("opacity"), std::string::npos);
-  EXPECT_NE(tinted.body.find(" image-rendering=\"optimizeSpeed\" style=\"mix-blend-mode:screen\" "), std::string::npos);
+  EXPECT_NE(tinted.body.find(" image-rendering=\"optimizeSpeed\" style=\"mix-blend-mode:screen\" "),
+            std::string::npos);
   const auto image = decode_png(embedded_png(tinted.body), 16);
   ASSERT_TRUE(image);
   EXPECT_EQ(pixel_at(image->rgba, 4, 0, 0), (core::Rgba8{255, 255, 40, 128}));
@@ -332,7 +364,9 @@ TEST(SvgBitmapElement, RefusalsAreNoted) {
   const Case cases[] = {
       {9, {}, "Skipped (E20): bitmap whose image is missing from the library"},
       {4, {}, "Skipped (E20): bitmap that refers to a non-image asset"},
-      {3, {0, 0, 0, 0, 0, 0}, "Skipped (E20): bitmap with a zero-size or invalid transform (invisible)"},
+      {3,
+       {0, 0, 0, 0, 0, 0},
+       "Skipped (E20): bitmap with a zero-size or invalid transform (invisible)"},
       {3, {}, "Skipped (E20): image 'picture' (its data is missing; relink it in the Library)"},
       {5, {}, "Skipped (E20): image 'broken' could not be decoded ("},
   };
@@ -343,7 +377,8 @@ TEST(SvgBitmapElement, RefusalsAreNoted) {
     svg_export_bitmap(w, item_of(e, c.xform), std::get<core::BitmapElement>(e->type));
     EXPECT_EQ(w.body, "");
     ASSERT_EQ(w.notes.notes.size(), 1u);
-    EXPECT_TRUE(svg_note_text(w.notes.notes[0]).starts_with(c.note)) << svg_note_text(w.notes.notes[0]);
+    EXPECT_TRUE(svg_note_text(w.notes.notes[0]).starts_with(c.note))
+        << svg_note_text(w.notes.notes[0]);
   }
 }
 
@@ -359,14 +394,16 @@ TEST(SvgRasterElement, PaintContentCoversItsTiles) {
   ASSERT_TRUE(image);
   ASSERT_EQ(image->width, 768u);
   const core::Tile& first = *raw.tiles.at({-1, 0});
-  EXPECT_EQ(pixel_at(image->rgba, 768, 0, 0), (core::Rgba8{first[0], first[1], first[2], first[3]}));
+  EXPECT_EQ(pixel_at(image->rgba, 768, 0, 0),
+            (core::Rgba8{first[0], first[1], first[2], first[3]}));
   EXPECT_EQ(pixel_at(image->rgba, 768, 300, 10), (core::Rgba8{0, 0, 0, 0}));  // no tile there
 
   SvgWriter big = writer_for(doc);
   const core::SharedElement huge = raster_element(31, {{0, 0}, {31, 32}}, 1);
   svg_export_raster(big, item_of(huge), std::get<core::Raw>(huge->type));
   EXPECT_EQ(writer_notes(big.notes),
-            (std::vector<std::string>{"Skipped (E31): paint layer content of 8192x8448 pixels (too large to embed)"}));
+            (std::vector<std::string>{
+                "Skipped (E31): paint layer content of 8192x8448 pixels (too large to embed)"}));
   EXPECT_EQ(big.image_count, 0u);
 }
 
@@ -377,14 +414,15 @@ TEST(SvgDocument, AnEmptyFrameIsTheFixedLinesAlone) {
   core::Document doc = doc_of({layer_of(1, {})}, 100, 80, {51, 102, 153, 128});
   doc.name = "Tom & \"Jerry\" <b> it's caf\u00e9\t\f";
   const SvgOutput out = write_svg(doc, 0, false);
-  EXPECT_EQ(out.text,
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-            "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" version=\"1.1\" "
-            "width=\"100\" height=\"80\" viewBox=\"0 0 100 80\">\n"
-            "<title>Tom &amp; &quot;Jerry&quot; &lt;b&gt; it's caf\u00e9\t</title>\n"
-            "<desc>Frame 1 exported by Velmora Zizuvora 0.12.0</desc>\n"
-            "<rect x=\"0\" y=\"0\" width=\"100\" height=\"80\" fill=\"#336699\" fill-opacity=\"0.5019607843137255\"/>\n"
-            "</svg>\n");
+  EXPECT_EQ(
+      out.text,
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" version=\"1.1\" "
+      "width=\"100\" height=\"80\" viewBox=\"0 0 100 80\">\n"
+      "<title>Tom &amp; &quot;Jerry&quot; &lt;b&gt; it's caf\u00e9\t</title>\n"
+      "<desc>Frame 1 exported by Velmora Zizuvora 0.12.0</desc>\n"
+      "<rect x=\"0\" y=\"0\" width=\"100\" height=\"80\" fill=\"#336699\" fill-opacity=\"0.5019607843137255\"/>\n"
+      "</svg>\n");
   EXPECT_TRUE(out.background);
   EXPECT_EQ(out.shapes, (std::vector<SvgShapeInfo>{{{0, 0, 100, 80}, 1}}));
   EXPECT_FALSE(write_svg(doc, 0, true).background);
@@ -394,7 +432,8 @@ TEST(SvgDocument, AnEmptyFrameIsTheFixedLinesAlone) {
 core::Document instance_doc(core::BlendMode blend, float alpha) {
   core::Document doc = doc_of({});
   doc.symbols[core::SymbolId{50}] =
-      symbol_of(50, {layer_of(51, {element(path_of(52, {box(0, 0, 4, 4)})), element(path_of(53, {box(6, 0, 4, 4)}))})});
+      symbol_of(50, {layer_of(51, {element(path_of(52, {box(0, 0, 4, 4)})),
+                                   element(path_of(53, {box(6, 0, 4, 4)}))})});
   core::SharedElement inst = instance_of(60, 50, {}, blend);
   std::get<core::SymbolInstance>(inst->type).color.mul[3] = alpha;
   doc.root.layers = {layer_of(1, {element(path_of(2, {box(20, 20, 5, 5)}))}), layer_of(3, {inst})};
@@ -407,8 +446,9 @@ std::string body_of(const SvgOutput& out) {
 }
 
 TEST(SvgDocument, GroupsOpenOnlyForBlendsAndOpacity) {
-  const std::string first = "<path d=\"M 0 0 L 4 0 L 4 4 L 0 4 Z\" fill=\"#ff0000\"/>\n"
-                            "<path d=\"M 6 0 L 10 0 L 10 4 L 6 4 Z\" fill=\"#ff0000\"/>\n";
+  const std::string first =
+      "<path d=\"M 0 0 L 4 0 L 4 4 L 0 4 Z\" fill=\"#ff0000\"/>\n"
+      "<path d=\"M 6 0 L 10 0 L 10 4 L 6 4 Z\" fill=\"#ff0000\"/>\n";
   const std::string over = "<path d=\"M 20 20 L 25 20 L 25 25 L 20 25 Z\" fill=\"#ff0000\"/>\n";
   struct Case {
     const char* name;
@@ -419,22 +459,22 @@ TEST(SvgDocument, GroupsOpenOnlyForBlendsAndOpacity) {
   const Case cases[] = {
       {"multiply", core::BlendMode::Multiply, 1.0f, "<g style=\"mix-blend-mode:multiply\">\n"},
       {"layer", core::BlendMode::Layer, 1.0f, "<g style=\"isolation:isolate\">\n"},
-      {"layer at 0.3", core::BlendMode::Layer, 0.3f, "<g style=\"isolation:isolate\" opacity=\"0.3\">\n"},
+      {"layer at 0.3", core::BlendMode::Layer, 0.3f,
+       "<g style=\"isolation:isolate\" opacity=\"0.3\">\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const SvgOutput out = write_svg(instance_doc(c.blend, c.alpha), 0, true);
     // Both squares share one group, closed before the shape above them.
-    EXPECT_EQ(body_of(out), c.open + first +
-                                "</g>\n" + over);
+    EXPECT_EQ(body_of(out), c.open + first + "</g>\n" + over);
     EXPECT_EQ(out.paths, 3u);
     EXPECT_EQ(writer_notes(out.notes),
-              (std::vector<std::string>{"Converted (E60): symbol instance (exported as plain shapes and images; the "
-                                        "link to the library symbol is not kept)"}));
+              (std::vector<std::string>{
+                  "Converted (E60): symbol instance (exported as plain shapes and images; the "
+                  "link to the library symbol is not kept)"}));
   }
   // Normal blending at full opacity writes no group.
-  EXPECT_EQ(body_of(write_svg(instance_doc(core::BlendMode::Normal, 1.0f), 0, true)),
-            first + over);
+  EXPECT_EQ(body_of(write_svg(instance_doc(core::BlendMode::Normal, 1.0f), 0, true)), first + over);
 }
 
 TEST(SvgDocument, AMaskLayerIsDefinedOnceAndItsPicturesNoted) {
@@ -447,24 +487,29 @@ TEST(SvgDocument, AMaskLayerIsDefinedOnceAndItsPicturesNoted) {
   b->parent = mask->id;
   doc.root.layers = {mask, a, b};
   const SvgOutput out = write_svg(doc, 0, false);
-  EXPECT_NE(out.text.find("<defs>\n<mask id=\"mask1\" maskUnits=\"userSpaceOnUse\" x=\"-2\" y=\"-2\" width=\"104\" "
-                          "height=\"84\" mask-type=\"alpha\" style=\"mask-type:alpha\">\n"
-                          "<path d=\"M 0 0 L 50 0 L 50 50 L 0 50 Z\" fill=\"#ffffff\"/>\n"
-                          "<image id=\"maskimage1\" "),
-            std::string::npos);
+  EXPECT_NE(
+      out.text.find(
+          "<defs>\n<mask id=\"mask1\" maskUnits=\"userSpaceOnUse\" x=\"-2\" y=\"-2\" width=\"104\" "
+          "height=\"84\" mask-type=\"alpha\" style=\"mask-type:alpha\">\n"
+          "<path d=\"M 0 0 L 50 0 L 50 50 L 0 50 Z\" fill=\"#ffffff\"/>\n"
+          "<image id=\"maskimage1\" "),
+      std::string::npos);
   EXPECT_NE(out.text.find("</mask>\n</defs>\n"), std::string::npos);
   // The lower masked layer first, both inside the one group.
-  EXPECT_NE(out.text.find("<g mask=\"url(#mask1)\">\n<path d=\"M 30 10 L 35 10 L 35 15 L 30 15 Z\" fill=\"#ff0000\"/>\n"
-                          "<path d=\"M 10 10 L 15 10 L 15 15 L 10 15 Z\" fill=\"#ff0000\"/>\n</g>\n</svg>\n"),
-            std::string::npos);
+  EXPECT_NE(
+      out.text.find(
+          "<g mask=\"url(#mask1)\">\n<path d=\"M 30 10 L 35 10 L 35 15 L 30 15 Z\" fill=\"#ff0000\"/>\n"
+          "<path d=\"M 10 10 L 15 10 L 15 15 L 10 15 Z\" fill=\"#ff0000\"/>\n</g>\n</svg>\n"),
+      std::string::npos);
   EXPECT_EQ(out.paths, 2u);
   EXPECT_EQ(out.images, 0u);
   EXPECT_EQ(out.mask_images, 1u);
   EXPECT_EQ(writer_notes(out.notes),
-            (std::vector<std::string>{"Noted (E3): image or paint pixels in a mask (written with SVG 2 mask-type: alpha; "
-                                      "older viewers may use their brightness instead)",
-                                      "Noted: 1 mask layer(s) written as SVG masks (KINU's own SVG import brings masked "
-                                      "content in unmasked)"}));
+            (std::vector<std::string>{
+                "Noted (E3): image or paint pixels in a mask (written with SVG 2 mask-type: alpha; "
+                "older viewers may use their brightness instead)",
+                "Noted: 1 mask layer(s) written as SVG masks (KINU's own SVG import brings masked "
+                "content in unmasked)"}));
 }
 
 }  // namespace

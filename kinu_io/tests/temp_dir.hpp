@@ -32,7 +32,8 @@ struct TempDir {
   // The names in the folder, hidden ones included.
   std::set<std::string> names() const {
     std::set<std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(path)) out.insert(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(path))
+      out.insert(e.path().filename().string());
     return out;
   }
 };

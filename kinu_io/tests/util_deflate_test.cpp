@@ -10,7 +10,8 @@ namespace {
 
 // Text that compresses, but not to nothing: words drawn at random.
 std::vector<std::uint8_t> wordy_bytes(std::size_t n) {
-  static constexpr const char* words[] = {"\"shape\"", ": [", "12.5", ", ", "\"fill\"", "#3a7bd5", "}\n", "\"key\""};
+  static constexpr const char* words[] = {"\"shape\"", ": [",     "12.5", ", ",
+                                          "\"fill\"",  "#3a7bd5", "}\n",  "\"key\""};
   std::mt19937 random(7);
   std::vector<std::uint8_t> out;
   out.reserve(n + 16);
@@ -22,7 +23,8 @@ std::vector<std::uint8_t> wordy_bytes(std::size_t n) {
   return out;
 }
 
-std::vector<std::uint8_t> inflate_raw(const std::vector<std::uint8_t>& stream, std::size_t expected) {
+std::vector<std::uint8_t> inflate_raw(const std::vector<std::uint8_t>& stream,
+                                      std::size_t expected) {
   std::vector<std::uint8_t> out(expected + 1);
   z_stream z{};
   EXPECT_EQ(inflateInit2(&z, -15), Z_OK);
@@ -38,8 +40,8 @@ std::vector<std::uint8_t> inflate_raw(const std::vector<std::uint8_t>& stream, s
 }
 
 TEST(DeflateInPieces, JoinedPiecesAreOneStreamWhateverTheThreads) {
-  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, deflate_piece_bytes - 1, deflate_piece_bytes,
-                                 3 * deflate_piece_bytes + 17}) {
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, deflate_piece_bytes - 1,
+                                 deflate_piece_bytes, 3 * deflate_piece_bytes + 17}) {
     SCOPED_TRACE(size);
     const auto bytes = wordy_bytes(size);
     const auto one = deflate_in_pieces(bytes, 6, 1);
@@ -47,7 +49,8 @@ TEST(DeflateInPieces, JoinedPiecesAreOneStreamWhateverTheThreads) {
     ASSERT_TRUE(one && four);
     EXPECT_EQ(one->data, four->data) << "the cuts do not depend on the threads";
     EXPECT_EQ(inflate_raw(one->data, size), bytes);
-    EXPECT_EQ(one->crc32, static_cast<std::uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size()))));
+    EXPECT_EQ(one->crc32,
+              static_cast<std::uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size()))));
     if (size > deflate_piece_bytes) {
       EXPECT_LT(one->data.size(), size / 3) << "each piece sees the one before";
     }

@@ -15,12 +15,14 @@ TEST(IoErrorText, EachKindReadsAsItsSentence) {
     const char* text;
   };
   const Case cases[] = {
-      {"not found", IoError::io(std::make_error_code(std::errc::no_such_file_or_directory), "gone"), "Not found: gone"},
+      {"not found", IoError::io(std::make_error_code(std::errc::no_such_file_or_directory), "gone"),
+       "Not found: gone"},
       {"access denied", IoError::io(std::make_error_code(std::errc::permission_denied), "no"),
        "Permission denied: no. Choose a folder you can write to."},
       {"not permitted", IoError::io(std::make_error_code(std::errc::operation_not_permitted), "no"),
        "Permission denied: no. Choose a folder you can write to."},
-      {"disk full", IoError::io(std::make_error_code(std::errc::no_space_on_device), "full"), "File error: full"},
+      {"disk full", IoError::io(std::make_error_code(std::errc::no_space_on_device), "full"),
+       "File error: full"},
       {"format", IoError::format("The SVG file is empty."), "The SVG file is empty."},
       {"version", IoError::version("Saved by a newer schema."), "Saved by a newer schema."},
       {"cancelled", IoError::cancelled(), "Cancelled."},
@@ -37,8 +39,10 @@ TEST(IoErrorText, SystemDescriptionCarriesTheCode) {
 }
 
 TEST(Sha256, StandardVectorsInLowerCase) {
-  EXPECT_EQ(sha256_hex(std::string_view()), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-  EXPECT_EQ(sha256_hex(std::string_view("abc")), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(sha256_hex(std::string_view()),
+            "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(sha256_hex(std::string_view("abc")),
+            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
   Sha256Digest d{};
   d[0] = 0x0a;
   d[31] = 0xff;
@@ -54,7 +58,8 @@ TEST(Sha256, FileDigestMatchesTheBytes) {
   // Past the 1 MiB buffer, so the digest spans several reads.
   std::string bytes(2'500'000, '\0');
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 31 + 7);
-  std::ofstream(big, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(big, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 
   EXPECT_EQ(sha256_file_hex(empty), sha256_hex(std::string_view()));
   EXPECT_EQ(sha256_file_hex(big), sha256_hex(bytes));
@@ -134,9 +139,11 @@ TEST(ShortenMiddle, ProjectLimitsKeepTwoThirdsInFront) {
 }
 
 TEST(ProblemTexts, ShortenedSortedAndHandedOut) {
-  const std::string long_text = std::string(400, 'a') + "MIDDLE" + std::string(195, 'z');  // 601 characters
+  const std::string long_text =
+      std::string(400, 'a') + "MIDDLE" + std::string(195, 'z');  // 601 characters
   const std::vector<core::LoadProblem> problems = {
-      {"broken \n link", true}, {std::string(600, 'b'), false}, {long_text, false}, {"broken \n link", true},
+      {"broken \n link", true}, {std::string(600, 'b'), false},
+      {long_text, false},       {"broken \n link", true},
       {"warn", false},
   };
   const auto shortened = shorten_problem_texts(problems);
@@ -146,7 +153,8 @@ TEST(ProblemTexts, ShortenedSortedAndHandedOut) {
   EXPECT_EQ(shortened[2].text, std::string(400, 'a') + "\u2026" + long_text.substr(401));
   EXPECT_FALSE(shortened[2].blocking);
 
-  EXPECT_EQ(error_problem_texts(shortened), (std::vector<std::string>{"broken \\n link", "broken \\n link"}));
+  EXPECT_EQ(error_problem_texts(shortened),
+            (std::vector<std::string>{"broken \\n link", "broken \\n link"}));
   EXPECT_TRUE(error_problem_texts({{"w", false}}).empty());
 
   ProblemCursor cursor{shortened};

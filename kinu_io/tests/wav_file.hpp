@@ -7,7 +7,8 @@
 namespace kinu::io::testing {
 
 // A 16-bit PCM WAV file of interleaved samples.
-inline std::vector<std::uint8_t> wav_file(std::uint32_t rate, std::uint16_t channels, const std::vector<std::int16_t>& samples) {
+inline std::vector<std::uint8_t> wav_file(std::uint32_t rate, std::uint16_t channels,
+                                          const std::vector<std::int16_t>& samples) {
   std::vector<std::uint8_t> b;
   auto u32 = [&](std::uint32_t v) {
     for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));

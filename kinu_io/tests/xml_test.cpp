@@ -21,10 +21,11 @@ TEST(XmlReader, ErrorDescriptionsWithPositions) {
   const Row rows[] = {
       {"xml prefix elsewhere", R"(<svg xmlns:xml="http://x"/>)", Kind::InvalidXmlPrefixUri,
        "'xml' namespace prefix mapped to wrong URI at 1:6"},
-      {"xml namespace under another prefix", R"(<svg xmlns:a="http://www.w3.org/XML/1998/namespace"/>)",
-       Kind::UnexpectedXmlUri, "the 'xml' namespace URI is used for not 'xml' prefix at 1:6"},
-      {"xmlns namespace declared", R"(<svg xmlns:a="http://www.w3.org/2000/xmlns/"/>)", Kind::UnexpectedXmlnsUri,
-       "the 'xmlns' URI is used at 1:6, but it must not be declared"},
+      {"xml namespace under another prefix",
+       R"(<svg xmlns:a="http://www.w3.org/XML/1998/namespace"/>)", Kind::UnexpectedXmlUri,
+       "the 'xml' namespace URI is used for not 'xml' prefix at 1:6"},
+      {"xmlns namespace declared", R"(<svg xmlns:a="http://www.w3.org/2000/xmlns/"/>)",
+       Kind::UnexpectedXmlnsUri, "the 'xmlns' URI is used at 1:6, but it must not be declared"},
       {"xmlns prefix declared", R"(<svg xmlns:xmlns="http://x"/>)", Kind::UnexpectedXmlnsUri,
        "the 'xmlns' URI is used at 1:6, but it must not be declared"},
       {"element prefixed xmlns", R"(<xmlns:svg/>)", Kind::InvalidElementNamePrefix,
@@ -33,32 +34,39 @@ TEST(XmlReader, ErrorDescriptionsWithPositions) {
        "namespace 'a' at 1:18 is already defined"},
       {"undeclared prefix", "<svg>\n  <a:g/>\n</svg>", Kind::UnknownNamespace,
        "an unknown namespace prefix 'a' at 2:3"},
-      {"close tag mismatch", "<svg>\n  <g>\n</svg>", Kind::UnexpectedCloseTag, "expected 'g' tag, not 'svg' at 3:1"},
-      {"close tag inside an entity", R"(<!DOCTYPE svg [<!ENTITY e "</svg>">]><svg>&e;)", Kind::UnexpectedEntityCloseTag,
-       "unexpected close tag at 1:43"},
-      {"undefined entity", "<svg>&nope;</svg>", Kind::UnknownEntityReference, "unknown entity reference 'nope' at 1:6"},
+      {"close tag mismatch", "<svg>\n  <g>\n</svg>", Kind::UnexpectedCloseTag,
+       "expected 'g' tag, not 'svg' at 3:1"},
+      {"close tag inside an entity", R"(<!DOCTYPE svg [<!ENTITY e "</svg>">]><svg>&e;)",
+       Kind::UnexpectedEntityCloseTag, "unexpected close tag at 1:43"},
+      {"undefined entity", "<svg>&nope;</svg>", Kind::UnknownEntityReference,
+       "unknown entity reference 'nope' at 1:6"},
       {"entity without semicolon", "<svg>&nope</svg>", Kind::MalformedEntityReference,
        "malformed entity reference at 1:6"},
       {"character reference without digits", "<svg>&#x;</svg>", Kind::MalformedEntityReference,
        "malformed entity reference at 1:6"},
-      {"less-than in an attribute", R"(<svg a="<"/>)", Kind::InvalidAttributeValue, "unescaped '<' found at 1:9"},
-      {"attribute twice", R"(<svg a="1" a="2"/>)", Kind::DuplicatedAttribute, "attribute 'a' at 1:12 is already defined"},
-      {"declaration after the start", R"(<svg><?xml version="1.0"?></svg>)", Kind::UnexpectedDeclaration,
-       "unexpected XML declaration at 1:6"},
+      {"less-than in an attribute", R"(<svg a="<"/>)", Kind::InvalidAttributeValue,
+       "unescaped '<' found at 1:9"},
+      {"attribute twice", R"(<svg a="1" a="2"/>)", Kind::DuplicatedAttribute,
+       "attribute 'a' at 1:12 is already defined"},
+      {"declaration after the start", R"(<svg><?xml version="1.0"?></svg>)",
+       Kind::UnexpectedDeclaration, "unexpected XML declaration at 1:6"},
       {"invalid name", R"(<svg 1a="x"/>)", Kind::InvalidName, "invalid name token at 1:6"},
       {"two colons in a name", "<a:b:c/>", Kind::InvalidName, "invalid name token at 1:2"},
-      {"control character", "<svg>\x01</svg>", Kind::NonXmlChar, "a non-XML character U+0001 found at 1:6"},
+      {"control character", "<svg>\x01</svg>", Kind::NonXmlChar,
+       "a non-XML character U+0001 found at 1:6"},
       {"character reference to nothing allowed", "<svg>&#0;</svg>", Kind::NonXmlChar,
        "a non-XML character U+0000 found at 1:6"},
       {"missing equals sign", R"(<svg a"x"/>)", Kind::InvalidChar, "expected '=' not '\"' at 1:7"},
-      {"attribute without quotes", "<svg a=x/>", Kind::InvalidCharClass, "expected a quote not 'x' at 1:8"},
+      {"attribute without quotes", "<svg a=x/>", Kind::InvalidCharClass,
+       "expected a quote not 'x' at 1:8"},
       {"attributes without space", R"(<svg a="1"b="2"/>)", Kind::InvalidCharClass,
        "expected a whitespace not 'b' at 1:11"},
       {"declaration without version", R"(<?xml encoding="UTF-8"?><svg/>)", Kind::InvalidString,
        "expected 'version' at 1:7"},
       {"external id without literal", "<!DOCTYPE svg SYSTEM x><svg/>", Kind::InvalidExternalId,
        "invalid ExternalID at 1:15"},
-      {"double hyphen in a comment", "<svg><!-- a -- b --></svg>", Kind::InvalidComment, "comment at 1:6 contains '--'"},
+      {"double hyphen in a comment", "<svg><!-- a -- b --></svg>", Kind::InvalidComment,
+       "comment at 1:6 contains '--'"},
       {"end of CDATA in text", "<svg>a]]>b</svg>", Kind::InvalidCharacterData,
        "']]>' at 1:7 is not allowed inside a character data"},
       {"text after the root", "<svg/>text", Kind::UnknownToken, "unknown token at 1:7"},
@@ -88,8 +96,8 @@ TEST(XmlReader, ErrorKindsTheImportWordsItself) {
       {"cut inside a comment", "<svg><!-- a", Kind::UnexpectedEndOfStream},
       {"entities in a loop", R"(<!DOCTYPE svg [<!ENTITY a "&b;"><!ENTITY b "&a;">]><svg>&a;</svg>)",
        Kind::EntityReferenceLoop},
-      {"entity naming itself in an attribute", R"(<!DOCTYPE svg [<!ENTITY a "x&a;">]><svg k="&a;"/>)",
-       Kind::EntityReferenceLoop},
+      {"entity naming itself in an attribute",
+       R"(<!DOCTYPE svg [<!ENTITY a "x&a;">]><svg k="&a;"/>)", Kind::EntityReferenceLoop},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -182,11 +190,13 @@ TEST(XmlReader, EntityExpansionIsCappedInTextAndDepth) {
   const auto chain = [](int length) {
     std::string t = "<!DOCTYPE svg [";
     for (int i = 0; i < length; ++i) {
-      t += "<!ENTITY e" + std::to_string(i) + " \"" + (i + 1 < length ? "&e" + std::to_string(i + 1) + ";" : "end") + "\">";
+      t += "<!ENTITY e" + std::to_string(i) + " \"" +
+           (i + 1 < length ? "&e" + std::to_string(i + 1) + ";" : "end") + "\">";
     }
     return t + "]><svg a=\"&e0;\">&e0;</svg>";
   };
-  const std::string deep_text = chain(static_cast<int>(xml_entity_depth_max));  // outlives the document
+  const std::string deep_text =
+      chain(static_cast<int>(xml_entity_depth_max));  // outlives the document
   auto deep = read_xml(deep_text);
   ASSERT_TRUE(deep) << deep.error().description();
   EXPECT_EQ(deep->attribute(deep->root_element(), "a"), "end");

@@ -35,7 +35,8 @@ constexpr std::uint16_t dos_date_1980 = 0x0021;
 
 std::string deflate_raw(const std::string& data) {
   z_stream z{};
-  if (deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::runtime_error("deflateInit2");
+  if (deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw std::runtime_error("deflateInit2");
   std::string out(deflateBound(&z, data.size()), '\0');
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
   z.avail_in = static_cast<uInt>(data.size());
@@ -56,7 +57,8 @@ std::string forge_zip(const ForgedArchive& archive) {
     const auto crc = static_cast<std::uint32_t>(
         crc32(0, reinterpret_cast<const Bytef*>(e.data.data()), static_cast<uInt>(e.data.size())));
     const std::uint32_t claimed_crc = e.declared_crc.value_or(crc);
-    const std::uint32_t claimed_size = e.declared_size.value_or(static_cast<std::uint32_t>(e.data.size()));
+    const std::uint32_t claimed_size =
+        e.declared_size.value_or(static_cast<std::uint32_t>(e.data.size()));
     const std::uint16_t method = e.deflate ? 8 : 0;
     const auto offset = static_cast<std::uint32_t>(out.size());
 
@@ -89,7 +91,8 @@ std::string forge_zip(const ForgedArchive& archive) {
   const auto directory_at = static_cast<std::uint32_t>(out.size());
   out += directory;
 
-  std::uint16_t count = archive.announced_entries.value_or(static_cast<std::uint16_t>(archive.entries.size()));
+  std::uint16_t count =
+      archive.announced_entries.value_or(static_cast<std::uint16_t>(archive.entries.size()));
   if (archive.zip64_announced_entries) {
     const auto record_at = static_cast<std::uint64_t>(out.size());
     Record()
@@ -119,7 +122,6 @@ std::string forge_zip(const ForgedArchive& archive) {
       .append_to(out);
   return out;
 }
-
 
 void write_file(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);

@@ -25,7 +25,8 @@ std::optional<std::vector<std::uint32_t>> allocate_words(std::uint32_t width, st
                                                          std::vector<std::uint32_t> storage = {}) {
   if (width == 0 || height == 0 || width > max_pixmap_width) return std::nullopt;
   const std::uint64_t count = std::uint64_t{width} * height;
-  if (count >= pixel_count_limit || count > std::numeric_limits<std::size_t>::max() / 4) return std::nullopt;
+  if (count >= pixel_count_limit || count > std::numeric_limits<std::size_t>::max() / 4)
+    return std::nullopt;
   try {
     storage.assign(static_cast<std::size_t>(count), 0u);
     return storage;
@@ -48,7 +49,9 @@ core::Rgba8 unpack_pixel(std::uint32_t w) {
 }
 
 core::Rgba8 premultiply(core::Rgba8 c) {
-  const auto mul = [a = unsigned{c.a}](std::uint8_t v) { return static_cast<std::uint8_t>((v * a + 127) / 255); };
+  const auto mul = [a = unsigned{c.a}](std::uint8_t v) {
+    return static_cast<std::uint8_t>((v * a + 127) / 255);
+  };
   return core::Rgba8{mul(c.r), mul(c.g), mul(c.b), c.a};
 }
 
@@ -71,12 +74,14 @@ std::vector<std::uint32_t> Pixmap::take_words() && {
   return std::exchange(words_, {});
 }
 
-std::optional<Pixmap> Pixmap::from_rgba(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba) {
+std::optional<Pixmap> Pixmap::from_rgba(std::uint32_t width, std::uint32_t height,
+                                        std::span<const std::uint8_t> rgba) {
   if (rgba.size() / 4 != std::uint64_t{width} * height || rgba.size() % 4 != 0) return std::nullopt;
   auto pixmap = create(width, height);
   if (!pixmap) return std::nullopt;
   for (std::size_t i = 0; i < pixmap->words_.size(); ++i) {
-    pixmap->words_[i] = pack_pixel({rgba[i * 4], rgba[i * 4 + 1], rgba[i * 4 + 2], rgba[i * 4 + 3]});
+    pixmap->words_[i] =
+        pack_pixel({rgba[i * 4], rgba[i * 4 + 1], rgba[i * 4 + 2], rgba[i * 4 + 3]});
   }
   return pixmap;
 }
@@ -91,7 +96,9 @@ void Pixmap::set_pixel(std::uint32_t x, std::uint32_t y, core::Rgba8 premultipli
   words_[std::size_t{y} * width_ + x] = pack_pixel(premultiplied);
 }
 
-void Pixmap::fill(core::Rgba8 premultiplied) { std::fill(words_.begin(), words_.end(), pack_pixel(premultiplied)); }
+void Pixmap::fill(core::Rgba8 premultiplied) {
+  std::fill(words_.begin(), words_.end(), pack_pixel(premultiplied));
+}
 
 std::vector<std::uint8_t> Pixmap::rgba() const {
   std::vector<std::uint8_t> out(words_.size() * 4);
@@ -111,27 +118,34 @@ std::vector<std::uint8_t> unpremultiply(const Pixmap& pixmap) {
     const unsigned a = out[i + 3];
     if (a == 255) continue;
     for (std::size_t k = 0; k < 3; ++k) {
-      out[i + k] = a == 0 ? 0 : static_cast<std::uint8_t>(std::min(255u, (out[i + k] * 255u + a / 2) / a));
+      out[i + k] =
+          a == 0 ? 0 : static_cast<std::uint8_t>(std::min(255u, (out[i + k] * 255u + a / 2) / a));
     }
   }
   return out;
 }
 
-void copy_pixmap_block(SourceRows source, std::uint32_t sx, std::uint32_t sy, TargetRows target, std::uint32_t tx,
-                       std::uint32_t ty, std::uint32_t w, std::uint32_t h) {
+void copy_pixmap_block(SourceRows source, std::uint32_t sx, std::uint32_t sy, TargetRows target,
+                       std::uint32_t tx, std::uint32_t ty, std::uint32_t w, std::uint32_t h) {
   const auto negative = [](std::uint32_t v) { return static_cast<std::int32_t>(v) < 0; };
   if (negative(sx) || negative(sy) || negative(tx) || negative(ty) || h == 0) return;
-  if (std::uint64_t{sx} + w > source.width || sy < source.first_row || std::uint64_t{sy} + h > source.last_row) return;
-  if (std::uint64_t{tx} + w > target.width || ty < target.first_row || std::uint64_t{ty} + h > target.last_row) return;
+  if (std::uint64_t{sx} + w > source.width || sy < source.first_row ||
+      std::uint64_t{sy} + h > source.last_row)
+    return;
+  if (std::uint64_t{tx} + w > target.width || ty < target.first_row ||
+      std::uint64_t{ty} + h > target.last_row)
+    return;
   // The words of row y of a window are at row y − first_row of its buffer.
   for (std::uint32_t r = 0; r < h; ++r) {
-    const std::uint32_t* from = source.words + std::size_t{sy - source.first_row + r} * source.width + sx;
-    std::copy(from, from + w, target.words + std::size_t{ty - target.first_row + r} * target.width + tx);
+    const std::uint32_t* from =
+        source.words + std::size_t{sy - source.first_row + r} * source.width + sx;
+    std::copy(from, from + w,
+              target.words + std::size_t{ty - target.first_row + r} * target.width + tx);
   }
 }
 
-void copy_pixmap_block(const Pixmap& source, std::uint32_t sx, std::uint32_t sy, Pixmap& target, std::uint32_t tx,
-                       std::uint32_t ty, std::uint32_t w, std::uint32_t h) {
+void copy_pixmap_block(const Pixmap& source, std::uint32_t sx, std::uint32_t sy, Pixmap& target,
+                       std::uint32_t tx, std::uint32_t ty, std::uint32_t w, std::uint32_t h) {
   copy_pixmap_block(SourceRows(source), sx, sy, TargetRows(target), tx, ty, w, h);
 }
 
@@ -167,7 +181,8 @@ std::vector<T> take_buffer(std::vector<std::vector<T>>& kept, std::uint64_t coun
     }
     const bool fits = it->capacity() >= count;
     const bool best_fits = best->capacity() >= count;
-    if (fits ? !best_fits || it->capacity() < best->capacity() : !best_fits && it->capacity() > best->capacity()) {
+    if (fits ? !best_fits || it->capacity() < best->capacity()
+             : !best_fits && it->capacity() > best->capacity()) {
       best = it;
     }
   }
@@ -248,11 +263,12 @@ std::size_t FrameMemory::geometry_kept_bytes() const {
 std::string budget_note(std::uint64_t budget) {
   constexpr std::uint64_t kib = 1024;
   constexpr std::uint64_t mib = 1'048'576;
-  const std::string amount =
-      budget < mib ? std::to_string((budget + kib - 1) / kib) + " KB" : std::to_string(budget / mib) + " MB";
+  const std::string amount = budget < mib ? std::to_string((budget + kib - 1) / kib) + " KB"
+                                          : std::to_string(budget / mib) + " MB";
   return "Some blended or isolated symbol instances were drawn without isolation, because their offscreen layers "
          "would need more than " +
-         amount + " at once: their blend mode was not applied and their alpha was applied to each part.";
+         amount +
+         " at once: their blend mode was not applied and their alpha was applied to each part.";
 }
 
 std::string missing_image_note(std::string_view name) {
@@ -293,7 +309,8 @@ SharedExactShape exact_shape_for(RenderCache& cache, const core::SharedElement& 
   return shape;
 }
 
-bool elements_overlap(RenderCache& cache, const core::SharedElement& a, const core::SharedElement& b) {
+bool elements_overlap(RenderCache& cache, const core::SharedElement& a,
+                      const core::SharedElement& b) {
   const auto key = std::make_pair<const core::Element*, const core::Element*>(a.get(), b.get());
   if (const auto it = cache.overlap_memo.find(key); it != cache.overlap_memo.end()) {
     if (!it->second.gone()) return it->second.overlap;
@@ -305,7 +322,8 @@ bool elements_overlap(RenderCache& cache, const core::SharedElement& a, const co
   if (!sa->has_bounds || !sb->has_bounds) return false;
   const core::ExactShape& p = *sa;
   const core::ExactShape& q = *sb;
-  if (!(p.max_x > q.min_x && q.max_x > p.min_x && p.max_y > q.min_y && q.max_y > p.min_y)) return false;
+  if (!(p.max_x > q.min_x && q.max_x > p.min_x && p.max_y > q.min_y && q.max_y > p.min_y))
+    return false;
   if (cache.exact_tests_left == 0) return true;
   --cache.exact_tests_left;
   const bool answer = core::exact_overlaps(*sa, *sb);
@@ -317,8 +335,8 @@ bool elements_overlap(RenderCache& cache, const core::SharedElement& a, const co
 // ---------------------------------------------------------------------------------------------
 // Entry points
 
-std::optional<Pixmap> render_to_pixmap(RenderCache& cache, const core::Document& doc, const core::EvalScene& scene,
-                                       const RenderOptions& options) {
+std::optional<Pixmap> render_to_pixmap(RenderCache& cache, const core::Document& doc,
+                                       const core::EvalScene& scene, const RenderOptions& options) {
   const std::uint32_t w = std::max(options.width, 1u);
   const std::uint32_t h = std::max(options.height, 1u);
   auto pixmap = Pixmap::create(w, h);

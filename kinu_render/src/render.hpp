@@ -14,7 +14,8 @@
 // colour effects, bitmaps and raster elements), render_decode.cpp (image decoding, with the PNG
 // reader and the GIF walk that render_decode.hpp offers the project file and the exports),
 // render_element.cpp (element drawing), render_frame.cpp (frame compositing and bands),
-// render_workers.cpp (the band and decoding threads); render_cairo.hpp is their shared inner header.
+// render_workers.cpp (the band and decoding threads); render_cairo.hpp is their shared inner
+// header.
 #pragma once
 
 #include <cstddef>
@@ -56,7 +57,8 @@ class Pixmap {
                                          std::uint32_t height);
   // From premultiplied R, G, B, A bytes (width × height × 4 of them); none as for `create` or
   // when the byte count differs.
-  static std::optional<Pixmap> from_rgba(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba);
+  static std::optional<Pixmap> from_rgba(std::uint32_t width, std::uint32_t height,
+                                         std::span<const std::uint8_t> rgba);
 
   std::uint32_t width() const { return width_; }
   std::uint32_t height() const { return height_; }
@@ -98,8 +100,8 @@ core::Rgba8 premultiply(core::Rgba8 straight);
 std::vector<std::uint8_t> unpremultiply(const Pixmap& pixmap);
 
 // Copies the block; nothing when it does not lie wholly inside both pixmaps.
-void copy_pixmap_block(const Pixmap& source, std::uint32_t sx, std::uint32_t sy, Pixmap& target, std::uint32_t tx,
-                       std::uint32_t ty, std::uint32_t w, std::uint32_t h);
+void copy_pixmap_block(const Pixmap& source, std::uint32_t sx, std::uint32_t sy, Pixmap& target,
+                       std::uint32_t tx, std::uint32_t ty, std::uint32_t w, std::uint32_t h);
 
 // ---------------------------------------------------------------------------------------------
 // Requests
@@ -258,7 +260,8 @@ struct RenderCache {
   std::vector<std::string> notes;                 // distinct, in the order first added
   std::unordered_map<core::AssetId, BitmapEntry, AssetIdHash> bitmap_cache;
   std::unordered_map<core::ElementId, RasterEntry, ElementIdHash> raster_cache;
-  std::unordered_map<std::pair<const core::Element*, const core::Element*>, OverlapEntry, ElementPairHash>
+  std::unordered_map<std::pair<const core::Element*, const core::Element*>, OverlapEntry,
+                     ElementPairHash>
       overlap_memo;
   std::unordered_map<const core::Element*, ExactShapeEntry> exact_shapes;
   std::size_t overlap_sweep_at = cache_sweep_min_entries;
@@ -276,7 +279,8 @@ struct RenderCache {
   // chooses by the processor count; 1 decodes each image on the rendering thread where the frame
   // first needs it. The pixels and notes are the same whichever count is used.
   std::uint32_t decode_threads = 0;
-  std::shared_ptr<BitmapDecodes> bitmap_decodes;  // images decoding ahead of the render that takes them
+  std::shared_ptr<BitmapDecodes>
+      bitmap_decodes;  // images decoding ahead of the render that takes them
   FrameMemory frame_memory;
   FrameCounts frame_counts;  // of the last render_frame or render_frame_kept
 
@@ -296,7 +300,8 @@ std::shared_ptr<BandWorkers> shared_band_workers(RenderCache& cache);
 // The exact fill region of a vector path, cached under the shared element; none otherwise.
 SharedExactShape exact_shape_for(RenderCache& cache, const core::SharedElement& element);
 // Whether two filled paths drawn under one transform may overlap; true may be a safe guess.
-bool elements_overlap(RenderCache& cache, const core::SharedElement& a, const core::SharedElement& b);
+bool elements_overlap(RenderCache& cache, const core::SharedElement& a,
+                      const core::SharedElement& b);
 
 namespace notes {
 inline constexpr std::string_view far_coordinates =
@@ -325,13 +330,14 @@ std::string undecodable_image_note(std::string_view asset_name, std::string_view
 
 // A complete picture: a new pixmap, its background, the scene. None when the pixmap's memory
 // cannot be had or its width passes `max_pixmap_width`.
-std::optional<Pixmap> render_to_pixmap(RenderCache& cache, const core::Document& doc, const core::EvalScene& scene,
-                                       const RenderOptions& options);
+std::optional<Pixmap> render_to_pixmap(RenderCache& cache, const core::Document& doc,
+                                       const core::EvalScene& scene, const RenderOptions& options);
 
 // Draws the scene onto the pixmap under `transform` (stage units to pixels). Never fails: what
 // it leaves out or approximates is noted in the cache.
 void render_frame(RenderCache& cache, const core::Document& doc, const core::EvalScene& scene,
-                  const core::Affine& transform, Pixmap& target, const RenderOverride& override_style);
+                  const core::Affine& transform, Pixmap& target,
+                  const RenderOverride& override_style);
 
 // The clear colour over the whole pixmap, then the stage rectangle when asked for.
 void paint_background(RenderCache& cache, const RenderOptions& options, Pixmap& target);
@@ -367,16 +373,17 @@ class KeptScene {
 // call were the same: `backdrop` names those pixels, and equal values are the caller's promise
 // of equal pixels. Returns how many of the scene's first items came from the kept picture (0: the
 // whole scene was drawn).
-std::size_t render_frame_kept(RenderCache& cache, const core::Document& doc, const core::EvalScene& scene,
-                              const core::Affine& transform, Pixmap& target, KeptScene& kept,
-                              std::uint64_t backdrop);
+std::size_t render_frame_kept(RenderCache& cache, const core::Document& doc,
+                              const core::EvalScene& scene, const core::Affine& transform,
+                              Pixmap& target, KeptScene& kept, std::uint64_t backdrop);
 
 // Starts decoding, on worker threads, the bitmaps of the scene's items (outlines aside) that the
 // cache does not hold decoded from their asset's present content: a caller that knows a frame
 // early (a project just opened) has them decoded while it does other work. The render that needs
 // one takes it where it would have decoded it, waiting for it if it must, with the same pixels
 // and notes. Nothing when the cache decodes on one thread.
-void start_bitmap_decodes(RenderCache& cache, const core::Document& doc, const core::EvalScene& scene);
+void start_bitmap_decodes(RenderCache& cache, const core::Document& doc,
+                          const core::EvalScene& scene);
 // Forgets the decodes started and not taken yet; those running finish unseen.
 void drop_bitmap_decodes(RenderCache& cache);
 
@@ -385,8 +392,8 @@ void drop_bitmap_decodes(RenderCache& cache);
 
 // Composites `source` onto `dest` with source pixel (x, y) on (x + dx, y + dy), in one of the
 // 18 blend modes at an opacity (NaN or ≤ 0 draws nothing, above 1 is 1).
-void blend_pixels(Pixmap& dest, std::int32_t dx, std::int32_t dy, const Pixmap& source, core::BlendMode mode,
-                  float opacity);
+void blend_pixels(Pixmap& dest, std::int32_t dx, std::int32_t dy, const Pixmap& source,
+                  core::BlendMode mode, float opacity);
 
 // Decoding limits of `decode_bitmap`.
 inline constexpr std::uint32_t decode_max_side_px = 16'384;
@@ -404,10 +411,16 @@ struct RenderError {
   Kind kind = Kind::Damaged;
   std::string text;
 
-  static RenderError unsupported(std::string sentence) { return {Kind::Unsupported, std::move(sentence)}; }
+  static RenderError unsupported(std::string sentence) {
+    return {Kind::Unsupported, std::move(sentence)};
+  }
   static RenderError damaged(std::string sentence) { return {Kind::Damaged, std::move(sentence)}; }
-  static RenderError too_large(std::string sentence) { return {Kind::TooLarge, std::move(sentence)}; }
-  static RenderError no_memory(std::string sentence) { return {Kind::NoMemory, std::move(sentence)}; }
+  static RenderError too_large(std::string sentence) {
+    return {Kind::TooLarge, std::move(sentence)};
+  }
+  static RenderError no_memory(std::string sentence) {
+    return {Kind::NoMemory, std::move(sentence)};
+  }
 
   bool operator==(const RenderError&) const = default;
 };

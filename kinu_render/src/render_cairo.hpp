@@ -52,7 +52,9 @@ inline constexpr double layer_box_margin_px = 2.0;
 // A pixel position or extent from a double, saturated at the type's range; NaN gives 0.
 inline std::int32_t saturate_i32(double v) {
   if (v != v) return 0;
-  return static_cast<std::int32_t>(v < -2147483648.0 ? -2147483648.0 : v > 2147483647.0 ? 2147483647.0 : v);
+  return static_cast<std::int32_t>(v < -2147483648.0  ? -2147483648.0
+                                   : v > 2147483647.0 ? 2147483647.0
+                                                      : v);
 }
 inline std::uint32_t saturate_u32(double v) {
   if (!(v > 0.0)) return 0;
@@ -112,7 +114,8 @@ RasterPath take_path_storage();
 void give_path_storage(RasterPath&& path);
 inline constexpr std::size_t kept_path_limit_bytes = 256 * 1024;
 
-// Up to four f64 points; 2 for a line, 3 for a quadratic, 4 for a cubic; extra points repeat the end.
+// Up to four f64 points; 2 for a line, 3 for a quadratic, 4 for a cubic; extra points repeat the
+// end.
 struct Segment {
   std::array<core::Pt, 4> p{};
   int count = 2;
@@ -139,8 +142,8 @@ struct ClipRect {
 };
 
 // The path mapped by the affine in f64 and cut to the rectangle; `close_all` for fills.
-std::optional<RasterPath> build_raster_path(const RasterPath& path, const core::Affine& affine, const ClipRect& clip,
-                                            bool close_all);
+std::optional<RasterPath> build_raster_path(const RasterPath& path, const core::Affine& affine,
+                                            const ClipRect& clip, bool close_all);
 
 // ---------------------------------------------------------------------------------------------
 // Paints
@@ -209,12 +212,17 @@ struct TargetRows {
   std::uint32_t height = 0;
   std::uint32_t first_row = 0;
   std::uint32_t last_row = 0;
-  PieceContexts* contexts = nullptr;  // kept over these rows while a band draws them; none: made per draw
+  PieceContexts* contexts =
+      nullptr;  // kept over these rows while a band draws them; none: made per draw
 
   // Implicit: whatever draws into rows draws into a whole pixmap as well.
   TargetRows(Pixmap& pixmap)
-      : words(pixmap.words()), width(pixmap.width()), height(pixmap.height()), last_row(pixmap.height()) {}
-  TargetRows(std::uint32_t* first_words, std::uint32_t w, std::uint32_t h, std::uint32_t first, std::uint32_t last)
+      : words(pixmap.words()),
+        width(pixmap.width()),
+        height(pixmap.height()),
+        last_row(pixmap.height()) {}
+  TargetRows(std::uint32_t* first_words, std::uint32_t w, std::uint32_t h, std::uint32_t first,
+             std::uint32_t last)
       : words(first_words), width(w), height(h), first_row(first), last_row(last) {}
   std::uint32_t rows() const { return last_row - first_row; }
 };
@@ -228,9 +236,16 @@ struct SourceRows {
   std::uint32_t last_row = 0;
 
   SourceRows(const Pixmap& pixmap)
-      : words(pixmap.words()), width(pixmap.width()), height(pixmap.height()), last_row(pixmap.height()) {}
+      : words(pixmap.words()),
+        width(pixmap.width()),
+        height(pixmap.height()),
+        last_row(pixmap.height()) {}
   SourceRows(const TargetRows& rows)
-      : words(rows.words), width(rows.width), height(rows.height), first_row(rows.first_row), last_row(rows.last_row) {}
+      : words(rows.words),
+        width(rows.width),
+        height(rows.height),
+        first_row(rows.first_row),
+        last_row(rows.last_row) {}
 };
 
 // A callable passed down by reference for the length of one call: unlike std::function it
@@ -239,10 +254,12 @@ template <typename... Args>
 class CallRef {
  public:
   template <typename F>
-    requires(!std::is_same_v<std::remove_cvref_t<F>, CallRef>)
-  CallRef(F&& f)  // implicit: a lambda is passed where a CallRef is taken
+  requires(!std::is_same_v<std::remove_cvref_t<F>, CallRef>)
+      CallRef(F&& f)  // implicit: a lambda is passed where a CallRef is taken
       : object_(const_cast<void*>(static_cast<const void*>(&f))),
-        call_([](void* object, Args... args) { (*static_cast<std::remove_reference_t<F>*>(object))(args...); }) {}
+        call_([](void* object, Args... args) {
+          (*static_cast<std::remove_reference_t<F>*>(object))(args...);
+        }) {}
   void operator()(Args... args) const { call_(object_, args...); }
 
  private:
@@ -261,7 +278,9 @@ class PieceContexts {
  public:
   PieceContexts() = default;
   ~PieceContexts() { clear(); }
-  PieceContexts(PieceContexts&& other) noexcept : pieces_(std::move(other.pieces_)) { other.pieces_.clear(); }
+  PieceContexts(PieceContexts&& other) noexcept : pieces_(std::move(other.pieces_)) {
+    other.pieces_.clear();
+  }
   PieceContexts& operator=(PieceContexts&& other) noexcept;
   PieceContexts(const PieceContexts&) = delete;
   PieceContexts& operator=(const PieceContexts&) = delete;
@@ -286,7 +305,8 @@ class PieceContexts {
 // Calls `draw` with a context over each piece of the rows (at most `cairo_side_limit` a side)
 // that the device box [x0, x1) × [y0, y1) touches, and the piece's position in the picture.
 // Drawing in a piece must subtract that position from device coordinates.
-void with_target_tiles(TargetRows target, double x0, double y0, double x1, double y1, PieceDraw draw);
+void with_target_tiles(TargetRows target, double x0, double y0, double x1, double y1,
+                       PieceDraw draw);
 
 // Calls `draw` with a read-only surface over each piece of the source's rows and its position in
 // the whole source.
@@ -303,16 +323,16 @@ std::optional<RasterPath> transform_path(const RasterPath& path, const core::Aff
 // copy_pixmap_block between rows of pictures: the w × h block at (sx, sy) of the source to
 // (tx, ty) of the target, rows counted in the whole picture; nothing unless the block lies
 // wholly inside the rows each holds.
-void copy_pixmap_block(SourceRows source, std::uint32_t sx, std::uint32_t sy, TargetRows target, std::uint32_t tx,
-                       std::uint32_t ty, std::uint32_t w, std::uint32_t h);
+void copy_pixmap_block(SourceRows source, std::uint32_t sx, std::uint32_t sy, TargetRows target,
+                       std::uint32_t tx, std::uint32_t ty, std::uint32_t w, std::uint32_t h);
 
 // ---------------------------------------------------------------------------------------------
 // Fills and strokes (false only when a transformed point is not finite)
 
-bool raster_fill_helper(TargetRows target, const RasterPath& path, const RasterPaint& paint, core::FillRule rule,
-                        const core::Affine& affine);
-bool paint_path(TargetRows target, const RasterPath& path, const RasterPaint& paint, const StrokeSettings& stroke,
-                const core::Affine& affine);
+bool raster_fill_helper(TargetRows target, const RasterPath& path, const RasterPaint& paint,
+                        core::FillRule rule, const core::Affine& affine);
+bool paint_path(TargetRows target, const RasterPath& path, const RasterPaint& paint,
+                const StrokeSettings& stroke, const core::Affine& affine);
 bool stroke_rect_outline(TargetRows target, float width, float height, const core::Affine& affine,
                          const std::array<float, 4>& color);
 
@@ -363,9 +383,9 @@ struct DeviceShape {
     ThinLine,  // a hairline near the top or left edge, drawn through the thin-line scratch
   };
   Kind kind = Kind::None;
-  DevicePath path;  // ThinLine: in the scratch's pixels
+  DevicePath path;   // ThinLine: in the scratch's pixels
   core::Affine ctm;  // Fill and Stroke: set once the path is in (the path's space to device)
-  double x0 = 0.0;  // the device box whose pieces are drawn (ThinLine: of the path in the scratch)
+  double x0 = 0.0;   // the device box whose pieces are drawn (ThinLine: of the path in the scratch)
   double y0 = 0.0;
   double x1 = 0.0;
   double y1 = 0.0;
@@ -392,10 +412,12 @@ struct DeviceShape {
 // The shapes of `raster_fill_helper` and `paint_path` into a picture of width × height, built and
 // not drawn: false (and nothing to draw) only when a transformed point is not finite. `steps` are
 // the pattern transforms the caller's paint has been through already.
-bool build_fill(DeviceShape& out, const RasterPath& path, core::FillRule rule, const core::Affine& affine,
-                std::uint32_t width, std::uint32_t height, ShaderSteps steps = {});
-bool build_stroke(DeviceShape& out, const RasterPath& path, const StrokeSettings& stroke, const core::Affine& affine,
-                  bool anti_alias, std::uint32_t width, std::uint32_t height, ShaderSteps steps = {});
+bool build_fill(DeviceShape& out, const RasterPath& path, core::FillRule rule,
+                const core::Affine& affine, std::uint32_t width, std::uint32_t height,
+                ShaderSteps steps = {});
+bool build_stroke(DeviceShape& out, const RasterPath& path, const StrokeSettings& stroke,
+                  const core::Affine& affine, bool anti_alias, std::uint32_t width,
+                  std::uint32_t height, ShaderSteps steps = {});
 // Draws the shape into the rows with the caller's paint, its pattern carried through the
 // shape's steps.
 void draw_shape(TargetRows target, const DeviceShape& shape, const RasterPaint& paint);
@@ -494,7 +516,8 @@ inline constexpr double band_touch_margin_px = 8.0;
 // The rows where a frame's bands start and end (bands + 1 of them, from 0 to the height): cut so
 // that the costliest band costs as little as it can, every row costing one pixel more, at least
 // one row a band. An item a cut crosses costs both bands it reaches.
-std::vector<std::uint32_t> band_edges(std::span<const RowCost> items, std::uint32_t height, unsigned bands);
+std::vector<std::uint32_t> band_edges(std::span<const RowCost> items, std::uint32_t height,
+                                      unsigned bands);
 
 // ---------------------------------------------------------------------------------------------
 // Bitmap decoders
@@ -523,7 +546,8 @@ class BitmapDecodes {
   // here when no worker has begun it, else waited for (decoding other queued images meanwhile).
   // None when none was asked for; one asked for from other content is dropped. Rethrows what the
   // decoder threw.
-  std::optional<std::expected<Pixmap, RenderError>> take(core::AssetId asset, std::string_view sha256);
+  std::optional<std::expected<Pixmap, RenderError>> take(core::AssetId asset,
+                                                         std::string_view sha256);
   // Forgets every decode not taken; those running finish on their threads unseen.
   void drop();
 
@@ -549,7 +573,8 @@ BitmapDecodes& bitmap_decodes(RenderCache& cache);
 // Queues the decodes of the items' bitmaps that the cache does not hold decoded from their asset's
 // present content and that are not queued yet, one per asset, in the items' order; `wanted` picks
 // the items. Starts at most `threads` workers, and none for fewer than `min_requests` new decodes.
-void start_item_decodes(RenderCache& cache, const core::Document& doc, std::span<const core::EvalItem> items,
+void start_item_decodes(RenderCache& cache, const core::Document& doc,
+                        std::span<const core::EvalItem> items,
                         const std::function<bool(const core::EvalItem&)>& wanted, unsigned threads,
                         std::size_t min_requests);
 // The threads that decode a frame's images: the cache's choice, else one per usable processor.
@@ -568,13 +593,14 @@ struct PixmapPaint {
 
 bool draw_pixmap_transformed(TargetRows target, const Pixmap& source, const PixmapPaint& paint,
                              const core::Affine& transform);
-bool draw_pixmap_with_color_fx(TargetRows target, const Pixmap& source, const core::Affine& transform,
-                               const core::ColorFx& fx, cairo_operator_t op, FilterQuality quality);
+bool draw_pixmap_with_color_fx(TargetRows target, const Pixmap& source,
+                               const core::Affine& transform, const core::ColorFx& fx,
+                               cairo_operator_t op, FilterQuality quality);
 
 // `blend_pixels` of the source's rows onto the destination's rows: a band composites its part of
 // a layer. `dy` places source row 0 on destination row `dy`, whichever rows either holds.
-void blend_pixels_onto(TargetRows dest, std::int32_t dx, std::int32_t dy, SourceRows source, core::BlendMode mode,
-                       float opacity);
+void blend_pixels_onto(TargetRows dest, std::int32_t dx, std::int32_t dy, SourceRows source,
+                       core::BlendMode mode, float opacity);
 
 // The rasteriser's operator of a separable mode, source-over for normal and layer.
 cairo_operator_t cairo_operator_of(core::BlendMode mode);
@@ -589,8 +615,8 @@ struct PixelBox {
   std::uint32_t height = 0;
   std::uint64_t bytes() const { return std::uint64_t{width} * height * 4; }
 };
-std::optional<PixelBox> bitmap_layer_box(const Pixmap& bitmap, const core::Affine& m, std::uint32_t w,
-                                         std::uint32_t h, bool& far);
+std::optional<PixelBox> bitmap_layer_box(const Pixmap& bitmap, const core::Affine& m,
+                                         std::uint32_t w, std::uint32_t h, bool& far);
 
 // ---------------------------------------------------------------------------------------------
 // Elements and frames
@@ -679,8 +705,8 @@ struct GeometryMemory {
   ItemGeometry own;
   std::vector<std::uint8_t> drawn;  // per geometry index
   SharedGeometry shared;
-  std::vector<std::uint32_t> slot_of;      // per geometry index: its slot, or `no_slot`
-  std::vector<std::size_t> mask_first;     // per coverage: the geometry index of its first mask item
+  std::vector<std::uint32_t> slot_of;   // per geometry index: its slot, or `no_slot`
+  std::vector<std::size_t> mask_first;  // per coverage: the geometry index of its first mask item
   static constexpr std::uint32_t no_slot = 0xffffffffu;
   std::size_t kept_bytes() const;
 };
@@ -725,7 +751,8 @@ SharedPixmap kept_bitmap(const RenderCache& cache, const core::Document& doc, co
 std::optional<RasterPixmap> kept_raster(const RenderCache& cache, const core::Raw& raster);
 
 // The item's colour effect with the extra alpha and the override's effect folded in.
-core::ColorFx combined_color_fx(const core::ColorFx& own, float alpha, const RenderOverride& override_style);
+core::ColorFx combined_color_fx(const core::ColorFx& own, float alpha,
+                                const RenderOverride& override_style);
 
 // `additive`: fills are added to what is there (the batch layer of touching fills) instead of
 // drawn over it, so partial coverages along a shared edge add up to full coverage.
@@ -733,30 +760,35 @@ core::ColorFx combined_color_fx(const core::ColorFx& own, float alpha, const Ren
 // within the budget); otherwise it is drawn with the approximate operators.
 // `geometry`: the item's geometry index, whose shared slot is used when `shared` (the band draws
 // into the target the plan chose for it); `no_geometry` for none.
-void draw_element(DrawContext& ctx, const core::EvalItem& item, const core::Affine& transform, TargetRows target,
-                  float alpha, bool additive, bool bitmap_layer, std::size_t geometry, bool shared);
+void draw_element(DrawContext& ctx, const core::EvalItem& item, const core::Affine& transform,
+                  TargetRows target, float alpha, bool additive, bool bitmap_layer,
+                  std::size_t geometry, bool shared);
 // A vector path's geometry under `m` into a target of width × height (`mask_mode`: the shapes of a
 // mask's coverage), and its drawing.
-void build_item_geometry(ItemGeometry& out, const core::VectorPath& path, const core::Affine& m, bool outline,
-                         bool mask_mode, std::uint32_t width, std::uint32_t height);
+void build_item_geometry(ItemGeometry& out, const core::VectorPath& path, const core::Affine& m,
+                         bool outline, bool mask_mode, std::uint32_t width, std::uint32_t height);
 void draw_item_geometry(NoteLog& notes, const ItemGeometry& geometry, const core::VectorPath& path,
-                        const core::ColorFx& fx, bool outline, core::Rgba8 outline_color, TargetRows target,
-                        bool mask_mode, bool additive);
+                        const core::ColorFx& fx, bool outline, core::Rgba8 outline_color,
+                        TargetRows target, bool mask_mode, bool additive);
 // Builds the item's geometry (or takes its shared slot's) and draws it.
-void draw_vector_path(DrawContext& ctx, const core::VectorPath& path, const core::Affine& m, const core::ColorFx& fx,
-                      bool outline, core::Rgba8 outline_color, TargetRows target, bool mask_mode, bool additive,
-                      std::size_t geometry, bool shared);
+void draw_vector_path(DrawContext& ctx, const core::VectorPath& path, const core::Affine& m,
+                      const core::ColorFx& fx, bool outline, core::Rgba8 outline_color,
+                      TargetRows target, bool mask_mode, bool additive, std::size_t geometry,
+                      bool shared);
 void draw_bitmap_item(DrawContext& ctx, const core::BitmapElement& bitmap, const core::Affine& m,
-                      const core::ColorFx& fx, bool outline, core::Rgba8 outline_color, core::BlendMode blend,
-                      TargetRows target, bool bitmap_layer);
-void draw_raster_item(DrawContext& ctx, const core::Raw& raster, const core::Affine& m, const core::ColorFx& fx,
-                      bool outline, core::Rgba8 outline_color, TargetRows target);
+                      const core::ColorFx& fx, bool outline, core::Rgba8 outline_color,
+                      core::BlendMode blend, TargetRows target, bool bitmap_layer);
+void draw_raster_item(DrawContext& ctx, const core::Raw& raster, const core::Affine& m,
+                      const core::ColorFx& fx, bool outline, core::Rgba8 outline_color,
+                      TargetRows target);
 
-std::optional<RasterPath> build_vector_path(const core::VectorPath& path, bool closed_only, RasterPath storage = {});
+std::optional<RasterPath> build_vector_path(const core::VectorPath& path, bool closed_only,
+                                            RasterPath storage = {});
 std::optional<Shader> gradient_shader(const core::Paint& paint, const core::ColorFx& fx);
 
 // Pixel bounds (min x, min y, max x, max y) of an item under world then `transform`.
-std::optional<core::Rect> prepare_element(RenderCache& cache, const core::Document& doc, const core::EvalItem& item,
-                                          const core::Affine& transform, bool outline_override);
+std::optional<core::Rect> prepare_element(RenderCache& cache, const core::Document& doc,
+                                          const core::EvalItem& item, const core::Affine& transform,
+                                          bool outline_override);
 
 }  // namespace kinu::render

@@ -61,12 +61,13 @@ constexpr const char* not_an_image_text = "the file is not a PNG, JPEG, GIF or W
 std::optional<RenderError> size_limit_error(std::uint64_t w, std::uint64_t h) {
   if (w > decode_max_side_px || h > decode_max_side_px) {
     return RenderError::too_large("image is " + std::to_string(w) + " × " + std::to_string(h) +
-                                  " pixels; the limit is " + std::to_string(decode_max_side_px) + " × " +
-                                  std::to_string(decode_max_side_px));
+                                  " pixels; the limit is " + std::to_string(decode_max_side_px) +
+                                  " × " + std::to_string(decode_max_side_px));
   }
   if (w * h * 4 > decode_max_bytes) {
     return RenderError::too_large("image would need " + std::to_string(w * h * 4) +
-                                  " bytes of memory; the limit is " + std::to_string(decode_max_bytes));
+                                  " bytes of memory; the limit is " +
+                                  std::to_string(decode_max_bytes));
   }
   return std::nullopt;
 }
@@ -101,8 +102,8 @@ void premultiply_in_place(Pixmap& p) {
 }
 
 std::uint32_t read_be32(Bytes b, std::size_t pos) {
-  return (std::uint32_t{b[pos]} << 24) | (std::uint32_t{b[pos + 1]} << 16) | (std::uint32_t{b[pos + 2]} << 8) |
-         b[pos + 3];
+  return (std::uint32_t{b[pos]} << 24) | (std::uint32_t{b[pos + 1]} << 16) |
+         (std::uint32_t{b[pos + 2]} << 8) | b[pos + 3];
 }
 
 std::uint32_t read_le32(Bytes b, std::size_t pos) {
@@ -112,7 +113,7 @@ std::uint32_t read_le32(Bytes b, std::size_t pos) {
 
 struct PngChunks {
   std::vector<std::pair<std::size_t, std::size_t>> iccp;  // embedded colour profiles, never decoded
-  std::uint64_t image_data_bytes = 0;                      // of the IDAT chunks the bytes hold
+  std::uint64_t image_data_bytes = 0;                     // of the IDAT chunks the bytes hold
 };
 
 // One walk over the chunk list. A chunk cut short by the end of the bytes ends the walk; its
@@ -131,7 +132,8 @@ PngChunks png_chunks(Bytes bytes) {
     }
     const std::uint64_t next = std::uint64_t{pos} + chunk_overhead + length;
     if (next > bytes.size()) break;
-    if (std::memcmp(type, "iCCP", 4) == 0) chunks.iccp.emplace_back(pos, static_cast<std::size_t>(next));
+    if (std::memcmp(type, "iCCP", 4) == 0)
+      chunks.iccp.emplace_back(pos, static_cast<std::size_t>(next));
     pos = static_cast<std::size_t>(next);
   }
   return chunks;
@@ -224,10 +226,12 @@ bool png_rows_step(png_structp png, png_bytepp rows) {
 
 }  // namespace
 
-std::expected<void, PngReadError> read_png_rgba(Bytes bytes, const PngReading& how, const PngTarget& target) {
+std::expected<void, PngReadError> read_png_rgba(Bytes bytes, const PngReading& how,
+                                                const PngTarget& target) {
   using Cause = PngReadError::Cause;
   PngSource source{bytes, 0, how.end_of_data_text, {}};
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, png_reader_fail, png_reader_quiet);
+  png_structp png =
+      png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, png_reader_fail, png_reader_quiet);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   struct Destroy {
     png_structp png;
@@ -253,7 +257,8 @@ std::expected<void, PngReadError> read_png_rgba(Bytes bytes, const PngReading& h
   }
   std::vector<png_bytep> rows(height);
   for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = out + y * stride;
-  if (!png_rows_step(png, rows.data())) return std::unexpected(PngReadError{Cause::Codec, source.error});
+  if (!png_rows_step(png, rows.data()))
+    return std::unexpected(PngReadError{Cause::Codec, source.error});
   return {};
 }
 
@@ -266,14 +271,17 @@ namespace {
 // linear light and brightens them into sRGB, where every other reader, and the tile codec, keep
 // the stored value. The high byte of each sample is kept, with no gamma change.
 std::expected<void, RenderError> read_png16(Bytes bytes, Pixmap& pixmap) {
-  const auto read = read_png_rgba(bytes, PngReading{}, [&](std::uint32_t w, std::uint32_t h) -> std::uint8_t* {
-    // The simplified reader has read the same header.
-    return w == pixmap.width() && h == pixmap.height() ? bytes_of(pixmap) : nullptr;
-  });
+  const auto read =
+      read_png_rgba(bytes, PngReading{}, [&](std::uint32_t w, std::uint32_t h) -> std::uint8_t* {
+        // The simplified reader has read the same header.
+        return w == pixmap.width() && h == pixmap.height() ? bytes_of(pixmap) : nullptr;
+      });
   if (read) return {};
   switch (read.error().cause) {
-    case PngReadError::Cause::NoMemory: return std::unexpected(RenderError::no_memory(no_memory_text));
-    case PngReadError::Cause::Codec: return std::unexpected(RenderError::damaged(read.error().text));
+    case PngReadError::Cause::NoMemory:
+      return std::unexpected(RenderError::no_memory(no_memory_text));
+    case PngReadError::Cause::Codec:
+      return std::unexpected(RenderError::damaged(read.error().text));
     case PngReadError::Cause::Refused:
     case PngReadError::Cause::Layout: break;
   }
@@ -295,7 +303,8 @@ std::expected<Pixmap, RenderError> decode_png(Bytes bytes, std::uint64_t image_d
   }
   if (png_data_too_short(bytes, image_data_bytes)) {
     png_image_free(&image);
-    return std::unexpected(RenderError::damaged("Not enough image data"));  // the decoder's own text for it
+    return std::unexpected(
+        RenderError::damaged("Not enough image data"));  // the decoder's own text for it
   }
   auto pixmap = pixmap_for(image.width, image.height);
   if (!pixmap) {
@@ -305,7 +314,8 @@ std::expected<Pixmap, RenderError> decode_png(Bytes bytes, std::uint64_t image_d
   // The file's own format: the linear flag marks 2-byte samples.
   if ((image.format & PNG_FORMAT_FLAG_LINEAR) != 0) {
     png_image_free(&image);
-    if (auto read = read_png16(bytes, *pixmap); !read) return std::unexpected(std::move(read.error()));
+    if (auto read = read_png16(bytes, *pixmap); !read)
+      return std::unexpected(std::move(read.error()));
     premultiply_in_place(*pixmap);
     return pixmap;
   }
@@ -339,7 +349,8 @@ void jpeg_quiet(j_common_ptr, int) {}
 
 // Each step that the library may leave by its error jump has a frame of its own with no C++
 // objects in it.
-bool jpeg_header(jpeg_decompress_struct* info, JpegError* err, const std::uint8_t* data, unsigned long size) {
+bool jpeg_header(jpeg_decompress_struct* info, JpegError* err, const std::uint8_t* data,
+                 unsigned long size) {
   if (setjmp(err->jump)) return false;
   jpeg_create_decompress(info);
   jpeg_mem_src(info, data, size);
@@ -392,13 +403,15 @@ std::expected<Pixmap, RenderError> decode_jpeg(Bytes bytes) {
   if (!jpeg_header(&info, &err, bytes.data(), static_cast<unsigned long>(bytes.size()))) {
     return std::unexpected(RenderError::damaged(err.message));
   }
-  if (auto error = size_error(info.image_width, info.image_height)) return std::unexpected(std::move(*error));
+  if (auto error = size_error(info.image_width, info.image_height))
+    return std::unexpected(std::move(*error));
   if (std::string missing = missing_first_scan_table(&info, &err); !missing.empty()) {
     return std::unexpected(RenderError::damaged(std::move(missing)));
   }
   auto pixmap = pixmap_for(info.image_width, info.image_height);
   if (!pixmap) return pixmap;
-  if (!jpeg_pixels(&info, &err, bytes_of(*pixmap))) return std::unexpected(RenderError::damaged(err.message));
+  if (!jpeg_pixels(&info, &err, bytes_of(*pixmap)))
+    return std::unexpected(RenderError::damaged(err.message));
   premultiply_in_place(*pixmap);
   return pixmap;
 }
@@ -440,7 +453,8 @@ std::expected<void, GifReadError> walk_gif(const GifInput& input, GifVisitor& vi
       int ext_code = 0;
       GifByteType* ext = nullptr;
       if (DGifGetExtension(gif, &ext_code, &ext) == GIF_ERROR) return failed();
-      if (ext) visitor.extension(ext_code, std::span<const std::uint8_t>(ext, std::size_t{ext[0]} + 1));
+      if (ext)
+        visitor.extension(ext_code, std::span<const std::uint8_t>(ext, std::size_t{ext[0]} + 1));
       while (ext) {
         if (DGifGetExtensionNext(gif, &ext) == GIF_ERROR) return failed();
       }
@@ -452,11 +466,14 @@ std::expected<void, GifReadError> walk_gif(const GifInput& input, GifVisitor& vi
     const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
     colours.clear();
     for (int i = 0; map && i < map->ColorCount; ++i) {
-      colours.insert(colours.end(), {map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue});
+      colours.insert(colours.end(),
+                     {map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue});
     }
-    if (!visitor.image({d.Left, d.Top, d.Width, d.Height, d.Interlace, map != nullptr, colours})) return refused();
+    if (!visitor.image({d.Left, d.Top, d.Width, d.Height, d.Interlace, map != nullptr, colours}))
+      return refused();
     line.resize(static_cast<std::size_t>(std::max(d.Width, 1)));
-    const std::span<const std::uint8_t> row(line.data(), static_cast<std::size_t>(std::max(d.Width, 0)));
+    const std::span<const std::uint8_t> row(line.data(),
+                                            static_cast<std::size_t>(std::max(d.Width, 0)));
     if (d.Interlace) {
       constexpr int offsets[] = {0, 4, 2, 1};
       constexpr int steps[] = {8, 8, 4, 2};
@@ -512,7 +529,8 @@ class FirstGifImage final : public GifVisitor {
   bool image(const GifImage& d) override {
     if (d.width <= 0 || d.height <= 0) {
       refusal = RenderError::damaged("zero-sized image");
-    } else if (auto limit = size_limit_error(static_cast<std::uint64_t>(d.width), static_cast<std::uint64_t>(d.height))) {
+    } else if (auto limit = size_limit_error(static_cast<std::uint64_t>(d.width),
+                                             static_cast<std::uint64_t>(d.height))) {
       refusal = std::move(limit);
     } else if (!d.has_colours) {
       refusal = RenderError::damaged("GIF image has no colour table");
@@ -530,7 +548,8 @@ class FirstGifImage final : public GifVisitor {
       const std::int64_t x = std::int64_t{image_.left} + col;
       const int index = line[static_cast<std::size_t>(col)];
       if (x < 0 || x >= w || index == transparent_ || index >= colour_count) continue;
-      const std::uint8_t* c = image_.colours.data() + std::size_t{3} * static_cast<std::size_t>(index);
+      const std::uint8_t* c =
+          image_.colours.data() + std::size_t{3} * static_cast<std::size_t>(index);
       canvas_->words()[static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x)] =
           pack_pixel({c[0], c[1], c[2], 255});
     }
@@ -547,17 +566,20 @@ class FirstGifImage final : public GifVisitor {
 };
 
 // One reading of the file from its start, into `canvas` when there is one; the screen's size.
-std::expected<std::pair<std::uint64_t, std::uint64_t>, RenderError> gif_pass(Bytes bytes, Pixmap* canvas) {
+std::expected<std::pair<std::uint64_t, std::uint64_t>, RenderError> gif_pass(Bytes bytes,
+                                                                             Pixmap* canvas) {
   std::size_t pos = 0;
   const GifInput input = [&](std::uint8_t* out, int length) {
-    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(std::max(length, 0)), bytes.size() - pos);
+    const std::size_t n =
+        std::min<std::size_t>(static_cast<std::size_t>(std::max(length, 0)), bytes.size() - pos);
     std::memcpy(out, bytes.data() + pos, n);
     pos += n;
     return static_cast<int>(n);
   };
   FirstGifImage first(canvas);
   if (auto walked = walk_gif(input, first); !walked) {
-    if (walked.error().cause == GifReadError::Cause::Refused) return std::unexpected(std::move(*first.refusal));
+    if (walked.error().cause == GifReadError::Cause::Refused)
+      return std::unexpected(std::move(*first.refusal));
     return std::unexpected(gif_error(walked.error().code));
   }
   if (!first.found) return std::unexpected(RenderError::damaged("GIF file holds no image"));
@@ -581,7 +603,8 @@ std::expected<Pixmap, RenderError> decode_gif(Bytes bytes) {
 
 RenderError webp_error(VP8StatusCode status) {
   switch (status) {
-    case VP8_STATUS_OUT_OF_MEMORY: return RenderError::no_memory("not enough memory to decode the WebP image");
+    case VP8_STATUS_OUT_OF_MEMORY:
+      return RenderError::no_memory("not enough memory to decode the WebP image");
     case VP8_STATUS_UNSUPPORTED_FEATURE:
       return RenderError::unsupported("the WebP image uses a feature that cannot be decoded");
     case VP8_STATUS_NOT_ENOUGH_DATA: return RenderError::damaged("the WebP data ends too early");
@@ -629,8 +652,8 @@ std::optional<RenderError> webp_header_refusal(Bytes bytes, WebPBitstreamFeature
 
 // Decodes one bitstream (a still file, or a frame's chunks) into the rectangle of `canvas` at
 // (x, y) that its size covers, as straight RGBA.
-VP8StatusCode webp_decode_into(Bytes bitstream, Pixmap& canvas, std::uint32_t x, std::uint32_t y, std::uint32_t w,
-                               std::uint32_t h) {
+VP8StatusCode webp_decode_into(Bytes bitstream, Pixmap& canvas, std::uint32_t x, std::uint32_t y,
+                               std::uint32_t w, std::uint32_t h) {
   WebPDecoderConfig config;
   if (!WebPInitDecoderConfig(&config)) return VP8_STATUS_INVALID_PARAM;
   const std::size_t stride = std::size_t{canvas.width()} * 4;
@@ -644,9 +667,11 @@ VP8StatusCode webp_decode_into(Bytes bitstream, Pixmap& canvas, std::uint32_t x,
   return status;
 }
 
-std::expected<Pixmap, RenderError> decode_webp_still(Bytes bytes, const WebPBitstreamFeatures& features) {
+std::expected<Pixmap, RenderError> decode_webp_still(Bytes bytes,
+                                                     const WebPBitstreamFeatures& features) {
   if (auto error = webp_check_pass(bytes)) return std::unexpected(std::move(*error));
-  auto pixmap = pixmap_for(static_cast<std::uint64_t>(features.width), static_cast<std::uint64_t>(features.height));
+  auto pixmap = pixmap_for(static_cast<std::uint64_t>(features.width),
+                           static_cast<std::uint64_t>(features.height));
   if (!pixmap) return pixmap;
   if (webp_decode_into(bytes, *pixmap, 0, 0, pixmap->width(), pixmap->height()) != VP8_STATUS_OK) {
     return std::unexpected(RenderError::damaged("the WebP data is damaged"));
@@ -682,8 +707,8 @@ std::expected<Pixmap, RenderError> decode_webp_first_frame(Bytes bytes) {
   frame.held = WebPDemuxGetFrame(demux.get(), 1, &frame.iter) != 0;
   const WebPIterator& it = frame.iter;
   // The demuxer keeps every frame inside the canvas; checked again before pixels are written there.
-  if (!frame.held || !it.complete || it.x_offset < 0 || it.y_offset < 0 || it.width <= 0 || it.height <= 0 ||
-      std::uint64_t(it.x_offset) + std::uint64_t(it.width) > canvas_w ||
+  if (!frame.held || !it.complete || it.x_offset < 0 || it.y_offset < 0 || it.width <= 0 ||
+      it.height <= 0 || std::uint64_t(it.x_offset) + std::uint64_t(it.width) > canvas_w ||
       std::uint64_t(it.y_offset) + std::uint64_t(it.height) > canvas_h) {
     return std::unexpected(webp_error(VP8_STATUS_BITSTREAM_ERROR));
   }
@@ -692,7 +717,8 @@ std::expected<Pixmap, RenderError> decode_webp_first_frame(Bytes bytes) {
   auto pixmap = pixmap_for(canvas_w, canvas_h);
   if (!pixmap) return pixmap;
   const VP8StatusCode status =
-      webp_decode_into(bitstream, *pixmap, static_cast<std::uint32_t>(it.x_offset), static_cast<std::uint32_t>(it.y_offset),
+      webp_decode_into(bitstream, *pixmap, static_cast<std::uint32_t>(it.x_offset),
+                       static_cast<std::uint32_t>(it.y_offset),
                        static_cast<std::uint32_t>(it.width), static_cast<std::uint32_t>(it.height));
   if (status != VP8_STATUS_OK) return std::unexpected(webp_error(status));
   premultiply_in_place(*pixmap);
@@ -702,7 +728,8 @@ std::expected<Pixmap, RenderError> decode_webp_first_frame(Bytes bytes) {
 std::expected<Pixmap, RenderError> decode_webp(Bytes bytes) {
   WebPBitstreamFeatures features;
   if (auto error = webp_header_refusal(bytes, features)) return std::unexpected(std::move(*error));
-  return features.has_animation ? decode_webp_first_frame(bytes) : decode_webp_still(bytes, features);
+  return features.has_animation ? decode_webp_first_frame(bytes)
+                                : decode_webp_still(bytes, features);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -714,7 +741,8 @@ std::optional<Format> detect(Bytes b) {
   const auto starts = [&](std::string_view s, std::size_t at = 0) {
     return b.size() >= at + s.size() && std::memcmp(b.data() + at, s.data(), s.size()) == 0;
   };
-  if (b.size() >= png_signature.size() && std::equal(png_signature.begin(), png_signature.end(), b.begin())) {
+  if (b.size() >= png_signature.size() &&
+      std::equal(png_signature.begin(), png_signature.end(), b.begin())) {
     return Format::Png;
   }
   if (b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) return Format::Jpeg;
@@ -740,7 +768,8 @@ std::expected<Pixmap, RenderError> decode_bitmap(std::span<const std::uint8_t> b
                         bytes.begin() + static_cast<std::ptrdiff_t>(start));
         from = end;
       }
-      stripped.insert(stripped.end(), bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.end());
+      stripped.insert(stripped.end(), bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                      bytes.end());
       return decode_png(stripped, chunks.image_data_bytes);
     }
     case Format::Jpeg: return decode_jpeg(bytes);

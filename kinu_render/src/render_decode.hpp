@@ -19,7 +19,8 @@ namespace kinu::render {
 struct PngReading {
   std::size_t chunk_memory_max = 0;  // libpng's limit on the memory of one chunk; 0 keeps its own
   bool caller_limits_sides = false;  // libpng's limits on the sides lifted: the caller checks them
-  const char* end_of_data_text = "read beyond end of data";  // libpng's message when the bytes end early
+  const char* end_of_data_text =
+      "read beyond end of data";  // libpng's message when the bytes end early
 };
 
 struct PngReadError {
@@ -39,8 +40,8 @@ using PngTarget = std::function<std::uint8_t*(std::uint32_t width, std::uint32_t
 // their high byte, palette and grey images are expanded, grey is spread to three channels, a
 // transparency chunk becomes alpha and alpha 255 is added where the file has none; no colour or
 // gamma conversion.
-std::expected<void, PngReadError> read_png_rgba(std::span<const std::uint8_t> bytes, const PngReading& how,
-                                                const PngTarget& target);
+std::expected<void, PngReadError> read_png_rgba(std::span<const std::uint8_t> bytes,
+                                                const PngReading& how, const PngTarget& target);
 
 // ---------------------------------------------------------------------------------------------
 // GIF

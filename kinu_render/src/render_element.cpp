@@ -26,17 +26,22 @@ void note_thin_line_failure(NoteLog& notes) {
   }
 }
 
-Shader solid_of(core::Rgba8 c) { return Shader::solid(c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0); }
+Shader solid_of(core::Rgba8 c) {
+  return Shader::solid(c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0);
+}
 
-void add_stops(cairo_pattern_t* pattern, const std::vector<core::GradientStop>& stops, const core::ColorFx& fx) {
+void add_stops(cairo_pattern_t* pattern, const std::vector<core::GradientStop>& stops,
+               const core::ColorFx& fx) {
   for (const core::GradientStop& s : stops) {
     const double offset = std::isnan(s.offset) ? 0.0 : std::clamp<double>(s.offset, 0.0, 1.0);
     const core::Rgba8 c = core::apply_color_fx(fx, s.color);
-    cairo_pattern_add_color_stop_rgba(pattern, offset, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0);
+    cairo_pattern_add_color_stop_rgba(pattern, offset, c.r / 255.0, c.g / 255.0, c.b / 255.0,
+                                      c.a / 255.0);
   }
 }
 
-std::optional<Shader> finish_gradient(cairo_pattern_t* pattern, const std::vector<core::GradientStop>& stops,
+std::optional<Shader> finish_gradient(cairo_pattern_t* pattern,
+                                      const std::vector<core::GradientStop>& stops,
                                       const core::ColorFx& fx, const core::Affine& transform) {
   add_stops(pattern, stops, fx);
   cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
@@ -58,7 +63,8 @@ RasterPath polygons_path(const std::vector<core::Polyline>& polygons) {
 }
 
 // Contours with every point mapped by the affine, handles by its linear part.
-std::vector<core::Contour> mapped_contours(const std::vector<core::Contour>& contours, const core::Affine& m) {
+std::vector<core::Contour> mapped_contours(const std::vector<core::Contour>& contours,
+                                           const core::Affine& m) {
   std::vector<core::Contour> out = contours;
   for (core::Contour& c : out) {
     for (core::PathNode& n : c.nodes) {
@@ -70,8 +76,8 @@ std::vector<core::Contour> mapped_contours(const std::vector<core::Contour>& con
   return out;
 }
 
-std::optional<RasterPath> build_contours(const std::vector<core::Contour>& contours, bool closed_only,
-                                         RasterPath storage = {}) {
+std::optional<RasterPath> build_contours(const std::vector<core::Contour>& contours,
+                                         bool closed_only, RasterPath storage = {}) {
   PathBuilder b(std::move(storage));
   const auto f = [](double v) { return static_cast<float>(v); };
   for (const core::Contour& c : contours) {
@@ -79,7 +85,9 @@ std::optional<RasterPath> build_contours(const std::vector<core::Contour>& conto
     const core::PathNode& first = c.nodes.front();
     b.move_to(f(first.p.x), f(first.p.y));
     if (c.nodes.size() == 1) b.line_to(f(first.p.x), f(first.p.y));
-    const std::size_t segments = c.nodes.size() == 1 ? 0 : c.closed ? c.nodes.size() : c.nodes.size() - 1;
+    const std::size_t segments = c.nodes.size() == 1 ? 0
+                                 : c.closed          ? c.nodes.size()
+                                                     : c.nodes.size() - 1;
     for (std::size_t i = 0; i < segments; ++i) {
       const core::PathNode& s = c.nodes[i];
       const core::PathNode& e = c.nodes[(i + 1) % c.nodes.size()];
@@ -98,7 +106,8 @@ std::optional<RasterPath> build_contours(const std::vector<core::Contour>& conto
 
 }  // namespace
 
-std::optional<RasterPath> build_vector_path(const core::VectorPath& path, bool closed_only, RasterPath storage) {
+std::optional<RasterPath> build_vector_path(const core::VectorPath& path, bool closed_only,
+                                            RasterPath storage) {
   return build_contours(path.contours, closed_only, std::move(storage));
 }
 
@@ -110,11 +119,13 @@ std::optional<Shader> gradient_shader(const core::Paint& paint, const core::Colo
     if (linear->stops.empty()) return std::nullopt;
     const core::Rgba8 first = core::apply_color_fx(fx, linear->stops.front().color);
     if (linear->stops.size() == 1) return solid_of(first);
-    if (std::hypot(linear->end.x - linear->start.x, linear->end.y - linear->start.y) < degenerate_gradient) {
+    if (std::hypot(linear->end.x - linear->start.x, linear->end.y - linear->start.y) <
+        degenerate_gradient) {
       return solid_of(first);
     }
-    return finish_gradient(cairo_pattern_create_linear(linear->start.x, linear->start.y, linear->end.x, linear->end.y),
-                           linear->stops, fx, core::Affine{});
+    return finish_gradient(
+        cairo_pattern_create_linear(linear->start.x, linear->start.y, linear->end.x, linear->end.y),
+        linear->stops, fx, core::Affine{});
   }
   const auto& radial = std::get<core::Paint::Radial>(paint.kind);
   if (radial.stops.empty()) return std::nullopt;
@@ -122,11 +133,12 @@ std::optional<Shader> gradient_shader(const core::Paint& paint, const core::Colo
   if (radial.stops.size() == 1 || !(radial.radius > degenerate_gradient)) return solid_of(first);
   if (radial.shape) {
     const core::Nib& s = *radial.shape;
-    return finish_gradient(cairo_pattern_create_radial(0, 0, 0, 0, 0, radial.radius), radial.stops, fx,
-                           core::Affine{s.a, s.b, s.b, s.d, radial.center.x, radial.center.y});
+    return finish_gradient(cairo_pattern_create_radial(0, 0, 0, 0, 0, radial.radius), radial.stops,
+                           fx, core::Affine{s.a, s.b, s.b, s.d, radial.center.x, radial.center.y});
   }
   return finish_gradient(
-      cairo_pattern_create_radial(radial.center.x, radial.center.y, 0, radial.center.x, radial.center.y, radial.radius),
+      cairo_pattern_create_radial(radial.center.x, radial.center.y, 0, radial.center.x,
+                                  radial.center.y, radial.radius),
       radial.stops, fx, core::Affine{});
 }
 
@@ -141,8 +153,10 @@ namespace {
 
 // Whether the paint gives a shader at all: a gradient without stops draws nothing.
 bool paint_draws(const core::Paint& paint) {
-  if (const auto* linear = std::get_if<core::Paint::Linear>(&paint.kind)) return !linear->stops.empty();
-  if (const auto* radial = std::get_if<core::Paint::Radial>(&paint.kind)) return !radial->stops.empty();
+  if (const auto* linear = std::get_if<core::Paint::Linear>(&paint.kind))
+    return !linear->stops.empty();
+  if (const auto* radial = std::get_if<core::Paint::Radial>(&paint.kind))
+    return !radial->stops.empty();
   return true;
 }
 
@@ -162,8 +176,8 @@ struct ItemPaths {
 
 }  // namespace
 
-void build_item_geometry(ItemGeometry& out, const core::VectorPath& path, const core::Affine& m, bool outline,
-                         bool mask_mode, std::uint32_t width, std::uint32_t height) {
+void build_item_geometry(ItemGeometry& out, const core::VectorPath& path, const core::Affine& m,
+                         bool outline, bool mask_mode, std::uint32_t width, std::uint32_t height) {
   out.clear();
   out.placement = m;
   out.width = width;
@@ -172,7 +186,8 @@ void build_item_geometry(ItemGeometry& out, const core::VectorPath& path, const 
   if (outline) {
     paths.line = build_vector_path(path, false, take_path_storage());
     if (paths.line) {
-      const StrokeSettings hairline{0.0f, outline_miter_limit, core::LineCap::Butt, core::LineJoin::Miter};
+      const StrokeSettings hairline{0.0f, outline_miter_limit, core::LineCap::Butt,
+                                    core::LineJoin::Miter};
       out.has_line = true;
       out.line_finite = build_stroke(out.line, *paths.line, hairline, m, true, width, height);
     }
@@ -189,17 +204,20 @@ void build_item_geometry(ItemGeometry& out, const core::VectorPath& path, const 
   const core::StrokeStyle& stroke = *path.stroke;
   if (!(mask_mode || paint_draws(stroke.paint)) || !(stroke.width > 0.0)) return;
   if (stroke.variable || stroke.taper_start > 0.0f || stroke.taper_end > 0.0f) {
-    const RasterPath outline_path = polygons_path(core::brush_outline(path, m, outline_tolerance_px));
+    const RasterPath outline_path =
+        polygons_path(core::brush_outline(path, m, outline_tolerance_px));
     if (!outline_path.verbs.empty()) {
       ShaderSteps steps;
       steps.push(m);
       out.has_line = true;
-      out.line_finite = build_fill(out.line, outline_path, core::FillRule::NonZero, core::Affine{}, width, height, steps);
+      out.line_finite = build_fill(out.line, outline_path, core::FillRule::NonZero, core::Affine{},
+                                   width, height, steps);
     }
     return;
   }
-  const StrokeSettings settings{static_cast<float>(stroke.width), static_cast<float>(std::max(stroke.miter_limit, 1.0)),
-                                stroke.cap, stroke.join};
+  const StrokeSettings settings{static_cast<float>(stroke.width),
+                                static_cast<float>(std::max(stroke.miter_limit, 1.0)), stroke.cap,
+                                stroke.join};
   const core::Nib nib = stroke.nib.value_or(core::Nib{});
   const double det = nib.a * nib.d - nib.b * nib.b;
   const RasterPath* built = nullptr;
@@ -220,13 +238,14 @@ void build_item_geometry(ItemGeometry& out, const core::VectorPath& path, const 
   if (!built && paths.line) built = &*paths.line;
   if (built) {
     out.has_line = true;
-    out.line_finite = build_stroke(out.line, *built, settings, stroke_m, true, width, height, steps);
+    out.line_finite =
+        build_stroke(out.line, *built, settings, stroke_m, true, width, height, steps);
   }
 }
 
 void draw_item_geometry(NoteLog& notes, const ItemGeometry& geometry, const core::VectorPath& path,
-                        const core::ColorFx& fx, bool outline, core::Rgba8 outline_color, TargetRows target,
-                        bool mask_mode, bool additive) {
+                        const core::ColorFx& fx, bool outline, core::Rgba8 outline_color,
+                        TargetRows target, bool mask_mode, bool additive) {
   bool drawn = true;
   if (outline) {
     if (geometry.has_line) {
@@ -252,7 +271,8 @@ void draw_item_geometry(NoteLog& notes, const ItemGeometry& geometry, const core
     }
   }
   if (geometry.has_line) {
-    const auto shader = mask_mode ? std::optional<Shader>(white) : gradient_shader(path.stroke->paint, fx);
+    const auto shader =
+        mask_mode ? std::optional<Shader>(white) : gradient_shader(path.stroke->paint, fx);
     if (shader) {
       RasterPaint paint;
       paint.shader = *shader;
@@ -264,30 +284,35 @@ void draw_item_geometry(NoteLog& notes, const ItemGeometry& geometry, const core
   note_thin_line_failure(notes);
 }
 
-void draw_vector_path(DrawContext& ctx, const core::VectorPath& path, const core::Affine& m, const core::ColorFx& fx,
-                      bool outline, core::Rgba8 outline_color, TargetRows target, bool mask_mode, bool additive,
-                      std::size_t geometry, bool shared) {
+void draw_vector_path(DrawContext& ctx, const core::VectorPath& path, const core::Affine& m,
+                      const core::ColorFx& fx, bool outline, core::Rgba8 outline_color,
+                      TargetRows target, bool mask_mode, bool additive, std::size_t geometry,
+                      bool shared) {
   GeometryMemory& mine = ctx.memory.geometry();
   const FrameGeometry& frame = ctx.geometry;
   if (geometry < mine.drawn.size()) mine.drawn[geometry] = 1;
   const auto build = [&](ItemGeometry& out) {
     build_item_geometry(out, path, m, outline, mask_mode, target.width, target.height);
   };
-  if (shared && frame.shared && geometry < frame.slot_of.size() && frame.slot_of[geometry] != GeometryMemory::no_slot) {
+  if (shared && frame.shared && geometry < frame.slot_of.size() &&
+      frame.slot_of[geometry] != GeometryMemory::no_slot) {
     bool built = false;
     const ItemGeometry& g = frame.shared->get(frame.slot_of[geometry], build, built);
     if (built) ++ctx.geometry_builds;
     // The slot holds the geometry of the target the plan chose; anything else is built here.
     if (g.built_for(m, target.width, target.height)) {
-      return draw_item_geometry(ctx.notes, g, path, fx, outline, outline_color, target, mask_mode, additive);
+      return draw_item_geometry(ctx.notes, g, path, fx, outline, outline_color, target, mask_mode,
+                                additive);
     }
   }
   build(mine.own);
   ++ctx.geometry_builds;
-  draw_item_geometry(ctx.notes, mine.own, path, fx, outline, outline_color, target, mask_mode, additive);
+  draw_item_geometry(ctx.notes, mine.own, path, fx, outline, outline_color, target, mask_mode,
+                     additive);
 }
 
-core::ColorFx combined_color_fx(const core::ColorFx& own, float alpha, const RenderOverride& override_style) {
+core::ColorFx combined_color_fx(const core::ColorFx& own, float alpha,
+                                const RenderOverride& override_style) {
   core::ColorFx fx = own;
   if (alpha < 1.0f) {
     const float a = std::max(alpha, 0.0f);
@@ -304,8 +329,9 @@ core::ColorFx combined_color_fx(const core::ColorFx& own, float alpha, const Ren
   return fx;
 }
 
-void draw_element(DrawContext& ctx, const core::EvalItem& item, const core::Affine& transform, TargetRows target,
-                  float alpha, bool additive, bool bitmap_layer, std::size_t geometry, bool shared) {
+void draw_element(DrawContext& ctx, const core::EvalItem& item, const core::Affine& transform,
+                  TargetRows target, float alpha, bool additive, bool bitmap_layer,
+                  std::size_t geometry, bool shared) {
   if (!item.element) return;
   const RenderOverride& override_style = ctx.override_style;
   const core::Affine m = core::affine_then(item.xform, transform);
@@ -313,7 +339,8 @@ void draw_element(DrawContext& ctx, const core::EvalItem& item, const core::Affi
   const bool outline = override_style.outline.has_value() || item.outline;
   const core::Rgba8 outline_color = override_style.outline.value_or(item.layer_color);
   if (const auto* path = std::get_if<core::VectorPath>(&item.element->type)) {
-    draw_vector_path(ctx, *path, m, fx, outline, outline_color, target, false, additive, geometry, shared);
+    draw_vector_path(ctx, *path, m, fx, outline, outline_color, target, false, additive, geometry,
+                     shared);
   } else if (const auto* bitmap = std::get_if<core::BitmapElement>(&item.element->type)) {
     draw_bitmap_item(ctx, *bitmap, m, fx, outline, outline_color, item.blend, target, bitmap_layer);
   } else if (const auto* raster = std::get_if<core::Raw>(&item.element->type)) {
@@ -322,14 +349,18 @@ void draw_element(DrawContext& ctx, const core::EvalItem& item, const core::Affi
   note_thin_line_failure(ctx.notes);
 }
 
-std::optional<core::Rect> prepare_element(RenderCache& cache, const core::Document& doc, const core::EvalItem& item,
-                                          const core::Affine& transform, bool outline_override) {
+std::optional<core::Rect> prepare_element(RenderCache& cache, const core::Document& doc,
+                                          const core::EvalItem& item, const core::Affine& transform,
+                                          bool outline_override) {
   if (!item.element) return std::nullopt;
   const core::Affine m = core::affine_then(item.xform, transform);
-  const auto box_of = [&m](double x0, double y0, double x1, double y1) -> std::optional<core::Rect> {
+  const auto box_of = [&m](double x0, double y0, double x1,
+                           double y1) -> std::optional<core::Rect> {
     core::Rect r{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
-                 -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
-    for (const core::Pt corner : {core::Pt{x0, y0}, core::Pt{x1, y0}, core::Pt{x0, y1}, core::Pt{x1, y1}}) {
+                 -std::numeric_limits<double>::infinity(),
+                 -std::numeric_limits<double>::infinity()};
+    for (const core::Pt corner :
+         {core::Pt{x0, y0}, core::Pt{x1, y0}, core::Pt{x0, y1}, core::Pt{x1, y1}}) {
       const core::Pt p = m.apply(corner);
       if (std::isnan(p.x) || std::isnan(p.y)) return std::nullopt;
       r = {std::min(r.x0, p.x), std::min(r.y0, p.y), std::max(r.x1, p.x), std::max(r.y1, p.y)};
@@ -373,7 +404,8 @@ std::optional<core::Rect> prepare_element(RenderCache& cache, const core::Docume
   const double e_px = std::max(f * s.width * 0.5, 0.0) * std::max(join, cap) *
                       std::sqrt(m.a * m.a + m.b * m.b + m.c * m.c + m.d * m.d) * nib;
   box->x0 -= e_px, box->y0 -= e_px, box->x1 += e_px, box->y1 += e_px;
-  if (std::isnan(box->x0) || std::isnan(box->y0) || std::isnan(box->x1) || std::isnan(box->y1)) return std::nullopt;
+  if (std::isnan(box->x0) || std::isnan(box->y0) || std::isnan(box->x1) || std::isnan(box->y1))
+    return std::nullopt;
   return box;
 }
 

@@ -46,7 +46,9 @@ void RenderContext::grow(std::uint64_t bytes) {
   offscreen_peak = std::max(offscreen_peak, offscreen_in_use);
 }
 
-void RenderContext::shrink(std::uint64_t bytes) { offscreen_in_use -= std::min(bytes, offscreen_in_use); }
+void RenderContext::shrink(std::uint64_t bytes) {
+  offscreen_in_use -= std::min(bytes, offscreen_in_use);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Plan records
@@ -97,17 +99,20 @@ struct BatchBox {
 struct PlanOp {
   enum class Kind : std::uint8_t { Open, Close, Draw };
   Kind kind = Kind::Draw;
-  std::size_t ordinal = 0;      // the place of its first note in the one-band order
-  std::size_t layer = none;     // Open, Close: the planned layer; Draw: the one drawn into (none: the frame)
+  std::size_t ordinal = 0;  // the place of its first note in the one-band order
+  std::size_t layer =
+      none;  // Open, Close: the planned layer; Draw: the one drawn into (none: the frame)
   std::size_t coverage = none;  // Close of a live mask: its coverage (none: it cannot be made)
   std::size_t first = 0;        // Draw: items [first, end)
   std::size_t end = 0;
-  std::optional<BatchBox> batch;  // Draw: the batch drawn in a layer of its own, placed in the target
-  bool bitmap_layer = false;      // Draw: a bitmap in an own-formula mode has room for its exact layer
+  std::optional<BatchBox>
+      batch;                  // Draw: the batch drawn in a layer of its own, placed in the target
+  bool bitmap_layer = false;  // Draw: a bitmap in an own-formula mode has room for its exact layer
   bool operator==(const PlanOp&) const = default;
 };
 
-using CoverageKey = std::tuple<std::size_t, std::int32_t, std::int32_t, std::uint32_t, std::uint32_t>;
+using CoverageKey =
+    std::tuple<std::size_t, std::int32_t, std::int32_t, std::uint32_t, std::uint32_t>;
 
 // What every band draws, and the notes the planning made itself.
 struct FramePlan {
@@ -138,10 +143,13 @@ struct Planner {
     std::vector<std::string>& notes = ctx.cache.notes;
     const std::size_t before = notes.size();
     f();
-    for (std::size_t k = before; k < notes.size(); ++k) plan.notes.push_back({at, std::move(notes[k])});
+    for (std::size_t k = before; k < notes.size(); ++k)
+      plan.notes.push_back({at, std::move(notes[k])});
     notes.resize(before);
   }
-  void note(std::size_t at, std::string_view text) { plan.notes.push_back({at, std::string(text)}); }
+  void note(std::size_t at, std::string_view text) {
+    plan.notes.push_back({at, std::string(text)});
+  }
 };
 
 bool plain_fill(const core::EvalItem& item) {
@@ -174,8 +182,9 @@ core::Affine moved(core::Affine m, double x, double y) {
 }
 
 // None when no item of the batch has a box or the box misses the target.
-std::optional<BatchBox> batch_box(RenderContext& ctx, std::size_t first, std::size_t end, const core::Affine& transform,
-                                  bool outline_override, std::uint32_t target_width, std::uint32_t target_height) {
+std::optional<BatchBox> batch_box(RenderContext& ctx, std::size_t first, std::size_t end,
+                                  const core::Affine& transform, bool outline_override,
+                                  std::uint32_t target_width, std::uint32_t target_height) {
   const auto& items = ctx.scene.items;
   double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
   bool any = false;
@@ -183,7 +192,8 @@ std::optional<BatchBox> batch_box(RenderContext& ctx, std::size_t first, std::si
     const auto b = prepare_element(ctx.cache, ctx.doc, items[k], transform, outline_override);
     if (!b) continue;
     any = true;
-    x0 = std::min(x0, b->x0), y0 = std::min(y0, b->y0), x1 = std::max(x1, b->x1), y1 = std::max(y1, b->y1);
+    x0 = std::min(x0, b->x0), y0 = std::min(y0, b->y0), x1 = std::max(x1, b->x1),
+    y1 = std::max(y1, b->y1);
   }
   if (!any) return std::nullopt;
   const double lx0 = std::max(std::floor(x0) - batch_margin_px, 0.0);
@@ -191,7 +201,8 @@ std::optional<BatchBox> batch_box(RenderContext& ctx, std::size_t first, std::si
   const double lx1 = std::min(std::ceil(x1) + batch_margin_px, static_cast<double>(target_width));
   const double ly1 = std::min(std::ceil(y1) + batch_margin_px, static_cast<double>(target_height));
   if (!(lx1 > lx0) || !(ly1 > ly0)) return std::nullopt;
-  return BatchBox{lx0, ly0, static_cast<std::uint32_t>(lx1 - lx0), static_cast<std::uint32_t>(ly1 - ly0)};
+  return BatchBox{lx0, ly0, static_cast<std::uint32_t>(lx1 - lx0),
+                  static_cast<std::uint32_t>(ly1 - ly0)};
 }
 
 bool real_blend(core::BlendMode mode) { return mode >= core::BlendMode::Multiply; }
@@ -217,8 +228,9 @@ std::optional<core::Rect> reach_of(const core::EvalItem& item, const RenderOverr
                                    const std::optional<core::Rect>& bounds) {
   constexpr double far_px = 1e15;
   if (!bounds) return std::nullopt;
-  const bool pixels = item.element && (std::holds_alternative<core::BitmapElement>(item.element->type) ||
-                                       std::holds_alternative<core::Raw>(item.element->type));
+  const bool pixels =
+      item.element && (std::holds_alternative<core::BitmapElement>(item.element->type) ||
+                       std::holds_alternative<core::Raw>(item.element->type));
   if (pixels && !drawn_from_pixels(item, style)) return std::nullopt;
   for (const double v : {bounds->x0, bounds->y0, bounds->x1, bounds->y1}) {
     if (!(std::abs(v) < far_px)) return std::nullopt;
@@ -260,12 +272,14 @@ void plan_open(Planner& p, std::size_t i, std::size_t d) {
   bool any = false;
   for (std::size_t k = i; k < p.plan.enclosures.size(); ++k) {
     const Enclosures& e = p.plan.enclosures[k];
-    if (e.size() <= d || !std::equal(mine.begin(), mine.begin() + static_cast<std::ptrdiff_t>(d + 1), e.begin())) {
+    if (e.size() <= d ||
+        !std::equal(mine.begin(), mine.begin() + static_cast<std::ptrdiff_t>(d + 1), e.begin())) {
       break;
     }
     if (const auto& b = p.plan.bounds[k]) {
       any = true;
-      x0 = std::min(x0, b->x0), y0 = std::min(y0, b->y0), x1 = std::max(x1, b->x1), y1 = std::max(y1, b->y1);
+      x0 = std::min(x0, b->x0), y0 = std::min(y0, b->y0), x1 = std::max(x1, b->x1),
+      y1 = std::max(y1, b->y1);
     }
   }
   if (!any) return push_layer(p, layer, ordinal);
@@ -282,8 +296,10 @@ void plan_open(Planner& p, std::size_t i, std::size_t d) {
   const std::int64_t py1 = py0 + (parent ? parent->height : p.height);
   const std::int64_t lx0 = std::max<std::int64_t>(saturate_i32(x0), px0);
   const std::int64_t ly0 = std::max<std::int64_t>(saturate_i32(y0), py0);
-  const std::int64_t lx1 = std::min<std::int64_t>(std::int64_t{saturate_i32(x0)} + saturate_u32(x1 - x0), px1);
-  const std::int64_t ly1 = std::min<std::int64_t>(std::int64_t{saturate_i32(y0)} + saturate_u32(y1 - y0), py1);
+  const std::int64_t lx1 =
+      std::min<std::int64_t>(std::int64_t{saturate_i32(x0)} + saturate_u32(x1 - x0), px1);
+  const std::int64_t ly1 =
+      std::min<std::int64_t>(std::int64_t{saturate_i32(y0)} + saturate_u32(y1 - y0), py1);
   if (lx1 <= lx0 || ly1 <= ly0) return push_layer(p, layer, ordinal);
   layer.x = static_cast<std::int32_t>(lx0);
   layer.y = static_cast<std::int32_t>(ly0);
@@ -354,17 +370,21 @@ void plan_draw(Planner& p, std::size_t i, std::size_t j) {
     for (std::size_t k = i; k < j; ++k) {
       p.noting(op.ordinal + (k - i), [&] {
         const bool pixels = drawn_from_pixels(items[k], p.style);
-        const bool path = items[k].element && std::holds_alternative<core::VectorPath>(items[k].element->type);
+        const bool path =
+            items[k].element && std::holds_alternative<core::VectorPath>(items[k].element->type);
         if (pixels || path) {
           p.plan.reach[k] =
-              reach_of(items[k], p.style, prepare_element(ctx.cache, ctx.doc, items[k], ctx.transform, outline));
+              reach_of(items[k], p.style,
+                       prepare_element(ctx.cache, ctx.doc, items[k], ctx.transform, outline));
         }
       });
     }
   }
   const PlannedLayer* target = op.layer == none ? nullptr : &p.plan.layers[op.layer];
-  const std::uint32_t tw = target ? target->width : p.width, th = target ? target->height : p.height;
-  const core::Affine transform = target ? moved(ctx.transform, target->x, target->y) : ctx.transform;
+  const std::uint32_t tw = target ? target->width : p.width,
+                      th = target ? target->height : p.height;
+  const core::Affine transform =
+      target ? moved(ctx.transform, target->x, target->y) : ctx.transform;
   if (j - i > 1) {
     const auto box = batch_box(ctx, i, j, transform, outline, tw, th);
     if (!box) return;
@@ -373,13 +393,15 @@ void plan_draw(Planner& p, std::size_t i, std::size_t j) {
       ctx.grow(box->bytes());
       ctx.shrink(box->bytes());
     }
-  } else if (const core::EvalItem& item = items[i];
-             drawn_from_pixels(item, p.style) && !p.style.color && item.blend >= core::BlendMode::Hue) {
+  } else if (const core::EvalItem& item = items[i]; drawn_from_pixels(item, p.style) &&
+                                                    !p.style.color &&
+                                                    item.blend >= core::BlendMode::Hue) {
     const auto* bitmap = std::get_if<core::BitmapElement>(&item.element->type);
     const SharedPixmap pixmap = bitmap ? kept_bitmap(ctx.cache, ctx.doc, bitmap->asset) : nullptr;
     bool far = false;
     const auto box =
-        pixmap ? bitmap_layer_box(*pixmap, core::affine_then(item.xform, transform), tw, th, far) : std::nullopt;
+        pixmap ? bitmap_layer_box(*pixmap, core::affine_then(item.xform, transform), tw, th, far)
+               : std::nullopt;
     if (box && ctx.fits(box->bytes())) {
       op.bitmap_layer = true;
       ctx.grow(box->bytes());
@@ -389,14 +411,16 @@ void plan_draw(Planner& p, std::size_t i, std::size_t j) {
   p.plan.ops.push_back(op);
 }
 
-FramePlan plan_frame(RenderContext& ctx, const RenderOverride& style, std::uint32_t width, std::uint32_t height) {
+FramePlan plan_frame(RenderContext& ctx, const RenderOverride& style, std::uint32_t width,
+                     std::uint32_t height) {
   const auto& items = ctx.scene.items;
   Planner p{ctx, style, width, height, {}};
   p.plan.enclosures.reserve(items.size());
   for (const core::EvalItem& item : items) {
     Enclosures kept;
     for (const auto& [kind, index] : core::item_nesting(ctx.scene, item)) {
-      const Enclosure e{kind == core::NestKind::Mask ? Enclosure::Kind::Mask : Enclosure::Kind::Group, index};
+      const Enclosure e{
+          kind == core::NestKind::Mask ? Enclosure::Kind::Mask : Enclosure::Kind::Group, index};
       if (group_needs_layer(ctx, e)) kept.push_back(e);
     }
     p.layered = p.layered || !kept.empty();
@@ -408,17 +432,20 @@ FramePlan plan_frame(RenderContext& ctx, const RenderOverride& style, std::uint3
   if (const unsigned decoders = decode_threads(ctx.cache); decoders > 1) {
     start_item_decodes(
         ctx.cache, ctx.doc, items,
-        [&](const core::EvalItem& item) { return p.layered || drawn_from_pixels(item, style); }, decoders - 1, 2);
+        [&](const core::EvalItem& item) { return p.layered || drawn_from_pixels(item, style); },
+        decoders - 1, 2);
   }
   if (p.layered) {
     // Layer rectangles need every item's bounds first.
     p.plan.bounds.reserve(items.size());
     p.noting(0, [&] {
       for (const core::EvalItem& item : items) {
-        p.plan.bounds.push_back(prepare_element(ctx.cache, ctx.doc, item, ctx.transform, style.outline.has_value()));
+        p.plan.bounds.push_back(
+            prepare_element(ctx.cache, ctx.doc, item, ctx.transform, style.outline.has_value()));
       }
     });
-    for (std::size_t k = 0; k < items.size(); ++k) p.plan.reach[k] = reach_of(items[k], style, p.plan.bounds[k]);
+    for (std::size_t k = 0; k < items.size(); ++k)
+      p.plan.reach[k] = reach_of(items[k], style, p.plan.bounds[k]);
   }
   for (std::size_t i = 0; i < items.size();) {
     const std::size_t j = batch_end(p, i);
@@ -444,7 +471,8 @@ FramePlan plan_frame(RenderContext& ctx, const RenderOverride& style, std::uint3
 
 // Whether an item with this reach may draw into rows [first_row, last_row).
 bool touches(const std::optional<core::Rect>& reach, double first_row, double last_row) {
-  return !reach || (reach->y1 + band_touch_margin_px > first_row && reach->y0 - band_touch_margin_px < last_row);
+  return !reach || (reach->y1 + band_touch_margin_px > first_row &&
+                    reach->y0 - band_touch_margin_px < last_row);
 }
 
 // A layer of a band's stack: the plan's layer, and the band's rows of it.
@@ -490,17 +518,20 @@ Parent parent_of(Band& b, const PlannedLayer& layer) {
   BandLayer* parent = band_top_live(b.stack);
   if (!parent) return {b.frame, layer.x, layer.y};
   const PlannedLayer& planned = b.plan.layers[parent->planned];
-  return {rows_of(*parent, planned), std::int64_t{layer.x} - planned.x, std::int64_t{layer.y} - planned.y};
+  return {rows_of(*parent, planned), std::int64_t{layer.x} - planned.x,
+          std::int64_t{layer.y} - planned.y};
 }
 
 void band_open(Band& b, const PlanOp& op) {
   const PlannedLayer& planned = b.plan.layers[op.layer];
   BandLayer layer{op.layer, planned.state};
-  if (std::any_of(b.stack.begin(), b.stack.end(), [](const BandLayer& l) { return l.state == LayerState::Dead; })) {
+  if (std::any_of(b.stack.begin(), b.stack.end(),
+                  [](const BandLayer& l) { return l.state == LayerState::Dead; })) {
     layer.state = LayerState::Dead;
   }
   const std::int64_t top = std::max<std::int64_t>(planned.y, b.frame.first_row);
-  const std::int64_t bottom = std::min<std::int64_t>(std::int64_t{planned.y} + planned.height, b.frame.last_row);
+  const std::int64_t bottom =
+      std::min<std::int64_t>(std::int64_t{planned.y} + planned.height, b.frame.last_row);
   if (layer.state == LayerState::Live && bottom > top) {
     layer.top = static_cast<std::uint32_t>(top - planned.y);
     layer.bottom = static_cast<std::uint32_t>(bottom - planned.y);
@@ -513,8 +544,9 @@ void band_open(Band& b, const PlanOp& op) {
     } else if (mask && b.dc.scene_blends) {
       // Masked content over a blending scene starts from the backdrop it is drawn over.
       const Parent parent = parent_of(b, planned);
-      copy_pixmap_block(parent.rows, static_cast<std::uint32_t>(parent.dx), static_cast<std::uint32_t>(layer.top + parent.dy),
-                        *layer.pixels, 0, 0, planned.width, layer.bottom - layer.top);
+      copy_pixmap_block(parent.rows, static_cast<std::uint32_t>(parent.dx),
+                        static_cast<std::uint32_t>(layer.top + parent.dy), *layer.pixels, 0, 0,
+                        planned.width, layer.bottom - layer.top);
     }
   }
   b.stack.push_back(std::move(layer));
@@ -522,9 +554,10 @@ void band_open(Band& b, const PlanOp& op) {
 
 // The band's rows of a mask's coverage over the layer: the alpha of the mask's own items drawn
 // there. Each mask item's notes at its place after `ordinal`.
-std::optional<std::vector<std::uint8_t>> make_coverage(Band& b, std::size_t ordinal, std::size_t coverage,
-                                                       const PlannedLayer& planned, std::uint32_t top,
-                                                       std::uint32_t bottom) {
+std::optional<std::vector<std::uint8_t>> make_coverage(Band& b, std::size_t ordinal,
+                                                       std::size_t coverage,
+                                                       const PlannedLayer& planned,
+                                                       std::uint32_t top, std::uint32_t bottom) {
   DrawContext& dc = b.dc;
   auto canvas = dc.memory.pixmap(planned.width, bottom - top);
   if (!canvas) return std::nullopt;
@@ -540,23 +573,26 @@ std::optional<std::vector<std::uint8_t>> make_coverage(Band& b, std::size_t ordi
     dc.notes.ordinal = ordinal + m;
     const core::Affine at = core::affine_then(item.xform, render);
     if (const auto* path = std::get_if<core::VectorPath>(&item.element->type)) {
-      const std::size_t geometry =
-          coverage < dc.geometry.mask_first.size() ? dc.geometry.mask_first[coverage] + m : no_geometry;
+      const std::size_t geometry = coverage < dc.geometry.mask_first.size()
+                                       ? dc.geometry.mask_first[coverage] + m
+                                       : no_geometry;
       draw_vector_path(dc, *path, at, identity, false, {}, rows, true, false, geometry, true);
     } else if (const auto* bitmap = std::get_if<core::BitmapElement>(&item.element->type)) {
       if (const SharedPixmap p = kept_bitmap(dc.cache, dc.doc, bitmap->asset)) {
-        if (!draw_pixmap_with_color_fx(rows, *p, at, identity, CAIRO_OPERATOR_OVER,
-                                       bitmap->smooth ? FilterQuality::Bilinear : FilterQuality::Nearest)) {
+        if (!draw_pixmap_with_color_fx(
+                rows, *p, at, identity, CAIRO_OPERATOR_OVER,
+                bitmap->smooth ? FilterQuality::Bilinear : FilterQuality::Nearest)) {
           dc.notes.note(notes::far_coordinates);
         }
       }
     } else if (const auto* raster = std::get_if<core::Raw>(&item.element->type)) {
       if (const auto composed = kept_raster(dc.cache, *raster)) {
-        const core::Affine origin = core::affine_then(
-            core::Affine{1, 0, 0, 1, static_cast<double>(composed->origin_x), static_cast<double>(composed->origin_y)},
-            at);
-        if (!draw_pixmap_with_color_fx(rows, *composed->pixmap, origin, identity, CAIRO_OPERATOR_OVER,
-                                       FilterQuality::Bilinear)) {
+        const core::Affine origin =
+            core::affine_then(core::Affine{1, 0, 0, 1, static_cast<double>(composed->origin_x),
+                                           static_cast<double>(composed->origin_y)},
+                              at);
+        if (!draw_pixmap_with_color_fx(rows, *composed->pixmap, origin, identity,
+                                       CAIRO_OPERATOR_OVER, FilterQuality::Bilinear)) {
           dc.notes.note(notes::far_coordinates);
         }
       }
@@ -564,19 +600,21 @@ std::optional<std::vector<std::uint8_t>> make_coverage(Band& b, std::size_t ordi
   }
   contexts.clear();
   std::vector<std::uint8_t> alpha = dc.memory.bytes(canvas->pixel_count());
-  for (std::size_t k = 0; k < alpha.size(); ++k) alpha[k] = static_cast<std::uint8_t>(canvas->words()[k] >> 24);
+  for (std::size_t k = 0; k < alpha.size(); ++k)
+    alpha[k] = static_cast<std::uint8_t>(canvas->words()[k] >> 24);
   dc.memory.keep(std::move(*canvas));
   return alpha;
 }
 
 // The masked layer's rows into its parent through the coverage of those rows.
-void apply_mask(SourceRows layer, const std::uint8_t* coverage, TargetRows parent, std::int64_t dx, std::int64_t dy,
-                bool from_backdrop) {
+void apply_mask(SourceRows layer, const std::uint8_t* coverage, TargetRows parent, std::int64_t dx,
+                std::int64_t dy, bool from_backdrop) {
   for (std::uint32_t y = layer.first_row; y < layer.last_row; ++y) {
     const std::size_t r = y - layer.first_row;
     const std::uint32_t* lrow = layer.words + r * layer.width;
     const std::uint8_t* crow = coverage + r * layer.width;
-    std::uint32_t* prow = parent.words + static_cast<std::size_t>(y + dy - parent.first_row) * parent.width +
+    std::uint32_t* prow = parent.words +
+                          static_cast<std::size_t>(y + dy - parent.first_row) * parent.width +
                           static_cast<std::size_t>(dx);
     for (std::uint32_t x = 0; x < layer.width; ++x) {
       const unsigned m = crow[x];
@@ -599,7 +637,8 @@ void apply_mask(SourceRows layer, const std::uint8_t* coverage, TargetRows paren
       const auto over = [&](unsigned sc, unsigned pc) {
         return static_cast<std::uint8_t>(std::min(255u, sc + (pc * (255 - sa) + 127) / 255));
       };
-      prow[x] = pack_pixel({over(scaled(l.r), p.r), over(scaled(l.g), p.g), over(scaled(l.b), p.b), over(sa, p.a)});
+      prow[x] = pack_pixel(
+          {over(scaled(l.r), p.r), over(scaled(l.g), p.g), over(scaled(l.b), p.b), over(sa, p.a)});
     }
   }
 }
@@ -614,7 +653,8 @@ void band_close(Band& b, const PlanOp& op) {
   const TargetRows mine = rows_of(layer, planned);
   if (planned.enclosure.kind == Enclosure::Kind::Group) {
     const core::EvalGroup& g = dc.scene.groups[planned.enclosure.index];
-    blend_pixels_onto(parent.rows, static_cast<std::int32_t>(parent.dx), static_cast<std::int32_t>(parent.dy), mine,
+    blend_pixels_onto(parent.rows, static_cast<std::int32_t>(parent.dx),
+                      static_cast<std::int32_t>(parent.dy), mine,
                       dc.no_isolation ? core::BlendMode::Normal : g.blend, g.opacity);
   } else if (op.coverage != none) {
     auto& coverage = b.coverages[op.coverage];
@@ -626,7 +666,8 @@ void band_close(Band& b, const PlanOp& op) {
         dc.notes.note(notes::masked_content);
       }
     }
-    if (coverage) apply_mask(mine, coverage->data(), parent.rows, parent.dx, parent.dy, dc.scene_blends);
+    if (coverage)
+      apply_mask(mine, coverage->data(), parent.rows, parent.dx, parent.dy, dc.scene_blends);
   }
   layer.contexts.clear();
   dc.memory.keep(std::move(*layer.pixels));
@@ -634,28 +675,33 @@ void band_close(Band& b, const PlanOp& op) {
 
 void band_draw(Band& b, const PlanOp& op) {
   DrawContext& dc = b.dc;
-  if (std::any_of(b.stack.begin(), b.stack.end(), [](const BandLayer& l) { return l.state == LayerState::Dead; })) {
+  if (std::any_of(b.stack.begin(), b.stack.end(),
+                  [](const BandLayer& l) { return l.state == LayerState::Dead; })) {
     return;
   }
   // The opacity that could not be applied to a layer as a whole is applied to each part.
   float alpha = 1.0f;
   for (const BandLayer& l : b.stack) {
     const Enclosure& e = b.plan.layers[l.planned].enclosure;
-    if (l.state == LayerState::Skipped && e.kind == Enclosure::Kind::Group) alpha *= dc.scene.groups[e.index].opacity;
+    if (l.state == LayerState::Skipped && e.kind == Enclosure::Kind::Group)
+      alpha *= dc.scene.groups[e.index].opacity;
   }
   BandLayer* live = band_top_live(b.stack);
   if (live && !live->pixels) return;  // none of the layer's rows is in this band
   const PlannedLayer* planned = live ? &b.plan.layers[live->planned] : nullptr;
   const TargetRows target = live ? rows_of(*live, *planned) : b.frame;
-  const core::Affine transform = planned ? moved(dc.transform, planned->x, planned->y) : dc.transform;
+  const core::Affine transform =
+      planned ? moved(dc.transform, planned->x, planned->y) : dc.transform;
   // What the plan decided for its target holds only when this band draws into that target too.
   const bool as_planned = (live ? live->planned : none) == op.layer;
   const auto& items = dc.scene.items;
   // Only what is drawn as planned has the geometry every band shares.
-  const auto draw = [&](std::size_t k, TargetRows into, const core::Affine& m, bool additive, bool planned_target) {
+  const auto draw = [&](std::size_t k, TargetRows into, const core::Affine& m, bool additive,
+                        bool planned_target) {
     if (!touches(b.plan.reach[k], b.frame.first_row, b.frame.last_row)) return;
     dc.notes.ordinal = op.ordinal + (k - op.first);
-    draw_element(dc, items[k], m, into, alpha, additive, op.bitmap_layer && as_planned, k, planned_target);
+    draw_element(dc, items[k], m, into, alpha, additive, op.bitmap_layer && as_planned, k,
+                 planned_target);
   };
   if (op.batch && as_planned) {
     // The band's rows of the batch layer, placed as in the one-band render.
@@ -671,8 +717,8 @@ void band_draw(Band& b, const PlanOp& op) {
       const core::Affine local = moved(transform, box.x0, box.y0);
       for (std::size_t k = op.first; k < op.end; ++k) draw(k, into, local, true, true);
       contexts.clear();
-      blend_pixels_onto(target, static_cast<std::int32_t>(box.x0), static_cast<std::int32_t>(y0), into,
-                        core::BlendMode::Normal, 1.0f);
+      blend_pixels_onto(target, static_cast<std::int32_t>(box.x0), static_cast<std::int32_t>(y0),
+                        into, core::BlendMode::Normal, 1.0f);
       dc.memory.keep(std::move(*layer));
       return;
     }
@@ -682,7 +728,8 @@ void band_draw(Band& b, const PlanOp& op) {
 }
 
 // Ops [first, last) of the plan, the layer stack empty before the first.
-void draw_band(const FramePlan& plan, std::size_t first, std::size_t last, DrawContext& dc, TargetRows frame) {
+void draw_band(const FramePlan& plan, std::size_t first, std::size_t last, DrawContext& dc,
+               TargetRows frame) {
   PieceContexts contexts;
   frame.contexts = &contexts;
   Band b{dc, plan, frame, {}, {}, {}};
@@ -744,8 +791,8 @@ std::size_t SharedGeometry::kept_bytes() const {
 }
 
 std::size_t GeometryMemory::kept_bytes() const {
-  return own.kept_bytes() + drawn.capacity() + shared.kept_bytes() + slot_of.capacity() * sizeof(std::uint32_t) +
-         mask_first.capacity() * sizeof(std::size_t);
+  return own.kept_bytes() + drawn.capacity() + shared.kept_bytes() +
+         slot_of.capacity() * sizeof(std::uint32_t) + mask_first.capacity() * sizeof(std::size_t);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -772,8 +819,9 @@ constexpr double band_item_cost_px = 400.0;
 // crosses it, and each band that draws the item pays for taking it up; a live layer costs its
 // width on each of its rows to composite, a mask's twice (its coverage too).
 // Items [first_item, end_item) and layers [first_layer, end_layer) count.
-std::vector<RowCost> row_costs(const FramePlan& plan, const core::EvalScene& scene, const RenderOverride& style,
-                               double width, std::size_t first_item, std::size_t end_item, std::size_t first_layer,
+std::vector<RowCost> row_costs(const FramePlan& plan, const core::EvalScene& scene,
+                               const RenderOverride& style, double width, std::size_t first_item,
+                               std::size_t end_item, std::size_t first_layer,
                                std::size_t end_layer) {
   std::vector<RowCost> out;
   out.reserve(end_item - first_item + end_layer - first_layer);
@@ -782,9 +830,12 @@ std::vector<RowCost> row_costs(const FramePlan& plan, const core::EvalScene& sce
     if (!b) continue;
     const core::EvalItem& item = scene.items[k];
     const auto* path = item.element ? std::get_if<core::VectorPath>(&item.element->type) : nullptr;
-    const bool covers = (path && path->fill && !item.outline && !style.outline) || drawn_from_pixels(item, style);
-    const double across = covers ? std::clamp(b->x1, 0.0, width) - std::clamp(b->x0, 0.0, width) : 0.0;
-    out.push_back({b->y0, b->y1, band_row_cost_px + (across > 0.0 ? across : 0.0), band_item_cost_px});
+    const bool covers =
+        (path && path->fill && !item.outline && !style.outline) || drawn_from_pixels(item, style);
+    const double across =
+        covers ? std::clamp(b->x1, 0.0, width) - std::clamp(b->x0, 0.0, width) : 0.0;
+    out.push_back(
+        {b->y0, b->y1, band_row_cost_px + (across > 0.0 ? across : 0.0), band_item_cost_px});
   }
   for (std::size_t k = first_layer; k < end_layer; ++k) {
     const PlannedLayer& l = plan.layers[k];
@@ -797,7 +848,8 @@ std::vector<RowCost> row_costs(const FramePlan& plan, const core::EvalScene& sce
 
 }  // namespace
 
-std::vector<std::uint32_t> band_edges(std::span<const RowCost> items, std::uint32_t height, unsigned bands) {
+std::vector<std::uint32_t> band_edges(std::span<const RowCost> items, std::uint32_t height,
+                                      unsigned bands) {
   assert(bands >= 1 && bands <= height && "at least one row a band");
   const double h = height;
   const std::size_t rows = height;
@@ -807,7 +859,8 @@ std::vector<std::uint32_t> band_edges(std::span<const RowCost> items, std::uint3
   std::vector<double> starting(rows + 1, 0.0);
   std::vector<double> ending(rows + 1, 0.0);
   for (const RowCost& item : items) {
-    const double y0 = std::clamp(std::floor(item.top), 0.0, h), y1 = std::clamp(std::ceil(item.bottom), 0.0, h);
+    const double y0 = std::clamp(std::floor(item.top), 0.0, h),
+                 y1 = std::clamp(std::ceil(item.bottom), 0.0, h);
     if (!(y1 > y0) || !(item.per_row_px >= 0.0)) continue;
     change[static_cast<std::size_t>(y0)] += item.per_row_px;
     change[static_cast<std::size_t>(y1)] -= item.per_row_px;
@@ -836,7 +889,10 @@ std::vector<std::uint32_t> band_edges(std::span<const RowCost> items, std::uint3
     if (cost(a, lo) > most) return lo;
     while (lo < hi) {
       const std::size_t mid = lo + (hi - lo + 1) / 2;
-      if (cost(a, mid) <= most) lo = mid; else hi = mid - 1;
+      if (cost(a, mid) <= most)
+        lo = mid;
+      else
+        hi = mid - 1;
     }
     return lo;
   };
@@ -851,7 +907,10 @@ std::vector<std::uint32_t> band_edges(std::span<const RowCost> items, std::uint3
   const double precision = hi * 1e-3;
   while (hi - lo > precision) {
     const double mid = 0.5 * (lo + hi);
-    if (bands_needed(mid) <= bands) hi = mid; else lo = mid;
+    if (bands_needed(mid) <= bands)
+      hi = mid;
+    else
+      lo = mid;
   }
   double costliest = 0.0;
   for (std::size_t a = 0; a < rows;) {
@@ -877,23 +936,26 @@ void fit_frame_memory(RenderCache& cache, const Pixmap& target) {
   }
 }
 
-RenderContext frame_context(RenderCache& cache, const core::Document& doc, const core::EvalScene& scene,
-                            const core::Affine& transform, const RenderOverride& style) {
+RenderContext frame_context(RenderCache& cache, const core::Document& doc,
+                            const core::EvalScene& scene, const core::Affine& transform,
+                            const RenderOverride& style) {
   cache.exact_tests_left = exact_tests_per_render;
   RenderContext ctx{cache, doc, scene, transform};
   ctx.offscreen_budget = cache.budget();
   ctx.no_isolation = style.color.has_value() || style.outline.has_value();
-  ctx.scene_blends = !ctx.no_isolation && (std::any_of(scene.items.begin(), scene.items.end(),
-                                                       [](const core::EvalItem& it) { return real_blend(it.blend); }) ||
-                                           std::any_of(scene.groups.begin(), scene.groups.end(),
-                                                       [](const core::EvalGroup& g) { return real_blend(g.blend); }));
+  ctx.scene_blends = !ctx.no_isolation &&
+                     (std::any_of(scene.items.begin(), scene.items.end(),
+                                  [](const core::EvalItem& it) { return real_blend(it.blend); }) ||
+                      std::any_of(scene.groups.begin(), scene.groups.end(),
+                                  [](const core::EvalGroup& g) { return real_blend(g.blend); }));
   return ctx;
 }
 
 // Draws ops [first, last) of the plan, the layer stack empty at both ends, in as many bands as
 // `items` items are worth; the bands' notes are added to `notes`.
-void draw_ops(const RenderContext& ctx, const RenderOverride& style, const FramePlan& plan, std::size_t first,
-              std::size_t last, std::size_t items, Pixmap& target, std::vector<NoteLog::Entry>& notes) {
+void draw_ops(const RenderContext& ctx, const RenderOverride& style, const FramePlan& plan,
+              std::size_t first, std::size_t last, std::size_t items, Pixmap& target,
+              std::vector<NoteLog::Entry>& notes) {
   RenderCache& cache = ctx.cache;
   const unsigned bands = bands_for(cache, items, target.height());
   std::vector<NoteLog> logs(bands);
@@ -911,8 +973,9 @@ void draw_ops(const RenderContext& ctx, const RenderOverride& style, const Frame
 
   const auto draw = [&](unsigned band, FrameMemory& memory, TargetRows rows) {
     memory.geometry().drawn.assign(indices, 0);
-    DrawContext dc{cache,  ctx.doc, ctx.scene,  ctx.transform, style, ctx.no_isolation, ctx.scene_blends,
-                   memory, logs[band], frame};
+    DrawContext dc{
+        cache,  ctx.doc,    ctx.scene, ctx.transform, style, ctx.no_isolation, ctx.scene_blends,
+        memory, logs[band], frame};
     draw_band(plan, first, last, dc, rows);
     builds[band] = dc.geometry_builds;
   };
@@ -923,13 +986,15 @@ void draw_ops(const RenderContext& ctx, const RenderOverride& style, const Frame
     std::size_t first_layer = plan.layers.size(), end_layer = 0;
     for (std::size_t k = first; k < last; ++k) {
       const PlanOp& op = plan.ops[k];
-      if (op.kind == PlanOp::Kind::Draw) first_item = std::min(first_item, op.first), end_item = std::max(end_item, op.end);
-      if (op.kind == PlanOp::Kind::Open) first_layer = std::min(first_layer, op.layer), end_layer = op.layer + 1;
+      if (op.kind == PlanOp::Kind::Draw)
+        first_item = std::min(first_item, op.first), end_item = std::max(end_item, op.end);
+      if (op.kind == PlanOp::Kind::Open)
+        first_layer = std::min(first_layer, op.layer), end_layer = op.layer + 1;
     }
     end_item = std::max(first_item, end_item);
     const std::vector<std::uint32_t> edges =
-        band_edges(row_costs(plan, ctx.scene, style, target.width(), first_item, end_item, first_layer,
-                             std::max(first_layer, end_layer)),
+        band_edges(row_costs(plan, ctx.scene, style, target.width(), first_item, end_item,
+                             first_layer, std::max(first_layer, end_layer)),
                    target.height(), bands);
 
     // A slot for each vector item more than one band reaches, and for every mask item.
@@ -941,7 +1006,8 @@ void draw_ops(const RenderContext& ctx, const RenderOverride& style, const Frame
     for (std::size_t k = first_item; k < end_item; ++k) {
       if (!is_path(ctx.scene.items[k])) continue;
       unsigned reached = 0;
-      for (unsigned b = 0; b < bands && reached < 2; ++b) reached += touches(plan.reach[k], edges[b], edges[b + 1]);
+      for (unsigned b = 0; b < bands && reached < 2; ++b)
+        reached += touches(plan.reach[k], edges[b], edges[b + 1]);
       if (reached > 1) geometry.slot_of[k] = slots++;
     }
     for (std::size_t c = 0; c < plan.coverage_masks.size(); ++c) {
@@ -963,14 +1029,15 @@ void draw_ops(const RenderContext& ctx, const RenderOverride& style, const Frame
       const auto started = std::chrono::steady_clock::now();
       const std::uint32_t top = edges[b], bottom = edges[b + 1];
       draw(b, cache.frame_memory.band(b),
-           TargetRows(target.words() + std::size_t{top} * target.width(), target.width(), target.height(), top,
-                      bottom));
+           TargetRows(target.words() + std::size_t{top} * target.width(), target.width(),
+                      target.height(), top, bottom));
       took[b] = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     });
     cache.frame_counts.longest_band_seconds += *std::max_element(took.begin(), took.end());
     for (const double t : took) cache.frame_counts.mean_band_seconds += t / bands;
   }
-  for (NoteLog& log : logs) std::move(log.entries.begin(), log.entries.end(), std::back_inserter(notes));
+  for (NoteLog& log : logs)
+    std::move(log.entries.begin(), log.entries.end(), std::back_inserter(notes));
 
   FrameCounts& counts = cache.frame_counts;
   for (const std::uint64_t n : builds) counts.geometry_builds += n;
@@ -988,8 +1055,9 @@ void draw_ops(const RenderContext& ctx, const RenderOverride& style, const Frame
 // The plan's notes and the bands', in the one-band order; the plan's come first at one place, as
 // a bitmap is decoded before it is drawn.
 void add_notes(RenderCache& cache, std::vector<NoteLog::Entry> all) {
-  std::stable_sort(all.begin(), all.end(),
-                   [](const NoteLog::Entry& a, const NoteLog::Entry& b) { return a.ordinal < b.ordinal; });
+  std::stable_sort(all.begin(), all.end(), [](const NoteLog::Entry& a, const NoteLog::Entry& b) {
+    return a.ordinal < b.ordinal;
+  });
   for (const NoteLog::Entry& n : all) cache.note(n.text);
 }
 
@@ -1020,7 +1088,8 @@ struct PlannedFrame {
     ctx.cache.peak_offscreen_bytes = planning.offscreen_peak;
   }
 
-  static std::vector<std::uint32_t>& fitted_thin_line_scratch(RenderCache& cache, const Pixmap& target) {
+  static std::vector<std::uint32_t>& fitted_thin_line_scratch(RenderCache& cache,
+                                                              const Pixmap& target) {
     fit_frame_memory(cache, target);
     return cache.frame_memory.thin_line_scratch();
   }
@@ -1029,7 +1098,8 @@ struct PlannedFrame {
 }  // namespace
 
 void render_frame(RenderCache& cache, const core::Document& doc, const core::EvalScene& scene,
-                  const core::Affine& transform, Pixmap& target, const RenderOverride& override_style) {
+                  const core::Affine& transform, Pixmap& target,
+                  const RenderOverride& override_style) {
   PlannedFrame f(cache, doc, scene, transform, target, override_style);
   std::vector<NoteLog::Entry> notes = f.plan.notes;
   draw_ops(f.ctx, override_style, f.plan, 0, f.plan.ops.size(), scene.items.size(), target, notes);
@@ -1065,7 +1135,8 @@ struct KeptScene::State {
   std::optional<Pixmap> picture;
   std::size_t picture_ops = 0;
   std::vector<NoteLog::Entry> picture_notes;
-  std::size_t last_boundary = 0;  // the last render's: the end of the steps it shared with the one before
+  std::size_t last_boundary =
+      0;  // the last render's: the end of the steps it shared with the one before
 };
 
 KeptScene::KeptScene() : state_(std::make_unique<State>()) {}
@@ -1087,13 +1158,16 @@ void KeptScene::release() { state_ = std::make_unique<State>(); }
 namespace {
 
 bool same_item(const core::EvalItem& a, const core::EvalItem& b) {
-  return a.element == b.element && a.xform == b.xform && a.color == b.color && a.owner_xform == b.owner_xform &&
-         a.owner == b.owner && a.mask == b.mask && a.group == b.group && a.pass == b.pass && a.outline == b.outline &&
+  return a.element == b.element && a.xform == b.xform && a.color == b.color &&
+         a.owner_xform == b.owner_xform && a.owner == b.owner && a.mask == b.mask &&
+         a.group == b.group && a.pass == b.pass && a.outline == b.outline &&
          a.layer_color == b.layer_color && a.guide == b.guide && a.blend == b.blend;
 }
 
-SharedPixmap drawn_bitmap(const RenderCache& cache, const core::Document& doc, const core::EvalItem& item) {
-  const auto* bitmap = item.element ? std::get_if<core::BitmapElement>(&item.element->type) : nullptr;
+SharedPixmap drawn_bitmap(const RenderCache& cache, const core::Document& doc,
+                          const core::EvalItem& item) {
+  const auto* bitmap =
+      item.element ? std::get_if<core::BitmapElement>(&item.element->type) : nullptr;
   return bitmap ? kept_bitmap(cache, doc, bitmap->asset) : nullptr;
 }
 
@@ -1105,9 +1179,10 @@ std::vector<SharedPixmap> drawn_bitmaps(const RenderCache& cache, const core::Do
   return out;
 }
 
-bool same_mask(const core::EvalMask& a, const std::vector<SharedPixmap>& a_bitmaps, const core::EvalMask& b,
-               const std::vector<SharedPixmap>& b_bitmaps) {
-  if (a.mask != b.mask || a.group != b.group || a.layer != b.layer || a.position != b.position) return false;
+bool same_mask(const core::EvalMask& a, const std::vector<SharedPixmap>& a_bitmaps,
+               const core::EvalMask& b, const std::vector<SharedPixmap>& b_bitmaps) {
+  if (a.mask != b.mask || a.group != b.group || a.layer != b.layer || a.position != b.position)
+    return false;
   if (a.items.size() != b.items.size() || a_bitmaps != b_bitmaps) return false;
   for (std::size_t k = 0; k < a.items.size(); ++k) {
     if (!same_item(a.items[k], b.items[k])) return false;
@@ -1116,14 +1191,15 @@ bool same_mask(const core::EvalMask& a, const std::vector<SharedPixmap>& a_bitma
 }
 
 bool same_group(const core::EvalGroup& a, const core::EvalGroup& b) {
-  return a.owner == b.owner && a.parent == b.parent && a.mask == b.mask && a.opacity == b.opacity && a.blend == b.blend;
+  return a.owner == b.owner && a.parent == b.parent && a.mask == b.mask && a.opacity == b.opacity &&
+         a.blend == b.blend;
 }
 
 }  // namespace
 
-std::size_t render_frame_kept(RenderCache& cache, const core::Document& doc, const core::EvalScene& scene,
-                              const core::Affine& transform, Pixmap& target, KeptScene& kept,
-                              std::uint64_t backdrop) {
+std::size_t render_frame_kept(RenderCache& cache, const core::Document& doc,
+                              const core::EvalScene& scene, const core::Affine& transform,
+                              Pixmap& target, KeptScene& kept, std::uint64_t backdrop) {
   const RenderOverride style;
   PlannedFrame f(cache, doc, scene, transform, target, style);
   const RenderContext& ctx = f.ctx;
@@ -1134,7 +1210,8 @@ std::size_t render_frame_kept(RenderCache& cache, const core::Document& doc, con
   std::vector<SharedPixmap> item_bitmaps = drawn_bitmaps(cache, doc, scene.items);
   std::vector<std::vector<SharedPixmap>> mask_bitmaps;
   mask_bitmaps.reserve(scene.masks.size());
-  for (const core::EvalMask& mask : scene.masks) mask_bitmaps.push_back(drawn_bitmaps(cache, doc, mask.items));
+  for (const core::EvalMask& mask : scene.masks)
+    mask_bitmaps.push_back(drawn_bitmaps(cache, doc, mask.items));
 
   // The first item unlike the last render's, and the last place before it where the layer stack is
   // empty and every step so far was the last render's: the frame there is the same.
@@ -1158,8 +1235,8 @@ std::size_t render_frame_kept(RenderCache& cache, const core::Document& doc, con
         if (!(layer == s.layers[op.layer])) break;
         const std::size_t e = layer.enclosure.index;
         const bool alike = layer.enclosure.kind == Enclosure::Kind::Mask
-                               ? e < s.masks.size() && same_mask(scene.masks[e], mask_bitmaps[e], s.masks[e],
-                                                                 s.mask_bitmaps[e])
+                               ? e < s.masks.size() && same_mask(scene.masks[e], mask_bitmaps[e],
+                                                                 s.masks[e], s.mask_bitmaps[e])
                                : e < s.groups.size() && same_group(scene.groups[e], s.groups[e]);
         if (!alike) break;
         ++depth;
@@ -1200,7 +1277,8 @@ std::size_t render_frame_kept(RenderCache& cache, const core::Document& doc, con
     notes.insert(notes.end(), drawn.begin(), drawn.end());
     from = boundary;
   }
-  draw_ops(ctx, style, plan, from, plan.ops.size(), scene.items.size() - items_before(from), target, notes);
+  draw_ops(ctx, style, plan, from, plan.ops.size(), scene.items.size() - items_before(from), target,
+           notes);
   f.finish(std::move(notes));
 
   s.key = key;

@@ -36,7 +36,9 @@ thread_local std::vector<std::uint32_t>* tl_kept_scratch = nullptr;
 
 int& render_depth() { return tl_render_depth; }
 bool& thin_line_fix_failed() { return tl_thin_line_fix_failed; }
-std::vector<std::uint32_t>& thin_line_scratch() { return tl_kept_scratch ? *tl_kept_scratch : tl_thin_line_scratch; }
+std::vector<std::uint32_t>& thin_line_scratch() {
+  return tl_kept_scratch ? *tl_kept_scratch : tl_thin_line_scratch;
+}
 void release_thin_line_scratch() { std::vector<std::uint32_t>().swap(thin_line_scratch()); }
 bool thin_line_scratch_kept() { return tl_kept_scratch != nullptr; }
 
@@ -125,7 +127,8 @@ void PieceContexts::clear() {
 }
 
 cairo_t* PieceContexts::begin(unsigned char* data, int width, int height, int stride) {
-  auto it = std::find_if(pieces_.begin(), pieces_.end(), [&](const Piece& p) { return p.data == data; });
+  auto it =
+      std::find_if(pieces_.begin(), pieces_.end(), [&](const Piece& p) { return p.data == data; });
   if (it != pieces_.end() && (it->width != width || it->height != height)) {
     cairo_destroy(it->cr);
     cairo_surface_finish(it->surface);
@@ -134,7 +137,8 @@ cairo_t* PieceContexts::begin(unsigned char* data, int width, int height, int st
     it = pieces_.end();
   }
   if (it == pieces_.end()) {
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, width, height, stride);
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, width, height, stride);
     pieces_.push_back({data, width, height, surface, cairo_create(surface)});
     it = pieces_.end() - 1;
   } else {
@@ -149,7 +153,8 @@ cairo_t* PieceContexts::begin(unsigned char* data, int width, int height, int st
 void PieceContexts::finish(cairo_t* cr) {
   cairo_restore(cr);
   cairo_new_path(cr);
-  const auto it = std::find_if(pieces_.begin(), pieces_.end(), [&](const Piece& p) { return p.cr == cr; });
+  const auto it =
+      std::find_if(pieces_.begin(), pieces_.end(), [&](const Piece& p) { return p.cr == cr; });
   if (it == pieces_.end()) return;
   cairo_surface_flush(it->surface);
   if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
@@ -160,7 +165,8 @@ void PieceContexts::finish(cairo_t* cr) {
   }
 }
 
-void with_target_tiles(TargetRows target, double x0, double y0, double x1, double y1, PieceDraw draw) {
+void with_target_tiles(TargetRows target, double x0, double y0, double x1, double y1,
+                       PieceDraw draw) {
   // One pixel of slack for anti-aliasing; a box that is not a number covers everything.
   const auto lo = [](double v, std::uint32_t side) -> std::uint64_t {
     if (!(v - 1.0 > 0.0)) return 0;
@@ -180,7 +186,8 @@ void with_target_tiles(TargetRows target, double x0, double y0, double x1, doubl
   // Pieces are counted from the first row: a band's pieces start on its own rows.
   for (std::uint64_t ty = first + (by0 - first) / cairo_side_limit * cairo_side_limit; ty < by1;
        ty += cairo_side_limit) {
-    for (std::uint64_t tx = bx0 / cairo_side_limit * cairo_side_limit; tx < bx1; tx += cairo_side_limit) {
+    for (std::uint64_t tx = bx0 / cairo_side_limit * cairo_side_limit; tx < bx1;
+         tx += cairo_side_limit) {
       const int tw = static_cast<int>(std::min<std::uint64_t>(cairo_side_limit, width - tx));
       const int th = static_cast<int>(std::min<std::uint64_t>(cairo_side_limit, last - ty));
       auto* data = reinterpret_cast<unsigned char*>(target.words + (ty - first) * width + tx);
@@ -190,7 +197,8 @@ void with_target_tiles(TargetRows target, double x0, double y0, double x1, doubl
         target.contexts->finish(cr);
         continue;
       }
-      cairo_surface_t* surface = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, tw, th, stride);
+      cairo_surface_t* surface =
+          cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, tw, th, stride);
       cairo_t* cr = cairo_create(surface);
       draw(cr, static_cast<std::uint32_t>(tx), static_cast<std::uint32_t>(ty));
       cairo_destroy(cr);
@@ -205,11 +213,13 @@ void with_source_pieces(SourceRows source, SourcePieceDraw draw) {
   for (std::uint64_t py = source.first_row; py < source.last_row; py += cairo_side_limit) {
     for (std::uint64_t px = 0; px < source.width; px += cairo_side_limit) {
       const int pw = static_cast<int>(std::min<std::uint64_t>(cairo_side_limit, source.width - px));
-      const int ph = static_cast<int>(std::min<std::uint64_t>(cairo_side_limit, source.last_row - py));
+      const int ph =
+          static_cast<int>(std::min<std::uint64_t>(cairo_side_limit, source.last_row - py));
       // The rasteriser only reads a source surface; its interface takes the bytes as writable.
-      auto* data = const_cast<unsigned char*>(
-          reinterpret_cast<const unsigned char*>(source.words + (py - source.first_row) * source.width + px));
-      cairo_surface_t* surface = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, pw, ph, stride);
+      auto* data = const_cast<unsigned char*>(reinterpret_cast<const unsigned char*>(
+          source.words + (py - source.first_row) * source.width + px));
+      cairo_surface_t* surface =
+          cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, pw, ph, stride);
       draw(surface, static_cast<std::uint32_t>(px), static_cast<std::uint32_t>(py));
       cairo_surface_finish(surface);
       cairo_surface_destroy(surface);
@@ -236,8 +246,8 @@ void emit_path(cairo_t* cr, const RasterPath& path) {
         const FPoint e = path.points[i++];
         // The quadratic as the cubic with the same curve.
         const double k = 2.0 / 3.0;
-        cairo_curve_to(cr, last.x + k * (q.x - last.x), last.y + k * (q.y - last.y), e.x + k * (q.x - e.x),
-                       e.y + k * (q.y - e.y), e.x, e.y);
+        cairo_curve_to(cr, last.x + k * (q.x - last.x), last.y + k * (q.y - last.y),
+                       e.x + k * (q.x - e.x), e.y + k * (q.y - e.y), e.x, e.y);
         last = e;
         break;
       }
@@ -314,8 +324,9 @@ bool set_source(cairo_t* cr, const Shader& shader) {
 }
 
 std::optional<RasterPath> transform_path(const RasterPath& path, const core::Affine& affine) {
-  const float a = static_cast<float>(affine.a), b = static_cast<float>(affine.b), c = static_cast<float>(affine.c),
-              d = static_cast<float>(affine.d), tx = static_cast<float>(affine.tx), ty = static_cast<float>(affine.ty);
+  const float a = static_cast<float>(affine.a), b = static_cast<float>(affine.b),
+              c = static_cast<float>(affine.c), d = static_cast<float>(affine.d),
+              tx = static_cast<float>(affine.tx), ty = static_cast<float>(affine.ty);
   RasterPath out = path;
   float l = std::numeric_limits<float>::infinity(), t = l, r = -l, bo = -l;
   for (FPoint& p : out.points) {
@@ -401,7 +412,8 @@ void append_device_as(DevicePath& out, const RasterPath& path, const core::Affin
   }
 }
 
-void append_device(DevicePath& out, const RasterPath& path, const core::Affine& ctm, bool identity) {
+void append_device(DevicePath& out, const RasterPath& path, const core::Affine& ctm,
+                   bool identity) {
   if (identity) {
     append_device_as<true>(out, path, ctm);
   } else {
@@ -427,7 +439,8 @@ void emit_device(cairo_t* cr, const DevicePath& path, std::uint32_t ox, std::uin
         break;
       case RasterPath::Verb::Quad:
       case RasterPath::Verb::Cubic:
-        cairo_curve_to(cr, p[0].x - dx, p[0].y - dy, p[1].x - dx, p[1].y - dy, p[2].x - dx, p[2].y - dy);
+        cairo_curve_to(cr, p[0].x - dx, p[0].y - dy, p[1].x - dx, p[1].y - dy, p[2].x - dx,
+                       p[2].y - dy);
         p += 3;
         break;
       case RasterPath::Verb::Close: cairo_close_path(cr); break;
@@ -455,8 +468,9 @@ void DeviceShape::clear() {
 }
 
 std::size_t DeviceShape::kept_bytes() const {
-  return path.verbs.capacity() + path.points.capacity() * sizeof(core::Pt) + dirty.capacity() * sizeof(DirtyRect) +
-         fallback.verbs.capacity() + fallback.points.capacity() * sizeof(core::Pt);
+  return path.verbs.capacity() + path.points.capacity() * sizeof(core::Pt) +
+         dirty.capacity() * sizeof(DirtyRect) + fallback.verbs.capacity() +
+         fallback.points.capacity() * sizeof(core::Pt);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -468,8 +482,8 @@ struct Box {
   core::Pt min;
   core::Pt max;
   bool in_trusted_square() const {
-    return min.x >= -trusted_coordinate && min.y >= -trusted_coordinate && max.x <= trusted_coordinate &&
-           max.y <= trusted_coordinate;
+    return min.x >= -trusted_coordinate && min.y >= -trusted_coordinate &&
+           max.x <= trusted_coordinate && max.y <= trusted_coordinate;
   }
 };
 
@@ -495,31 +509,36 @@ void apply_paint_state(cairo_t* cr, const RasterPaint& paint) {
 RasterPaint stepped(const RasterPaint& paint, const ShaderSteps& steps, std::size_t count) {
   RasterPaint out = paint;
   if (!out.shader.is_solid()) {
-    for (std::size_t k = 0; k < count; ++k) out.shader.set_transform(core::affine_then(out.shader.transform(), steps.steps[k]));
+    for (std::size_t k = 0; k < count; ++k)
+      out.shader.set_transform(core::affine_then(out.shader.transform(), steps.steps[k]));
   }
   return out;
 }
 
 void draw_fill(TargetRows target, const DeviceShape& shape, const RasterPaint& paint) {
-  with_target_tiles(target, shape.x0, shape.y0, shape.x1, shape.y1, [&](cairo_t* cr, std::uint32_t ox, std::uint32_t oy) {
-    emit_device(cr, shape.path, ox, oy);
-    if (!set_tile_matrix(cr, shape.ctm, ox, oy)) return;
-    apply_paint_state(cr, paint);
-    cairo_set_fill_rule(cr, shape.rule == core::FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-    if (!set_source(cr, paint.shader)) return;
-    if (!paint.shader.is_solid() && paint.opacity < 1.0) {
-      cairo_clip(cr);
-      cairo_paint_with_alpha(cr, std::max(paint.opacity, 0.0));
-    } else {
-      cairo_fill(cr);
-    }
-  });
+  with_target_tiles(target, shape.x0, shape.y0, shape.x1, shape.y1,
+                    [&](cairo_t* cr, std::uint32_t ox, std::uint32_t oy) {
+                      emit_device(cr, shape.path, ox, oy);
+                      if (!set_tile_matrix(cr, shape.ctm, ox, oy)) return;
+                      apply_paint_state(cr, paint);
+                      cairo_set_fill_rule(cr, shape.rule == core::FillRule::EvenOdd
+                                                  ? CAIRO_FILL_RULE_EVEN_ODD
+                                                  : CAIRO_FILL_RULE_WINDING);
+                      if (!set_source(cr, paint.shader)) return;
+                      if (!paint.shader.is_solid() && paint.opacity < 1.0) {
+                        cairo_clip(cr);
+                        cairo_paint_with_alpha(cr, std::max(paint.opacity, 0.0));
+                      } else {
+                        cairo_fill(cr);
+                      }
+                    });
 }
 
 }  // namespace
 
-bool build_fill(DeviceShape& out, const RasterPath& path, core::FillRule rule, const core::Affine& affine,
-                std::uint32_t width, std::uint32_t height, ShaderSteps steps) {
+bool build_fill(DeviceShape& out, const RasterPath& path, core::FillRule rule,
+                const core::Affine& affine, std::uint32_t width, std::uint32_t height,
+                ShaderSteps steps) {
   out.clear();
   const auto box = transformed_bounds(path, affine);
   if (!box) return false;
@@ -543,8 +562,8 @@ bool build_fill(DeviceShape& out, const RasterPath& path, core::FillRule rule, c
   return true;
 }
 
-bool raster_fill_helper(TargetRows target, const RasterPath& path, const RasterPaint& paint, core::FillRule rule,
-                        const core::Affine& affine) {
+bool raster_fill_helper(TargetRows target, const RasterPath& path, const RasterPaint& paint,
+                        core::FillRule rule, const core::Affine& affine) {
   DeviceShape shape;
   const bool finite = build_fill(shape, path, rule, affine, target.width, target.height);
   draw_shape(target, shape, paint);
@@ -594,7 +613,8 @@ double stroker_reach_px(double width, core::LineCap cap, core::LineJoin join, do
                         const core::Affine& ctm) {
   constexpr double slack_px = 2.0;
   double expansion = cap == core::LineCap::Square ? 0.5 * sqrt2 : 0.5;
-  if (join == core::LineJoin::Miter) expansion = std::max(expansion, sqrt2 * std::max(miter_limit, 1.0));
+  if (join == core::LineJoin::Miter)
+    expansion = std::max(expansion, sqrt2 * std::max(miter_limit, 1.0));
   const double scale = std::abs(ctm.a) + std::abs(ctm.b) + std::abs(ctm.c) + std::abs(ctm.d);
   return expansion * width * std::max(scale, 1.0) + slack_px;
 }
@@ -610,10 +630,13 @@ double stroker_reach_px(double width, core::LineCap cap, core::LineJoin join, do
 // Fills are drawn into the band's rows as they are: cut by a band's edge they come out as in one
 // band but for rare pixels a level apart below the cut (the scan converter's state), and drawing
 // them whole would have each band that meets a large shape draw all of it.
-void stroke_whole(TargetRows target, double x0, double y0, double x1, double y1, double reach, PieceDraw draw) {
+void stroke_whole(TargetRows target, double x0, double y0, double x1, double y1, double reach,
+                  PieceDraw draw) {
   const double w = target.width, h = target.height;
-  const double sx0 = std::clamp(std::floor(x0 - reach), 0.0, w), sx1 = std::clamp(std::ceil(x1 + reach), 0.0, w);
-  const double sy0 = std::clamp(std::floor(y0 - reach), 0.0, h), sy1 = std::clamp(std::ceil(y1 + reach), 0.0, h);
+  const double sx0 = std::clamp(std::floor(x0 - reach), 0.0, w),
+               sx1 = std::clamp(std::ceil(x1 + reach), 0.0, w);
+  const double sy0 = std::clamp(std::floor(y0 - reach), 0.0, h),
+               sy1 = std::clamp(std::ceil(y1 + reach), 0.0, h);
   if (!(sx1 > sx0) || !(sy1 > sy0) || (sy0 >= target.first_row && sy1 <= target.last_row)) {
     return with_target_tiles(target, x0, y0, x1, y1, draw);
   }
@@ -624,13 +647,16 @@ void stroke_whole(TargetRows target, double x0, double y0, double x1, double y1,
   for (std::uint64_t py = py_first; py < sy1; py += cairo_side_limit) {
     for (std::uint64_t px = px_first; px < sx1; px += cairo_side_limit) {
       const std::uint64_t bx0 = std::max<std::uint64_t>(px, static_cast<std::uint64_t>(sx0));
-      const std::uint64_t bx1 = std::min<std::uint64_t>(px + cairo_side_limit, static_cast<std::uint64_t>(sx1));
+      const std::uint64_t bx1 =
+          std::min<std::uint64_t>(px + cairo_side_limit, static_cast<std::uint64_t>(sx1));
       const std::uint64_t by0 = std::max<std::uint64_t>(py, static_cast<std::uint64_t>(sy0));
-      const std::uint64_t by1 = std::min<std::uint64_t>(py + cairo_side_limit, static_cast<std::uint64_t>(sy1));
+      const std::uint64_t by1 =
+          std::min<std::uint64_t>(py + cairo_side_limit, static_cast<std::uint64_t>(sy1));
       const std::uint64_t r0 = std::max<std::uint64_t>(by0, target.first_row);
       const std::uint64_t r1 = std::min<std::uint64_t>(by1, target.last_row);
       if (bx1 <= bx0 || r1 <= r0) continue;
-      const auto sw = static_cast<std::uint32_t>(bx1 - bx0), sh = static_cast<std::uint32_t>(by1 - by0);
+      const auto sw = static_cast<std::uint32_t>(bx1 - bx0),
+                 sh = static_cast<std::uint32_t>(by1 - by0);
       std::vector<std::uint32_t>& scratch = thin_line_scratch();
       try {
         scratch.resize(std::size_t{sw} * sh);
@@ -646,8 +672,8 @@ void stroke_whole(TargetRows target, double x0, double y0, double x1, double y1,
       const TargetRows piece(scratch.data(), sw, sh, 0, sh);
       copy_pixmap_block(target, x, row, piece, 0, scratch_row, sw, rows);
       cairo_surface_t* surface = cairo_image_surface_create_for_data(
-          reinterpret_cast<unsigned char*>(scratch.data()), CAIRO_FORMAT_ARGB32, static_cast<int>(sw),
-          static_cast<int>(sh), static_cast<int>(sw * 4));
+          reinterpret_cast<unsigned char*>(scratch.data()), CAIRO_FORMAT_ARGB32,
+          static_cast<int>(sw), static_cast<int>(sh), static_cast<int>(sw * 4));
       cairo_t* cr = cairo_create(surface);
       draw(cr, x, static_cast<std::uint32_t>(by0));
       cairo_destroy(cr);
@@ -661,47 +687,51 @@ void stroke_whole(TargetRows target, double x0, double y0, double x1, double y1,
 
 // A hairline of a device-space path. The rasteriser draws no hairlines of its own, so one is a
 // one-pixel stroke at the hairline's coverage; round joins keep its corners free of spikes.
-void stroke_hairline(TargetRows target, const DevicePath& device, const double box[4], const RasterPaint& paint,
-                     core::LineCap cap, float coverage) {
+void stroke_hairline(TargetRows target, const DevicePath& device, const double box[4],
+                     const RasterPaint& paint, core::LineCap cap, float coverage) {
   constexpr double hairline_width_px = 1.0;
-  const double reach = stroker_reach_px(hairline_width_px, cap, core::LineJoin::Round, 1.0, core::Affine{});
-  stroke_whole(target, box[0], box[1], box[2], box[3], reach, [&](cairo_t* cr, std::uint32_t ox, std::uint32_t oy) {
-    set_tile_matrix(cr, core::Affine{}, ox, oy);
-    apply_paint_state(cr, paint);
-    cairo_set_line_width(cr, hairline_width_px);
-    cairo_set_line_cap(cr, cairo_cap(cap));
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    const double alpha = std::clamp(static_cast<double>(coverage), 0.0, 1.0) *
-                         (paint.shader.is_solid() ? 1.0 : std::clamp(paint.opacity, 0.0, 1.0));
-    // The context maps device pixels moved by the piece's position: the points go in as they are.
-    if (paint.shader.is_solid()) {
-      const auto& c = paint.shader.color();
-      set_solid_source(cr, c[0], c[1], c[2], c[3] * alpha);
-      emit_device(cr, device, 0, 0);
-      cairo_stroke(cr);
-      return;
-    }
-    if (alpha >= 1.0) {
-      if (!set_source(cr, paint.shader)) return;
-      emit_device(cr, device, 0, 0);
-      cairo_stroke(cr);
-      return;
-    }
-    cairo_push_group(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    if (set_source(cr, paint.shader)) {
-      emit_device(cr, device, 0, 0);
-      cairo_stroke(cr);
-    }
-    cairo_pop_group_to_source(cr);
-    cairo_set_operator(cr, paint.op);
-    cairo_paint_with_alpha(cr, alpha);
-  });
+  const double reach =
+      stroker_reach_px(hairline_width_px, cap, core::LineJoin::Round, 1.0, core::Affine{});
+  stroke_whole(target, box[0], box[1], box[2], box[3], reach,
+               [&](cairo_t* cr, std::uint32_t ox, std::uint32_t oy) {
+                 set_tile_matrix(cr, core::Affine{}, ox, oy);
+                 apply_paint_state(cr, paint);
+                 cairo_set_line_width(cr, hairline_width_px);
+                 cairo_set_line_cap(cr, cairo_cap(cap));
+                 cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+                 const double alpha =
+                     std::clamp(static_cast<double>(coverage), 0.0, 1.0) *
+                     (paint.shader.is_solid() ? 1.0 : std::clamp(paint.opacity, 0.0, 1.0));
+                 // The context maps device pixels moved by the piece's position: the points go in
+                 // as they are.
+                 if (paint.shader.is_solid()) {
+                   const auto& c = paint.shader.color();
+                   set_solid_source(cr, c[0], c[1], c[2], c[3] * alpha);
+                   emit_device(cr, device, 0, 0);
+                   cairo_stroke(cr);
+                   return;
+                 }
+                 if (alpha >= 1.0) {
+                   if (!set_source(cr, paint.shader)) return;
+                   emit_device(cr, device, 0, 0);
+                   cairo_stroke(cr);
+                   return;
+                 }
+                 cairo_push_group(cr);
+                 cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+                 if (set_source(cr, paint.shader)) {
+                   emit_device(cr, device, 0, 0);
+                   cairo_stroke(cr);
+                 }
+                 cairo_pop_group_to_source(cr);
+                 cairo_set_operator(cr, paint.op);
+                 cairo_paint_with_alpha(cr, alpha);
+               });
 }
 
 // The box of the points grown by 3, cut to the area [6, area_w) × [6, area_h).
-void add_dirty_box(std::vector<DirtyRect>& out, std::initializer_list<FPoint> points, std::int64_t area_w,
-                   std::int64_t area_h) {
+void add_dirty_box(std::vector<DirtyRect>& out, std::initializer_list<FPoint> points,
+                   std::int64_t area_w, std::int64_t area_h) {
   constexpr double grow = 3.0;
   double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
   for (const FPoint p : points) {
@@ -718,12 +748,13 @@ void add_dirty_box(std::vector<DirtyRect>& out, std::initializer_list<FPoint> po
   const std::int64_t cx0 = std::max(rx, scratch_margin_px), cy0 = std::max(ry, scratch_margin_px);
   const std::int64_t cx1 = std::min(rx1, area_w), cy1 = std::min(ry1, area_h);
   if (cx1 <= cx0 || cy1 <= cy0) return;
-  out.push_back({static_cast<std::int32_t>(cx0), static_cast<std::int32_t>(cy0), static_cast<std::uint32_t>(cx1 - cx0),
-                 static_cast<std::uint32_t>(cy1 - cy0)});
+  out.push_back({static_cast<std::int32_t>(cx0), static_cast<std::int32_t>(cy0),
+                 static_cast<std::uint32_t>(cx1 - cx0), static_cast<std::uint32_t>(cy1 - cy0)});
 }
 
 // Small boxes along the path: a long diagonal dirties a band, not its whole bounding box.
-void dirty_rects(std::vector<DirtyRect>& out, const RasterPath& path, std::int64_t area_w, std::int64_t area_h) {
+void dirty_rects(std::vector<DirtyRect>& out, const RasterPath& path, std::int64_t area_w,
+                 std::int64_t area_h) {
   constexpr float piece_scale = 0.0625f;
   FPoint current{}, move{};
   std::size_t i = 0;
@@ -731,16 +762,17 @@ void dirty_rects(std::vector<DirtyRect>& out, const RasterPath& path, std::int64
     const FPoint d{to.x - from.x, to.y - from.y};
     const float pieces = std::ceil(std::min(std::abs(d.x), std::abs(d.y)) * piece_scale);
     if (std::isnan(pieces)) return;
-    const std::uint64_t n =
-        std::clamp<std::uint64_t>(pieces < 1.0f                                    ? 1
-                                  : pieces > static_cast<float>(dirty_piece_limit) ? dirty_piece_limit
-                                                                                   : static_cast<std::uint64_t>(pieces),
-                                  1, dirty_piece_limit);
+    const std::uint64_t n = std::clamp<std::uint64_t>(
+        pieces < 1.0f                                    ? 1
+        : pieces > static_cast<float>(dirty_piece_limit) ? dirty_piece_limit
+                                                         : static_cast<std::uint64_t>(pieces),
+        1, dirty_piece_limit);
     for (std::uint64_t k = 0; k < n; ++k) {
       const float t0 = static_cast<float>(k) / static_cast<float>(n);
       const float t1 = static_cast<float>(k + 1) / static_cast<float>(n);
-      add_dirty_box(out, {{from.x + d.x * t0, from.y + d.y * t0}, {from.x + d.x * t1, from.y + d.y * t1}}, area_w,
-                    area_h);
+      add_dirty_box(
+          out, {{from.x + d.x * t0, from.y + d.y * t0}, {from.x + d.x * t1, from.y + d.y * t1}},
+          area_w, area_h);
     }
   };
   for (const RasterPath::Verb verb : path.verbs) {
@@ -775,8 +807,8 @@ void dirty_rects(std::vector<DirtyRect>& out, const RasterPath& path, std::int64
 // A hairline near the top or left edge: the path is drawn in a scratch pixmap reaching beyond
 // the visible part's top-left, so that the rasteriser never meets a coordinate near its own
 // origin, and copied back box by box along the path.
-void build_thin_line(DeviceShape& out, const RasterPath& path, const core::Affine& affine, const Box& box,
-                     std::uint32_t width, std::uint32_t height) {
+void build_thin_line(DeviceShape& out, const RasterPath& path, const core::Affine& affine,
+                     const Box& box, std::uint32_t width, std::uint32_t height) {
   const double x0 = std::clamp(std::floor(box.min.x - near_edge_px), -box_limit, box_limit);
   const double y0 = std::clamp(std::floor(box.min.y - near_edge_px), -box_limit, box_limit);
   const double x1 = std::clamp(std::ceil(box.max.x + near_edge_px), -box_limit, box_limit);
@@ -789,10 +821,12 @@ void build_thin_line(DeviceShape& out, const RasterPath& path, const core::Affin
   const std::int64_t ey = std::min<std::int64_t>(iy0 + h, height);
   if (ex <= cx0 || ey <= cy0) return;
   const std::int64_t cw = ex - cx0, ch = ey - cy0;
-  const double ox = static_cast<double>(scratch_margin_px - cx0), oy = static_cast<double>(scratch_margin_px - cy0);
+  const double ox = static_cast<double>(scratch_margin_px - cx0),
+               oy = static_cast<double>(scratch_margin_px - cy0);
 
   constexpr double inner_lower = 1.5;  // a line may run one pixel past a picture edge …
-  constexpr double outer_lower = 5.0;  // … or, at the picture's own top and left, stays in the margin
+  constexpr double outer_lower =
+      5.0;  // … or, at the picture's own top and left, stays in the margin
   constexpr double upper_slack = 10.5;
   const ClipRect clip{ix0 > 0 ? inner_lower : outer_lower, iy0 > 0 ? inner_lower : outer_lower,
                       static_cast<double>(cw) + upper_slack, static_cast<double>(ch) + upper_slack};
@@ -805,7 +839,8 @@ void build_thin_line(DeviceShape& out, const RasterPath& path, const core::Affin
     built = build_raster_path(*device, core::Affine{1, 0, 0, 1, ox, oy}, clip, false);
   } else {
     built = build_raster_path(
-        path, core::Affine{affine.a, affine.b, affine.c, affine.d, affine.tx + ox, affine.ty + oy}, clip, false);
+        path, core::Affine{affine.a, affine.b, affine.c, affine.d, affine.tx + ox, affine.ty + oy},
+        clip, false);
   }
   if (!built) return;
 
@@ -832,18 +867,23 @@ void draw_thin_line(TargetRows target, const DeviceShape& shape, const RasterPai
   const auto fail = [&] {
     release_thin_line_scratch();
     if (shape.has_fallback) {
-      stroke_hairline(target, shape.fallback, shape.fallback_box, stepped(paint, shape.shader, shape.fallback_steps),
-                      shape.stroke.cap, shape.coverage);
+      stroke_hairline(target, shape.fallback, shape.fallback_box,
+                      stepped(paint, shape.shader, shape.fallback_steps), shape.stroke.cap,
+                      shape.coverage);
     }
     thin_line_fix_failed() = true;
   };
   const std::uint64_t sw = shape.scratch_width, sh = shape.scratch_height;
-  if (sw > max_pixmap_width || sh > max_pixmap_width || sw * sh >= (std::uint64_t{1} << 62)) return fail();
-  const std::int64_t row_shift = shape.visible_y - scratch_margin_px;  // scratch row + shift = picture row
+  if (sw > max_pixmap_width || sh > max_pixmap_width || sw * sh >= (std::uint64_t{1} << 62))
+    return fail();
+  const std::int64_t row_shift =
+      shape.visible_y - scratch_margin_px;  // scratch row + shift = picture row
   // Only the target's own rows go through the scratch: a band never touches another band's rows.
   const auto scratch_rows = static_cast<std::int64_t>(sh);
-  const std::int64_t first = std::clamp<std::int64_t>(target.first_row - row_shift, 0, scratch_rows);
-  const std::int64_t last = std::clamp<std::int64_t>(target.last_row - row_shift, first, scratch_rows);
+  const std::int64_t first =
+      std::clamp<std::int64_t>(target.first_row - row_shift, 0, scratch_rows);
+  const std::int64_t last =
+      std::clamp<std::int64_t>(target.last_row - row_shift, first, scratch_rows);
   if (last <= first) return;
   std::vector<std::uint32_t>& scratch = thin_line_scratch();
   try {
@@ -861,21 +901,22 @@ void draw_thin_line(TargetRows target, const DeviceShape& shape, const RasterPai
       if (bottom <= top) continue;
       copy(static_cast<std::uint32_t>(r.x), static_cast<std::uint32_t>(top),
            static_cast<std::uint32_t>(r.x + shape.visible_x - scratch_margin_px),
-           static_cast<std::uint32_t>(top + row_shift), r.w, static_cast<std::uint32_t>(bottom - top));
+           static_cast<std::uint32_t>(top + row_shift), r.w,
+           static_cast<std::uint32_t>(bottom - top));
     }
   };
   const TargetRows whole(scratch.data(), sw32, sh32, 0, sh32);
-  each_box([&](std::uint32_t sx, std::uint32_t sy, std::uint32_t tx, std::uint32_t ty, std::uint32_t w, std::uint32_t h) {
-    copy_pixmap_block(target, tx, ty, whole, sx, sy, w, h);
-  });
+  each_box([&](std::uint32_t sx, std::uint32_t sy, std::uint32_t tx, std::uint32_t ty,
+               std::uint32_t w,
+               std::uint32_t h) { copy_pixmap_block(target, tx, ty, whole, sx, sy, w, h); });
   // The whole scratch, as in one band: given fewer rows the rasteriser draws a line otherwise
   // (see `stroke_whole`).
   const double box[4] = {shape.x0, shape.y0, shape.x1, shape.y1};
-  stroke_hairline(whole, shape.path, box, stepped(paint, shape.shader, shape.shader.count), shape.stroke.cap,
-                  shape.coverage);
-  each_box([&](std::uint32_t sx, std::uint32_t sy, std::uint32_t tx, std::uint32_t ty, std::uint32_t w, std::uint32_t h) {
-    copy_pixmap_block(whole, sx, sy, target, tx, ty, w, h);
-  });
+  stroke_hairline(whole, shape.path, box, stepped(paint, shape.shader, shape.shader.count),
+                  shape.stroke.cap, shape.coverage);
+  each_box([&](std::uint32_t sx, std::uint32_t sy, std::uint32_t tx, std::uint32_t ty,
+               std::uint32_t w,
+               std::uint32_t h) { copy_pixmap_block(whole, sx, sy, target, tx, ty, w, h); });
   if (render_depth() == 0 && !thin_line_scratch_kept()) release_thin_line_scratch();
 }
 
@@ -903,8 +944,10 @@ bool has_point_subpath(const RasterPath& path) {
       on_start = true;
       continue;
     }
-    const std::size_t n = verb == RasterPath::Verb::Cubic ? 3 : verb == RasterPath::Verb::Quad ? 2
-                          : verb == RasterPath::Verb::Close ? 0 : 1;
+    const std::size_t n = verb == RasterPath::Verb::Cubic   ? 3
+                          : verb == RasterPath::Verb::Quad  ? 2
+                          : verb == RasterPath::Verb::Close ? 0
+                                                            : 1;
     for (std::size_t k = 0; k < n; ++k, ++i) on_start = on_start && path.points[i] == start;
     drawn = true;
   }
@@ -922,7 +965,8 @@ struct OutlineScratch {
     const std::size_t bytes = cubic.capacity() * sizeof(core::PathEl) +
                               stroke.vertices.capacity() * sizeof(core::StrokeScratch::Vertex) +
                               stroke.directions.capacity() * sizeof(core::Pt) +
-                              stroke.params.capacity() * sizeof(double) + stroke.ring.capacity() * sizeof(core::Pt);
+                              stroke.params.capacity() * sizeof(double) +
+                              stroke.ring.capacity() * sizeof(core::Pt);
     if (bytes > kept_path_limit_bytes) *this = OutlineScratch{};
   }
 };
@@ -948,8 +992,8 @@ class OutlineToPath final : public core::PolygonSink {
 // A thick stroke as the outline from the geometry's stroker, at a tolerance fine enough for the
 // device scale, filled like any shape (through the clipped route when it reaches far out).
 bool build_outline_stroke(DeviceShape& out, const RasterPath& path, const StrokeSettings& stroke,
-                          const core::Affine& affine, const core::Affine& narrow, double k, bool far,
-                          std::uint32_t width, std::uint32_t height, ShaderSteps steps) {
+                          const core::Affine& affine, const core::Affine& narrow, double k,
+                          bool far, std::uint32_t width, std::uint32_t height, ShaderSteps steps) {
   constexpr float max_resolution_scale = 2048.0f;
   constexpr double device_tolerance_px = 0.25;
   const auto length = [](double x, double y) {
@@ -961,8 +1005,9 @@ bool build_outline_stroke(DeviceShape& out, const RasterPath& path, const Stroke
   const float la = length(narrow.a, narrow.c), lb = length(narrow.b, narrow.d);
   const float larger = std::max(la, lb);
   float scale = std::isfinite(la) && std::isfinite(lb) && larger > 0.0f ? larger : 1.0f;
-  const double j = std::max({0.0, std::abs(static_cast<double>(path.left)), std::abs(static_cast<double>(path.top)),
-                             std::abs(static_cast<double>(path.right)), std::abs(static_cast<double>(path.bottom))});
+  const double j = std::max(
+      {0.0, std::abs(static_cast<double>(path.left)), std::abs(static_cast<double>(path.top)),
+       std::abs(static_cast<double>(path.right)), std::abs(static_cast<double>(path.bottom))});
   if (far) {
     scale = std::min(std::min(scale, max_resolution_scale),
                      static_cast<float>(trusted_coordinate / (j + k * stroke.width)));
@@ -1004,47 +1049,51 @@ bool build_outline_stroke(DeviceShape& out, const RasterPath& path, const Stroke
       case RasterPath::Verb::Close: cubic.push_back({core::PathEl::Verb::Close, {}, {}, {}}); break;
     }
   }
-  const core::StrokeShape shape{stroke.width, stroke.cap, stroke.join, std::max(stroke.miter_limit, 1.0f)};
+  const core::StrokeShape shape{stroke.width, stroke.cap, stroke.join,
+                                std::max(stroke.miter_limit, 1.0f)};
   PathBuilder b(take_path_storage());
   OutlineToPath sink(b);
   core::stroke_outline(cubic, shape, device_tolerance_px / scale, kept.stroke, sink);
   kept.trim();
   auto outline = b.finish();
   if (!outline) return true;
-  const bool finite = build_fill(out, *outline, core::FillRule::NonZero, affine, width, height, steps);
+  const bool finite =
+      build_fill(out, *outline, core::FillRule::NonZero, affine, width, height, steps);
   give_path_storage(std::move(*outline));
   return finite;
 }
 
 void draw_stroke(TargetRows target, const DeviceShape& shape, const RasterPaint& paint) {
   const StrokeSettings& settings = shape.stroke;
-  const double reach =
-      stroker_reach_px(settings.width, settings.cap, settings.join, settings.miter_limit, shape.ctm);
-  stroke_whole(target, shape.x0, shape.y0, shape.x1, shape.y1, reach, [&](cairo_t* cr, std::uint32_t ox, std::uint32_t oy) {
-    emit_device(cr, shape.path, ox, oy);
-    if (!set_tile_matrix(cr, shape.ctm, ox, oy)) return;
-    apply_paint_state(cr, paint);
-    const StrokeSettings& stroke = shape.stroke;
-    cairo_set_line_width(cr, stroke.width);
-    cairo_set_miter_limit(cr, std::max(stroke.miter_limit, 1.0f));
-    cairo_set_line_cap(cr, cairo_cap(stroke.cap));
-    cairo_set_line_join(cr, cairo_join(stroke.join));
-    if (!set_source(cr, paint.shader)) return;
-    if (!paint.shader.is_solid() && paint.opacity < 1.0) {
-      cairo_push_group(cr);
-      cairo_stroke(cr);
-      cairo_pop_group_to_source(cr);
-      cairo_paint_with_alpha(cr, std::max(paint.opacity, 0.0));
-    } else {
-      cairo_stroke(cr);
-    }
-  });
+  const double reach = stroker_reach_px(settings.width, settings.cap, settings.join,
+                                        settings.miter_limit, shape.ctm);
+  stroke_whole(target, shape.x0, shape.y0, shape.x1, shape.y1, reach,
+               [&](cairo_t* cr, std::uint32_t ox, std::uint32_t oy) {
+                 emit_device(cr, shape.path, ox, oy);
+                 if (!set_tile_matrix(cr, shape.ctm, ox, oy)) return;
+                 apply_paint_state(cr, paint);
+                 const StrokeSettings& stroke = shape.stroke;
+                 cairo_set_line_width(cr, stroke.width);
+                 cairo_set_miter_limit(cr, std::max(stroke.miter_limit, 1.0f));
+                 cairo_set_line_cap(cr, cairo_cap(stroke.cap));
+                 cairo_set_line_join(cr, cairo_join(stroke.join));
+                 if (!set_source(cr, paint.shader)) return;
+                 if (!paint.shader.is_solid() && paint.opacity < 1.0) {
+                   cairo_push_group(cr);
+                   cairo_stroke(cr);
+                   cairo_pop_group_to_source(cr);
+                   cairo_paint_with_alpha(cr, std::max(paint.opacity, 0.0));
+                 } else {
+                   cairo_stroke(cr);
+                 }
+               });
 }
 
 }  // namespace
 
-bool build_stroke(DeviceShape& out, const RasterPath& path, const StrokeSettings& stroke, const core::Affine& affine,
-                  bool anti_alias, std::uint32_t width, std::uint32_t height, ShaderSteps steps) {
+bool build_stroke(DeviceShape& out, const RasterPath& path, const StrokeSettings& stroke,
+                  const core::Affine& affine, bool anti_alias, std::uint32_t width,
+                  std::uint32_t height, ShaderSteps steps) {
   out.clear();
   const auto box = transformed_bounds(path, affine);
   if (!box) return false;
@@ -1064,13 +1113,15 @@ bool build_stroke(DeviceShape& out, const RasterPath& path, const StrokeSettings
 
   if (!hairline) {
     if (!(stroke.width > 0.0f) || !std::isfinite(stroke.width)) return true;
-    const double k =
-        stroke.join == core::LineJoin::Miter ? std::max(std::max<double>(stroke.miter_limit, 1.0), sqrt2) : sqrt2;
-    const double reach =
-        std::sqrt(affine.a * affine.a + affine.b * affine.b + affine.c * affine.c + affine.d * affine.d) *
-        (0.5 * stroke.width * k);
+    const double k = stroke.join == core::LineJoin::Miter
+                         ? std::max(std::max<double>(stroke.miter_limit, 1.0), sqrt2)
+                         : sqrt2;
+    const double reach = std::sqrt(affine.a * affine.a + affine.b * affine.b + affine.c * affine.c +
+                                   affine.d * affine.d) *
+                         (0.5 * stroke.width * k);
     const bool near = std::isfinite(reach) && box->min.x - reach >= -trusted_coordinate &&
-                      box->min.y - reach >= -trusted_coordinate && box->max.x + reach <= trusted_coordinate &&
+                      box->min.y - reach >= -trusted_coordinate &&
+                      box->max.x + reach <= trusted_coordinate &&
                       box->max.y + reach <= trusted_coordinate;
     // The rasteriser's stroker draws no square where a sub-path is a single point; the geometry's
     // stroker draws it on the path's own axes.
@@ -1081,7 +1132,8 @@ bool build_stroke(DeviceShape& out, const RasterPath& path, const StrokeSettings
     out.kind = DeviceShape::Kind::Stroke;
     out.ctm = n;
     append_device(out.path, path, n, false);
-    out.x0 = box->min.x - reach, out.y0 = box->min.y - reach, out.x1 = box->max.x + reach, out.y1 = box->max.y + reach;
+    out.x0 = box->min.x - reach, out.y0 = box->min.y - reach, out.x1 = box->max.x + reach,
+    out.y1 = box->max.y + reach;
     out.stroke = stroke;
     out.shader = steps;
     return true;
@@ -1107,27 +1159,31 @@ void draw_shape(TargetRows target, const DeviceShape& shape, const RasterPaint& 
   switch (shape.kind) {
     case DeviceShape::Kind::None: return;
     case DeviceShape::Kind::Fill:
-      if (shape.shader.count == 0 || paint.shader.is_solid()) return draw_fill(target, shape, paint);
+      if (shape.shader.count == 0 || paint.shader.is_solid())
+        return draw_fill(target, shape, paint);
       return draw_fill(target, shape, stepped(paint, shape.shader, shape.shader.count));
     case DeviceShape::Kind::Stroke:
-      if (shape.shader.count == 0 || paint.shader.is_solid()) return draw_stroke(target, shape, paint);
+      if (shape.shader.count == 0 || paint.shader.is_solid())
+        return draw_stroke(target, shape, paint);
       return draw_stroke(target, shape, stepped(paint, shape.shader, shape.shader.count));
     case DeviceShape::Kind::Hairline: {
       const double box[4] = {shape.x0, shape.y0, shape.x1, shape.y1};
       if (shape.shader.count == 0 || paint.shader.is_solid()) {
         return stroke_hairline(target, shape.path, box, paint, shape.stroke.cap, shape.coverage);
       }
-      return stroke_hairline(target, shape.path, box, stepped(paint, shape.shader, shape.shader.count),
-                             shape.stroke.cap, shape.coverage);
+      return stroke_hairline(target, shape.path, box,
+                             stepped(paint, shape.shader, shape.shader.count), shape.stroke.cap,
+                             shape.coverage);
     }
     case DeviceShape::Kind::ThinLine: return draw_thin_line(target, shape, paint);
   }
 }
 
-bool paint_path(TargetRows target, const RasterPath& path, const RasterPaint& paint, const StrokeSettings& stroke,
-                const core::Affine& affine) {
+bool paint_path(TargetRows target, const RasterPath& path, const RasterPaint& paint,
+                const StrokeSettings& stroke, const core::Affine& affine) {
   DeviceShape shape;
-  const bool finite = build_stroke(shape, path, stroke, affine, paint.anti_alias, target.width, target.height);
+  const bool finite =
+      build_stroke(shape, path, stroke, affine, paint.anti_alias, target.width, target.height);
   draw_shape(target, shape, paint);
   return finite;
 }
@@ -1137,7 +1193,8 @@ bool stroke_rect_outline(TargetRows target, float width, float height, const cor
   constexpr float least_side = 0.001f;
   width = std::isnan(width) ? least_side : std::max(width, least_side);
   height = std::isnan(height) ? least_side : std::max(height, least_side);
-  if (width >= std::numeric_limits<float>::max() || height >= std::numeric_limits<float>::max()) return true;
+  if (width >= std::numeric_limits<float>::max() || height >= std::numeric_limits<float>::max())
+    return true;
   RasterPaint paint;
   paint.shader = Shader::solid(color[0], color[1], color[2], color[3]);
   const StrokeSettings hairline{0.0f, 4.0f, core::LineCap::Butt, core::LineJoin::Miter};

@@ -110,7 +110,8 @@ void PathBuilder::closed_polygon(std::span<const core::Pt> ring) {
   path_.verbs.back() = RasterPath::Verb::Close;
   path_.points.resize(first_point + lines);
   FPoint* to = path_.points.data() + first_point;
-  for (std::size_t k = 1; k < ring.size(); ++k) *to++ = {static_cast<float>(ring[k].x), static_cast<float>(ring[k].y)};
+  for (std::size_t k = 1; k < ring.size(); ++k)
+    *to++ = {static_cast<float>(ring[k].x), static_cast<float>(ring[k].y)};
   last_was_move_ = false;
   has_drawing_ = true;
   open_ = false;
@@ -156,8 +157,12 @@ constexpr std::uint32_t split_depth_limit = 63;
 
 double axis_of(const HalfPlane& h, core::Pt p) { return h.axis_y ? p.y : p.x; }
 double other_of(const HalfPlane& h, core::Pt p) { return h.axis_y ? p.x : p.y; }
-bool inside(const HalfPlane& h, core::Pt p) { return h.keep_above ? axis_of(h, p) >= h.k : axis_of(h, p) <= h.k; }
-core::Pt project(const HalfPlane& h, core::Pt p) { return h.axis_y ? core::Pt{p.x, h.k} : core::Pt{h.k, p.y}; }
+bool inside(const HalfPlane& h, core::Pt p) {
+  return h.keep_above ? axis_of(h, p) >= h.k : axis_of(h, p) <= h.k;
+}
+core::Pt project(const HalfPlane& h, core::Pt p) {
+  return h.axis_y ? core::Pt{p.x, h.k} : core::Pt{h.k, p.y};
+}
 core::Pt mid(core::Pt a, core::Pt b) { return {(a.x + b.x) * 0.5, (a.y + b.y) * 0.5}; }
 
 std::array<Segment, 2> split_half(const Segment& s) {
@@ -191,7 +196,8 @@ void clip_segment_to_half_plane(const HalfPlane& plane, const Segment& segment, 
     out.push_back(Segment::line(project(plane, s), project(plane, e)));
     return;
   }
-  if (segment.count > 2 && depth <= split_depth_limit && (x1 - x0 >= split_extent || y1 - y0 >= split_extent)) {
+  if (segment.count > 2 && depth <= split_depth_limit &&
+      (x1 - x0 >= split_extent || y1 - y0 >= split_extent)) {
     const auto halves = split_half(segment);
     clip_segment_to_half_plane(plane, halves[0], depth + 1, out);
     clip_segment_to_half_plane(plane, halves[1], depth + 1, out);
@@ -206,7 +212,8 @@ void clip_segment_to_half_plane(const HalfPlane& plane, const Segment& segment, 
   } else {
     const double as = axis_of(plane, s), ae = axis_of(plane, e);
     const double us = other_of(plane, s), ue = other_of(plane, e);
-    const double u = std::clamp(us + (ue - us) * (plane.k - as) / (ae - as), std::min(us, ue), std::max(us, ue));
+    const double u =
+        std::clamp(us + (ue - us) * (plane.k - as) / (ae - as), std::min(us, ue), std::max(us, ue));
     const core::Pt x = plane.axis_y ? core::Pt{u, plane.k} : core::Pt{plane.k, u};
     if (s_in) {
       out.push_back(Segment::line(s, x));
@@ -237,12 +244,14 @@ core::Pt map_point(const core::Affine& m, FPoint p) {
           std::clamp(m.b * x + m.d * y + m.ty, -coordinate_clamp, coordinate_clamp)};
 }
 
-bool in_rect(const ClipRect& r, core::Pt p) { return p.x >= r.x0 && p.x <= r.x1 && p.y >= r.y0 && p.y <= r.y1; }
+bool in_rect(const ClipRect& r, core::Pt p) {
+  return p.x >= r.x0 && p.x <= r.x1 && p.y >= r.y0 && p.y <= r.y1;
+}
 
 }  // namespace
 
-std::optional<RasterPath> build_raster_path(const RasterPath& path, const core::Affine& affine, const ClipRect& clip,
-                                            bool close_all) {
+std::optional<RasterPath> build_raster_path(const RasterPath& path, const core::Affine& affine,
+                                            const ClipRect& clip, bool close_all) {
   std::vector<Subpath> subpaths;
   core::Pt current{0.0, 0.0};
   std::size_t pi = 0;
@@ -260,8 +269,10 @@ std::optional<RasterPath> build_raster_path(const RasterPath& path, const core::
         Segment s;
         s.count = n + 1;
         s.p[0] = current;
-        for (int i = 1; i <= n; ++i) s.p[static_cast<std::size_t>(i)] = map_point(affine, path.points[pi++]);
-        for (int i = n + 1; i < 4; ++i) s.p[static_cast<std::size_t>(i)] = s.p[static_cast<std::size_t>(n)];
+        for (int i = 1; i <= n; ++i)
+          s.p[static_cast<std::size_t>(i)] = map_point(affine, path.points[pi++]);
+        for (int i = n + 1; i < 4; ++i)
+          s.p[static_cast<std::size_t>(i)] = s.p[static_cast<std::size_t>(n)];
         current = s.end();
         subpaths.back().segments.push_back(s);
         break;
@@ -272,8 +283,10 @@ std::optional<RasterPath> build_raster_path(const RasterPath& path, const core::
     }
   }
 
-  const HalfPlane planes[] = {
-      {false, clip.x0, true}, {false, clip.x1, false}, {true, clip.y0, true}, {true, clip.y1, false}};
+  const HalfPlane planes[] = {{false, clip.x0, true},
+                              {false, clip.x1, false},
+                              {true, clip.y0, true},
+                              {true, clip.y1, false}};
   PathBuilder builder;
   std::vector<Segment> list;
   std::vector<Segment> next;
@@ -294,7 +307,8 @@ std::optional<RasterPath> build_raster_path(const RasterPath& path, const core::
       for (const Segment& seg : list) clip_segment_to_half_plane(plane, seg, 0, next);
       std::swap(list, next);
     }
-    if (removal && list.size() > 1 && list.back().count == 2 && list.back().end() == s) list.pop_back();
+    if (removal && list.size() > 1 && list.back().count == 2 && list.back().end() == s)
+      list.pop_back();
 
     const auto f = [](double v) { return static_cast<float>(v); };
     builder.move_to(f(list.front().start().x), f(list.front().start().y));
@@ -304,7 +318,8 @@ std::optional<RasterPath> build_raster_path(const RasterPath& path, const core::
       } else if (seg.count == 3) {
         builder.quad_to(f(seg.p[1].x), f(seg.p[1].y), f(seg.p[2].x), f(seg.p[2].y));
       } else {
-        builder.cubic_to(f(seg.p[1].x), f(seg.p[1].y), f(seg.p[2].x), f(seg.p[2].y), f(seg.p[3].x), f(seg.p[3].y));
+        builder.cubic_to(f(seg.p[1].x), f(seg.p[1].y), f(seg.p[2].x), f(seg.p[2].y), f(seg.p[3].x),
+                         f(seg.p[3].y));
       }
     }
     if (close_all || sub.closed) builder.close();

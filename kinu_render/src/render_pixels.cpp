@@ -87,24 +87,31 @@ Rgb blend_result(core::BlendMode mode, Rgb s, Rgb d) {
     case core::BlendMode::Saturation: return set_lum(with_saturation(d, max3(s) - min3(s)), lum(d));
     case core::BlendMode::Color: return set_lum(s, lum(d));
     case core::BlendMode::Luminosity: return set_lum(d, lum(s));
-    default: return {std::min(s.r + d.r, 1.0f), std::min(s.g + d.g, 1.0f), std::min(s.b + d.b, 1.0f)};
+    default:
+      return {std::min(s.r + d.r, 1.0f), std::min(s.g + d.g, 1.0f), std::min(s.b + d.b, 1.0f)};
   }
 }
 
-std::uint8_t to_byte(float v) { return static_cast<std::uint8_t>(std::clamp(std::round(v * 255.0f), 0.0f, 255.0f)); }
+std::uint8_t to_byte(float v) {
+  return static_cast<std::uint8_t>(std::clamp(std::round(v * 255.0f), 0.0f, 255.0f));
+}
 
 // The non-separable modes and add, pixel by pixel: the general compositing formula on
 // premultiplied values with the blend result in the overlap.
-void blend_own(TargetRows dest, std::int32_t dx, std::int32_t dy, SourceRows source, core::BlendMode mode, float o) {
+void blend_own(TargetRows dest, std::int32_t dx, std::int32_t dy, SourceRows source,
+               core::BlendMode mode, float o) {
   const std::int64_t c0 = std::max<std::int64_t>(-std::int64_t{dx}, 0);
   const std::int64_t c1 = std::min<std::int64_t>(std::int64_t{dest.width} - dx, source.width);
-  const std::int64_t r0 = std::max<std::int64_t>(std::int64_t{dest.first_row} - dy, source.first_row);
+  const std::int64_t r0 =
+      std::max<std::int64_t>(std::int64_t{dest.first_row} - dy, source.first_row);
   const std::int64_t r1 = std::min<std::int64_t>(std::int64_t{dest.last_row} - dy, source.last_row);
   if (c1 <= c0 || r1 <= r0) return;
   const float k = o / 255.0f;
   for (std::int64_t y = r0; y < r1; ++y) {
-    const std::uint32_t* srow = source.words + static_cast<std::size_t>(y - source.first_row) * source.width;
-    std::uint32_t* drow = dest.words + static_cast<std::size_t>(y + dy - dest.first_row) * dest.width;
+    const std::uint32_t* srow =
+        source.words + static_cast<std::size_t>(y - source.first_row) * source.width;
+    std::uint32_t* drow =
+        dest.words + static_cast<std::size_t>(y + dy - dest.first_row) * dest.width;
     for (std::int64_t x = c0; x < c1; ++x) {
       const core::Rgba8 sp = unpack_pixel(srow[x]);
       if (sp.a == 0) continue;
@@ -122,20 +129,21 @@ void blend_own(TargetRows dest, std::int32_t dx, std::int32_t dy, SourceRows sou
       const float out_a = std::max(sa + da * (1.0f - sa), 0.0f);
       const std::uint8_t a = out_a > 1.0f ? 255 : to_byte(out_a);
       const auto colour = [&](float c) { return c > 1.0f ? a : std::min(to_byte(c), a); };
-      dw = pack_pixel({colour(channel(dr, sr, bl.r)), colour(channel(dg, sg, bl.g)), colour(channel(db, sb, bl.b)), a});
+      dw = pack_pixel({colour(channel(dr, sr, bl.r)), colour(channel(dg, sg, bl.g)),
+                       colour(channel(db, sb, bl.b)), a});
     }
   }
 }
 
 }  // namespace
 
-void blend_pixels(Pixmap& dest, std::int32_t dx, std::int32_t dy, const Pixmap& source, core::BlendMode mode,
-                  float opacity) {
+void blend_pixels(Pixmap& dest, std::int32_t dx, std::int32_t dy, const Pixmap& source,
+                  core::BlendMode mode, float opacity) {
   blend_pixels_onto(dest, dx, dy, source, mode, opacity);
 }
 
-void blend_pixels_onto(TargetRows dest, std::int32_t dx, std::int32_t dy, SourceRows source, core::BlendMode mode,
-                       float opacity) {
+void blend_pixels_onto(TargetRows dest, std::int32_t dx, std::int32_t dy, SourceRows source,
+                       core::BlendMode mode, float opacity) {
   if (std::isnan(opacity)) return;
   const float o = std::min(std::max(opacity, 0.0f), 1.0f);
   if (o == 0.0f) return;
@@ -146,15 +154,17 @@ void blend_pixels_onto(TargetRows dest, std::int32_t dx, std::int32_t dy, Source
   const cairo_operator_t op = cairo_operator_of(mode);
   with_source_pieces(source, [&](cairo_surface_t* piece, std::uint32_t px, std::uint32_t py) {
     const double x = static_cast<double>(dx) + px, y = static_cast<double>(dy) + py;
-    const double w = cairo_image_surface_get_width(piece), h = cairo_image_surface_get_height(piece);
-    with_target_tiles(dest, x, y, x + w, y + h, [&](cairo_t* cr, std::uint32_t ox, std::uint32_t oy) {
-      cairo_set_operator(cr, op);
-      cairo_set_source_surface(cr, piece, x - ox, y - oy);
-      cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-      cairo_rectangle(cr, x - ox, y - oy, w, h);
-      cairo_clip(cr);
-      cairo_paint_with_alpha(cr, o);
-    });
+    const double w = cairo_image_surface_get_width(piece),
+                 h = cairo_image_surface_get_height(piece);
+    with_target_tiles(dest, x, y, x + w, y + h,
+                      [&](cairo_t* cr, std::uint32_t ox, std::uint32_t oy) {
+                        cairo_set_operator(cr, op);
+                        cairo_set_source_surface(cr, piece, x - ox, y - oy);
+                        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+                        cairo_rectangle(cr, x - ox, y - oy, w, h);
+                        cairo_clip(cr);
+                        cairo_paint_with_alpha(cr, o);
+                      });
   });
 }
 
@@ -185,27 +195,33 @@ bool resample_far(TargetRows target, const Pixmap& source, const PixmapPaint& pa
   if (!inv) return true;
   const double sw = source.width(), sh = source.height();
   const RasterPath rect = rect_path(0.0f, 0.0f, static_cast<float>(sw), static_cast<float>(sh));
-  const auto clip_path =
-      build_raster_path(rect, m, ClipRect{-4.0, -4.0, target.width + 4.0, target.height + 4.0}, true);
+  const auto clip_path = build_raster_path(
+      rect, m, ClipRect{-4.0, -4.0, target.width + 4.0, target.height + 4.0}, true);
   if (!clip_path) return true;
-  const std::int64_t x0 = std::max<std::int64_t>(static_cast<std::int64_t>(std::floor(clip_path->left)), 0);
+  const std::int64_t x0 =
+      std::max<std::int64_t>(static_cast<std::int64_t>(std::floor(clip_path->left)), 0);
   // Only the target's own rows are resampled: a band makes its part of the picture.
-  const std::int64_t y0 =
-      std::max<std::int64_t>(static_cast<std::int64_t>(std::floor(clip_path->top)), target.first_row);
-  const std::int64_t x1 = std::min<std::int64_t>(static_cast<std::int64_t>(std::ceil(clip_path->right)), target.width);
-  const std::int64_t y1 =
-      std::min<std::int64_t>(static_cast<std::int64_t>(std::ceil(clip_path->bottom)), target.last_row);
+  const std::int64_t y0 = std::max<std::int64_t>(
+      static_cast<std::int64_t>(std::floor(clip_path->top)), target.first_row);
+  const std::int64_t x1 =
+      std::min<std::int64_t>(static_cast<std::int64_t>(std::ceil(clip_path->right)), target.width);
+  const std::int64_t y1 = std::min<std::int64_t>(
+      static_cast<std::int64_t>(std::ceil(clip_path->bottom)), target.last_row);
   if (x1 <= x0 || y1 <= y0) return true;
-  auto layer = Pixmap::create(static_cast<std::uint32_t>(x1 - x0), static_cast<std::uint32_t>(y1 - y0));
+  auto layer =
+      Pixmap::create(static_cast<std::uint32_t>(x1 - x0), static_cast<std::uint32_t>(y1 - y0));
   if (!layer) return true;  // no memory for the resampled part: the image is left out
 
   const std::int64_t last_x = source.width() - 1, last_y = source.height() - 1;
   const auto at = [&](std::int64_t x, std::int64_t y) {
     return unpack_pixel(
-        source.words()[static_cast<std::size_t>(std::clamp<std::int64_t>(y, 0, last_y)) * source.width() +
+        source.words()[static_cast<std::size_t>(std::clamp<std::int64_t>(y, 0, last_y)) *
+                           source.width() +
                        static_cast<std::size_t>(std::clamp<std::int64_t>(x, 0, last_x))]);
   };
-  const auto to_index = [](double v) { return static_cast<std::int64_t>(std::clamp(std::floor(v), -1e15, 1e15)); };
+  const auto to_index = [](double v) {
+    return static_cast<std::int64_t>(std::clamp(std::floor(v), -1e15, 1e15));
+  };
   for (std::int64_t y = y0; y < y1; ++y) {
     std::uint32_t* row = layer->words() + static_cast<std::size_t>(y - y0) * layer->width();
     for (std::int64_t x = x0; x < x1; ++x) {
@@ -217,11 +233,13 @@ bool resample_far(TargetRows target, const Pixmap& source, const PixmapPaint& pa
       } else {
         const double u = s.x - 0.5, v = s.y - 0.5;
         const std::int64_t iu = to_index(u), iv = to_index(v);
-        const double fu = std::clamp(u - std::floor(u), 0.0, 1.0), fv = std::clamp(v - std::floor(v), 0.0, 1.0);
+        const double fu = std::clamp(u - std::floor(u), 0.0, 1.0),
+                     fv = std::clamp(v - std::floor(v), 0.0, 1.0);
         const core::Rgba8 q[4] = {at(iu, iv), at(iu + 1, iv), at(iu, iv + 1), at(iu + 1, iv + 1)};
         const double wgt[4] = {(1 - fu) * (1 - fv), fu * (1 - fv), (1 - fu) * fv, fu * fv};
         for (int k = 0; k < 4; ++k) {
-          c[0] += q[k].r * wgt[k], c[1] += q[k].g * wgt[k], c[2] += q[k].b * wgt[k], c[3] += q[k].a * wgt[k];
+          c[0] += q[k].r * wgt[k], c[1] += q[k].g * wgt[k], c[2] += q[k].b * wgt[k],
+              c[3] += q[k].a * wgt[k];
         }
       }
       const auto byte = [&](double v) {
@@ -232,19 +250,21 @@ bool resample_far(TargetRows target, const Pixmap& source, const PixmapPaint& pa
   }
   with_source_pieces(*layer, [&](cairo_surface_t* piece, std::uint32_t px, std::uint32_t py) {
     const double lx = static_cast<double>(x0) + px, ly = static_cast<double>(y0) + py;
-    const double pw = cairo_image_surface_get_width(piece), ph = cairo_image_surface_get_height(piece);
-    with_target_tiles(target, lx, ly, lx + pw, ly + ph, [&](cairo_t* cr, std::uint32_t ox, std::uint32_t oy) {
-      cairo_set_operator(cr, paint.op);
-      cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-      cairo_rectangle(cr, lx - ox, ly - oy, pw, ph);
-      cairo_clip(cr);
-      cairo_translate(cr, -static_cast<double>(ox), -static_cast<double>(oy));
-      emit_path(cr, *clip_path);
-      cairo_identity_matrix(cr);
-      cairo_set_source_surface(cr, piece, lx - ox, ly - oy);
-      cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-      cairo_fill(cr);
-    });
+    const double pw = cairo_image_surface_get_width(piece),
+                 ph = cairo_image_surface_get_height(piece);
+    with_target_tiles(target, lx, ly, lx + pw, ly + ph,
+                      [&](cairo_t* cr, std::uint32_t ox, std::uint32_t oy) {
+                        cairo_set_operator(cr, paint.op);
+                        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+                        cairo_rectangle(cr, lx - ox, ly - oy, pw, ph);
+                        cairo_clip(cr);
+                        cairo_translate(cr, -static_cast<double>(ox), -static_cast<double>(oy));
+                        emit_path(cr, *clip_path);
+                        cairo_identity_matrix(cr);
+                        cairo_set_source_surface(cr, piece, lx - ox, ly - oy);
+                        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+                        cairo_fill(cr);
+                      });
   });
   return true;
 }
@@ -257,9 +277,11 @@ namespace {
 // [x0, x1) × [y0, y1).
 void place_pixmap(TargetRows target, const Pixmap& source, const PixmapPaint& paint, double opacity,
                   const core::Affine& narrow, double x0, double y0, double x1, double y1) {
-  const cairo_filter_t filter = paint.quality == FilterQuality::Bilinear ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST;
+  const cairo_filter_t filter =
+      paint.quality == FilterQuality::Bilinear ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST;
   with_source_pieces(source, [&](cairo_surface_t* piece, std::uint32_t px, std::uint32_t py) {
-    const double pw = cairo_image_surface_get_width(piece), ph = cairo_image_surface_get_height(piece);
+    const double pw = cairo_image_surface_get_width(piece),
+                 ph = cairo_image_surface_get_height(piece);
     const core::Affine piece_to_user{1, 0, 0, 1, static_cast<double>(px), static_cast<double>(py)};
     const core::Affine m = core::affine_then(piece_to_user, narrow);
     with_target_tiles(target, x0, y0, x1, y1, [&](cairo_t* cr, std::uint32_t ox, std::uint32_t oy) {
@@ -282,15 +304,18 @@ bool draw_pixmap_transformed(TargetRows target, const Pixmap& source, const Pixm
   const double sw = source.width(), sh = source.height();
   bool trusted = true;
   double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
-  for (const core::Pt corner : {core::Pt{0, 0}, core::Pt{sw, 0}, core::Pt{0, sh}, core::Pt{sw, sh}}) {
+  for (const core::Pt corner :
+       {core::Pt{0, 0}, core::Pt{sw, 0}, core::Pt{0, sh}, core::Pt{sw, sh}}) {
     const core::Pt p = transform.apply(corner);
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
     trusted = trusted && std::abs(p.x) <= trusted_coordinate && std::abs(p.y) <= trusted_coordinate;
     x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
   }
-  const double opacity = std::isnan(paint.opacity) ? 0.0 : std::clamp<double>(paint.opacity, 0.0, 1.0);
+  const double opacity =
+      std::isnan(paint.opacity) ? 0.0 : std::clamp<double>(paint.opacity, 0.0, 1.0);
   if (opacity == 0.0) return true;
-  if (!trusted || extreme_scale(transform)) return resample_far(target, source, paint, opacity, transform);
+  if (!trusted || extreme_scale(transform))
+    return resample_far(target, source, paint, opacity, transform);
   const core::Affine narrow = narrow_affine(transform);
   const bool resampled = narrow.a != 1.0 || narrow.b != 0.0 || narrow.c != 0.0 || narrow.d != 1.0;
   if (resampled && (target.first_row > 0 || target.last_row < target.height)) {
@@ -306,7 +331,8 @@ bool draw_pixmap_transformed(TargetRows target, const Pixmap& source, const Pixm
     const std::uint32_t by0 = side(std::floor(y0) - margin_px, target.height);
     const std::uint32_t bx1 = side(std::ceil(x1) + margin_px, target.width);
     const std::uint32_t by1 = side(std::ceil(y1) + margin_px, target.height);
-    const std::uint32_t top = std::max(by0, target.first_row), bottom = std::min(by1, target.last_row);
+    const std::uint32_t top = std::max(by0, target.first_row),
+                        bottom = std::min(by1, target.last_row);
     if (bx1 <= bx0 || bottom <= top) return true;
     if (target.first_row > 0 || by1 > target.last_row) {
       std::vector<std::uint32_t>& scratch = thin_line_scratch();
@@ -333,10 +359,12 @@ bool draw_pixmap_transformed(TargetRows target, const Pixmap& source, const Pixm
   return true;
 }
 
-bool draw_pixmap_with_color_fx(TargetRows target, const Pixmap& source, const core::Affine& transform,
-                               const core::ColorFx& fx, cairo_operator_t op, FilterQuality quality) {
-  const bool alpha_only = fx.mul[0] == 1.0f && fx.mul[1] == 1.0f && fx.mul[2] == 1.0f && fx.add[0] == 0.0f &&
-                          fx.add[1] == 0.0f && fx.add[2] == 0.0f && fx.add[3] == 0.0f;
+bool draw_pixmap_with_color_fx(TargetRows target, const Pixmap& source,
+                               const core::Affine& transform, const core::ColorFx& fx,
+                               cairo_operator_t op, FilterQuality quality) {
+  const bool alpha_only = fx.mul[0] == 1.0f && fx.mul[1] == 1.0f && fx.mul[2] == 1.0f &&
+                          fx.add[0] == 0.0f && fx.add[1] == 0.0f && fx.add[2] == 0.0f &&
+                          fx.add[3] == 0.0f;
   if (alpha_only) {
     const float opacity = std::min(std::max(fx.mul[3], 0.0f), 1.0f);
     return draw_pixmap_transformed(target, source, {opacity, op, quality}, transform);
@@ -369,9 +397,11 @@ bool draw_pixmap_with_color_fx(TargetRows target, const Pixmap& source, const co
 namespace {
 
 // The cache's entry of the asset when it was decoded from the asset's present content.
-const BitmapEntry* current_bitmap(const RenderCache& cache, const core::Asset& asset, core::AssetId id) {
+const BitmapEntry* current_bitmap(const RenderCache& cache, const core::Asset& asset,
+                                  core::AssetId id) {
   const auto it = cache.bitmap_cache.find(id);
-  return it != cache.bitmap_cache.end() && it->second.sha256 == asset.sha256 ? &it->second : nullptr;
+  return it != cache.bitmap_cache.end() && it->second.sha256 == asset.sha256 ? &it->second
+                                                                             : nullptr;
 }
 
 // The cache's entry of the raster element when it was composed from the element's present tiles.
@@ -379,11 +409,11 @@ const RasterEntry* current_raster(const RenderCache& cache, const core::Raw& ras
   const auto it = cache.raster_cache.find(raster.id);
   if (it == cache.raster_cache.end()) return nullptr;
   const RasterEntry& e = it->second;
-  const bool same =
-      e.tiles.size() == raster.tiles.size() &&
-      std::equal(e.tiles.begin(), e.tiles.end(), raster.tiles.begin(), [](const auto& held, const auto& now) {
-        return held.first == now.first && held.second.lock() == now.second;
-      });
+  const bool same = e.tiles.size() == raster.tiles.size() &&
+                    std::equal(e.tiles.begin(), e.tiles.end(), raster.tiles.begin(),
+                               [](const auto& held, const auto& now) {
+                                 return held.first == now.first && held.second.lock() == now.second;
+                               });
   return same ? &e : nullptr;
 }
 
@@ -412,10 +442,12 @@ SharedPixmap bitmap_for_asset(RenderCache& cache, const core::Document& doc, cor
   if (!a.content) {
     cache.note(missing_image_note(a.name));
   } else {
-    // Decoded ahead from content of the same digest, else here: the same pixels or error either way.
+    // Decoded ahead from content of the same digest, else here: the same pixels or error either
+    // way.
     std::optional<std::expected<Pixmap, RenderError>> ahead;
     if (cache.bitmap_decodes) ahead = cache.bitmap_decodes->take(id, a.sha256);
-    std::expected<Pixmap, RenderError> decoded = ahead ? std::move(*ahead) : decode_bitmap(*a.content);
+    std::expected<Pixmap, RenderError> decoded =
+        ahead ? std::move(*ahead) : decode_bitmap(*a.content);
     if (!decoded) {
       cache.note(undecodable_image_note(a.name, decoded.error().text));
     } else {
@@ -426,29 +458,34 @@ SharedPixmap bitmap_for_asset(RenderCache& cache, const core::Document& doc, cor
   return value;
 }
 
-void start_item_decodes(RenderCache& cache, const core::Document& doc, std::span<const core::EvalItem> items,
+void start_item_decodes(RenderCache& cache, const core::Document& doc,
+                        std::span<const core::EvalItem> items,
                         const std::function<bool(const core::EvalItem&)>& wanted, unsigned threads,
                         std::size_t min_requests) {
   std::vector<BitmapDecodes::Request> requests;
   for (const core::EvalItem& item : items) {
-    const auto* bitmap = item.element ? std::get_if<core::BitmapElement>(&item.element->type) : nullptr;
+    const auto* bitmap =
+        item.element ? std::get_if<core::BitmapElement>(&item.element->type) : nullptr;
     if (bitmap == nullptr || !wanted(item)) continue;
     const auto asset = doc.asset(bitmap->asset);
     if (!asset || !(*asset)->content || current_bitmap(cache, **asset, bitmap->asset)) continue;
-    const bool asked = std::any_of(requests.begin(), requests.end(),
-                                   [&](const BitmapDecodes::Request& r) { return r.asset == bitmap->asset; });
+    const bool asked =
+        std::any_of(requests.begin(), requests.end(),
+                    [&](const BitmapDecodes::Request& r) { return r.asset == bitmap->asset; });
     if (!asked) requests.push_back({bitmap->asset, (*asset)->sha256, (*asset)->content});
   }
   if (requests.empty() || requests.size() < min_requests) return;
   bitmap_decodes(cache).start(std::move(requests), threads);
 }
 
-void start_bitmap_decodes(RenderCache& cache, const core::Document& doc, const core::EvalScene& scene) {
+void start_bitmap_decodes(RenderCache& cache, const core::Document& doc,
+                          const core::EvalScene& scene) {
   const unsigned decoders = decode_threads(cache);
   if (decoders <= 1) return;
   // The caller goes on with other work meanwhile: one processor is left to it.
   start_item_decodes(
-      cache, doc, scene.items, [](const core::EvalItem& item) { return !item.outline; }, decoders - 1, 1);
+      cache, doc, scene.items, [](const core::EvalItem& item) { return !item.outline; },
+      decoders - 1, 1);
 }
 
 void drop_bitmap_decodes(RenderCache& cache) {
@@ -467,7 +504,8 @@ std::optional<RasterPixmap> raster_element_pixmap(RenderCache& cache, const core
   const std::int64_t side = core::tile_side_px;
   const std::int64_t width = (tx1 - tx0 + 1) * side, height = (ty1 - ty0 + 1) * side;
   if (width >= max_pixmap_width) return std::nullopt;
-  auto composed = Pixmap::create(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+  auto composed =
+      Pixmap::create(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
   if (!composed) return std::nullopt;
   for (const auto& [key, tile] : raster.tiles) {
     if (!tile) continue;
@@ -494,12 +532,13 @@ std::optional<RasterPixmap> raster_element_pixmap(RenderCache& cache, const core
 // ---------------------------------------------------------------------------------------------
 // Bitmap and raster items
 
-std::optional<PixelBox> bitmap_layer_box(const Pixmap& bitmap, const core::Affine& m, std::uint32_t w,
-                                         std::uint32_t h, bool& far) {
+std::optional<PixelBox> bitmap_layer_box(const Pixmap& bitmap, const core::Affine& m,
+                                         std::uint32_t w, std::uint32_t h, bool& far) {
   far = false;
   const double bw = bitmap.width(), bh = bitmap.height();
   double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
-  for (const core::Pt corner : {core::Pt{0, 0}, core::Pt{bw, 0}, core::Pt{0, bh}, core::Pt{bw, bh}}) {
+  for (const core::Pt corner :
+       {core::Pt{0, 0}, core::Pt{bw, 0}, core::Pt{0, bh}, core::Pt{bw, bh}}) {
     const core::Pt p = m.apply(corner);
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
       far = true;
@@ -523,12 +562,15 @@ std::optional<PixelBox> bitmap_layer_box(const Pixmap& bitmap, const core::Affin
 
 namespace {
 
-std::array<float, 4> unit_color(core::Rgba8 c) { return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f}; }
+std::array<float, 4> unit_color(core::Rgba8 c) {
+  return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f};
+}
 
 // The non-separable modes and add: exactly through a layer of their own when the plan found room
 // for it and its memory can be had, else by the rasteriser's own approximate operators.
-void blend_bitmap_approx(DrawContext& ctx, TargetRows target, const Pixmap& bitmap, const core::Affine& m,
-                         const core::ColorFx& fx, FilterQuality quality, core::BlendMode mode, bool bitmap_layer) {
+void blend_bitmap_approx(DrawContext& ctx, TargetRows target, const Pixmap& bitmap,
+                         const core::Affine& m, const core::ColorFx& fx, FilterQuality quality,
+                         core::BlendMode mode, bool bitmap_layer) {
   bool far = false;
   const auto box = bitmap_layer_box(bitmap, m, target.width, target.height, far);
   if (far) {
@@ -549,7 +591,8 @@ void blend_bitmap_approx(DrawContext& ctx, TargetRows target, const Pixmap& bitm
       if (!draw_pixmap_with_color_fx(rows, bitmap, local, fx, CAIRO_OPERATOR_OVER, quality)) {
         ctx.notes.note(notes::far_coordinates);
       }
-      blend_pixels_onto(target, static_cast<std::int32_t>(box->x), static_cast<std::int32_t>(box->y), rows, mode, 1.0f);
+      blend_pixels_onto(target, static_cast<std::int32_t>(box->x),
+                        static_cast<std::int32_t>(box->y), rows, mode, 1.0f);
       ctx.memory.keep(std::move(*layer));
       return;
     }
@@ -563,15 +606,15 @@ void blend_bitmap_approx(DrawContext& ctx, TargetRows target, const Pixmap& bitm
 }  // namespace
 
 void draw_bitmap_item(DrawContext& ctx, const core::BitmapElement& bitmap, const core::Affine& m,
-                      const core::ColorFx& fx, bool outline, core::Rgba8 outline_color, core::BlendMode blend,
-                      TargetRows target, bool bitmap_layer) {
+                      const core::ColorFx& fx, bool outline, core::Rgba8 outline_color,
+                      core::BlendMode blend, TargetRows target, bool bitmap_layer) {
   if (outline) {
     const auto asset = ctx.doc.asset(bitmap.asset);
     if (!asset) return;
     const auto* kind = std::get_if<core::AssetKind::Bitmap>(&(*asset)->kind.type);
     if (!kind) return;
-    if (!stroke_rect_outline(target, static_cast<float>(kind->width), static_cast<float>(kind->height), m,
-                             unit_color(outline_color))) {
+    if (!stroke_rect_outline(target, static_cast<float>(kind->width),
+                             static_cast<float>(kind->height), m, unit_color(outline_color))) {
       ctx.notes.note(notes::far_coordinates);
     }
     return;
@@ -585,16 +628,19 @@ void draw_bitmap_item(DrawContext& ctx, const core::BitmapElement& bitmap, const
     return;
   }
   const cairo_operator_t op = restyled ? CAIRO_OPERATOR_OVER : cairo_operator_of(blend);
-  if (!draw_pixmap_with_color_fx(target, *pixmap, m, fx, op, quality)) ctx.notes.note(notes::far_coordinates);
+  if (!draw_pixmap_with_color_fx(target, *pixmap, m, fx, op, quality))
+    ctx.notes.note(notes::far_coordinates);
 }
 
-void draw_raster_item(DrawContext& ctx, const core::Raw& raster, const core::Affine& m, const core::ColorFx& fx,
-                      bool outline, core::Rgba8 outline_color, TargetRows target) {
+void draw_raster_item(DrawContext& ctx, const core::Raw& raster, const core::Affine& m,
+                      const core::ColorFx& fx, bool outline, core::Rgba8 outline_color,
+                      TargetRows target) {
   if (outline) {
     const auto box = core::raster_bounds(raster);
     if (!box) return;
     const core::Affine at = core::affine_then(core::Affine{1, 0, 0, 1, box->x0, box->y0}, m);
-    if (!stroke_rect_outline(target, static_cast<float>(box->x1 - box->x0), static_cast<float>(box->y1 - box->y0), at,
+    if (!stroke_rect_outline(target, static_cast<float>(box->x1 - box->x0),
+                             static_cast<float>(box->y1 - box->y0), at,
                              unit_color(outline_color))) {
       ctx.notes.note(notes::far_coordinates);
     }
@@ -602,9 +648,12 @@ void draw_raster_item(DrawContext& ctx, const core::Raw& raster, const core::Aff
   }
   const auto composed = kept_raster(ctx.cache, raster);
   if (!composed) return;
-  const core::Affine at = core::affine_then(
-      core::Affine{1, 0, 0, 1, static_cast<double>(composed->origin_x), static_cast<double>(composed->origin_y)}, m);
-  if (!draw_pixmap_with_color_fx(target, *composed->pixmap, at, fx, CAIRO_OPERATOR_OVER, FilterQuality::Bilinear)) {
+  const core::Affine at =
+      core::affine_then(core::Affine{1, 0, 0, 1, static_cast<double>(composed->origin_x),
+                                     static_cast<double>(composed->origin_y)},
+                        m);
+  if (!draw_pixmap_with_color_fx(target, *composed->pixmap, at, fx, CAIRO_OPERATOR_OVER,
+                                 FilterQuality::Bilinear)) {
     ctx.notes.note(notes::far_coordinates);
   }
 }

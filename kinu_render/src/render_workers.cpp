@@ -132,14 +132,17 @@ void BitmapDecodes::start(std::vector<Request> requests, unsigned threads) {
   }
   // Workers that left have returned or are about to: joined before more start.
   for (const std::thread::id id : exited_) {
-    const auto t = std::find_if(threads_.begin(), threads_.end(), [&](const std::thread& w) { return w.get_id() == id; });
+    const auto t = std::find_if(threads_.begin(), threads_.end(),
+                                [&](const std::thread& w) { return w.get_id() == id; });
     if (t == threads_.end()) continue;
     t->join();
     threads_.erase(t);
   }
   exited_.clear();
-  const auto waiting = static_cast<unsigned>(std::count_if(
-      jobs_.begin(), jobs_.end(), [](const auto& job) { return job->state == Job::State::queued; }));
+  const auto waiting =
+      static_cast<unsigned>(std::count_if(jobs_.begin(), jobs_.end(), [](const auto& job) {
+        return job->state == Job::State::queued;
+      }));
   while (working_ < std::min(threads, waiting)) {
     // A thread the system refuses only means fewer helpers: the render decodes the rest.
     try {
@@ -187,10 +190,11 @@ void BitmapDecodes::work() {
   exited_.push_back(std::this_thread::get_id());
 }
 
-std::optional<std::expected<Pixmap, RenderError>> BitmapDecodes::take(core::AssetId asset, std::string_view sha256) {
+std::optional<std::expected<Pixmap, RenderError>> BitmapDecodes::take(core::AssetId asset,
+                                                                      std::string_view sha256) {
   std::unique_lock lock(mutex_);
-  const auto held =
-      std::find_if(jobs_.begin(), jobs_.end(), [&](const auto& job) { return job->request.asset == asset; });
+  const auto held = std::find_if(jobs_.begin(), jobs_.end(),
+                                 [&](const auto& job) { return job->request.asset == asset; });
   if (held == jobs_.end()) return std::nullopt;
   const std::shared_ptr<Job> job = *held;
   jobs_.erase(held);

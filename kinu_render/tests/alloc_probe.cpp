@@ -15,14 +15,16 @@ std::atomic<std::int64_t> peak{0};
 std::atomic<bool> probing{false};
 
 void count_allocation(std::size_t bytes) {
-  const std::int64_t now = held.fetch_add(static_cast<std::int64_t>(bytes), std::memory_order_relaxed) +
-                           static_cast<std::int64_t>(bytes);
+  const std::int64_t now =
+      held.fetch_add(static_cast<std::int64_t>(bytes), std::memory_order_relaxed) +
+      static_cast<std::int64_t>(bytes);
   std::int64_t seen = peak.load(std::memory_order_relaxed);
-  while (now > seen && !peak.compare_exchange_weak(seen, now, std::memory_order_relaxed)) {
-  }
+  while (now > seen && !peak.compare_exchange_weak(seen, now, std::memory_order_relaxed)) {}
 }
 
-void count_release(std::size_t bytes) { held.fetch_sub(static_cast<std::int64_t>(bytes), std::memory_order_relaxed); }
+void count_release(std::size_t bytes) {
+  held.fetch_sub(static_cast<std::int64_t>(bytes), std::memory_order_relaxed);
+}
 
 std::int64_t start_held = 0;
 
@@ -50,7 +52,8 @@ namespace probe = kinu::render::testing;
 
 // The sanitizer runtime's allocator interface; g++ ships no header for it.
 extern "C" {
-int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
+int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*,
+                                                                  std::size_t),
                                               void (*free_hook)(const volatile void*));
 std::size_t __sanitizer_get_allocated_size(const volatile void* ptr);
 }
@@ -63,7 +66,8 @@ void on_free(const volatile void* ptr) {
   if (ptr) probe::count_release(__sanitizer_get_allocated_size(ptr));
 }
 
-[[maybe_unused]] const int installed = __sanitizer_install_malloc_and_free_hooks(on_malloc, on_free);
+[[maybe_unused]] const int installed =
+    __sanitizer_install_malloc_and_free_hooks(on_malloc, on_free);
 
 }  // namespace
 
@@ -109,9 +113,13 @@ void* realloc(void* p, std::size_t size) {
   return counted(q);
 }
 
-void* memalign(std::size_t alignment, std::size_t size) { return counted(__libc_memalign(alignment, size)); }
+void* memalign(std::size_t alignment, std::size_t size) {
+  return counted(__libc_memalign(alignment, size));
+}
 
-void* aligned_alloc(std::size_t alignment, std::size_t size) { return counted(__libc_memalign(alignment, size)); }
+void* aligned_alloc(std::size_t alignment, std::size_t size) {
+  return counted(__libc_memalign(alignment, size));
+}
 
 int posix_memalign(void** out, std::size_t alignment, std::size_t size) {
   void* p = __libc_memalign(alignment, size);
@@ -120,7 +128,9 @@ int posix_memalign(void** out, std::size_t alignment, std::size_t size) {
   return 0;
 }
 
-void* valloc(std::size_t size) { return counted(__libc_memalign(static_cast<std::size_t>(sysconf(_SC_PAGESIZE)), size)); }
+void* valloc(std::size_t size) {
+  return counted(__libc_memalign(static_cast<std::size_t>(sysconf(_SC_PAGESIZE)), size));
+}
 
 }  // extern "C"
 

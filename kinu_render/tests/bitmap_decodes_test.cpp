@@ -25,8 +25,8 @@ std::vector<std::uint8_t> noise_rgba(std::uint32_t w, std::uint32_t h, std::uint
   return rgba;
 }
 
-std::shared_ptr<core::Asset> image_asset(std::uint64_t id, std::string name, std::shared_ptr<core::Bytes> bytes,
-                                         std::string sha) {
+std::shared_ptr<core::Asset> image_asset(std::uint64_t id, std::string name,
+                                         std::shared_ptr<core::Bytes> bytes, std::string sha) {
   auto asset = std::make_shared<core::Asset>();
   asset->id = core::AssetId{id};
   asset->name = std::move(name);
@@ -63,9 +63,10 @@ core::EvalItem bitmap_at(std::uint64_t asset, double x, double y, std::uint32_t 
 // Every asset once, the square one twice, a fill among them.
 core::EvalScene flat_scene() {
   core::EvalScene scene;
-  scene.items = {bitmap_at(1, 2, 3, 1), bitmap_at(3, 20, 10, 2), bitmap_at(4, 0, 0, 3),
-                 item(filled_rect(5, 5, 30, 20, {20, 90, 200, 255}), 4), bitmap_at(2, 40, 1, 5),
-                 bitmap_at(5, 0, 0, 6), bitmap_at(3, 33, 20, 7)};
+  scene.items = {bitmap_at(1, 2, 3, 1),  bitmap_at(3, 20, 10, 2),
+                 bitmap_at(4, 0, 0, 3),  item(filled_rect(5, 5, 30, 20, {20, 90, 200, 255}), 4),
+                 bitmap_at(2, 40, 1, 5), bitmap_at(5, 0, 0, 6),
+                 bitmap_at(3, 33, 20, 7)};
   return scene;
 }
 
@@ -138,7 +139,9 @@ struct SceneCase {
   core::EvalScene scene;
 };
 
-std::vector<SceneCase> scene_cases() { return {{"flat", flat_scene()}, {"masked", masked_scene()}}; }
+std::vector<SceneCase> scene_cases() {
+  return {{"flat", flat_scene()}, {"masked", masked_scene()}};
+}
 
 TEST(BitmapDecodes, AtOnceTheFrameAndTheImagesAreThoseDecodedOneByOne) {
   const core::Document doc = images_document();
@@ -177,7 +180,8 @@ TEST(BitmapDecodes, AnImageWhoseContentChangedSinceItsDecodeStartedIsDecodedAnew
   const core::Document before = images_document();
   core::Document after = before;
   after.assets[core::AssetId{3}] = image_asset(3, "square", png_of(23, 23, 99), "sha-3 changed");
-  after.assets[core::AssetId{1}] = image_asset(1, "wide", std::make_shared<core::Bytes>(core::Bytes{9, 9}), "sha-1 changed");
+  after.assets[core::AssetId{1}] =
+      image_asset(1, "wide", std::make_shared<core::Bytes>(core::Bytes{9, 9}), "sha-1 changed");
   RenderCache old_way = one_by_one();
   const Rendered want = render_with(old_way, after, flat_scene());
   RenderCache cache = at_once();

@@ -23,7 +23,8 @@ namespace kinu::render {
 
 namespace testing {
 
-std::vector<std::uint8_t> encode_png_rgba(std::uint32_t w, std::uint32_t h, const std::vector<std::uint8_t>& rgba) {
+std::vector<std::uint8_t> encode_png_rgba(std::uint32_t w, std::uint32_t h,
+                                          const std::vector<std::uint8_t>& rgba) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
@@ -44,7 +45,8 @@ namespace {
 
 using namespace testing;
 
-std::vector<std::uint8_t> jpeg_of(std::uint32_t w, std::uint32_t h, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+std::vector<std::uint8_t> jpeg_of(std::uint32_t w, std::uint32_t h, std::uint8_t r, std::uint8_t g,
+                                  std::uint8_t b) {
   jpeg_compress_struct info;
   jpeg_error_mgr err;
   info.err = jpeg_std_error(&err);
@@ -90,7 +92,8 @@ std::vector<std::uint8_t> gif_of(int w, int h, const std::vector<GifPixelType>& 
   const GifByteType control[4] = {1, 0, 0, 1};  // transparency on, index 1
   EGifPutExtension(gif, 0xF9, 4, control);
   EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr);
-  for (int y = 0; y < h; ++y) EGifPutLine(gif, const_cast<GifPixelType*>(indices.data() + y * w), w);
+  for (int y = 0; y < h; ++y)
+    EGifPutLine(gif, const_cast<GifPixelType*>(indices.data() + y * w), w);
   EGifCloseFile(gif, &err);
   GifFreeMapObject(map);
   return out;
@@ -114,12 +117,12 @@ std::uint32_t png_crc(const std::uint8_t* data, std::size_t n) {
 }
 
 // A chunk inserted after IHDR (which ends at byte 33).
-std::vector<std::uint8_t> with_chunk(std::vector<std::uint8_t> png, const char* type, std::vector<std::uint8_t> data,
-                                     bool good_crc) {
+std::vector<std::uint8_t> with_chunk(std::vector<std::uint8_t> png, const char* type,
+                                     std::vector<std::uint8_t> data, bool good_crc) {
   std::vector<std::uint8_t> chunk;
   const auto n = static_cast<std::uint32_t>(data.size());
-  chunk = {static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 8),
-           static_cast<std::uint8_t>(n)};
+  chunk = {static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16),
+           static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)};
   chunk.insert(chunk.end(), type, type + 4);
   chunk.insert(chunk.end(), data.begin(), data.end());
   std::uint32_t crc = png_crc(chunk.data() + 4, chunk.size() - 4);
@@ -171,18 +174,19 @@ TEST(Decode, LimitsAndUnknownBytes) {
   const auto gif = decode_bitmap(gif_of(16385, 1, std::vector<GifPixelType>(16385)));
   ASSERT_FALSE(gif);
   EXPECT_EQ(gif.error().text, too_wide);
-  for (const auto* refused : {&png, &jpeg, &gif}) EXPECT_EQ(refused->error().kind, RenderError::Kind::TooLarge);
+  for (const auto* refused : {&png, &jpeg, &gif})
+    EXPECT_EQ(refused->error().kind, RenderError::Kind::TooLarge);
 
   const std::vector<std::uint8_t> junk{'h', 'e', 'l', 'l', 'o'};
   const auto unknown = decode_bitmap(junk);
   ASSERT_FALSE(unknown);
-  EXPECT_EQ(unknown.error(), RenderError::unsupported("the file is not a PNG, JPEG, GIF or WebP image"));
+  EXPECT_EQ(unknown.error(),
+            RenderError::unsupported("the file is not a PNG, JPEG, GIF or WebP image"));
 
   auto cut = encode_png_rgba(4, 4, std::vector<std::uint8_t>(64, 200));
   cut.resize(cut.size() - 20);  // IDAT and IEND cut short
   EXPECT_FALSE(decode_bitmap(cut));
 }
-
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -237,7 +241,8 @@ Bytes gif_descriptor_only() {
 Bytes jpeg_missing_table() {
   Bytes out{0xFF, 0xD8, 0xFF, 0xDB, 0, 67, 0x00};
   out.insert(out.end(), 64, 1);  // table 0
-  out.insert(out.end(), {0xFF, 0xC2, 0, 17, 8, 0x3E, 0x80, 0x3E, 0x80, 3, 1, 0x11, 0, 2, 0x11, 1, 3, 0x11, 1});
+  out.insert(out.end(),
+             {0xFF, 0xC2, 0, 17, 8, 0x3E, 0x80, 0x3E, 0x80, 3, 1, 0x11, 0, 2, 0x11, 1, 3, 0x11, 1});
   out.insert(out.end(), {0xFF, 0xDA, 0, 12, 3, 1, 0, 2, 0, 3, 0, 0, 0, 0});
   out.insert(out.end(), {0x12, 0x34, 0xFF, 0xD9});
   return out;
@@ -312,7 +317,8 @@ Bytes webp_animation(std::uint32_t w, std::uint32_t h, const std::vector<Animati
   put_le24(vp8x, w - 1);
   put_le24(vp8x, h - 1);
   put_riff_chunk(body, "VP8X", vp8x);
-  put_riff_chunk(body, "ANIM", {0xFF, 0xFF, 0xFF, 0xFF, 0, 0});  // an opaque white background; loops forever
+  put_riff_chunk(body, "ANIM",
+                 {0xFF, 0xFF, 0xFF, 0xFF, 0, 0});  // an opaque white background; loops forever
   for (const AnimationFrame& f : frames) {
     Bytes anmf;
     put_le24(anmf, f.x / 2);
@@ -345,7 +351,8 @@ TEST(Decode, HeadersWithoutTheirImageAllocateLittle) {
       {"png short data", png_short_data(), "Not enough image data"},
       {"webp cut short", webp_cut_short(), "the WebP data ends too early"},
       {"webp damaged codes", webp_damaged_codes(), "the WebP data is damaged"},
-      {"webp animation of damaged codes", webp_animation(13955, 8631, {{0, 0, 13955, 8631, webp_damaged_codes()}}),
+      {"webp animation of damaged codes",
+       webp_animation(13955, 8631, {{0, 0, 13955, 8631, webp_damaged_codes()}}),
        "the WebP data is damaged"},
       {"webp animation without frames", webp_animation(8192, 8192, {}), "the WebP data is damaged"},
   };
@@ -375,7 +382,8 @@ TEST(Decode, WebpOfOneColourDecodesAtAnySize) {
   ASSERT_TRUE(large) << large.error().text;
   EXPECT_EQ(large->width(), 8192u);
   EXPECT_EQ(large->height(), 8192u);
-  for (const auto& [x, y] : {std::pair{0u, 0u}, std::pair{8191u, 0u}, std::pair{4000u, 5000u}, std::pair{8191u, 8191u}}) {
+  for (const auto& [x, y] : {std::pair{0u, 0u}, std::pair{8191u, 0u}, std::pair{4000u, 5000u},
+                             std::pair{8191u, 8191u}}) {
     EXPECT_EQ(large->pixel(x, y), (core::Rgba8{10, 200, 30, 255})) << x << ", " << y;
   }
 }
@@ -385,7 +393,8 @@ TEST(Decode, WebpOfOneColourDecodesAtAnySize) {
 TEST(Decode, AnimatedWebpGivesItsFirstFrame) {
   const Bytes first = webp_of(2, 2, {255, 0, 0, 255, 255, 128, 0, 128, 0, 0, 255, 255, 0, 0, 0, 0});
   const Bytes second = webp_of(6, 2, std::vector<std::uint8_t>(6 * 2 * 4, 90));
-  const auto decoded = decode_bitmap(webp_animation(6, 2, {{2, 0, 2, 2, first}, {0, 0, 6, 2, second}}));
+  const auto decoded =
+      decode_bitmap(webp_animation(6, 2, {{2, 0, 2, 2, first}, {0, 0, 6, 2, second}}));
   ASSERT_TRUE(decoded) << decoded.error().text;
   expect_pixels(*decoded, {{clear, clear, red, {128, 64, 0, 128}, clear, clear},  //
                            {clear, clear, blue, clear, clear, clear}});
@@ -398,7 +407,8 @@ TEST(Decode, AnimatedWebpGivesItsFirstFrame) {
   EXPECT_EQ(refused.error().text, "the WebP data ends too early");
 
   // The canvas is held to the limits as a still image is.
-  const auto too_wide = decode_bitmap(webp_animation(16385, 1, {{0, 0, 1, 1, webp_of(1, 1, {0, 0, 255, 255})}}));
+  const auto too_wide =
+      decode_bitmap(webp_animation(16385, 1, {{0, 0, 1, 1, webp_of(1, 1, {0, 0, 255, 255})}}));
   ASSERT_FALSE(too_wide);
   EXPECT_EQ(too_wide.error().text, "image is 16385 × 1 pixels; the limit is 16384 × 16384");
 }
@@ -418,7 +428,8 @@ bool png16_write(Bytes* out, std::uint32_t w, std::uint32_t h, int color_type, i
     return false;
   }
   png_set_write_fn(png, out, png16_append, nullptr);
-  png_set_IHDR(png, info, w, h, 16, color_type, interlace, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, w, h, 16, color_type, interlace, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
   if (transparent) png_set_tRNS(png, info, nullptr, 0, transparent);
   png_write_info(png, info);
   png_write_image(png, rows);
@@ -429,10 +440,12 @@ bool png16_write(Bytes* out, std::uint32_t w, std::uint32_t h, int color_type, i
 
 // A 16-bit file, with no gamma or colour chunk, of w × h pixels of `samples` (each pixel's
 // channels in the file's order).
-Bytes png16_of(std::uint32_t w, std::uint32_t h, int color_type, int interlace, const std::vector<std::uint16_t>& samples,
+Bytes png16_of(std::uint32_t w, std::uint32_t h, int color_type, int interlace,
+               const std::vector<std::uint16_t>& samples,
                const png_color_16* transparent = nullptr) {
   std::vector<std::uint8_t> big_endian;
-  for (const std::uint16_t v : samples) big_endian.insert(big_endian.end(), {std::uint8_t(v >> 8), std::uint8_t(v)});
+  for (const std::uint16_t v : samples)
+    big_endian.insert(big_endian.end(), {std::uint8_t(v >> 8), std::uint8_t(v)});
   const std::size_t stride = big_endian.size() / h;
   std::vector<png_bytep> rows(h);
   for (std::uint32_t y = 0; y < h; ++y) rows[y] = big_endian.data() + y * stride;
@@ -452,23 +465,31 @@ TEST(Decode, SixteenBitPngKeepsTheHighBytes) {
     std::vector<std::vector<core::Rgba8>> expected;
   };
   const Row rows[] = {
-      {"rgb", png16_of(2, 1, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, {0x12FF, 0x80C0, 0xFE01, 0x0001, 0x7F7F, 0xFFFF}),
+      {"rgb",
+       png16_of(2, 1, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                {0x12FF, 0x80C0, 0xFE01, 0x0001, 0x7F7F, 0xFFFF}),
        {{{18, 128, 254, 255}, {0, 127, 255, 255}}}},
-      {"rgba", png16_of(2, 1, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                        {0x12FF, 0x80C0, 0xFE01, 0xFF34, 0x80C0, 0x4000, 0x12FF, 0x80FF}),
+      {"rgba",
+       png16_of(2, 1, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                {0x12FF, 0x80C0, 0xFE01, 0xFF34, 0x80C0, 0x4000, 0x12FF, 0x80FF}),
        {{{18, 128, 254, 255}, {64, 32, 9, 128}}}},  // (128, 64, 18) at alpha 128, premultiplied
-      {"grey", png16_of(2, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, {0x12FF, 0x7F7F}),
+      {"grey",
+       png16_of(2, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, {0x12FF, 0x7F7F}),
        {{{18, 18, 18, 255}, {127, 127, 127, 255}}}},
-      {"grey and alpha", png16_of(2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_INTERLACE_NONE, {0x12FF, 0xFF00, 0xFE01, 0xFFFF}),
+      {"grey and alpha",
+       png16_of(2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_INTERLACE_NONE,
+                {0x12FF, 0xFF00, 0xFE01, 0xFFFF}),
        {{{18, 18, 18, 255}, {254, 254, 254, 255}}}},
       {"rgb with a transparent colour",
-       png16_of(2, 1, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, {0x12FF, 0x80C0, 0xFE01, 0x0001, 0x7F7F, 0xFFFF},
-                &transparent),
+       png16_of(2, 1, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                {0x12FF, 0x80C0, 0xFE01, 0x0001, 0x7F7F, 0xFFFF}, &transparent),
        {{{18, 128, 254, 255}, clear}}},
       {"interlaced rgba",
        png16_of(3, 2, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_ADAM7,
-                {0x12FF, 0x80C0, 0xFE01, 0xFFFF, 0x0001, 0x7F7F, 0xFFFF, 0xFF80, 0xC3A5, 0x0100, 0x55AA, 0xFFFF,  //
-                 0x7F7F, 0x0001, 0x12FF, 0xFFFF, 0xFE01, 0xFE01, 0xFE01, 0xFFFF, 0x0000, 0x0000, 0x0000, 0xFFFF}),
+                {0x12FF, 0x80C0, 0xFE01, 0xFFFF, 0x0001, 0x7F7F,
+                 0xFFFF, 0xFF80, 0xC3A5, 0x0100, 0x55AA, 0xFFFF,  //
+                 0x7F7F, 0x0001, 0x12FF, 0xFFFF, 0xFE01, 0xFE01,
+                 0xFE01, 0xFFFF, 0x0000, 0x0000, 0x0000, 0xFFFF}),
        {{{18, 128, 254, 255}, {0, 127, 255, 255}, {195, 1, 85, 255}},
         {{127, 0, 18, 255}, {254, 254, 254, 255}, {0, 0, 0, 255}}}},
   };
@@ -479,7 +500,8 @@ TEST(Decode, SixteenBitPngKeepsTheHighBytes) {
     expect_pixels(*decoded, row.expected);
   }
 
-  auto cut = png16_of(2, 1, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, {0x12FF, 0x80C0, 0xFE01, 0x0001, 0x7F7F, 0xFFFF});
+  auto cut = png16_of(2, 1, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                      {0x12FF, 0x80C0, 0xFE01, 0x0001, 0x7F7F, 0xFFFF});
   cut.resize(cut.size() - 16);  // IDAT's last bytes and IEND cut off
   EXPECT_FALSE(decode_bitmap(cut));
 }
@@ -489,7 +511,8 @@ TEST(Decode, SixteenBitPngKeepsTheHighBytes) {
 TEST(Decode, JpegCutShortKeepsItsRows) {
   auto jpeg = jpeg_of(64, 64, 200, 40, 90);
   constexpr std::uint8_t start_of_scan[] = {0xFF, 0xDA};
-  const auto scan = std::search(jpeg.begin(), jpeg.end(), std::begin(start_of_scan), std::end(start_of_scan));
+  const auto scan =
+      std::search(jpeg.begin(), jpeg.end(), std::begin(start_of_scan), std::end(start_of_scan));
   ASSERT_NE(scan, jpeg.end());
   const auto scan_at = static_cast<std::size_t>(scan - jpeg.begin());
   jpeg.resize(scan_at + (jpeg.size() - scan_at) / 2);
@@ -509,7 +532,8 @@ TEST(Decode, KeptFuzzInputs) {
     std::ifstream in(entry.path(), std::ios::binary);
     const Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     PeakAllocation probe;
-    static_cast<void>(decode_bitmap(bytes));  // refused or decoded: either is fine, so long as it is cheap
+    static_cast<void>(
+        decode_bitmap(bytes));  // refused or decoded: either is fine, so long as it is cheap
     EXPECT_LT(probe.peak_bytes(), 64 * mib);
     ++count;
   }

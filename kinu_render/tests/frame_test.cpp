@@ -25,8 +25,8 @@ struct Frame {
   RenderCache cache = new_render_cache();
   core::EvalScene scene;
 
-  Pixmap render(std::uint32_t w, std::uint32_t h, core::Rgba8 background = {}, const RenderOverride& o = {},
-                core::Affine transform = {}) {
+  Pixmap render(std::uint32_t w, std::uint32_t h, core::Rgba8 background = {},
+                const RenderOverride& o = {}, core::Affine transform = {}) {
     Pixmap p = blank(w, h, background);
     render_in_bands_alike(cache, doc, scene, transform, p, o);
     return p;
@@ -143,7 +143,8 @@ TEST(Groups, NestedInstancesWithColourEffects) {
   expect_near(p.pixel(0, 0), premul({255, 128, 153, 64}), 1);
 }
 
-core::SharedElement instance(std::uint64_t id, std::uint64_t symbol, core::ColorFx color, BlendMode blend) {
+core::SharedElement instance(std::uint64_t id, std::uint64_t symbol, core::ColorFx color,
+                             BlendMode blend) {
   core::SymbolInstance inst;
   inst.id = core::ElementId{id};
   inst.symbol = core::SymbolId{symbol};
@@ -172,8 +173,8 @@ TEST(Groups, EvaluatedNestedInstancesWithColourEffects) {
   add_symbol(doc, 20, {instance(22, 10, half_red, BlendMode::Normal)});
   core::ColorFx half_alpha;
   half_alpha.mul = {1.0f, 1.0f, 1.0f, 0.5f};
-  core::shared_keyframe_mut(core::shared_layer_mut(doc.root.layers[0]).keys.mut().begin()->second).elements = {
-      instance(30, 20, half_alpha, BlendMode::Layer)};
+  core::shared_keyframe_mut(core::shared_layer_mut(doc.root.layers[0]).keys.mut().begin()->second)
+      .elements = {instance(30, 20, half_alpha, BlendMode::Layer)};
   doc.next_id = 40;
 
   Frame f;
@@ -281,7 +282,8 @@ TEST(Paths, OpenContoursStrokesAndOutlines) {
 
   RenderOverride onion;
   onion.outline = core::Rgba8{0, 255, 0, 128};
-  onion.color = core::ColorFx{{0, 0, 0, 0}, {0, 0, 0, 0}};  // would hide everything, but outlines ignore it
+  onion.color =
+      core::ColorFx{{0, 0, 0, 0}, {0, 0, 0, 0}};  // would hide everything, but outlines ignore it
   const Pixmap outlined = f.render(10, 4, {}, onion);
   // The horizontal side between rows 1 and 2, away from the diagonal.
   const core::Rgba8 at = outlined.pixel(5, 1);
@@ -314,24 +316,45 @@ TEST(Paths, ZeroLengthSubpathsShowTheirCaps) {
   const core::Affine turn{r, r, -r, r, 10, 10 - 20 * r};  // 45° about (10, 10)
   const Case cases[] = {
       // A disc of radius 3 about (10, 10).
-      {"round", core::LineCap::Round, {}, std::nullopt,
-       {inked(9, 9), inked(10, 10), inked(8, 9), inked(11, 10), bare(13, 10), bare(6, 10), bare(10, 13), bare(10, 6)}},
+      {"round",
+       core::LineCap::Round,
+       {},
+       std::nullopt,
+       {inked(9, 9), inked(10, 10), inked(8, 9), inked(11, 10), bare(13, 10), bare(6, 10),
+        bare(10, 13), bare(10, 6)}},
       // [7, 13] × [7, 13].
-      {"square", core::LineCap::Square, {}, std::nullopt,
-       {inked(7, 7), inked(12, 12), inked(7, 12), inked(12, 7), bare(13, 10), bare(6, 10), bare(10, 13), bare(10, 6)}},
+      {"square",
+       core::LineCap::Square,
+       {},
+       std::nullopt,
+       {inked(7, 7), inked(12, 12), inked(7, 12), inked(12, 7), bare(13, 10), bare(6, 10),
+        bare(10, 13), bare(10, 6)}},
       {"butt", core::LineCap::Butt, {}, std::nullopt, {bare(10, 10), bare(9, 9), bare(7, 7)}},
       // An ellipse of radii 6 and 3.
-      {"round, stretched", core::LineCap::Round, stretch, std::nullopt,
+      {"round, stretched",
+       core::LineCap::Round,
+       stretch,
+       std::nullopt,
        {inked(10, 10), inked(14, 10), inked(5, 9), bare(17, 10), bare(2, 10), bare(10, 13)}},
       // [4, 16] × [7, 13].
-      {"square, stretched", core::LineCap::Square, stretch, std::nullopt,
+      {"square, stretched",
+       core::LineCap::Square,
+       stretch,
+       std::nullopt,
        {inked(4, 7), inked(15, 12), bare(17, 10), bare(2, 10), bare(10, 13)}},
       // A diamond reaching 3√2 along the axes: more than half of a pixel past a side of the
       // upright square, little of the pixel inside its corner.
-      {"square, turned", core::LineCap::Square, turn, std::nullopt,
-       {inked(10, 10), inked(12, 9), inked(7, 10), Probe{13, 10, 129, full}, Probe{12, 12, 0, 63}, bare(6, 6)}},
+      {"square, turned",
+       core::LineCap::Square,
+       turn,
+       std::nullopt,
+       {inked(10, 10), inked(12, 9), inked(7, 10), Probe{13, 10, 129, full}, Probe{12, 12, 0, 63},
+        bare(6, 6)}},
       // The nib makes the disc an ellipse of radii 6 and 1.5.
-      {"round, through a nib", core::LineCap::Round, {}, core::Nib{2, 0, 0.5},
+      {"round, through a nib",
+       core::LineCap::Round,
+       {},
+       core::Nib{2, 0, 0.5},
        {inked(10, 10), inked(13, 10), bare(17, 10), bare(10, 12)}},
   };
   for (const Case& c : cases) {
@@ -481,7 +504,8 @@ core::EvalScene busy_scene(std::uint32_t w, std::uint32_t h) {
     scene.items.push_back(item(element(p), static_cast<std::uint32_t>(i % 4)));
   }
   for (double x = 0; x + 10 <= w; x += 10) {  // plain fills side by side: one additive batch
-    scene.items.push_back(item(filled_rect(x + 0.5, h / 2.0 - 0.3, x + 10.5, h / 2.0 + 9.7, blue), 9));
+    scene.items.push_back(
+        item(filled_rect(x + 0.5, h / 2.0 - 0.3, x + 10.5, h / 2.0 + 9.7, blue), 9));
   }
   for (const double y : {0.5, 1.25, h / 4.0, h / 3.0 + 0.5, h / 2.0, h - 0.5}) {
     core::VectorPath line = line_path(-5, y, w + 5.0);
@@ -519,8 +543,12 @@ core::EvalScene petals_scene(std::uint32_t w, std::uint32_t h) {
     p.stroke = stroke_style(1.5, {20, 20, 40, 255});
     core::EvalItem it = item(element(p), static_cast<std::uint32_t>(i));
     const double turn = next(6.3), sx = 0.6 + next(1.4), sy = 0.6 + next(0.9);
-    it.xform = core::Affine{sx * std::cos(turn), sx * std::sin(turn), -sy * std::sin(turn), sy * std::cos(turn),
-                            next(w), next(h)};
+    it.xform = core::Affine{sx * std::cos(turn),
+                            sx * std::sin(turn),
+                            -sy * std::sin(turn),
+                            sy * std::cos(turn),
+                            next(w),
+                            next(h)};
     scene.items.push_back(it);
   }
   return scene;
@@ -549,12 +577,16 @@ core::SharedElement bitmap_element(std::uint64_t asset, bool smooth) {
 core::Document layered_doc() {
   std::vector<std::uint8_t> rgba;
   for (std::uint32_t k = 0; k < 13 * 9; ++k) {
-    rgba.insert(rgba.end(), {static_cast<std::uint8_t>(k * 37), static_cast<std::uint8_t>(255 - k * 11),
-                             static_cast<std::uint8_t>(k * 5), static_cast<std::uint8_t>(k % 4 == 0 ? 0 : 60 + k * 3)});
+    rgba.insert(
+        rgba.end(),
+        {static_cast<std::uint8_t>(k * 37), static_cast<std::uint8_t>(255 - k * 11),
+         static_cast<std::uint8_t>(k * 5), static_cast<std::uint8_t>(k % 4 == 0 ? 0 : 60 + k * 3)});
   }
-  core::Document doc = doc_with_image(4, std::make_shared<core::Bytes>(encode_png_rgba(13, 9, rgba)), 13, 9);
+  core::Document doc =
+      doc_with_image(4, std::make_shared<core::Bytes>(encode_png_rgba(13, 9, rgba)), 13, 9);
   for (const auto& [id, content] :
-       {std::pair{5u, std::shared_ptr<core::Bytes>()}, std::pair{6u, std::make_shared<core::Bytes>(core::Bytes{1, 2})}}) {
+       {std::pair{5u, std::shared_ptr<core::Bytes>()},
+        std::pair{6u, std::make_shared<core::Bytes>(core::Bytes{1, 2})}}) {
     auto asset = std::make_shared<core::Asset>(*doc.assets.at(core::AssetId{4}));
     asset->id = core::AssetId{id};
     asset->name = "picture " + std::to_string(id);
@@ -579,14 +611,16 @@ core::EvalScene layered_scene(std::uint32_t w, std::uint32_t h) {
   };
   for (std::uint32_t mode = 0; mode < 18; ++mode) {
     const double turn = 0.2 * mode, scale = 1.5 + (mode % 4);
-    core::EvalItem& it = add(bitmap_element(4, mode % 2 == 0),
-                             core::Affine{scale * std::cos(turn), scale * std::sin(turn), -scale * std::sin(turn),
-                                          scale * std::cos(turn), 8.0 * mode, 7.0 * mode - 10});
+    core::EvalItem& it =
+        add(bitmap_element(4, mode % 2 == 0),
+            core::Affine{scale * std::cos(turn), scale * std::sin(turn), -scale * std::sin(turn),
+                         scale * std::cos(turn), 8.0 * mode, 7.0 * mode - 10});
     it.blend = static_cast<BlendMode>(mode);
     if (mode % 3 == 0) it.color = core::ColorFx{{0.5f, 1.0f, 1.0f, 0.8f}, {0.0f, 0.2f, 0.0f, 0.0f}};
   }
   add(bitmap_element(4, true), core::Affine{1e6, 0, 0, 1e6, -1e6 * 6 + 40, -1e6 * 4 + 60});
-  add(bitmap_element(4, false), core::Affine{std::numeric_limits<double>::infinity(), 0, 0, 1, 0, 0});
+  add(bitmap_element(4, false),
+      core::Affine{std::numeric_limits<double>::infinity(), 0, 0, 1, 0, 0});
   add(bitmap_element(5, false), core::Affine{1, 0, 0, 1, 20, 20});
   add(bitmap_element(6, false), core::Affine{1, 0, 0, 1, 30, 30});
 
@@ -611,9 +645,11 @@ core::EvalScene layered_scene(std::uint32_t w, std::uint32_t h) {
   inner.items.push_back(item(ellipse(w * 0.3, h * 0.6, w * 0.2, h * 0.15, black)));
   inner.group = 0;
   scene.masks.push_back(inner);
-  for (int k = 0; k < 3; ++k) add(ellipse(w * (0.2 + 0.1 * k), h * 0.5, 25, 18, {200, 40, 90, 220})).group = 0;
+  for (int k = 0; k < 3; ++k)
+    add(ellipse(w * (0.2 + 0.1 * k), h * 0.5, 25, 18, {200, 40, 90, 220})).group = 0;
   add(bitmap_element(4, true), core::Affine{4, 0, 0, 4, w * 0.1, h * 0.55}).group = 0;
-  for (int k = 0; k < 2; ++k) add(ellipse(w * (0.25 + 0.2 * k), h * 0.62, 20, 30, {40, 160, 200, 255})).group = 1;
+  for (int k = 0; k < 2; ++k)
+    add(ellipse(w * (0.25 + 0.2 * k), h * 0.62, 20, 30, {40, 160, 200, 255})).group = 1;
   core::EvalItem& masked_in_group = add(ellipse(w * 0.3, h * 0.6, w * 0.4, 20, {250, 250, 0, 255}));
   masked_in_group.group = 0;
   masked_in_group.mask = 0;
@@ -622,8 +658,9 @@ core::EvalScene layered_scene(std::uint32_t w, std::uint32_t h) {
   for (std::uint32_t mode = 2; mode < 18; ++mode) {
     scene.groups.push_back({std::nullopt, std::nullopt, std::nullopt, mode % 2 ? 0.8f : 1.0f,
                             static_cast<BlendMode>(mode)});
-    add(ellipse(9.0 * mode, h * 0.8 - 3.0 * mode, 12, 9, {static_cast<std::uint8_t>(15 * mode), 120, 200, 230})).group =
-        static_cast<std::uint32_t>(scene.groups.size() - 1);
+    add(ellipse(9.0 * mode, h * 0.8 - 3.0 * mode, 12, 9,
+                {static_cast<std::uint8_t>(15 * mode), 120, 200, 230}))
+        .group = static_cast<std::uint32_t>(scene.groups.size() - 1);
   }
 
   // Mask 1 at the top: a shape, the image and the raster element; under it shapes, the image in
@@ -636,8 +673,10 @@ core::EvalScene layered_scene(std::uint32_t w, std::uint32_t h) {
   outer.items.back().xform = core::Affine{0.2, 0, 0, 0.2, 0, h * 0.5};
   scene.masks.push_back(outer);
   const auto outer_mask = static_cast<std::uint32_t>(scene.masks.size() - 1);
-  for (int k = 0; k < 4; ++k) add(ellipse(w * (0.3 + 0.15 * k), h * 0.4, 30, 40, {60, 200, 60, 200})).mask = outer_mask;
-  core::EvalItem& masked_bitmap = add(bitmap_element(4, false), core::Affine{6, 0, 0, 5, w * 0.5, h * 0.2});
+  for (int k = 0; k < 4; ++k)
+    add(ellipse(w * (0.3 + 0.15 * k), h * 0.4, 30, 40, {60, 200, 60, 200})).mask = outer_mask;
+  core::EvalItem& masked_bitmap =
+      add(bitmap_element(4, false), core::Affine{6, 0, 0, 5, w * 0.5, h * 0.2});
   masked_bitmap.mask = outer_mask;
   masked_bitmap.blend = BlendMode::Multiply;
   scene.groups.push_back({std::nullopt, std::nullopt, outer_mask, 1.0f, BlendMode::Multiply});
@@ -670,11 +709,12 @@ TEST(Bands, MatchTheOneBandRender) {
     core::Affine transform;
     std::optional<std::uint64_t> budget;
   };
-  const Case cases[] = {{"plain", {}, {}, std::nullopt},
-                        {"scaled and turned", {}, core::Affine{0.8, 0.3, -0.3, 0.8, 20, 5}, std::nullopt},
-                        {"tinted", onion, {}, std::nullopt},
-                        {"outlines", outlines, {}, std::nullopt},
-                        {"tight budget", {}, {}, 20'000}};
+  const Case cases[] = {
+      {"plain", {}, {}, std::nullopt},
+      {"scaled and turned", {}, core::Affine{0.8, 0.3, -0.3, 0.8, 20, 5}, std::nullopt},
+      {"tinted", onion, {}, std::nullopt},
+      {"outlines", outlines, {}, std::nullopt},
+      {"tight budget", {}, {}, 20'000}};
   const struct {
     const char* name;
     const core::EvalScene* scene;
@@ -760,7 +800,8 @@ TEST(Bands, CutsWeighTheItemsTheyCross) {
 }
 
 TEST(Bands, CutWhereTheRowsCostTheSame) {
-  EXPECT_EQ(band_edges({}, 400, 4), (std::vector<std::uint32_t>{0, 100, 200, 300, 400}));  // nothing: even
+  EXPECT_EQ(band_edges({}, 400, 4),
+            (std::vector<std::uint32_t>{0, 100, 200, 300, 400}));  // nothing: even
 
   // Everything in the top tenth: the first bands share those rows, the last takes the rest.
   const std::vector<RowCost> top(4, RowCost{0, 40, 100});
@@ -804,7 +845,8 @@ TEST(Bands, KeepTheirBatchLayersBetweenFrames) {
   core::EvalScene scene;  // touching cells in one pass: one batch layer over the whole frame
   for (std::uint32_t y = 0; y < side; y += cell) {
     for (std::uint32_t x = 0; x < side; x += cell) {
-      scene.items.push_back(item(filled_rect(x, y, x + cell, y + cell, (x + y) / cell % 2 ? red : blue)));
+      scene.items.push_back(
+          item(filled_rect(x, y, x + cell, y + cell, (x + y) / cell % 2 ? red : blue)));
     }
   }
   const core::Document doc;
@@ -863,23 +905,26 @@ TEST(Bands, MatchTheOneBandRenderOfTheDrawingScenes) {
   const core::Document none;
   std::vector<Case> cases;
   cases.push_back({"a fill reaching far out", 24, 24, {item(element(far_triangle))}});
-  cases.push_back({"fills that cannot be placed",
-                   12,
-                   12,
-                   {placed(item(filled_rect(0, 0, 2, 2, red)), core::Affine{nan, 0, 0, nan, 0, 0}),
-                    placed(item(filled_rect(0, 0, 2, 2, red)), core::Affine{1e308, 0, 0, 1e308, 0, 0}),
-                    item(filled_rect(3, 3, 9, 9, green))}});
-  cases.push_back({"thin lines near and across the top and left edges",
-                   24,
-                   24,
-                   {stroked_line({1.9, 5}, {20, 19}, 0.5), stroked_line({2, 2}, {20, 21}, 0.5),
-                    stroked_line({1, 5}, {10, 9}, 0.5), stroked_line({-10, 3.5}, {5, 3.5}, 0.5),
-                    stroked_line({4, 0.5}, {23, 1.5}, 0.5), stroked_line({20, 20}, {30, 30}, 0.5)}});
-  cases.push_back({"thin and hairline-wide lines down the bands",
-                   24,
-                   40,
-                   {stroked_line({3, 2}, {7, 38}, 0.5), stroked_line({9, 1}, {9, 39}, 0.9),
-                    stroked_line({12, 3.5}, {22, 36.5}, 1.0), stroked_line({2, 20.5}, {22, 20.5}, 0.5)}});
+  cases.push_back(
+      {"fills that cannot be placed",
+       12,
+       12,
+       {placed(item(filled_rect(0, 0, 2, 2, red)), core::Affine{nan, 0, 0, nan, 0, 0}),
+        placed(item(filled_rect(0, 0, 2, 2, red)), core::Affine{1e308, 0, 0, 1e308, 0, 0}),
+        item(filled_rect(3, 3, 9, 9, green))}});
+  cases.push_back(
+      {"thin lines near and across the top and left edges",
+       24,
+       24,
+       {stroked_line({1.9, 5}, {20, 19}, 0.5), stroked_line({2, 2}, {20, 21}, 0.5),
+        stroked_line({1, 5}, {10, 9}, 0.5), stroked_line({-10, 3.5}, {5, 3.5}, 0.5),
+        stroked_line({4, 0.5}, {23, 1.5}, 0.5), stroked_line({20, 20}, {30, 30}, 0.5)}});
+  cases.push_back(
+      {"thin and hairline-wide lines down the bands",
+       24,
+       40,
+       {stroked_line({3, 2}, {7, 38}, 0.5), stroked_line({9, 1}, {9, 39}, 0.9),
+        stroked_line({12, 3.5}, {22, 36.5}, 1.0), stroked_line({2, 20.5}, {22, 20.5}, 0.5)}});
   {
     core::BitmapElement b;
     b.asset = core::AssetId{7};
@@ -922,7 +967,8 @@ TEST(Bands, MatchTheOneBandRenderOfTheDrawingScenes) {
     const auto draw = [&](std::uint32_t bands) {
       RenderCache cache = new_render_cache();
       cache.band_count = bands;
-      cache.bitmap_cache[core::AssetId{7}] = BitmapEntry{"a", std::make_shared<const Pixmap>(blank(2, 1, red))};
+      cache.bitmap_cache[core::AssetId{7}] =
+          BitmapEntry{"a", std::make_shared<const Pixmap>(blank(2, 1, red))};
       Pixmap p = blank(c.width, c.height, white);
       if (c.stage) {
         p = *render_to_pixmap(cache, doc, scene, *c.stage);
@@ -984,7 +1030,8 @@ TEST(Bands, TwoCachesOnOnePoolDrawAtOnceAsEachAlone) {
   b.band_count = 3;
   b.band_workers = shared_band_workers(a);
   int differ_a = 0, differ_b = 0;
-  const auto draw = [&](RenderCache& cache, const core::EvalScene& scene, const Pixmap& want, int& differ) {
+  const auto draw = [&](RenderCache& cache, const core::EvalScene& scene, const Pixmap& want,
+                        int& differ) {
     for (int k = 0; k < 20; ++k) {
       Pixmap got = blank(w, h, white);
       render_frame(cache, doc, scene, {}, got, {});

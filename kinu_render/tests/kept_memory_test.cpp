@@ -30,7 +30,8 @@ core::VectorPath kept_hairline(double x0, double y0, double x1, double y1) {
 // across the frame (the thin-line scratch, as large as the frame).
 void add_plain_items(core::EvalScene& scene, double w, double h) {
   for (double x = 0; x + 8 <= w; x += 8) {
-    scene.items.push_back(item(filled_rect(x + 0.5, h * 0.6, x + 8.5, h * 0.8, {30, 60, 200, 255}), 7));
+    scene.items.push_back(
+        item(filled_rect(x + 0.5, h * 0.6, x + 8.5, h * 0.8, {30, 60, 200, 255}), 7));
   }
   scene.items.push_back(item(element(kept_hairline(0.5, 0.5, w - 1.0, h - 1.0)), 8));
 }
@@ -54,7 +55,8 @@ core::EvalScene kept_scene(double w, double h, bool layers, bool blends) {
   masked_item.mask = 0;
   scene.items.push_back(masked_item);
   if (blends) {
-    core::EvalItem multiply = item(filled_rect(w * 0.1, h * 0.1, w * 0.3, h * 0.9, {128, 128, 128, 255}), 4);
+    core::EvalItem multiply =
+        item(filled_rect(w * 0.1, h * 0.1, w * 0.3, h * 0.9, {128, 128, 128, 255}), 4);
     multiply.blend = core::BlendMode::Multiply;
     scene.items.push_back(multiply);
   }
@@ -67,7 +69,8 @@ struct KeptDrawn {
   std::uint64_t peak = 0;
 };
 
-KeptDrawn kept_draw(RenderCache& cache, const core::EvalScene& scene, std::uint32_t w, std::uint32_t h) {
+KeptDrawn kept_draw(RenderCache& cache, const core::EvalScene& scene, std::uint32_t w,
+                    std::uint32_t h) {
   const core::Document doc;
   Pixmap p = blank(w, h, white);
   cache.notes.clear();
@@ -97,7 +100,7 @@ TEST(FrameMemory, ReusesTheSmallestBufferThatHoldsAPixmapCleared) {
   auto five = memory.pixmap(5, 5);
   ASSERT_TRUE(five);
   EXPECT_EQ(five->words(), small_words);
-  EXPECT_EQ(*five, blank(5, 5));  // transparent again, whatever the buffer held
+  EXPECT_EQ(*five, blank(5, 5));        // transparent again, whatever the buffer held
   auto bigger = memory.pixmap(30, 30);  // no buffer holds it: the largest grows
   ASSERT_TRUE(bigger);
   EXPECT_EQ(*bigger, blank(30, 30));
@@ -131,8 +134,9 @@ TEST(FrameMemory, KeptFramesMatchFreshRenders) {
       const char* step;
       std::uint32_t w, h;
       bool release;
-    } steps[] = {{"first", 96, 80, false},      {"warm", 96, 80, false},   {"smaller", 72, 60, false},
-                 {"warm again", 72, 60, false}, {"larger", 120, 90, false}, {"released", 120, 90, true}};
+    } steps[] = {{"first", 96, 80, false},   {"warm", 96, 80, false},
+                 {"smaller", 72, 60, false}, {"warm again", 72, 60, false},
+                 {"larger", 120, 90, false}, {"released", 120, 90, true}};
     for (const auto& s : steps) {
       SCOPED_TRACE(s.step);
       if (s.release) cache.release_frame_memory();
@@ -177,7 +181,8 @@ TEST(FrameMemory, DroppedWhenTheTargetChangesSize) {
   EXPECT_GT(cache.frame_memory.kept_bytes(), std::size_t{400} * 300 * 4);
   kept_draw(cache, kept_scene(40, 30, true, false), 40, 30);
   EXPECT_GT(cache.frame_memory.kept_bytes(), 0u);
-  EXPECT_LT(cache.frame_memory.kept_bytes(), std::size_t{400} * 300);  // only what the small frame needs
+  EXPECT_LT(cache.frame_memory.kept_bytes(),
+            std::size_t{400} * 300);  // only what the small frame needs
   cache.release_frame_memory();
   EXPECT_EQ(cache.frame_memory.kept_bytes(), 0u);
 }
@@ -269,7 +274,8 @@ TEST(BandWorkers, RunTwoCallersAtOnce) {
     }
   }
   EXPECT_EQ(times.size(), 15u);
-  for (const auto& [band, n] : times) EXPECT_EQ(n, 1) << "run " << band.first << ", band " << band.second;
+  for (const auto& [band, n] : times)
+    EXPECT_EQ(n, 1) << "run " << band.first << ", band " << band.second;
   EXPECT_LE(threads.size(), 4u);
 }
 

@@ -62,20 +62,25 @@ TEST(KeptScenes, DrawOnlyWhatChangedAndMatchAFullRender) {
                      s.items.push_back(item(ring(3, 9, {90, 90, 90, 255}, black), 5));
                    },
                    4});
-  cases.push_back({"an item in the middle moved",
-                   [](core::EvalScene& s, core::Document&, RenderCache&) { s.items[1].xform.tx += 1.0; },
-                   1});
-  cases.push_back({"another backdrop", [](core::EvalScene&, core::Document&, RenderCache&) {}, 0, 2});
+  cases.push_back(
+      {"an item in the middle moved",
+       [](core::EvalScene& s, core::Document&, RenderCache&) { s.items[1].xform.tx += 1.0; }, 1});
+  cases.push_back(
+      {"another backdrop", [](core::EvalScene&, core::Document&, RenderCache&) {}, 0, 2});
   cases.push_back({"another view", [](core::EvalScene&, core::Document&, RenderCache&) {}, 0, 1,
                    core::Affine{1, 0, 0, 1, 0.5, 0}});
   cases.push_back({"a blend mode above makes the masks and blends read the backdrop",
-                   [](core::EvalScene& s, core::Document&, RenderCache&) { s.items[3].blend = core::BlendMode::Multiply; },
+                   [](core::EvalScene& s, core::Document&, RenderCache&) {
+                     s.items[3].blend = core::BlendMode::Multiply;
+                   },
                    0});
   {
     // Touching plain fills of one layer are drawn in one batch: the edit of the upper one
     // draws the lower one again.
     Case c{"a batch reaching across the edit",
-           [](core::EvalScene& s, core::Document&, RenderCache&) { s.items[2].element = filled_rect(8, 2, 14, 9, green); },
+           [](core::EvalScene& s, core::Document&, RenderCache&) {
+             s.items[2].element = filled_rect(8, 2, 14, 9, green);
+           },
            1};
     c.first.items.resize(1);
     c.first.items.push_back(item(filled_rect(2.5, 2, 8, 9, red), 7));
@@ -89,14 +94,17 @@ TEST(KeptScenes, DrawOnlyWhatChangedAndMatchAFullRender) {
     mask.items.push_back(item(filled_rect(4, 2, 20, 14, black)));
     c.first.masks.push_back(mask);
     c.first.items.push_back(masked_item(ring(5, 3, {40, 200, 40, 180}, blue), 2, 0));
-    c.first.items.push_back(top_masked ? masked_item(std::move(top), 2, 0) : item(std::move(top), 4));
+    c.first.items.push_back(top_masked ? masked_item(std::move(top), 2, 0)
+                                       : item(std::move(top), 4));
     return c;
   };
   // The mask's layer holds the edited item: what lies below the mask is kept.
-  cases.push_back(over_a_mask(
-      {"the edit inside a mask",
-       [](core::EvalScene& s, core::Document&, RenderCache&) { s.items[2].element = ring(9, 5, white, red); }, 1},
-      ring(9, 5, {40, 40, 200, 180}, red), true));
+  cases.push_back(over_a_mask({"the edit inside a mask",
+                               [](core::EvalScene& s, core::Document&, RenderCache&) {
+                                 s.items[2].element = ring(9, 5, white, red);
+                               },
+                               1},
+                              ring(9, 5, {40, 40, 200, 180}, red), true));
   cases.push_back(over_a_mask({"a mask below the edit, its shape changed",
                                [](core::EvalScene& s, core::Document&, RenderCache&) {
                                  s.masks[0].items[0].element = filled_rect(4, 2, 12, 14, black);
@@ -106,8 +114,10 @@ TEST(KeptScenes, DrawOnlyWhatChangedAndMatchAFullRender) {
                               ring(14, 8, {200, 200, 40, 180}, green), false));
   {
     Case c{"a group below the edit, its opacity changed",
-           [](core::EvalScene& s, core::Document&, RenderCache&) { s.groups[0].opacity *= 0.5f; }, 1};
-    c.first.groups.push_back({std::nullopt, std::nullopt, std::nullopt, 0.5f, core::BlendMode::Normal});
+           [](core::EvalScene& s, core::Document&, RenderCache&) { s.groups[0].opacity *= 0.5f; },
+           1};
+    c.first.groups.push_back(
+        {std::nullopt, std::nullopt, std::nullopt, 0.5f, core::BlendMode::Normal});
     c.first.items[1].group = 0;
     c.first.items[2].group = 0;
     cases.push_back(std::move(c));
@@ -148,7 +158,8 @@ TEST(KeptScenes, DrawOnlyWhatChangedAndMatchAFullRender) {
         Pixmap want = background;
         render_frame(full, doc, scene, c.second_transform, want, {});
         p = background;
-        const std::size_t reused = render_frame_kept(cache, doc, scene, c.second_transform, p, kept, c.second_backdrop);
+        const std::size_t reused =
+            render_frame_kept(cache, doc, scene, c.second_transform, p, kept, c.second_backdrop);
         if (sample == 2) {
           EXPECT_EQ(reused, c.reused);
         }

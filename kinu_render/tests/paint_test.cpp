@@ -49,9 +49,12 @@ TEST(Fill, FarPointsShowTheirPartInside) {
   b.line_to(1e12f, 2);
   b.line_to(2, 1e12f);
   b.close();
-  ASSERT_TRUE(raster_fill_helper(p, *b.finish(), solid_paint(red, false), core::FillRule::NonZero, core::Affine{}));
-  expect_pixels(
-      p, {{clear, clear, red, red}, {clear, clear, red, red}, {clear, clear, red, red}, {clear, clear, red, red}});
+  ASSERT_TRUE(raster_fill_helper(p, *b.finish(), solid_paint(red, false), core::FillRule::NonZero,
+                                 core::Affine{}));
+  expect_pixels(p, {{clear, clear, red, red},
+                    {clear, clear, red, red},
+                    {clear, clear, red, red},
+                    {clear, clear, red, red}});
 }
 
 TEST(Fill, NonFiniteMapsDrawNothing) {
@@ -84,9 +87,10 @@ TEST(Hairline, RoutesByEdgeDistance) {
     SCOPED_TRACE(c.name);
     Pixmap p = blank(12, 12);
     const StrokeSettings s{c.width, 4.0f, core::LineCap::Butt, core::LineJoin::Miter};
-    EXPECT_EQ(
-        took_scratch_route([&] { paint_path(p, line(c.x0, c.y0, 10, 9), solid_paint(red, c.aa), s, core::Affine{}); }),
-        c.scratch);
+    EXPECT_EQ(took_scratch_route([&] {
+                paint_path(p, line(c.x0, c.y0, 10, 9), solid_paint(red, c.aa), s, core::Affine{});
+              }),
+              c.scratch);
     EXPECT_NE(p, blank(12, 12));
   }
 }
@@ -122,15 +126,16 @@ TEST(RectOutline, ZeroWidthIsOneHairline) {
     EXPECT_EQ(p.pixel(0, y), clear);
     EXPECT_EQ(p.pixel(5, y), clear);
   }
-  EXPECT_TRUE(stroke_rect_outline(p, std::numeric_limits<float>::infinity(), 1, core::Affine{}, {1, 1, 1, 1}));
+  EXPECT_TRUE(stroke_rect_outline(p, std::numeric_limits<float>::infinity(), 1, core::Affine{},
+                                  {1, 1, 1, 1}));
 }
 
 TEST(Tiling, TargetsWiderThanTheRasteriserDrawWhole) {
   constexpr std::uint32_t width = 40'000;
   Pixmap p = blank(width, 3);
   const std::uint32_t edge = cairo_side_limit;  // first column of the second piece
-  ASSERT_TRUE(raster_fill_helper(p, rect_path(32'000, 0, 39'990, 2), solid_paint(red), core::FillRule::NonZero,
-                                 core::Affine{}));
+  ASSERT_TRUE(raster_fill_helper(p, rect_path(32'000, 0, 39'990, 2), solid_paint(red),
+                                 core::FillRule::NonZero, core::Affine{}));
   for (const std::uint32_t x : {32'000u, edge - 1, edge, edge + 1, 39'989u}) {
     SCOPED_TRACE(x);
     EXPECT_EQ(p.pixel(x, 0), red);
@@ -141,12 +146,13 @@ TEST(Tiling, TargetsWiderThanTheRasteriserDrawWhole) {
 
   // A stroke across the seam, and a far fill that goes the clipped route there.
   const StrokeSettings thick{1.0f, 4.0f, core::LineCap::Butt, core::LineJoin::Miter};
-  ASSERT_TRUE(paint_path(p, line(32'700, 2.5f, 32'800, 2.5f), solid_paint(blue), thick, core::Affine{}));
+  ASSERT_TRUE(
+      paint_path(p, line(32'700, 2.5f, 32'800, 2.5f), solid_paint(blue), thick, core::Affine{}));
   EXPECT_EQ(p.pixel(edge - 1, 2), blue);
   EXPECT_EQ(p.pixel(edge, 2), blue);
   Pixmap q = blank(width, 1);
-  ASSERT_TRUE(raster_fill_helper(q, rect_path(-1e9f, -5, 1e9f, 5), solid_paint(green), core::FillRule::NonZero,
-                                 core::Affine{}));
+  ASSERT_TRUE(raster_fill_helper(q, rect_path(-1e9f, -5, 1e9f, 5), solid_paint(green),
+                                 core::FillRule::NonZero, core::Affine{}));
   EXPECT_EQ(q.pixel(0, 0), green);
   EXPECT_EQ(q.pixel(edge, 0), green);
   EXPECT_EQ(q.pixel(width - 1, 0), green);
@@ -169,7 +175,8 @@ std::vector<core::Pt> rasteriser_points(const RasterPath& path, const core::Affi
     const bool last = i + d.header.length >= copied->num_data;
     if (d.header.type == CAIRO_PATH_MOVE_TO && after_close && last) break;
     after_close = d.header.type == CAIRO_PATH_CLOSE_PATH;
-    for (int k = 1; k < d.header.length; ++k) out.push_back({copied->data[i + k].point.x, copied->data[i + k].point.y});
+    for (int k = 1; k < d.header.length; ++k)
+      out.push_back({copied->data[i + k].point.x, copied->data[i + k].point.y});
   }
   cairo_path_destroy(copied);
   cairo_destroy(cr);
@@ -196,10 +203,11 @@ TEST(DeviceShape, HoldsTheRasterisersOwnPoints) {
     const char* name;
     core::Affine map;
   };
-  const Case cases[] = {{"as it is", {}},
-                        {"moved by fractions", {1, 0, 0, 1, 10.37, -3.1}},
-                        {"scaled unevenly and turned", {0.731, 0.412, -0.913, 1.377, 511.25, 90.003}},
-                        {"mirrored and far in", {-2.5, 0.0, 0.0, 2.5, 120000.7, 333.3}}};
+  const Case cases[] = {
+      {"as it is", {}},
+      {"moved by fractions", {1, 0, 0, 1, 10.37, -3.1}},
+      {"scaled unevenly and turned", {0.731, 0.412, -0.913, 1.377, 511.25, 90.003}},
+      {"mirrored and far in", {-2.5, 0.0, 0.0, 2.5, 120000.7, 333.3}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DeviceShape fill;
@@ -211,19 +219,22 @@ TEST(DeviceShape, HoldsTheRasterisersOwnPoints) {
       EXPECT_EQ(p.y * 256, std::round(p.y * 256));
     }
     DeviceShape line;
-    ASSERT_TRUE(build_stroke(line, path, StrokeSettings{3.0f, 4.0f, core::LineCap::Round, core::LineJoin::Round}, c.map,
-                             true, 200, 200));
+    ASSERT_TRUE(build_stroke(
+        line, path, StrokeSettings{3.0f, 4.0f, core::LineCap::Round, core::LineJoin::Round}, c.map,
+        true, 200, 200));
     if (line.kind == DeviceShape::Kind::Stroke) {
       EXPECT_EQ(line.path.points, rasteriser_points(path, line.ctm));
     }
   }
   // A hairline's points are mapped before the rasteriser meets them, which puts them on its grid.
   DeviceShape hairline;
-  ASSERT_TRUE(build_stroke(hairline, path, StrokeSettings{0.0f, 4.0f, core::LineCap::Butt, core::LineJoin::Miter},
+  ASSERT_TRUE(build_stroke(hairline, path,
+                           StrokeSettings{0.0f, 4.0f, core::LineCap::Butt, core::LineJoin::Miter},
                            core::Affine{1.3, 0.2, -0.1, 0.9, 30.3, 20.7}, true, 200, 200));
   ASSERT_EQ(hairline.kind, DeviceShape::Kind::Hairline);
   EXPECT_EQ(hairline.path.points,
-            rasteriser_points(*transform_path(path, core::Affine{1.3, 0.2, -0.1, 0.9, 30.3, 20.7}), core::Affine{}));
+            rasteriser_points(*transform_path(path, core::Affine{1.3, 0.2, -0.1, 0.9, 30.3, 20.7}),
+                              core::Affine{}));
 }
 
 }  // namespace

@@ -29,7 +29,8 @@ TEST(HalfPlaneClip, LinesInsideOutsideAndAcross) {
   EXPECT_EQ(out[1].end(), (Pt{10, 0}));
 
   out.clear();
-  clip_segment_to_half_plane(right_of_zero, Segment::line({0, 3}, {0, 7}), 0, out);  // on the edge is inside
+  clip_segment_to_half_plane(right_of_zero, Segment::line({0, 3}, {0, 7}), 0,
+                             out);  // on the edge is inside
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0].end(), (Pt{0, 7}));
 }
@@ -61,12 +62,14 @@ TEST(HalfPlaneClip, Cubics) {
       some_cubic = true;
     } else {
       // A chord stands only for a small piece (or a projection on the edge).
-      const bool small = std::abs(s.end().x - s.start().x) < 0.25 && std::abs(s.end().y - s.start().y) < 0.25;
+      const bool small =
+          std::abs(s.end().x - s.start().x) < 0.25 && std::abs(s.end().y - s.start().y) < 0.25;
       EXPECT_TRUE(small || s.start().x == 0.0);
     }
   }
   EXPECT_TRUE(some_cubic);
-  for (std::size_t i = 1; i < out.size(); ++i) EXPECT_EQ(out[i].start(), out[i - 1].end());  // still connected
+  for (std::size_t i = 1; i < out.size(); ++i)
+    EXPECT_EQ(out[i].start(), out[i - 1].end());  // still connected
   EXPECT_EQ(out.back().end(), (Pt{4, 0}));
 }
 
@@ -82,19 +85,22 @@ RasterPath square(float x0, float y0, float x1, float y1, bool close) {
 
 TEST(RasterPathBuild, InsideKeepsShapeAndClosesForFills) {
   const ClipRect clip{-4, -4, 14, 14};
-  const auto built = build_raster_path(square(1, 1, 5, 5, false), core::Affine{2, 0, 0, 2, 1, 0}, clip, true);
+  const auto built =
+      build_raster_path(square(1, 1, 5, 5, false), core::Affine{2, 0, 0, 2, 1, 0}, clip, true);
   ASSERT_TRUE(built);
   using V = RasterPath::Verb;
   EXPECT_EQ(built->verbs, (std::vector<V>{V::Move, V::Line, V::Line, V::Line, V::Line, V::Close}));
   EXPECT_EQ(built->points, (std::vector<FPoint>{{3, 2}, {11, 2}, {11, 10}, {3, 10}, {3, 2}}));
 
   const auto stroked = build_raster_path(square(1, 1, 5, 5, false), core::Affine{}, clip, false);
-  EXPECT_EQ(stroked->verbs, (std::vector<V>{V::Move, V::Line, V::Line, V::Line}));  // open stays open
+  EXPECT_EQ(stroked->verbs,
+            (std::vector<V>{V::Move, V::Line, V::Line, V::Line}));  // open stays open
 }
 
 TEST(RasterPathBuild, CoversTheRectangleAndHandlesClosedStrokes) {
   const ClipRect clip{0, 0, 10, 10};
-  const auto big = build_raster_path(square(-100, -100, 100, 100, true), core::Affine{}, clip, true);
+  const auto big =
+      build_raster_path(square(-100, -100, 100, 100, true), core::Affine{}, clip, true);
   ASSERT_TRUE(big);
   EXPECT_EQ(big->left, 0.0f);
   EXPECT_EQ(big->top, 0.0f);
@@ -134,7 +140,9 @@ TEST(PathBuilderPolygon, BuildsWhatItsMoveLinesAndCloseBuild) {
     b.close();
   };
   const std::vector<std::function<void(PathBuilder&, bool)>> uses{
-      [&](PathBuilder& b, bool at_once) { at_once ? b.closed_polygon(triangle) : by_calls(b, triangle); },
+      [&](PathBuilder& b, bool at_once) {
+        at_once ? b.closed_polygon(triangle) : by_calls(b, triangle);
+      },
       [&](PathBuilder& b, bool at_once) {
         b.move_to(50, 50);
         at_once ? b.closed_polygon(triangle) : by_calls(b, triangle);
@@ -156,7 +164,8 @@ TEST(PathBuilderPolygon, BuildsWhatItsMoveLinesAndCloseBuild) {
     ASSERT_TRUE(a && c) << "use " << u;
     EXPECT_EQ(a->verbs, c->verbs) << "use " << u;
     EXPECT_EQ(a->points, c->points) << "use " << u;
-    EXPECT_EQ(std::tie(a->left, a->top, a->right, a->bottom), std::tie(c->left, c->top, c->right, c->bottom))
+    EXPECT_EQ(std::tie(a->left, a->top, a->right, a->bottom),
+              std::tie(c->left, c->top, c->right, c->bottom))
         << "use " << u;
   }
 }

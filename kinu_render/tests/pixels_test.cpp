@@ -27,7 +27,9 @@ core::Rgba8 blend_one(core::Rgba8 dest, core::Rgba8 source, BlendMode mode, floa
 
 // The separable modes of the compositing standard, on straight channels in 0 … 1.
 double separable(BlendMode mode, double cb, double cs) {
-  const auto hard_light = [](double b, double s) { return s <= 0.5 ? b * 2 * s : 1 - (1 - b) * (1 - (2 * s - 1)); };
+  const auto hard_light = [](double b, double s) {
+    return s <= 0.5 ? b * 2 * s : 1 - (1 - b) * (1 - (2 * s - 1));
+  };
   switch (mode) {
     case BlendMode::Normal:
     case BlendMode::Layer: return cs;
@@ -55,7 +57,8 @@ core::Rgba8 reference(core::Rgba8 dest, core::Rgba8 source, BlendMode mode) {
   const auto ch = [&](std::uint8_t s8, std::uint8_t b8) {
     const double s = s8 / 255.0, b = b8 / 255.0;  // premultiplied
     const double mixed = as > 0 && ab > 0 ? separable(mode, b / ab, s / as) : 0.0;
-    return static_cast<std::uint8_t>(std::lround(255 * (s * (1 - ab) + b * (1 - as) + as * ab * mixed)));
+    return static_cast<std::uint8_t>(
+        std::lround(255 * (s * (1 - ab) + b * (1 - as) + as * ab * mixed)));
   };
   return {ch(source.r, dest.r), ch(source.g, dest.g), ch(source.b, dest.b),
           static_cast<std::uint8_t>(std::lround(255 * (as + ab * (1 - as))))};
@@ -65,12 +68,14 @@ core::Rgba8 reference(core::Rgba8 dest, core::Rgba8 source, BlendMode mode) {
 // outside the rows a window holds copies nothing.
 TEST(CopyBlock, BetweenWindowsOfRows) {
   Pixmap picture = blank(2, 4);
-  for (std::uint32_t y = 0; y < 4; ++y) picture.set_pixel(1, y, {static_cast<std::uint8_t>(10 * y), 0, 0, 255});
+  for (std::uint32_t y = 0; y < 4; ++y)
+    picture.set_pixel(1, y, {static_cast<std::uint8_t>(10 * y), 0, 0, 255});
   // Rows 2 and 3 of a 2 × 4 picture, in a buffer of their own.
   std::vector<std::uint32_t> band(2 * 2, 0);
   const TargetRows rows(band.data(), 2, 4, 2, 4);
   copy_pixmap_block(picture, 1, 1, rows, 0, 3, 1, 1);
-  EXPECT_EQ(band, (std::vector<std::uint32_t>{0, 0, picture.words()[1 * 2 + 1], 0})) << "picture row 3 is band row 1";
+  EXPECT_EQ(band, (std::vector<std::uint32_t>{0, 0, picture.words()[1 * 2 + 1], 0}))
+      << "picture row 3 is band row 1";
 
   Pixmap back = blank(2, 4);
   copy_pixmap_block(rows, 0, 3, back, 0, 0, 1, 1);
@@ -98,7 +103,8 @@ TEST(BlendModes, SeparableModesFollowTheStandard) {
       expect_near(blend_one(dest, s, mode), reference(dest, s, mode), 2);
     }
   }
-  EXPECT_EQ(blend_one(dest, sources[1], BlendMode::Normal), blend_one(dest, sources[1], BlendMode::Layer));
+  EXPECT_EQ(blend_one(dest, sources[1], BlendMode::Normal),
+            blend_one(dest, sources[1], BlendMode::Layer));
 }
 
 TEST(BlendModes, NonSeparableModesAndAdd) {
@@ -112,7 +118,11 @@ TEST(BlendModes, NonSeparableModesAndAdd) {
   };
   const Case cases[] = {
       {"add white over anything", orange, white, BlendMode::Add, white},
-      {"add sums and holds at 1", {100, 200, 0, 255}, {100, 100, 10, 255}, BlendMode::Add, {200, 255, 10, 255}},
+      {"add sums and holds at 1",
+       {100, 200, 0, 255},
+       {100, 100, 10, 255},
+       BlendMode::Add,
+       {200, 255, 10, 255}},
       // A grey source has no hue: the result is the destination's luminosity as a grey.
       {"hue of a grey source", orange, grey, BlendMode::Hue, {152, 152, 152, 255}},
       {"saturation over a grey destination", grey, orange, BlendMode::Saturation, grey},
@@ -128,7 +138,8 @@ TEST(BlendModes, NonSeparableModesAndAdd) {
   for (int m = static_cast<int>(BlendMode::Hue); m <= static_cast<int>(BlendMode::Add); ++m) {
     SCOPED_TRACE(m);
     // Over a transparent pixel the source arrives scaled by the opacity, whatever the mode.
-    EXPECT_EQ(blend_one(clear, {200, 100, 0, 200}, static_cast<BlendMode>(m), 0.5f), (core::Rgba8{100, 50, 0, 100}));
+    EXPECT_EQ(blend_one(clear, {200, 100, 0, 200}, static_cast<BlendMode>(m), 0.5f),
+              (core::Rgba8{100, 50, 0, 100}));
   }
 }
 
@@ -155,19 +166,22 @@ TEST(ColorFx, RecolourAndAlphaOnly) {
   core::ColorFx redder;
   redder.add[0] = 0.2f;
   Pixmap t = blank(1, 1);
-  ASSERT_TRUE(draw_pixmap_with_color_fx(t, src, core::Affine{}, redder, CAIRO_OPERATOR_OVER, FilterQuality::Nearest));
+  ASSERT_TRUE(draw_pixmap_with_color_fx(t, src, core::Affine{}, redder, CAIRO_OPERATOR_OVER,
+                                        FilterQuality::Nearest));
   EXPECT_EQ(t.pixel(0, 0), (core::Rgba8{26, 0, 0, 128}));
 
   const Pixmap opaque = one(red);
   core::ColorFx half;
   half.mul[3] = 0.5f;
   Pixmap h = blank(1, 1);
-  draw_pixmap_with_color_fx(h, opaque, core::Affine{}, half, CAIRO_OPERATOR_OVER, FilterQuality::Nearest);
+  draw_pixmap_with_color_fx(h, opaque, core::Affine{}, half, CAIRO_OPERATOR_OVER,
+                            FilterQuality::Nearest);
   expect_near(h.pixel(0, 0), {128, 0, 0, 128}, 1);
   core::ColorFx twice;
   twice.mul[3] = 2.0f;
   Pixmap f = blank(1, 1);
-  draw_pixmap_with_color_fx(f, opaque, core::Affine{}, twice, CAIRO_OPERATOR_OVER, FilterQuality::Nearest);
+  draw_pixmap_with_color_fx(f, opaque, core::Affine{}, twice, CAIRO_OPERATOR_OVER,
+                            FilterQuality::Nearest);
   EXPECT_EQ(f.pixel(0, 0), red);
 }
 
@@ -179,7 +193,8 @@ struct BitmapScene {
 
   explicit BitmapScene(Pixmap pixels, core::Affine world = {}, bool smooth = false,
                        BlendMode blend = BlendMode::Normal) {
-    cache.bitmap_cache[core::AssetId{7}] = BitmapEntry{"a", std::make_shared<const Pixmap>(std::move(pixels))};
+    cache.bitmap_cache[core::AssetId{7}] =
+        BitmapEntry{"a", std::make_shared<const Pixmap>(std::move(pixels))};
     core::BitmapElement b;
     b.asset = core::AssetId{7};
     b.smooth = smooth;
@@ -268,7 +283,8 @@ TEST(Bitmap, MissingAndRelinked) {
   RenderCache cache = new_render_cache();
   EXPECT_FALSE(bitmap_for_asset(cache, doc, core::AssetId{3}));
   EXPECT_FALSE(bitmap_for_asset(cache, doc, core::AssetId{3}));
-  EXPECT_EQ(cache.notes, (std::vector<std::string>{"Image 'picture' is missing; relink it from the Library."}));
+  EXPECT_EQ(cache.notes,
+            (std::vector<std::string>{"Image 'picture' is missing; relink it from the Library."}));
 
   auto asset = std::make_shared<core::Asset>(*doc.assets[core::AssetId{3}]);
   asset->content = std::make_shared<core::Bytes>(encode_png_rgba(1, 1, {255, 128, 0, 128}));
@@ -282,13 +298,15 @@ TEST(Bitmap, MissingAndRelinked) {
   asset->content = std::make_shared<core::Bytes>(core::Bytes{1, 2, 3});
   asset->sha256 = "broken";
   EXPECT_FALSE(bitmap_for_asset(cache, doc, core::AssetId{3}));
-  EXPECT_EQ(cache.notes.back(), "Image 'picture' could not be decoded: the file is not a PNG, JPEG, GIF or WebP image");
+  EXPECT_EQ(cache.notes.back(),
+            "Image 'picture' could not be decoded: the file is not a PNG, JPEG, GIF or WebP image");
 }
 
 core::SharedTile tile_of(core::Rgba8 straight) {
   auto t = std::make_shared<core::Tile>();
   for (std::size_t i = 0; i < t->size(); i += 4) {
-    (*t)[i] = straight.r, (*t)[i + 1] = straight.g, (*t)[i + 2] = straight.b, (*t)[i + 3] = straight.a;
+    (*t)[i] = straight.r, (*t)[i + 1] = straight.g, (*t)[i + 2] = straight.b,
+    (*t)[i + 3] = straight.a;
   }
   return t;
 }

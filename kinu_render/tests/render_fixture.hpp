@@ -87,8 +87,8 @@ inline void expect_near(core::Rgba8 got, core::Rgba8 want, int tolerance) {
 }
 
 // A document whose asset `id` holds `bytes`, a bitmap of w × h.
-inline core::Document doc_with_image(std::uint64_t id, std::shared_ptr<core::Bytes> bytes, std::uint32_t w,
-                                     std::uint32_t h, std::string sha = "a") {
+inline core::Document doc_with_image(std::uint64_t id, std::shared_ptr<core::Bytes> bytes,
+                                     std::uint32_t w, std::uint32_t h, std::string sha = "a") {
   core::Document doc;
   auto asset = std::make_shared<core::Asset>();
   asset->id = core::AssetId{id};
@@ -104,12 +104,14 @@ inline core::Document doc_with_image(std::uint64_t id, std::shared_ptr<core::Byt
 // `before`, a render of the whole scene through the same kept frame (in one band and in three),
 // and once more: each must have the full render's `pixels`, and the notes and offscreen peak of a
 // full render from the same cache.
-inline void render_kept_alike(const RenderCache& before, const core::Document& doc, const core::EvalScene& scene,
-                              const core::Affine& transform, const Pixmap& background, const Pixmap& pixels) {
+inline void render_kept_alike(const RenderCache& before, const core::Document& doc,
+                              const core::EvalScene& scene, const core::Affine& transform,
+                              const Pixmap& background, const Pixmap& pixels) {
   const std::size_t n = scene.items.size();
   std::vector<std::size_t> cuts;
   constexpr std::size_t most_cuts = 8;
-  for (std::size_t k = 0; k <= most_cuts && k <= n; ++k) cuts.push_back(n <= most_cuts ? k : n * k / most_cuts);
+  for (std::size_t k = 0; k <= most_cuts && k <= n; ++k)
+    cuts.push_back(n <= most_cuts ? k : n * k / most_cuts);
   for (const std::size_t cut : cuts) {
     for (const std::uint32_t bands : {1u, 3u}) {
       SCOPED_TRACE(::testing::Message() << "kept below item " << cut << ", " << bands << " bands");
@@ -138,8 +140,9 @@ inline void render_kept_alike(const RenderCache& before, const core::Document& d
 // Draws the scene into `target` in one band, and again in 2, 3 and 7 bands from the cache as it
 // was before: the pixels, notes and offscreen peak must not tell them apart; without a restyling,
 // through a kept frame as well.
-inline void render_in_bands_alike(RenderCache& cache, const core::Document& doc, const core::EvalScene& scene,
-                                  const core::Affine& transform, Pixmap& target, const RenderOverride& o = {}) {
+inline void render_in_bands_alike(RenderCache& cache, const core::Document& doc,
+                                  const core::EvalScene& scene, const core::Affine& transform,
+                                  Pixmap& target, const RenderOverride& o = {}) {
   const RenderCache before = cache;
   const Pixmap background = target;
   cache.band_count = 1;
@@ -160,7 +163,8 @@ inline void render_in_bands_alike(RenderCache& cache, const core::Document& doc,
 }
 
 // Encoders of tiny image files, straight RGBA in.
-std::vector<std::uint8_t> encode_png_rgba(std::uint32_t w, std::uint32_t h, const std::vector<std::uint8_t>& rgba);
+std::vector<std::uint8_t> encode_png_rgba(std::uint32_t w, std::uint32_t h,
+                                          const std::vector<std::uint8_t>& rgba);
 
 inline core::Rgba8 premul(core::Rgba8 c) { return premultiply(c); }
 

@@ -31,7 +31,8 @@ TEST(Pixmap, Unpremultiply) {
   p.set_pixel(1, 0, {10, 10, 10, 0});
   p.set_pixel(2, 0, {1, 2, 3, 255});
   p.set_pixel(3, 0, {200, 0, 0, 100});  // a colour above its alpha is held at 255
-  EXPECT_EQ(unpremultiply(p), (std::vector<std::uint8_t>{255, 128, 0, 128, 0, 0, 0, 0, 1, 2, 3, 255, 255, 0, 0, 100}));
+  EXPECT_EQ(unpremultiply(p), (std::vector<std::uint8_t>{255, 128, 0, 128, 0, 0, 0, 0, 1, 2, 3, 255,
+                                                         255, 0, 0, 100}));
 }
 
 TEST(Pixmap, CopyBlock) {
@@ -49,12 +50,12 @@ TEST(Pixmap, CopyBlock) {
     const char* name;
     std::uint32_t sx, sy, tx, ty, w, h;
   };
-  for (const Case& c : {Case{"one past the source's right", 2, 0, 0, 0, 2, 1},
-                        Case{"one past the source's bottom", 0, 1, 0, 0, 1, 2},
-                        Case{"one past the target's right", 0, 0, 1, 0, 2, 1},
-                        Case{"one past the target's bottom", 0, 0, 0, 1, 1, 2},
-                        Case{"no rows", 0, 0, 0, 0, 1, 0},
-                        Case{"negative as i32", 0xFFFFFFFFu, 0, 0, 0, 1, 1}}) {
+  for (const Case& c :
+       {Case{"one past the source's right", 2, 0, 0, 0, 2, 1},
+        Case{"one past the source's bottom", 0, 1, 0, 0, 1, 2},
+        Case{"one past the target's right", 0, 0, 1, 0, 2, 1},
+        Case{"one past the target's bottom", 0, 0, 0, 1, 1, 2}, Case{"no rows", 0, 0, 0, 0, 1, 0},
+        Case{"negative as i32", 0xFFFFFFFFu, 0, 0, 0, 1, 1}}) {
     SCOPED_TRACE(c.name);
     Pixmap untouched = blank(2, 2);
     copy_pixmap_block(p, c.sx, c.sy, untouched, c.tx, c.ty, c.w, c.h);
@@ -126,19 +127,24 @@ TEST(Notes, OncePerTextAndBudgetAmounts) {
   cache.note("a");
   cache.note(missing_image_note("x"));
   cache.note(missing_image_note("y"));
-  EXPECT_EQ(cache.notes, (std::vector<std::string>{"a", "Image 'x' is missing; relink it from the Library.",
-                                                   "Image 'y' is missing; relink it from the Library."}));
+  EXPECT_EQ(cache.notes,
+            (std::vector<std::string>{"a", "Image 'x' is missing; relink it from the Library.",
+                                      "Image 'y' is missing; relink it from the Library."}));
   struct Case {
     std::uint64_t budget;
     const char* amount;
   };
-  for (const Case& c : {Case{4096, "4 KB"}, Case{1'000'000, "977 KB"}, Case{1'048'576, "1 MB"},
-                        Case{1'048'575, "1024 KB"}, Case{default_offscreen_budget_bytes, "1024 MB"}}) {
+  for (const Case& c :
+       {Case{4096, "4 KB"}, Case{1'000'000, "977 KB"}, Case{1'048'576, "1 MB"},
+        Case{1'048'575, "1024 KB"}, Case{default_offscreen_budget_bytes, "1024 MB"}}) {
     SCOPED_TRACE(c.amount);
-    EXPECT_EQ(budget_note(c.budget),
-              std::string("Some blended or isolated symbol instances were drawn without isolation, because their "
-                          "offscreen layers would need more than ") +
-                  c.amount + " at once: their blend mode was not applied and their alpha was applied to each part.");
+    EXPECT_EQ(
+        budget_note(c.budget),
+        std::string(
+            "Some blended or isolated symbol instances were drawn without isolation, because their "
+            "offscreen layers would need more than ") +
+            c.amount +
+            " at once: their blend mode was not applied and their alpha was applied to each part.");
   }
   EXPECT_EQ(undecodable_image_note("p", "bad"), "Image 'p' could not be decoded: bad");
 }
@@ -156,7 +162,8 @@ TEST(Overlap, BoxesFirstThenLimitedExactTests) {
   EXPECT_TRUE(elements_overlap(cache, a, crossing));
   EXPECT_EQ(cache.exact_tests_left, 0u);
   EXPECT_EQ(cache.overlap_memo.size(), 1u);
-  EXPECT_TRUE(elements_overlap(cache, crossing, a));  // a new key, but no tests left: true, not stored
+  EXPECT_TRUE(
+      elements_overlap(cache, crossing, a));  // a new key, but no tests left: true, not stored
   EXPECT_EQ(cache.overlap_memo.size(), 1u);
 
   // Boxes that cross around regions that do not: the exact test answers, once per pair.

@@ -58,13 +58,49 @@ TEST(AccessTree, DescriptionsBecomeNodeProperties) {
     bool disabled;
   };
   const Case cases[] = {
-      {"a text label's text is its value", {Role::Label, true, "Export", {}, {}}, true, {}, "Export", {}, false},
+      {"a text label's text is its value",
+       {Role::Label, true, "Export", {}, {}},
+       true,
+       {},
+       "Export",
+       {},
+       false},
       {"an empty label gives no name", {Role::Button, true, "", {}, {}}, true, {}, {}, {}, false},
-      {"a value text applies even when empty", {Role::ComboBox, true, "Gap Size", "", {}}, true, "Gap Size", "", {}, false},
-      {"a colour well", {Role::ColorWell, true, "Color", "#ff0000ff", {}}, true, "Color", "#ff0000ff", {}, false},
-      {"selected off", {Role::Button, true, "Top left", {}, false}, true, "Top left", {}, Toggled::False, false},
-      {"a check box without a state is mixed", {Role::CheckBox, true, "Snap", {}, {}}, true, "Snap", {}, Toggled::Mixed, false},
-      {"disabled by its description", {Role::Button, false, "Save", {}, {}}, true, "Save", {}, {}, true},
+      {"a value text applies even when empty",
+       {Role::ComboBox, true, "Gap Size", "", {}},
+       true,
+       "Gap Size",
+       "",
+       {},
+       false},
+      {"a colour well",
+       {Role::ColorWell, true, "Color", "#ff0000ff", {}},
+       true,
+       "Color",
+       "#ff0000ff",
+       {},
+       false},
+      {"selected off",
+       {Role::Button, true, "Top left", {}, false},
+       true,
+       "Top left",
+       {},
+       Toggled::False,
+       false},
+      {"a check box without a state is mixed",
+       {Role::CheckBox, true, "Snap", {}, {}},
+       true,
+       "Snap",
+       {},
+       Toggled::Mixed,
+       false},
+      {"disabled by its description",
+       {Role::Button, false, "Save", {}, {}},
+       true,
+       "Save",
+       {},
+       {},
+       true},
       {"disabled by its area", {Role::Button, true, "Save", {}, {}}, false, "Save", {}, {}, true},
   };
   for (const auto& c : cases) {
@@ -95,10 +131,16 @@ TEST(AccessTree, HoverTextFillsDescriptionAndMissingName) {
     std::optional<std::string> expect_name;
   };
   const Case cases[] = {
-      {"a button without a label is named by its hover text", {Role::Button, true, "", {}, {}}, false, "Hint"},
+      {"a button without a label is named by its hover text",
+       {Role::Button, true, "", {}, {}},
+       false,
+       "Hint"},
       {"a named button keeps its name", {Role::Button, true, "Play", {}, {}}, false, "Play"},
       {"a text label never gets a name", {Role::Label, true, "Title", {}, {}}, false, std::nullopt},
-      {"a node labelled by another keeps no name", {Role::Slider, true, "", {}, {}}, true, std::nullopt},
+      {"a node labelled by another keeps no name",
+       {Role::Slider, true, "", {}, {}},
+       true,
+       std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -133,17 +175,18 @@ TEST(AccessTree, JsonListsNodesUnderTheirLayers) {
   tree.apply(box, {Role::CheckBox, true, "On", {}, true});
   tree.node(Id{3})->live = Live::Polite;
 
-  EXPECT_EQ(tree.to_json(),
-            "{\"bounds\":[0,0,0,0],\"children\":["
-            "{\"bounds\":[0,0,0,0],\"children\":["
-            "{\"bounds\":[0,0,10,5],\"children\":[],\"clickable\":false,\"enabled\":true,\"focusable\":false,"
-            "\"id\":\"0000000000000003\",\"live\":\"polite\",\"role\":\"label\",\"value\":\"Say \\\"hi\\\"\"},"
-            "{\"bounds\":[0,5,10.5,9],\"children\":[],\"clickable\":true,\"enabled\":true,\"focusable\":true,"
-            "\"id\":\"0000000000000004\",\"live\":\"off\",\"name\":\"On\",\"role\":\"check_box\",\"toggled\":\"true\"}"
-            "],\"clickable\":false,\"enabled\":true,\"focusable\":false,\"id\":\"0000000000000002\",\"live\":\"off\","
-            "\"role\":\"window\"}"
-            "],\"clickable\":false,\"enabled\":true,\"focusable\":false,\"id\":\"0000000000000000\",\"live\":\"off\","
-            "\"role\":\"window\"}");
+  EXPECT_EQ(
+      tree.to_json(),
+      "{\"bounds\":[0,0,0,0],\"children\":["
+      "{\"bounds\":[0,0,0,0],\"children\":["
+      "{\"bounds\":[0,0,10,5],\"children\":[],\"clickable\":false,\"enabled\":true,\"focusable\":false,"
+      "\"id\":\"0000000000000003\",\"live\":\"polite\",\"role\":\"label\",\"value\":\"Say \\\"hi\\\"\"},"
+      "{\"bounds\":[0,5,10.5,9],\"children\":[],\"clickable\":true,\"enabled\":true,\"focusable\":true,"
+      "\"id\":\"0000000000000004\",\"live\":\"off\",\"name\":\"On\",\"role\":\"check_box\",\"toggled\":\"true\"}"
+      "],\"clickable\":false,\"enabled\":true,\"focusable\":false,\"id\":\"0000000000000002\",\"live\":\"off\","
+      "\"role\":\"window\"}"
+      "],\"clickable\":false,\"enabled\":true,\"focusable\":false,\"id\":\"0000000000000000\",\"live\":\"off\","
+      "\"role\":\"window\"}");
 }
 
 TEST(AccessTree, WidgetsAreFoundByWhatTheyReadAndLabelledOnce) {
@@ -155,7 +198,8 @@ TEST(AccessTree, WidgetsAreFoundByWhatTheyReadAndLabelledOnce) {
   tree.apply(field, {Role::SpinButton, true, "", "12 px", {}});
   Response button = widget("button");
   tree.apply(button, {Role::Button, true, "Width", {}, {}});
-  EXPECT_EQ(tree.find("Width")->id, caption.id) << "a text label reads as its value; the first in tree order wins";
+  EXPECT_EQ(tree.find("Width")->id, caption.id)
+      << "a text label reads as its value; the first in tree order wins";
   EXPECT_EQ(tree.find("Width", Role::Button)->id, button.id);
   EXPECT_EQ(tree.find("12 px"), nullptr) << "a field's value is no name";
   tree.set_labelled_by(field.id, caption.id);

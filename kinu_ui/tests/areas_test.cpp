@@ -32,7 +32,11 @@ TEST(AreaRegistry, TopmostVisibleLayerAtAPoint) {
   EXPECT_EQ(areas.layers().front().layer, panel);
   EXPECT_EQ(areas.layers().back().layer, tip);
 
-  struct Case { const char* name; Vec2 point; std::optional<AreaLayer> layer; };
+  struct Case {
+    const char* name;
+    Vec2 point;
+    std::optional<AreaLayer> layer;
+  };
   const Case cases[] = {
       {"over the panel only", {5, 5}, panel},
       {"over the window", {30, 30}, window},

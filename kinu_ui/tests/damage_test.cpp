@@ -19,10 +19,11 @@ TEST(DamageScissor, AClipRectMadeFromPixelsScissorsExactlyThosePixelsAtEveryScal
   for (const float scale : {1.0f, 1.25f, 1.5f, 1.75f, 2.0f, 3.0f}) {
     drawn.FramebufferScale = ImVec2(scale, scale);
     drawn.DisplaySize = ImVec2(1913.0f / scale, 1187.0f / scale);
-    for (const FramebufferRect r : {FramebufferRect{0, 0, 1, 1}, FramebufferRect{3, 7, 1913, 1187},
-                                    FramebufferRect{517, 3, 518, 1186}, FramebufferRect{1, 1, 1900, 2}}) {
-      SCOPED_TRACE(testing::Message() << "scale " << scale << " rect " << r.x0 << "," << r.y0 << " " << r.x1 << ","
-                                      << r.y1);
+    for (const FramebufferRect r :
+         {FramebufferRect{0, 0, 1, 1}, FramebufferRect{3, 7, 1913, 1187},
+          FramebufferRect{517, 3, 518, 1186}, FramebufferRect{1, 1, 1900, 2}}) {
+      SCOPED_TRACE(testing::Message() << "scale " << scale << " rect " << r.x0 << "," << r.y0 << " "
+                                      << r.x1 << "," << r.y1);
       const FramebufferRect got = scissor_of(drawn, clip_rect_for(drawn, r));
       EXPECT_EQ(got, r) << got.x0 << "," << got.y0 << " " << got.x1 << "," << got.y1;
     }
@@ -36,7 +37,8 @@ class DamageTest : public ImGuiFixture {
   FrameDamage damage;
 
   std::vector<FramebufferRect> frame(const std::function<void(ImDrawList&)>& draw,
-                                     std::vector<ImTextureID> changed = {}, const char* window = "damage") {
+                                     std::vector<ImTextureID> changed = {},
+                                     const char* window = "damage") {
     ImGui::NewFrame();
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(ImVec2(800, 600));
@@ -105,8 +107,8 @@ TEST_F(DamageTest, AWindowThatOpensOrClosesDamagesItsOwnExtent) {
   const auto just_the_window = [](const std::vector<FramebufferRect>& rects) {
     if (rects.size() != 1) return false;
     const FramebufferRect r = rects.front();
-    return r.x0 <= 100 && r.y0 <= 200 && r.x1 >= 220 && r.y1 >= 280 && r.x0 >= 97 && r.y0 >= 197 && r.x1 <= 223 &&
-           r.y1 <= 283;
+    return r.x0 <= 100 && r.y0 <= 200 && r.x1 >= 220 && r.y1 >= 280 && r.x0 >= 97 && r.y0 >= 197 &&
+           r.x1 <= 223 && r.y1 <= 283;
   };
   with_popup(false);
   EXPECT_TRUE(just_the_window(with_popup(true)));
@@ -125,7 +127,8 @@ TEST_F(DamageTest, ManyScatteredChangesMergeIntoFewRectanglesThatCoverThemAll) {
   const auto dots = [](int shift) {
     return [shift](ImDrawList& d) {
       for (int i = 0; i < 40; ++i) {
-        const float x = static_cast<float>(20 + (i * 97) % 700), y = static_cast<float>(20 + (i * 61 + shift) % 500);
+        const float x = static_cast<float>(20 + (i * 97) % 700),
+                    y = static_cast<float>(20 + (i * 61 + shift) % 500);
         d.AddRectFilled(ImVec2(x, y), ImVec2(x + 8, y + 8), IM_COL32(255, 255, 255, 255));
       }
     };

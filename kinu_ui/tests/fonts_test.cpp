@@ -21,9 +21,14 @@ TEST(FontFiles, UsableFontsPassAndDamagedOnesSayWhy) {
   ASSERT_FALSE(good.empty()) << "fonts-dejavu-core is missing";
   EXPECT_TRUE(check_font_bytes(good).has_value());
 
-  std::vector<std::uint8_t> truncated(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2));
+  std::vector<std::uint8_t> truncated(good.begin(),
+                                      good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2));
   std::vector<std::uint8_t> garbage(4096, 0x5a);
-  struct Case { const char* name; std::vector<std::uint8_t> bytes; const char* error; };
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    const char* error;
+  };
   const Case cases[] = {
       {"empty", {}, "the font file is empty"},
       {"cut in half", truncated, "a font table lies outside the file"},
@@ -44,14 +49,17 @@ TEST(FontFiles, UsableFontsPassAndDamagedOnesSayWhy) {
 TEST(FontFiles, SystemFontsComeFromTheFontsFolderOrTheirStandIns) {
   ::unsetenv("KINU_FONTS_DIR");
   ::unsetenv("SystemRoot");
-  EXPECT_EQ(system_font_path("segoeui.ttf"), "/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf");
-  EXPECT_EQ(system_font_path("seguisb.ttf"), "/usr/share/fonts/truetype/open-sans/OpenSans-Semibold.ttf");
+  EXPECT_EQ(system_font_path("segoeui.ttf"),
+            "/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf");
+  EXPECT_EQ(system_font_path("seguisb.ttf"),
+            "/usr/share/fonts/truetype/open-sans/OpenSans-Semibold.ttf");
   EXPECT_TRUE(read_font_file(system_font_path("segoeui.ttf")).has_value());
   EXPECT_TRUE(read_font_file(system_font_path("seguisb.ttf")).has_value());
   EXPECT_EQ(system_font_path("arial.ttf"), "C:\\Windows\\Fonts\\arial.ttf");
 
   ::setenv("SystemRoot", "D:\\Win", 1);
-  EXPECT_EQ(system_font_path("segoeui.ttf"), std::filesystem::path("D:\\Win") / "Fonts" / "segoeui.ttf");
+  EXPECT_EQ(system_font_path("segoeui.ttf"),
+            std::filesystem::path("D:\\Win") / "Fonts" / "segoeui.ttf");
   // The folder named by KINU_FONTS_DIR wins, even when empty, and nothing else is tried.
   ::setenv("KINU_FONTS_DIR", "", 1);
   EXPECT_EQ(system_font_path("segoeui.ttf"), std::filesystem::path("") / "segoeui.ttf");
@@ -63,10 +71,13 @@ TEST(FontFiles, SystemFontsComeFromTheFontsFolderOrTheirStandIns) {
 
 TEST(FontRegistry, DefaultFamiliesHaveTheSymbolFallback) {
   const FontDefinitions defs = default_font_definitions();
-  EXPECT_EQ(defs.families.at(FontFamily::proportional()), (std::vector<std::string>{"Open Sans", "DejaVu Sans"}));
-  EXPECT_EQ(defs.families.at(FontFamily::monospace()), (std::vector<std::string>{"DejaVu Sans Mono", "DejaVu Sans"}));
+  EXPECT_EQ(defs.families.at(FontFamily::proportional()),
+            (std::vector<std::string>{"Open Sans", "DejaVu Sans"}));
+  EXPECT_EQ(defs.families.at(FontFamily::monospace()),
+            (std::vector<std::string>{"DejaVu Sans Mono", "DejaVu Sans"}));
   // Copies share the font bytes.
-  EXPECT_EQ(default_font_definitions().font_data.at("Open Sans").bytes.get(), defs.font_data.at("Open Sans").bytes.get());
+  EXPECT_EQ(default_font_definitions().font_data.at("Open Sans").bytes.get(),
+            defs.font_data.at("Open Sans").bytes.get());
 }
 
 TEST(FontRegistry, FacesAreBakedBetweenFramesWhenAskedFor) {
@@ -89,7 +100,8 @@ TEST(FontRegistry, FacesAreBakedBetweenFramesWhenAskedFor) {
   EXPECT_NEAR(stand_in.draw_size / stand_in.font->FontSize, 40.0 / 13.0, 1e-4);
   EXPECT_TRUE(fonts.rebuild_if_needed(atlas, 1, always));
   EXPECT_TRUE(fonts.is_exact(big, 1));
-  EXPECT_NE(fonts.resolve(big, 1).font->FindGlyphNoFallback(0x26A0), nullptr) << "⚠ comes from the fallback face";
+  EXPECT_NE(fonts.resolve(big, 1).font->FindGlyphNoFallback(0x26A0), nullptr)
+      << "⚠ comes from the fallback face";
 
   // A family without definitions draws with the proportional faces; a new definition set
   // takes effect at the next rebuild.
@@ -115,7 +127,8 @@ TEST(FontRegistry, TheAtlasReadsTheFontBytesInPlace) {
   ImGui::CreateContext();
   ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
   FontRegistry fonts;
-  const FontId always[] = {FontId{13, FontFamily::proportional()}, FontId{11, FontFamily::monospace()}};
+  const FontId always[] = {FontId{13, FontFamily::proportional()},
+                           FontId{11, FontFamily::monospace()}};
   auto expect_in_place = [&] {
     const FontDefinitions& defs = fonts.definitions();
     ASSERT_FALSE(atlas.ConfigData.empty());
@@ -123,7 +136,8 @@ TEST(FontRegistry, TheAtlasReadsTheFontBytesInPlace) {
       SCOPED_TRACE(cfg.Name);
       EXPECT_FALSE(cfg.FontDataOwnedByAtlas);
       EXPECT_TRUE(std::any_of(defs.font_data.begin(), defs.font_data.end(), [&](const auto& named) {
-        return named.second.bytes->data() == cfg.FontData && static_cast<int>(named.second.bytes->size()) == cfg.FontDataSize;
+        return named.second.bytes->data() == cfg.FontData &&
+               static_cast<int>(named.second.bytes->size()) == cfg.FontDataSize;
       }));
     }
   };
@@ -196,7 +210,8 @@ TEST(FontRegistry, TheFacesOfTheLastRunAreBakedAtTheFirstRebuild) {
 
   // At another scale the remembered faces are not wanted; text that does not read as faces
   // bakes nothing more than is asked for.
-  for (const std::string& other : {text, std::string("0x1p+0 -3 0 \n0x1p+0 52 9 \nfaces\n\n0x1p+0 52")}) {
+  for (const std::string& other :
+       {text, std::string("0x1p+0 -3 0 \n0x1p+0 52 9 \nfaces\n\n0x1p+0 52")}) {
     FontRegistry fonts;
     fonts.expect_faces(other);
     EXPECT_TRUE(fonts.rebuild_if_needed(atlas, 2, always));

@@ -67,13 +67,16 @@ const ImGuiWindow* shown_popup() {
 }
 
 TEST_F(FrameSettleTest, AnInputThatChangesNothingCostsAFrameMoreThenTheWindowSleeps) {
-  app.draw = [](Context& ctx) { interact(ctx, ScreenRect{{100, 100}, {200, 140}}, make_id("still"), Sense::hover()); };
+  app.draw = [](Context& ctx) {
+    interact(ctx, ScreenRect{{100, 100}, {200, 140}}, make_id("still"), Sense::hover());
+  };
   frame();
   EXPECT_LE(settle(), 2) << "the first frames";
   EXPECT_EQ(frames.next_frame_in(), idle_repaint_delay());
 
   frame({PointerMovedEvent{{400, 400}}});
-  EXPECT_EQ(frames.next_frame_in(), 0ms) << "a frame with input is followed by one that shows what it changed";
+  EXPECT_EQ(frames.next_frame_in(), 0ms)
+      << "a frame with input is followed by one that shows what it changed";
   EXPECT_EQ(settle(), 1);
   EXPECT_EQ(frames.next_frame_in(), idle_repaint_delay());
 }
@@ -81,7 +84,8 @@ TEST_F(FrameSettleTest, AnInputThatChangesNothingCostsAFrameMoreThenTheWindowSle
 TEST_F(FrameSettleTest, APopupOpenedByAClickIsDrawnBeforeTheWindowSleeps) {
   bool opened = false;
   app.draw = [&](Context& ctx) {
-    const Response r = interact(ctx, ScreenRect{{100, 100}, {200, 140}}, make_id("opener"), Sense::clicks());
+    const Response r =
+        interact(ctx, ScreenRect{{100, 100}, {200, 140}}, make_id("opener"), Sense::clicks());
     if (r.clicked) ImGui::OpenPopup("settle_popup");
     if (ImGui::BeginPopup("settle_popup")) {
       opened = true;
@@ -94,7 +98,8 @@ TEST_F(FrameSettleTest, APopupOpenedByAClickIsDrawnBeforeTheWindowSleeps) {
   frame({PointerMovedEvent{{150, 120}}, button({150, 120}, true), button({150, 120}, false)});
   settle();
   EXPECT_TRUE(opened);
-  EXPECT_NE(shown_popup(), nullptr) << "the popup was measured hidden and nothing drew it afterwards";
+  EXPECT_NE(shown_popup(), nullptr)
+      << "the popup was measured hidden and nothing drew it afterwards";
   EXPECT_EQ(frames.next_frame_in(), idle_repaint_delay());
 }
 
@@ -125,8 +130,9 @@ TEST_F(FrameSettleTest, CtrlATappedWithinOneFrameSelectsAndTheNextLetterReplaces
   settle();
   ASSERT_EQ(text, "wond") << "characters of one frame all arrive";
   const Modifiers ctrl{.ctrl = true, .command = true};
-  frame({KeyEvent{Key::ControlLeft, std::nullopt, true, false, ctrl}, KeyEvent{Key::A, Key::A, true, false, ctrl},
-         KeyEvent{Key::A, Key::A, false, false, ctrl}, KeyEvent{Key::ControlLeft, std::nullopt, false, false, {}}});
+  frame({KeyEvent{Key::ControlLeft, std::nullopt, true, false, ctrl},
+         KeyEvent{Key::A, Key::A, true, false, ctrl}, KeyEvent{Key::A, Key::A, false, false, ctrl},
+         KeyEvent{Key::ControlLeft, std::nullopt, false, false, {}}});
   settle();
   frame({TextEvent{"x"}});
   settle();
@@ -152,7 +158,8 @@ TEST_F(FrameSettleTest, HoverTextIsMeasuredOutOfSightAndShownInTheFrameItsDelayR
   ASSERT_FALSE(phases.empty());
   EXPECT_EQ(phases.back(), TooltipPhase::Measuring);
   const auto wait = frames.next_frame_in();
-  const auto delay = std::chrono::milliseconds(static_cast<long>(frames.context().style().tooltip_delay_secs * 1000));
+  const auto delay = std::chrono::milliseconds(
+      static_cast<long>(frames.context().style().tooltip_delay_secs * 1000));
   EXPECT_GT(wait, 0ms);
   EXPECT_LE(wait, delay + 2ms) << "the window wakes when the delay runs out";
 

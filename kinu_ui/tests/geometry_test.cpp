@@ -58,8 +58,12 @@ TEST(Triangulate, ConcaveShapesEitherWay) {
   // One reflex corner at (5, 5): an L without its inner square.
   const std::vector<Vec2> reflex = {{0, 0}, {10, 0}, {10, 5}, {5, 5}, {5, 10}, {0, 10}};
   // Collinear and repeated points on the edges.
-  const std::vector<Vec2> flats = {{0, 0}, {5, 0}, {10, 0}, {10, 0}, {10, 10}, {5, 5}, {0, 10}, {0, 5}};
-  struct Case { const char* name; std::vector<Vec2> points; };
+  const std::vector<Vec2> flats = {{0, 0},   {5, 0}, {10, 0}, {10, 0},
+                                   {10, 10}, {5, 5}, {0, 10}, {0, 5}};
+  struct Case {
+    const char* name;
+    std::vector<Vec2> points;
+  };
   const Case cases[] = {
       {"five-point star", star(5, 100, 40, {200, 200})},
       {"thin twelve-point star", star(12, 100, 10, {0, 0})},
@@ -110,7 +114,11 @@ TEST(SplitMesh, PiecesStayUnderTheLimitAndKeepEveryTriangle) {
 }
 
 TEST(Color, PremultipliedAndStraightForms) {
-  struct Case { std::uint8_t r, g, b, a; Color premultiplied; std::uint32_t imgui; };
+  struct Case {
+    std::uint8_t r, g, b, a;
+    Color premultiplied;
+    std::uint32_t imgui;
+  };
   const Case cases[] = {
       {255, 0, 0, 255, {255, 0, 0, 255}, 0xff0000ffu},
       {255, 128, 0, 128, {128, 64, 0, 128}, 0x800080ffu},

@@ -12,7 +12,8 @@
 namespace kinu::ui {
 namespace {
 
-SDL_Event key_event(bool down, SDL_Keycode sym, SDL_Scancode code, Uint16 mod, bool repeat = false) {
+SDL_Event key_event(bool down, SDL_Keycode sym, SDL_Scancode code, Uint16 mod,
+                    bool repeat = false) {
   SDL_Event e{};
   e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
   e.key.keysym.sym = sym;
@@ -46,7 +47,6 @@ PointerButtonEvent press(float x, float y, bool down = true) {
 
 KeyEvent key(Key k, bool down, Modifiers m = {}) { return KeyEvent{k, k, down, false, m}; }
 
-
 TEST(KeyNames, EveryNameReadsBackAndAliasesAreAccepted) {
   for (std::size_t i = 0; i < key_count; ++i) {
     const Key k = static_cast<Key>(i);
@@ -54,10 +54,15 @@ TEST(KeyNames, EveryNameReadsBackAndAliasesAreAccepted) {
     EXPECT_EQ(key_from_name(key_name(k)), k);
   }
   EXPECT_EQ(key_count, 145u);
-  struct Case { const char* name; std::optional<Key> key; };
+  struct Case {
+    const char* name;
+    std::optional<Key> key;
+  };
   const Case cases[] = {
-      {"ArrowRight", Key::Right}, {"ArrowDown", Key::Down}, {"Escape", Key::Escape}, {"q", Key::Q},
-      {"0", Key::Num0},           {"F35", Key::F35},        {"escape", std::nullopt}, {"Foo", std::nullopt},
+      {"ArrowRight", Key::Right}, {"ArrowDown", Key::Down},
+      {"Escape", Key::Escape},    {"q", Key::Q},
+      {"0", Key::Num0},           {"F35", Key::F35},
+      {"escape", std::nullopt},   {"Foo", std::nullopt},
       {"", std::nullopt},
   };
   for (const auto& c : cases) {
@@ -73,11 +78,13 @@ TEST(EventTranslator, CtrlCopyCutPasteReplaceTheKeyPress) {
   t.translate(key_event(true, SDLK_LCTRL, SDL_SCANCODE_LCTRL, KMOD_LCTRL), 1, {}, in);
   t.translate(key_event(true, SDLK_c, SDL_SCANCODE_C, KMOD_LCTRL), 1, {}, in);
   t.translate(key_event(false, SDLK_c, SDL_SCANCODE_C, KMOD_LCTRL), 1, {}, in);
-  t.translate(key_event(true, SDLK_v, SDL_SCANCODE_V, KMOD_LCTRL), 1, {}, in);  // empty clipboard: nothing
+  t.translate(key_event(true, SDLK_v, SDL_SCANCODE_V, KMOD_LCTRL), 1, {},
+              in);  // empty clipboard: nothing
   clipboard = "pasted";
   t.translate(key_event(true, SDLK_v, SDL_SCANCODE_V, KMOD_LCTRL), 1, {}, in);
   t.translate(key_event(true, SDLK_x, SDL_SCANCODE_X, KMOD_LCTRL), 1, {}, in);
-  t.translate(key_event(true, SDLK_v, SDL_SCANCODE_V, KMOD_LCTRL | KMOD_LSHIFT), 1, {}, in);  // not only Ctrl
+  t.translate(key_event(true, SDLK_v, SDL_SCANCODE_V, KMOD_LCTRL | KMOD_LSHIFT), 1, {},
+              in);  // not only Ctrl
 
   ASSERT_EQ(in.events.size(), 6u);
   const auto* ctrl = std::get_if<KeyEvent>(&in.events[0]);
@@ -108,7 +115,8 @@ TEST(EventTranslator, PointerWheelAndKeysInPoints) {
   t.translate(wheel_event(1, 2), points_per_unit, {}, in);
   t.translate(key_event(true, SDLK_LCTRL, SDL_SCANCODE_LCTRL, KMOD_LCTRL), points_per_unit, {}, in);
   t.translate(wheel_event(0, 1), points_per_unit, {}, in);
-  t.translate(key_event(true, SDLK_z, SDL_SCANCODE_W, KMOD_LCTRL, true), points_per_unit, {}, in);  // AZERTY: z on W
+  t.translate(key_event(true, SDLK_z, SDL_SCANCODE_W, KMOD_LCTRL, true), points_per_unit, {},
+              in);  // AZERTY: z on W
 
   ASSERT_EQ(in.events.size(), 5u);
   const auto* b = std::get_if<PointerButtonEvent>(&in.events[0]);
@@ -131,7 +139,8 @@ TEST(EventTranslator, PointerWheelAndKeysInPoints) {
 TEST_F(ImGuiFixture, PressAndReleaseOfOneFrameArriveInTwoFrames) {
   InputSequencer seq;
   ImGuiIO& io = ImGui::GetIO();
-  auto frame1 = seq.take_frame({PointerMovedEvent{{10, 10}}, press(10, 10), press(10, 10, false), TextEvent{"a"}});
+  auto frame1 = seq.take_frame(
+      {PointerMovedEvent{{10, 10}}, press(10, 10), press(10, 10, false), TextEvent{"a"}});
   ASSERT_EQ(frame1.size(), 2u);
   seq.feed(io, frame1, {});
   EXPECT_TRUE(io.MouseDown[0]);
@@ -155,11 +164,19 @@ TEST(InputSequencer, EachKeyAndButtonChangesOnlyOncePerFrame) {
     std::vector<std::size_t> per_frame;  // events taken in each frame until none wait
   };
   const Case cases[] = {
-      {"double click", {press(1, 1), press(1, 1, false), press(1, 1), press(1, 1, false)}, {1, 1, 1, 1}},
-      {"two buttons at once", {press(1, 1), PointerButtonEvent{{1, 1}, PointerButton::Secondary, true, {}}}, {2}},
-      {"repeats are no change", {key(Key::A, true), KeyEvent{Key::A, Key::A, true, true, {}}, key(Key::B, true)}, {3}},
+      {"double click",
+       {press(1, 1), press(1, 1, false), press(1, 1), press(1, 1, false)},
+       {1, 1, 1, 1}},
+      {"two buttons at once",
+       {press(1, 1), PointerButtonEvent{{1, 1}, PointerButton::Secondary, true, {}}},
+       {2}},
+      {"repeats are no change",
+       {key(Key::A, true), KeyEvent{Key::A, Key::A, true, true, {}}, key(Key::B, true)},
+       {3}},
       {"copy then release of C", {CopyEvent{}, key(Key::C, false)}, {1, 1}},
-      {"key tap", {key(Key::Escape, true), key(Key::Escape, false), key(Key::Escape, true)}, {1, 1, 1}},
+      {"key tap",
+       {key(Key::Escape, true), key(Key::Escape, false), key(Key::Escape, true)},
+       {1, 1, 1}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -176,7 +193,8 @@ TEST_F(ImGuiFixture, FeedSetsStatesAndModifiers) {
   ImGuiIO& io = ImGui::GetIO();
   Modifiers ctrl;
   ctrl.ctrl = ctrl.command = true;
-  auto events = seq.take_frame({key(Key::ControlLeft, true, ctrl), CopyEvent{}, PointerMovedEvent{{5, 6}}});
+  auto events =
+      seq.take_frame({key(Key::ControlLeft, true, ctrl), CopyEvent{}, PointerMovedEvent{{5, 6}}});
   const Modifiers held = seq.feed(io, events, {});
   EXPECT_TRUE(held.ctrl);
   EXPECT_TRUE(io.KeyCtrl);

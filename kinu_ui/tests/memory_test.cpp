@@ -64,7 +64,9 @@ TEST(Memory, GetOrInsertTakeAndSharedValues) {
     s.insert(make_id("classic_library_area"), 1);
     s.get_or_insert(make_id("classic_library_panel"), std::string("state")) += "!";
   });
-  EXPECT_EQ(m.read([](const MemoryStore& s) { return s.get<std::string>(make_id("classic_library_panel")); }),
+  EXPECT_EQ(m.read([](const MemoryStore& s) {
+    return s.get<std::string>(make_id("classic_library_panel"));
+  }),
             "state!");
   EXPECT_EQ(m.get<int>(make_id("classic_library_area")), 1);
 }
@@ -86,8 +88,8 @@ TEST(Memory, PersistedLinesRoundTripAndBadLinesAreIgnored) {
   for (Id id : {make_id("a"), make_id("b"), Id{1}}) EXPECT_EQ(back.persisted(id), m.persisted(id));
   EXPECT_EQ(back.persisted_lines(), lines);
 
-  for (const char* bad : {"", "zz", "00000000000000g1=x", "0000000000000001:x", "0000000000000002=trailing\\",
-                          "0000000000000003=bad \\q escape"}) {
+  for (const char* bad : {"", "zz", "00000000000000g1=x", "0000000000000001:x",
+                          "0000000000000002=trailing\\", "0000000000000003=bad \\q escape"}) {
     SCOPED_TRACE(bad);
     Memory none;
     none.read_persisted_line(bad);
@@ -111,7 +113,8 @@ TEST(Memory, PersistedEntriesLiveInTheWindowStateText) {
 
   Memory m;
   ImGui::CreateContext();
-  ImGui::GetIO().IniFilename = nullptr;  // a loaded state is otherwise written to the working folder
+  ImGui::GetIO().IniFilename =
+      nullptr;  // a loaded state is otherwise written to the working folder
   install_memory_settings(m);
   ImGui::LoadIniSettingsFromMemory(state.data(), state.size());
   ImGui::DestroyContext();

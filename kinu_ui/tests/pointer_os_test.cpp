@@ -22,8 +22,12 @@ TEST(PointerTablet, PressureAndTiltValuatorsOnThePenScales) {
     std::uint32_t pressure;
   };
   const Row rows[] = {
-      {"bottom", 0, 0, 2047, 0},       {"top", 2047, 0, 2047, 1024},   {"half", 1023.5, 0, 2047, 512},
-      {"below the range", -5, 0, 100, 0}, {"above the range", 500, 0, 100, 1024}, {"empty range", 5, 5, 5, 0},
+      {"bottom", 0, 0, 2047, 0},
+      {"top", 2047, 0, 2047, 1024},
+      {"half", 1023.5, 0, 2047, 512},
+      {"below the range", -5, 0, 100, 0},
+      {"above the range", 500, 0, 100, 1024},
+      {"empty range", 5, 5, 5, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -37,10 +41,11 @@ TEST(PointerTablet, PressureAndTiltValuatorsOnThePenScales) {
 
 TEST(PointerLayer, RefusalsWithoutAWindowOrADevice) {
   int not_a_window = 0;
-  const auto subclassed = set_window_subclass(&not_a_window, [](NativeWindow, std::uint32_t, std::uintptr_t,
-                                                                std::intptr_t, std::uintptr_t, std::uintptr_t) {
-    return std::intptr_t{0};
-  }, 1, 0);
+  const auto subclassed = set_window_subclass(
+      &not_a_window,
+      [](NativeWindow, std::uint32_t, std::uintptr_t, std::intptr_t, std::uintptr_t,
+         std::uintptr_t) { return std::intptr_t{0}; },
+      1, 0);
   ASSERT_FALSE(subclassed);
   EXPECT_EQ(subclassed.error().text, "Invalid argument (os error 22)");
   EXPECT_FALSE(create_synthetic_pointer_device(pointer_type::touch, 1, pointer_feedback_none));
@@ -48,7 +53,8 @@ TEST(PointerLayer, RefusalsWithoutAWindowOrADevice) {
   ASSERT_TRUE(device);
   PointerTypeInfo frames[2];
   frames[0].type = frames[1].type = pointer_type::pen;
-  EXPECT_FALSE(inject_synthetic_pointer_input(*device, std::span(frames, 2))) << "more frames than pointers";
+  EXPECT_FALSE(inject_synthetic_pointer_input(*device, std::span(frames, 2)))
+      << "more frames than pointers";
   destroy_synthetic_pointer_device(*device);
   const auto gone = inject_synthetic_pointer_input(*device, std::span(frames, 1));
   ASSERT_FALSE(gone);
@@ -64,8 +70,8 @@ struct Seen {
 };
 std::vector<Seen>* seen = nullptr;
 
-std::intptr_t recording_proc(NativeWindow window, std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam,
-                             std::uintptr_t, std::uintptr_t) {
+std::intptr_t recording_proc(NativeWindow window, std::uint32_t message, std::uintptr_t wparam,
+                             std::intptr_t lparam, std::uintptr_t, std::uintptr_t) {
   if (message >= window_message::pointer_update && message <= window_message::pointer_leave) {
     const auto id = static_cast<std::uint32_t>(wparam & 0xffff);
     Seen s{message, 0, {}};
@@ -91,7 +97,8 @@ TEST(PointerLayer, SyntheticFramesArriveAsPointerMessagesAndToolkitEvents) {
     int frame = 0;
     void raw_input_hook(Context&, RawInput& input) override {
       for (const Event& e : input.events) {
-        if (std::holds_alternative<TouchEvent>(e) || std::holds_alternative<PointerButtonEvent>(e) ||
+        if (std::holds_alternative<TouchEvent>(e) ||
+            std::holds_alternative<PointerButtonEvent>(e) ||
             std::holds_alternative<PointerGoneEvent>(e)) {
           toolkit->emplace_back(frame + 1, e);
         }
@@ -131,24 +138,30 @@ TEST(PointerLayer, SyntheticFramesArriveAsPointerMessagesAndToolkitEvents) {
   WindowDesc desc;
   desc.title = "pointer layer";
   desc.activate = false;
-  const auto dir = std::filesystem::temp_directory_path() / ("kinu-ui-pointer-" + std::to_string(::getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("kinu-ui-pointer-" + std::to_string(::getpid()));
   std::string subclass_error;
-  auto result = run_native(desc, dir / "state.ini", [&](CreationContext& c) -> std::expected<std::unique_ptr<AppInterface>, UiError> {
-    app.window = c.window;
-    if (auto s = set_window_subclass(c.window, recording_proc, 0x4B494E55, 0); !s) subclass_error = s.error().text;
-    set_window_prop(c.window, u"Property", 0x10019);
-    app.device = *create_synthetic_pointer_device(pointer_type::pen, 1, pointer_feedback_none);
-    struct Forward : AppInterface {
-      AppInterface* app;
-      explicit Forward(AppInterface* a) : app(a) {}
-      void raw_input_hook(Context& ctx, RawInput& input) override { app->raw_input_hook(ctx, input); }
-      void update(Context& ctx, WindowFrame& frame) override {
-        EXPECT_EQ(window_prop(static_cast<App*>(app)->window, u"Property"), 0x10019u);
-        app->update(ctx, frame);
-      }
-    };
-    return std::make_unique<Forward>(&app);
-  });
+  auto result = run_native(
+      desc, dir / "state.ini",
+      [&](CreationContext& c) -> std::expected<std::unique_ptr<AppInterface>, UiError> {
+        app.window = c.window;
+        if (auto s = set_window_subclass(c.window, recording_proc, 0x4B494E55, 0); !s)
+          subclass_error = s.error().text;
+        set_window_prop(c.window, u"Property", 0x10019);
+        app.device = *create_synthetic_pointer_device(pointer_type::pen, 1, pointer_feedback_none);
+        struct Forward : AppInterface {
+          AppInterface* app;
+          explicit Forward(AppInterface* a) : app(a) {}
+          void raw_input_hook(Context& ctx, RawInput& input) override {
+            app->raw_input_hook(ctx, input);
+          }
+          void update(Context& ctx, WindowFrame& frame) override {
+            EXPECT_EQ(window_prop(static_cast<App*>(app)->window, u"Property"), 0x10019u);
+            app->update(ctx, frame);
+          }
+        };
+        return std::make_unique<Forward>(&app);
+      });
   std::filesystem::remove_all(dir);
   destroy_synthetic_pointer_device(app.device);
   seen = nullptr;
@@ -172,7 +185,8 @@ TEST(PointerLayer, SyntheticFramesArriveAsPointerMessagesAndToolkitEvents) {
   std::vector<int> gone_frames;
   for (const auto& [frame, e] : toolkit) {
     if (const auto* t = std::get_if<TouchEvent>(&e)) touches.push_back(*t);
-    if (const auto* b = std::get_if<PointerButtonEvent>(&e); b && b->pos.y == 100.0f) presses.push_back(b->pressed);
+    if (const auto* b = std::get_if<PointerButtonEvent>(&e); b && b->pos.y == 100.0f)
+      presses.push_back(b->pressed);
     if (std::holds_alternative<PointerGoneEvent>(e)) gone_frames.push_back(frame);
   }
   ASSERT_EQ(touches.size(), 3u);

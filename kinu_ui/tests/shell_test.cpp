@@ -43,16 +43,19 @@ void run_app(const char* test, App& app, std::optional<X11Window>* x11 = nullptr
   desc.title = test;
   desc.activate = false;
   const auto file = state_file(test);
-  auto result = run_native(desc, file, [&](CreationContext& c) -> std::expected<std::unique_ptr<AppInterface>, UiError> {
-    if (x11 != nullptr) *x11 = x11_window_of(c.window);
-    struct Forward : AppInterface {
-      App* app;
-      explicit Forward(App* a) : app(a) {}
-      void raw_input_hook(Context& ctx, RawInput& input) override { app->raw_input_hook(ctx, input); }
-      void update(Context& ctx, WindowFrame& frame) override { app->update(ctx, frame); }
-    };
-    return std::make_unique<Forward>(&app);
-  });
+  auto result = run_native(
+      desc, file, [&](CreationContext& c) -> std::expected<std::unique_ptr<AppInterface>, UiError> {
+        if (x11 != nullptr) *x11 = x11_window_of(c.window);
+        struct Forward : AppInterface {
+          App* app;
+          explicit Forward(App* a) : app(a) {}
+          void raw_input_hook(Context& ctx, RawInput& input) override {
+            app->raw_input_hook(ctx, input);
+          }
+          void update(Context& ctx, WindowFrame& frame) override { app->update(ctx, frame); }
+        };
+        return std::make_unique<Forward>(&app);
+      });
   std::filesystem::remove_all(file.parent_path());
   ASSERT_TRUE(result.has_value()) << result.error().text;
 }
@@ -68,12 +71,15 @@ class DisplayTest : public ::testing::Test {
 // traffic must not mix with the input a test injects.
 void drop_window_pointer_events(RawInput& input) {
   std::erase_if(input.events, [](const Event& e) {
-    return std::holds_alternative<PointerMovedEvent>(e) || std::holds_alternative<PointerGoneEvent>(e) ||
+    return std::holds_alternative<PointerMovedEvent>(e) ||
+           std::holds_alternative<PointerGoneEvent>(e) ||
            std::holds_alternative<PointerButtonEvent>(e) || std::holds_alternative<TouchEvent>(e);
   });
 }
 
-PointerButtonEvent primary(Vec2 at, bool down) { return PointerButtonEvent{at, PointerButton::Primary, down, {}}; }
+PointerButtonEvent primary(Vec2 at, bool down) {
+  return PointerButtonEvent{at, PointerButton::Primary, down, {}};
+}
 
 // A library button and one of our own widgets, driven by input the hook injects:
 // a click on each (press and release in one frame), then a drag of ours.
@@ -100,13 +106,16 @@ struct ClickApp {
     const Vec2 w = widget.center();
     if (next == library_click_frame && button) {
       const Vec2 c = button->center();
-      input.events.insert(input.events.end(), {PointerMovedEvent{c}, primary(c, true), primary(c, false)});
+      input.events.insert(input.events.end(),
+                          {PointerMovedEvent{c}, primary(c, true), primary(c, false)});
     } else if (next == widget_click_frame) {
-      input.events.insert(input.events.end(), {PointerMovedEvent{w}, primary(w, true), primary(w, false)});
+      input.events.insert(input.events.end(),
+                          {PointerMovedEvent{w}, primary(w, true), primary(w, false)});
     } else if (next == drag_frame) {
       input.events.insert(input.events.end(), {PointerMovedEvent{w}, primary(w, true)});
     } else if (next == drag_frame + 1 || next == drag_frame + 2) {
-      input.events.push_back(PointerMovedEvent{w + Vec2{30.0f * static_cast<float>(next - drag_frame), 0}});
+      input.events.push_back(
+          PointerMovedEvent{w + Vec2{30.0f * static_cast<float>(next - drag_frame), 0}});
     } else if (next == drag_frame + 3) {
       input.events.push_back(primary(w + Vec2{60, 0}, false));
     }
@@ -127,7 +136,9 @@ struct ClickApp {
 
     begin_panel(ctx, "click_panel", ScreenRect{{0, 100}, {600, 600}});
     const Response r = interact(ctx, widget, make_id("custom_widget"), Sense::click_and_drag());
-    describe(ctx.access(), r, [] { return WidgetInfo{Role::Button, true, "Custom", std::nullopt, std::nullopt}; });
+    describe(ctx.access(), r, [] {
+      return WidgetInfo{Role::Button, true, "Custom", std::nullopt, std::nullopt};
+    });
     end_panel(ctx);
     widget_clicks += r.clicked;
     drag_starts += r.drag_started;
@@ -147,11 +158,13 @@ struct ClickApp {
 // encoding; none when the window has no such property.
 std::optional<std::string> title_property(const X11Window& x11, const char* name) {
   XTextProperty prop{};
-  if (XGetTextProperty(x11.display, x11.window, &prop, XInternAtom(x11.display, name, False)) == 0) return std::nullopt;
+  if (XGetTextProperty(x11.display, x11.window, &prop, XInternAtom(x11.display, name, False)) == 0)
+    return std::nullopt;
   char** list = nullptr;
   int count = 0;
   std::optional<std::string> text;
-  if (Xutf8TextPropertyToTextList(x11.display, &prop, &list, &count) == Success && count > 0) text = list[0];
+  if (Xutf8TextPropertyToTextList(x11.display, &prop, &list, &count) == Success && count > 0)
+    text = list[0];
   if (list != nullptr) XFreeStringList(list);
   XFree(prop.value);
   return text;
@@ -197,7 +210,8 @@ TEST_F(DisplayTest, InputInjectedThroughTheHookClicksAndDrags) {
   EXPECT_EQ(app.drag_starts, 1);
   EXPECT_GE(app.dragged_frames, 2);
   EXPECT_EQ(app.drag_releases, 1);
-  EXPECT_NE(app.tree.find("\"name\":\"Custom\",\"role\":\"button\""), std::string::npos) << app.tree;
+  EXPECT_NE(app.tree.find("\"name\":\"Custom\",\"role\":\"button\""), std::string::npos)
+      << app.tree;
 }
 
 // The pointer comes to rest on a widget; its tooltip shows after the delay,
@@ -345,7 +359,8 @@ struct DropApp {
 TEST_F(DisplayTest, FileDropsArriveAsTheFramesDroppedFiles) {
   DropApp app;
   run_app("drop", app);
-  EXPECT_EQ(app.received, (std::vector<std::filesystem::path>{"/tmp/first drop.png", "/tmp/second.wav"}));
+  EXPECT_EQ(app.received,
+            (std::vector<std::filesystem::path>{"/tmp/first drop.png", "/tmp/second.wav"}));
   EXPECT_EQ(app.frames_with_drops, 1);
 }
 
@@ -385,13 +400,15 @@ struct PaintApp {
     p.rect_filled(ctx.screen_rect(), {}, Color::black);
     std::vector<Vec2> star;
     for (int i = 0; i < 10; ++i) {
-      star.push_back(on_star(std::numbers::pi_v<float> * static_cast<float>(i) / 5, i % 2 == 0 ? star_outer : star_inner));
+      star.push_back(on_star(std::numbers::pi_v<float> * static_cast<float>(i) / 5,
+                             i % 2 == 0 ? star_outer : star_inner));
     }
     p.polygon(star, star_color, {});
     // Premultiplied pixels: opaque red above white at half alpha, drawn with the matching blend.
     if (!texture.valid()) {
       const std::uint8_t px[] = {255, 0, 0, 255, 128, 128, 128, 128};
-      texture = ctx.textures().load("premultiplied", 1, 2, px, {TextureFilter::Nearest, TextureFilter::Nearest},
+      texture = ctx.textures().load("premultiplied", 1, 2, px,
+                                    {TextureFilter::Nearest, TextureFilter::Nearest},
                                     Alpha::Premultiplied);
     }
     p.image(texture, image_rect, {{0, 0}, {1, 1}}, Color::white);
@@ -403,7 +420,8 @@ struct PaintApp {
     end_panel(ctx);
     if (ctx.fonts().is_exact(font, ctx.pixels_per_point()) && !requested) {
       ImFont* face = ctx.font(font).font;
-      glyphs_in_atlas = face && face->FindGlyphNoFallback(0x2630) && face->FindGlyphNoFallback(0x26A0);
+      glyphs_in_atlas =
+          face && face->FindGlyphNoFallback(0x2630) && face->FindGlyphNoFallback(0x26A0);
       f.request_screenshot([this](WindowImage shot) { image = std::move(shot); });
       requested = true;
     }
@@ -424,7 +442,9 @@ struct Pixels {
   }
   bool red(Vec2 p) const { return at(p)[0] > 200 && at(p)[1] < 40 && at(p)[2] < 40; }
   bool black(Vec2 p) const { return at(p)[0] < 30 && at(p)[1] < 30 && at(p)[2] < 30; }
-  bool ink(int x, int y) const { return at({static_cast<float>(x), static_cast<float>(y)})[0] > 128; }
+  bool ink(int x, int y) const {
+    return at({static_cast<float>(x), static_cast<float>(y)})[0] > 128;
+  }
 };
 
 // Runs of ink along a column of the glyph's box.
@@ -524,10 +544,13 @@ struct PixelOrderApp {
     Painter p = Painter::current(ctx);
     p.rect_filled(ctx.screen_rect(), {}, Color::black);
     if (frame == 1) {
-      made_from_words = ctx.textures().load("words", 1, 1, std::span<const std::uint32_t>(words), nearest);
-      bytes_then_words = ctx.textures().load("bytes", 1, 1, std::span<const std::uint8_t>(grey), nearest);
+      made_from_words =
+          ctx.textures().load("words", 1, 1, std::span<const std::uint32_t>(words), nearest);
+      bytes_then_words =
+          ctx.textures().load("bytes", 1, 1, std::span<const std::uint8_t>(grey), nearest);
       bytes_then_words.set(1, 1, std::span<const std::uint32_t>(words));
-      words_then_bytes = ctx.textures().load("again", 1, 1, std::span<const std::uint32_t>(words), nearest);
+      words_then_bytes =
+          ctx.textures().load("again", 1, 1, std::span<const std::uint32_t>(words), nearest);
       words_then_bytes.set(1, 1, std::span<const std::uint8_t>(orange));
     }
     p.image(made_from_words, from_words, {{0, 0}, {1, 1}}, Color::white);
@@ -615,7 +638,8 @@ TEST_F(DisplayTest, ATextureKeptPastItsWindowIsInvalidAndTouchesNoTextureOfTheNe
   ASSERT_TRUE(app.image.has_value()) << "no screenshot";
   const Pixels px{*app.image};
   const std::uint8_t* own = px.at(TwoWindowsApp::own_rect.center());
-  EXPECT_EQ((std::array<int, 3>{own[0], own[1], own[2]}), (std::array<int, 3>{0, 255, 0})) << "the second window's texture kept its pixels";
+  EXPECT_EQ((std::array<int, 3>{own[0], own[1], own[2]}), (std::array<int, 3>{0, 255, 0}))
+      << "the second window's texture kept its pixels";
   EXPECT_TRUE(px.black(TwoWindowsApp::kept_rect.center())) << "the kept texture draws nothing";
 }
 
@@ -637,7 +661,8 @@ void window_over(ImVec2 pos, ImVec2 size, const char* text) {
 // The end of frame `frame` (counted from 1) of a window that shows `states` states in turn, each
 // for `per_state` frames: a screenshot on each state's last frame, then the next frame at once, or
 // the close after the last.
-void end_state_frame(WindowFrame& f, int frame, int per_state, int states, std::vector<WindowImage>& images) {
+void end_state_frame(WindowFrame& f, int frame, int per_state, int states,
+                     std::vector<WindowImage>& images) {
   if (frame % per_state == 0) {
     f.request_screenshot([&images](WindowImage shot) { images.push_back(std::move(shot)); });
   }
@@ -671,7 +696,8 @@ struct ScenesApp {
     const int scene = order[at];
     ++frame;
     std::array<std::uint8_t, 4 * 4 * 4> pixels{};
-    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * 13 + scene * 71);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+      pixels[i] = static_cast<std::uint8_t>(i * 13 + scene * 71);
     for (std::size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
     if (!tile.valid()) {
       tile = ctx.textures().load("tile", 4, 4, pixels, nearest);
@@ -689,7 +715,8 @@ struct ScenesApp {
     Painter p = Painter::current(ctx);
     p.rect_filled(panel, {}, Color::from_rgb(40, 44, 52));
     const float x = 100.5f + 130.25f * static_cast<float>(scene);
-    p.rect_filled(ScreenRect{{x, 200.5f}, {x + 80, 260}}, Rounding::same(6), Color::from_rgb(230, 80, 40));
+    p.rect_filled(ScreenRect{{x, 200.5f}, {x + 80, 260}}, Rounding::same(6),
+                  Color::from_rgb(230, 80, 40));
     p.circle_filled({700.3f, 400.6f}, 30.0f + 7.5f * static_cast<float>(scene),
                     Color::from_rgba_unmultiplied(90, 160, 250, 170));
     p.text({300, 500}, Align2::left_top(), "Scene " + std::to_string(scene * 7919),
@@ -745,7 +772,8 @@ struct PictureApp {
 
   static std::uint32_t word(std::uint32_t x, std::uint32_t y, int v) {
     const auto u = static_cast<std::uint32_t>(v);
-    return 0xFF000000u | ((x * 7 + u * 50) & 255) << 16 | ((y * 5 + u * 20) & 255) << 8 | ((x ^ y) & 255);
+    return 0xFF000000u | ((x * 7 + u * 50) & 255) << 16 | ((y * 5 + u * 20) & 255) << 8 |
+           ((x ^ y) & 255);
   }
 
   void raw_input_hook(Context&, RawInput& input) { drop_window_pointer_events(input); }
@@ -761,16 +789,21 @@ struct PictureApp {
       }
       constexpr TextureOptions nearest{TextureFilter::Nearest, TextureFilter::Nearest};
       if (words) {
-        if (!picture.valid()) picture = ctx.textures().load("picture", width, height, argb, nearest);
-        else picture.set(width, height, argb);
+        if (!picture.valid())
+          picture = ctx.textures().load("picture", width, height, argb, nearest);
+        else
+          picture.set(width, height, argb);
       } else {
         std::vector<std::uint8_t> rgba;
         for (const std::uint32_t w : argb) {
-          rgba.insert(rgba.end(), {static_cast<std::uint8_t>(w >> 16), static_cast<std::uint8_t>(w >> 8),
-                                   static_cast<std::uint8_t>(w), 255});
+          rgba.insert(rgba.end(),
+                      {static_cast<std::uint8_t>(w >> 16), static_cast<std::uint8_t>(w >> 8),
+                       static_cast<std::uint8_t>(w), 255});
         }
-        if (!picture.valid()) picture = ctx.textures().load("picture", width, height, rgba, nearest);
-        else picture.set(width, height, rgba);
+        if (!picture.valid())
+          picture = ctx.textures().load("picture", width, height, rgba, nearest);
+        else
+          picture.set(width, height, rgba);
       }
     }
     begin_panel(ctx, "pictures", ctx.screen_rect());
@@ -778,8 +811,8 @@ struct PictureApp {
     p.rect_filled(ctx.screen_rect(), {}, Color::from_rgb(40, 44, 52));
     const ScreenRect full{{0, 0}, {1, 1}};
     p.image(picture, ScreenRect{{200, 150}, {296, 214}}, full, Color::white);
-    p.with_clip_rect(ScreenRect{{400, 0}, {440, 1000}}).image(picture, ScreenRect{{400, 150}, {496, 214}}, full,
-                                                              Color::white);
+    p.with_clip_rect(ScreenRect{{400, 0}, {440, 1000}})
+        .image(picture, ScreenRect{{400, 150}, {496, 214}}, full, Color::white);
     const float box_x = 250.0f + 20.0f * static_cast<float>(state);
     p.rect_filled(ScreenRect{{box_x, 180}, {box_x + 30, 240}}, {}, Color::from_rgb(230, 80, 40));
     end_panel(ctx);
@@ -803,8 +836,8 @@ TEST_F(DisplayTest, APictureCopiedAtItsOwnSizeShowsAsTheSamePixelsSampled) {
     // Drawn at all, upright: the picture's pixel (5, 3) where the window puts it.
     const std::uint32_t w = PictureApp::word(5, 3, i == 0 ? 0 : 1);
     const std::uint8_t* px = Pixels{copied.images[i]}.at({205, 153});
-    const std::array<int, 3> expected{static_cast<int>(w >> 16 & 255), static_cast<int>(w >> 8 & 255),
-                                      static_cast<int>(w & 255)};
+    const std::array<int, 3> expected{static_cast<int>(w >> 16 & 255),
+                                      static_cast<int>(w >> 8 & 255), static_cast<int>(w & 255)};
     EXPECT_EQ((std::array<int, 3>{px[0], px[1], px[2]}), expected);
   }
 }

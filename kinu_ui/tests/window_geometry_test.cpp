@@ -26,7 +26,9 @@ TEST_F(GeometryFile, WrittenGeometryReadsBackAndNoneWritesNothing) {
   std::optional<WindowGeometry> geometry = WindowGeometry{-40, 25, 1300, 850, true};
   install_geometry_settings(geometry);
   const std::string text = ImGui::SaveIniSettingsToMemory();
-  EXPECT_NE(text.find("[KinuWindow][Main]\nPos=-40,25\nSize=1300,850\nMaximized=1\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("[KinuWindow][Main]\nPos=-40,25\nSize=1300,850\nMaximized=1\n"),
+            std::string::npos)
+      << text;
   geometry.reset();
   ImGui::LoadIniSettingsFromMemory(text.data(), text.size());
   EXPECT_EQ(geometry, (WindowGeometry{-40, 25, 1300, 850, true}));
@@ -75,19 +77,26 @@ TEST(KeptGeometry, OpensWhereADisplayHoldsItsCornerAndSize) {
     std::optional<WindowGeometry> opened;
   } rows[] = {
       {"on the first", {100, 80, 1200, 800, false}, WindowGeometry{100, 80, 1200, 800, false}},
-      {"its corner on the second", {2000, 100, 1200, 800, true}, WindowGeometry{2000, 100, 1200, 800, true}},
-      {"running off the screen's edge", {1500, 500, 1200, 800, false}, WindowGeometry{1500, 500, 1200, 800, false}},
+      {"its corner on the second",
+       {2000, 100, 1200, 800, true},
+       WindowGeometry{2000, 100, 1200, 800, true}},
+      {"running off the screen's edge",
+       {1500, 500, 1200, 800, false},
+       WindowGeometry{1500, 500, 1200, 800, false}},
       {"larger than the display under its corner", {2000, 0, 1300, 800, false}, std::nullopt},
       {"its corner on no display", {-200, 100, 1200, 800, false}, std::nullopt},
       {"below both displays", {100, 2000, 1200, 800, false}, std::nullopt},
-      {"below the least size", {100, 80, 400, 300, false}, WindowGeometry{100, 80, 960, 600, false}},
+      {"below the least size",
+       {100, 80, 400, 300, false},
+       WindowGeometry{100, 80, 960, 600, false}},
       {"past the range", {2147483000, 0, 2147483000, 800, false}, std::nullopt},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(fitted_geometry(row.kept, displays, 960, 600), row.opened);
   }
-  EXPECT_EQ(fitted_geometry({100, 80, 1200, 800, false}, {}, 960, 600), std::nullopt) << "no display at all";
+  EXPECT_EQ(fitted_geometry({100, 80, 1200, 800, false}, {}, 960, 600), std::nullopt)
+      << "no display at all";
 }
 
 TEST(KeptGeometry, AMaximisedWindowKeepsTheSizeItHadBefore) {

@@ -19,10 +19,12 @@ bool selected(std::span<const core::ElementId> ids, core::ElementId id) {
 }
 
 template <class Keep>
-core::LayerList layers_named(std::span<const core::LayerId> ids, const core::LayerList& timeline, Keep&& keep) {
+core::LayerList layers_named(std::span<const core::LayerId> ids, const core::LayerList& timeline,
+                             Keep&& keep) {
   core::LayerList out;
   for (const core::LayerId id : ids) {
-    const auto found = std::find_if(timeline.begin(), timeline.end(), [&](const core::SharedLayer& l) { return l->id == id; });
+    const auto found = std::find_if(timeline.begin(), timeline.end(),
+                                    [&](const core::SharedLayer& l) { return l->id == id; });
     if (found != timeline.end() && keep(**found)) out.push_back(*found);
   }
   return out;
@@ -55,21 +57,25 @@ std::optional<std::string> as_sentence(std::string_view text, bool capitalise) {
   return out;
 }
 
-core::CameraState camera_or(const core::Document& doc, std::uint32_t frame, const core::CameraState& fallback) {
+core::CameraState camera_or(const core::Document& doc, std::uint32_t frame,
+                            const core::CameraState& fallback) {
   return core::camera_at(doc, frame).value_or(fallback);
 }
 
 }  // namespace
 
-core::LayerList selected_layers_collect(std::span<const core::LayerId> ids, const core::LayerList& timeline) {
+core::LayerList selected_layers_collect(std::span<const core::LayerId> ids,
+                                        const core::LayerList& timeline) {
   return layers_named(ids, timeline, [](const core::Layer&) { return true; });
 }
 
-core::LayerList selected_frame_layers_collect(std::span<const core::LayerId> ids, const core::LayerList& timeline) {
+core::LayerList selected_frame_layers_collect(std::span<const core::LayerId> ids,
+                                              const core::LayerList& timeline) {
   return layers_named(ids, timeline, doc::layer_has_frames);
 }
 
-std::optional<std::vector<KeyTween>> key_tween_states(const core::LayerList& layers, std::uint32_t frame) {
+std::optional<std::vector<KeyTween>> key_tween_states(const core::LayerList& layers,
+                                                      std::uint32_t frame) {
   std::vector<KeyTween> states;
   states.reserve(layers.size());
   for (const auto& layer : layers) {
@@ -79,7 +85,8 @@ std::optional<std::vector<KeyTween>> key_tween_states(const core::LayerList& lay
     if (!tween) {
       states.push_back(KeyTween::None);
     } else {
-      states.push_back(tween->kind == core::TweenKind::Classic ? KeyTween::Classic : KeyTween::Shape);
+      states.push_back(tween->kind == core::TweenKind::Classic ? KeyTween::Classic
+                                                               : KeyTween::Shape);
     }
   }
   return states;
@@ -93,8 +100,8 @@ std::vector<core::LayerId> layer_ids_collect(const core::LayerList& layers) {
 }
 
 std::vector<core::ClipLayer> copy_selected_layer_frames(std::span<const core::LayerId> ids,
-                                                        const core::LayerList& timeline, std::uint32_t start,
-                                                        std::uint32_t end) {
+                                                        const core::LayerList& timeline,
+                                                        std::uint32_t start, std::uint32_t end) {
   std::vector<core::ClipLayer> blocks;
   for (const auto& layer : selected_layers_collect(ids, timeline)) {
     blocks.push_back(core::frames::copy_layer_frames(*layer, start, end));
@@ -102,7 +109,8 @@ std::vector<core::ClipLayer> copy_selected_layer_frames(std::span<const core::La
   return blocks;
 }
 
-core::ElementList target_elements_collect(const core::ElementList& elements, std::span<const core::ElementId> ids) {
+core::ElementList target_elements_collect(const core::ElementList& elements,
+                                          std::span<const core::ElementId> ids) {
   core::ElementList out;
   if (ids.empty()) return out;
   for (const auto& element : elements) {
@@ -118,7 +126,8 @@ std::vector<core::ElementId> key_element_ids(const core::ElementList& elements) 
   return ids;
 }
 
-std::vector<core::Element> copy_selected_elements(const core::ElementList& elements, std::span<const core::ElementId> ids) {
+std::vector<core::Element> copy_selected_elements(const core::ElementList& elements,
+                                                  std::span<const core::ElementId> ids) {
   std::vector<core::Element> copies;
   for (const auto& element : elements) {
     if (!selected(ids, element->id())) continue;
@@ -131,12 +140,13 @@ std::vector<core::Element> copy_selected_elements(const core::ElementList& eleme
 }
 
 std::vector<core::Element> drop_raster_elements(std::vector<core::Element> elements) {
-  std::erase_if(elements, [](const core::Element& e) { return std::holds_alternative<core::Raw>(e.type); });
+  std::erase_if(elements,
+                [](const core::Element& e) { return std::holds_alternative<core::Raw>(e.type); });
   return elements;
 }
 
-std::vector<core::ElementId> remap_selection_ids(std::span<const core::ElementId> ids,
-                                                 const std::map<core::ElementId, core::ElementId>& map) {
+std::vector<core::ElementId> remap_selection_ids(
+    std::span<const core::ElementId> ids, const std::map<core::ElementId, core::ElementId>& map) {
   std::vector<core::ElementId> out;
   out.reserve(ids.size());
   for (const core::ElementId id : ids) {
@@ -146,11 +156,13 @@ std::vector<core::ElementId> remap_selection_ids(std::span<const core::ElementId
   return out;
 }
 
-std::vector<core::Command> element_add_commands(std::span<const core::Element> elements, core::TimelineRef tl,
-                                                core::LayerId layer, std::uint32_t frame) {
+std::vector<core::Command> element_add_commands(std::span<const core::Element> elements,
+                                                core::TimelineRef tl, core::LayerId layer,
+                                                std::uint32_t frame) {
   std::vector<core::Command> commands;
   commands.reserve(elements.size());
-  for (const auto& element : elements) commands.emplace_back(core::Command::ElementAdd{tl, layer, frame, element});
+  for (const auto& element : elements)
+    commands.emplace_back(core::Command::ElementAdd{tl, layer, frame, element});
   return commands;
 }
 
@@ -168,7 +180,8 @@ std::vector<std::size_t> dirty_session_indexes(std::span<const doc::DocSession> 
   return out;
 }
 
-std::vector<std::string> unsaved_document_names(std::span<const doc::DocSession> sessions, bool classic) {
+std::vector<std::string> unsaved_document_names(std::span<const doc::DocSession> sessions,
+                                                bool classic) {
   std::vector<std::string> names;
   for (const std::size_t i : dirty_session_indexes(sessions)) {
     names.push_back(classic ? sessions[i].display_name() : sessions[i].display_name() + " \u2022");
@@ -183,7 +196,8 @@ std::vector<std::string> exit_entries_collect(std::span<const doc::DocSession> s
   return ids;
 }
 
-std::vector<std::filesystem::path> dropped_file_paths(std::span<const std::filesystem::path> dropped) {
+std::vector<std::filesystem::path> dropped_file_paths(
+    std::span<const std::filesystem::path> dropped) {
   std::vector<std::filesystem::path> paths;
   for (const auto& path : dropped) {
     if (!path.empty()) paths.push_back(path);
@@ -198,8 +212,10 @@ std::vector<std::string> save_warning_collect(bool uses_blend_modes, bool has_ru
   return names;
 }
 
-std::vector<std::uint32_t> camera_repair_collect(const core::Document& current, const core::Document& repaired,
-                                                 const core::CameraState& fallback, std::uint32_t length) {
+std::vector<std::uint32_t> camera_repair_collect(const core::Document& current,
+                                                 const core::Document& repaired,
+                                                 const core::CameraState& fallback,
+                                                 std::uint32_t length) {
   std::vector<std::uint32_t> frames;
   for (std::uint32_t f = 0; f < length; ++f) {
     const core::CameraState a = camera_or(current, f, fallback);
@@ -217,7 +233,8 @@ std::vector<std::string> warning_sentences_collect(std::span<const std::string> 
   return out;
 }
 
-std::optional<std::string> message_with_warnings(const std::string& text, std::span<const std::string> warnings) {
+std::optional<std::string> message_with_warnings(const std::string& text,
+                                                 std::span<const std::string> warnings) {
   const std::vector<std::string> sentences = warning_sentences_collect(warnings);
   if (sentences.empty()) return std::nullopt;
   if (sentences.size() == 1) return text + " with a warning: " + sentences.front();

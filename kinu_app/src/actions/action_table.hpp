@@ -29,7 +29,8 @@ struct RefusalView;
 // Why the action cannot run now (actions/refusal_checks.hpp); none when it may. The session is
 // the active one, or an empty one without a document.
 using RefusalCheck = std::optional<std::string> (*)(const RefusalView& view,
-                                                    const doc::DocSession& session, MenuCommand action);
+                                                    const doc::DocSession& session,
+                                                    MenuCommand action);
 
 struct ActionRow {
   ActionId id = ActionId::NewDocument;

@@ -10,15 +10,40 @@ namespace {
 // Also the panels' names in "Panel.{}".
 constexpr const auto& panel_labels = prefs::panel_titles;
 
-constexpr std::array<std::string_view, 17> align_labels{
-    "Align Left Edge", "Align Horizontal Center", "Align Right Edge", "Align Top Edge", "Align Vertical Center",
-    "Align Bottom Edge", "Distribute Left Edges", "Distribute Horizontal Centers", "Distribute Right Edges",
-    "Distribute Top Edges", "Distribute Vertical Centers", "Distribute Bottom Edges", "Match Width",
-    "Match Height", "Match Width and Height", "Space Evenly Horizontally", "Space Evenly Vertically"};
-constexpr std::array<std::string_view, 17> align_names{
-    "Left", "HorizontalCenter", "Right", "Top", "VerticalCenter", "Bottom", "DistributeLeft",
-    "DistributeHorizontalCenter", "DistributeRight", "DistributeTop", "DistributeVerticalCenter",
-    "DistributeBottom", "MatchWidth", "MatchHeight", "MatchSize", "SpaceHorizontally", "SpaceVertically"};
+constexpr std::array<std::string_view, 17> align_labels{"Align Left Edge",
+                                                        "Align Horizontal Center",
+                                                        "Align Right Edge",
+                                                        "Align Top Edge",
+                                                        "Align Vertical Center",
+                                                        "Align Bottom Edge",
+                                                        "Distribute Left Edges",
+                                                        "Distribute Horizontal Centers",
+                                                        "Distribute Right Edges",
+                                                        "Distribute Top Edges",
+                                                        "Distribute Vertical Centers",
+                                                        "Distribute Bottom Edges",
+                                                        "Match Width",
+                                                        "Match Height",
+                                                        "Match Width and Height",
+                                                        "Space Evenly Horizontally",
+                                                        "Space Evenly Vertically"};
+constexpr std::array<std::string_view, 17> align_names{"Left",
+                                                       "HorizontalCenter",
+                                                       "Right",
+                                                       "Top",
+                                                       "VerticalCenter",
+                                                       "Bottom",
+                                                       "DistributeLeft",
+                                                       "DistributeHorizontalCenter",
+                                                       "DistributeRight",
+                                                       "DistributeTop",
+                                                       "DistributeVerticalCenter",
+                                                       "DistributeBottom",
+                                                       "MatchWidth",
+                                                       "MatchHeight",
+                                                       "MatchSize",
+                                                       "SpaceHorizontally",
+                                                       "SpaceVertically"};
 
 // The catalogue's zoom levels: 100 % is Zoom100's.
 constexpr std::array<std::uint16_t, 5> catalogue_zoom_percents{25, 50, 200, 400, 800};
@@ -44,7 +69,8 @@ std::vector<MenuCommand> build_catalogue() {
         }
         break;
       case ActionId::Tool:
-        for (const tools::ToolRow& tool : tools::tool_table) list.push_back(MenuCommand::tool(tool.kind));
+        for (const tools::ToolRow& tool : tools::tool_table)
+          list.push_back(MenuCommand::tool(tool.kind));
         break;
       case ActionId::Align:
         for (std::size_t a = 0; a < align_names.size(); ++a) {
@@ -75,16 +101,23 @@ bool has_payload(ActionId id) {
 
 std::string_view action_name(ActionId id) { return action_row(id).name; }
 std::string_view tool_display_name(tools::ToolKind tool) { return tools::tool_row(tool).title; }
-std::string_view panel_label(prefs::PanelKind panel) { return panel_labels[static_cast<std::size_t>(panel)]; }
-std::string_view align_op_label(core::AlignOp op) { return align_labels[static_cast<std::size_t>(op)]; }
-std::string_view align_op_name(core::AlignOp op) { return align_names[static_cast<std::size_t>(op)]; }
+std::string_view panel_label(prefs::PanelKind panel) {
+  return panel_labels[static_cast<std::size_t>(panel)];
+}
+std::string_view align_op_label(core::AlignOp op) {
+  return align_labels[static_cast<std::size_t>(op)];
+}
+std::string_view align_op_name(core::AlignOp op) {
+  return align_names[static_cast<std::size_t>(op)];
+}
 
 std::string command_label(MenuCommand action) {
   switch (action.id) {
     case ActionId::Tool: return std::string(tool_display_name(action.tool_kind())) + " Tool";
     case ActionId::Workspace:
-      return action.workspace_kind() == prefs::WorkspaceKind::Modern ? "Velmora Zizuvora Modern"
-                                                               : std::string(classic_preset_label);
+      return action.workspace_kind() == prefs::WorkspaceKind::Modern
+                 ? "Velmora Zizuvora Modern"
+                 : std::string(classic_preset_label);
     case ActionId::TogglePanel: return std::string(panel_label(action.panel_kind()));
     case ActionId::ZoomPercent: return std::to_string(action.percent) + "%";
     case ActionId::Align: return std::string(align_op_label(action.align_op()));
@@ -102,7 +135,9 @@ std::string command_label_plain(MenuCommand action) {
 std::string command_id_text(MenuCommand action) {
   switch (action.id) {
     case ActionId::Tool: return prefs::tool_command_id(action.tool_kind());
-    case ActionId::Workspace: return action.workspace_kind() == prefs::WorkspaceKind::Modern ? "Workspace.Modern" : "Workspace.Classic";
+    case ActionId::Workspace:
+      return action.workspace_kind() == prefs::WorkspaceKind::Modern ? "Workspace.Modern"
+                                                                     : "Workspace.Classic";
     case ActionId::TogglePanel: return "Panel." + std::string(panel_label(action.panel_kind()));
     case ActionId::ZoomPercent: return "ZoomPercent." + std::to_string(action.percent);
     case ActionId::Align: return "Align." + std::string(align_op_name(action.align_op()));

@@ -27,7 +27,8 @@ std::optional<std::string> frames(const RefusalView&, const doc::DocSession&, Me
 std::optional<std::string> insert_keyframe(const RefusalView&, const doc::DocSession&, MenuCommand);
 std::optional<std::string> clear_keyframe(const RefusalView&, const doc::DocSession&, MenuCommand);
 // Convert to Keyframes and Convert to Blank Keyframes (blank for the latter).
-std::optional<std::string> convert_to_keyframes(const RefusalView&, const doc::DocSession&, MenuCommand);
+std::optional<std::string> convert_to_keyframes(const RefusalView&, const doc::DocSession&,
+                                                MenuCommand);
 std::optional<std::string> reverse_frames(const RefusalView&, const doc::DocSession&, MenuCommand);
 // Paste Frames, Paste and Overwrite Frames: the frame clipboard and layers that take it.
 std::optional<std::string> paste_frames(const RefusalView&, const doc::DocSession&, MenuCommand);

@@ -62,7 +62,8 @@ std::optional<std::string> reverse_refusal(const doc::DocSession& s) {
   return core::frames::check_reverse(frame_targets(s), range.start, range.end);
 }
 
-std::optional<std::string> paste_frames_refusal(const doc::DocSession& s, const std::optional<FrameClipboardView>& clipboard) {
+std::optional<std::string> paste_frames_refusal(
+    const doc::DocSession& s, const std::optional<FrameClipboardView>& clipboard) {
   if (!clipboard || clipboard->clip == nullptr) return "Copy frames first (Ctrl+Alt+C).";
   const core::FramesClip& clip = *clipboard->clip;
   if (auto why = frame_paste_refusal(clip, clipboard->session_id, s.session_id)) return why;
@@ -73,14 +74,18 @@ std::optional<std::string> paste_frames_refusal(const doc::DocSession& s, const 
 }
 
 // Refused when every target layer's key at the current frame already is in `state`.
-std::optional<std::string> tween_refusal(const doc::DocSession& s, KeyTween state, std::string_view middle) {
-  const core::LayerList layers = selected_frame_layers_collect(s.selected_layers(), s.current_timeline());
+std::optional<std::string> tween_refusal(const doc::DocSession& s, KeyTween state,
+                                         std::string_view middle) {
+  const core::LayerList layers =
+      selected_frame_layers_collect(s.selected_layers(), s.current_timeline());
   if (layers.empty()) return std::nullopt;
   const auto states = key_tween_states(layers, s.current_frame);
-  if (!states || std::any_of(states->begin(), states->end(), [&](KeyTween k) { return k != state; })) {
+  if (!states ||
+      std::any_of(states->begin(), states->end(), [&](KeyTween k) { return k != state; })) {
     return std::nullopt;
   }
-  std::string text = "Frame " + std::to_string(std::uint64_t{s.current_frame} + 1) + std::string(middle);
+  std::string text =
+      "Frame " + std::to_string(std::uint64_t{s.current_frame} + 1) + std::string(middle);
   for (std::size_t i = 0; i < layers.size(); ++i) {
     if (i > 0) text += ", ";
     text += layers[i]->name;
@@ -103,7 +108,8 @@ const core::Keyframe* active_key(const doc::DocSession& s) {
 }
 
 std::optional<std::string> lines_to_fills_refusal(const doc::DocSession& s) {
-  if (const core::Keyframe* key = active_key(s); key != nullptr && selection_has_stroked_path(key->elements, s.selection)) {
+  if (const core::Keyframe* key = active_key(s);
+      key != nullptr && selection_has_stroked_path(key->elements, s.selection)) {
     return std::nullopt;
   }
   return "Select a line (a stroke) on the stage first: its area becomes a filled shape.";
@@ -111,7 +117,8 @@ std::optional<std::string> lines_to_fills_refusal(const doc::DocSession& s) {
 
 std::optional<std::string> arrange_refusal(const doc::DocSession& s, core::ArrangeOp to) {
   if (s.selection.empty()) return no_selection;
-  if (const core::Keyframe* key = active_key(s)) return core::selection_message(key->elements, s.selection, to);
+  if (const core::Keyframe* key = active_key(s))
+    return core::selection_message(key->elements, s.selection, to);
   return std::nullopt;
 }
 
@@ -149,37 +156,44 @@ bool targets_have_frames(const doc::DocSession& session) {
   return active != nullptr && doc::layer_has_frames(*active);
 }
 
-std::optional<std::string> frame_paste_refusal(const core::FramesClip& clip, std::string_view clip_session,
+std::optional<std::string> frame_paste_refusal(const core::FramesClip& clip,
+                                               std::string_view clip_session,
                                                std::string_view target_session) {
   const auto placed = [](const core::SharedElement& e) {
-    return std::holds_alternative<core::SymbolInstance>(e->type) || std::holds_alternative<core::BitmapElement>(e->type);
+    return std::holds_alternative<core::SymbolInstance>(e->type) ||
+           std::holds_alternative<core::BitmapElement>(e->type);
   };
-  const bool holds_placed = std::any_of(clip.layers.begin(), clip.layers.end(), [&](const core::ClipLayer& block) {
-    return std::any_of(block.keys.begin(), block.keys.end(), [&](const auto& entry) {
-      return std::any_of(entry.second.elements.begin(), entry.second.elements.end(), placed);
-    });
-  });
+  const bool holds_placed =
+      std::any_of(clip.layers.begin(), clip.layers.end(), [&](const core::ClipLayer& block) {
+        return std::any_of(block.keys.begin(), block.keys.end(), [&](const auto& entry) {
+          return std::any_of(entry.second.elements.begin(), entry.second.elements.end(), placed);
+        });
+      });
   if (!holds_placed || clip_session == target_session) return std::nullopt;
   return "Frames that hold symbols or bitmaps can only be pasted into the document they came from, for now.";
 }
 
 std::optional<std::string> clear_guides_refusal(const doc::DocSession& session) {
-  if (!session.edit_context.is_root()) return "Guides belong to the main timeline. Return to Scene 1 to clear them.";
+  if (!session.edit_context.is_root())
+    return "Guides belong to the main timeline. Return to Scene 1 to clear them.";
   if (!session.history.document().stage.guides.empty()) return std::nullopt;
   return "There are no guides. Turn on View \u203a Rulers and drag from a ruler onto the stage to add one.";
 }
 
-std::expected<core::AlignPlan, std::string> align_selection_check(const doc::DocSession& session, bool to_stage,
+std::expected<core::AlignPlan, std::string> align_selection_check(const doc::DocSession& session,
+                                                                  bool to_stage,
                                                                   bool auto_keyframe) {
   const core::Layer* layer = session.active_layer();
   if (layer == nullptr) return std::unexpected(std::string(no_layer));
-  auto plan = core::align_precheck(session.history.document(), session.edit_context, layer->id, session.current_frame,
-                                   session.selection, to_stage, !auto_keyframe);
+  auto plan =
+      core::align_precheck(session.history.document(), session.edit_context, layer->id,
+                           session.current_frame, session.selection, to_stage, !auto_keyframe);
   if (!plan) return std::unexpected(plan.error().display());
   return std::move(*plan);
 }
 
-std::optional<std::string> align_op_refusal(const std::expected<core::AlignPlan, std::string>& plan, core::AlignOp op) {
+std::optional<std::string> align_op_refusal(const std::expected<core::AlignPlan, std::string>& plan,
+                                            core::AlignOp op) {
   if (!plan) return plan.error();
   if (auto trial = core::align_elements(*plan, op); !trial) return trial.error().display();
   return std::nullopt;
@@ -191,7 +205,8 @@ std::optional<std::string> action_refusal(const RefusalView& view, MenuCommand a
   return check(view, view.session != nullptr ? *view.session : empty_session(), action);
 }
 
-bool selection_has_stroked_path(const core::ElementList& elements, std::span<const core::ElementId> selected) {
+bool selection_has_stroked_path(const core::ElementList& elements,
+                                std::span<const core::ElementId> selected) {
   for (const core::SharedElement& e : elements) {
     if (std::find(selected.begin(), selected.end(), e->id()) == selected.end()) continue;
     const auto* path = std::get_if<core::VectorPath>(&e->type);
@@ -201,7 +216,8 @@ bool selection_has_stroked_path(const core::ElementList& elements, std::span<con
 }
 
 std::optional<std::string> first_paste_refusal(std::span<const core::LayerId> targets,
-                                               std::span<const core::ClipLayer> copied, const core::LayerList& layers) {
+                                               std::span<const core::ClipLayer> copied,
+                                               const core::LayerList& layers) {
   const std::size_t pairs = std::min(targets.size(), copied.size());
   for (std::size_t i = 0; i < pairs; ++i) {
     const core::Layer* layer = doc::layer_by_id(layers, targets[i]);
@@ -234,7 +250,8 @@ std::optional<std::string> stage_cut(const RefusalView&, const doc::DocSession& 
   return doc::layer_draw_refusal(s);
 }
 
-std::optional<std::string> stage_paste(const RefusalView& view, const doc::DocSession& s, MenuCommand) {
+std::optional<std::string> stage_paste(const RefusalView& view, const doc::DocSession& s,
+                                       MenuCommand) {
   if (!view.stage_clipboard) return "Copy something on the stage first.";
   return doc::layer_draw_refusal(s);
 }
@@ -244,27 +261,33 @@ std::optional<std::string> frames(const RefusalView&, const doc::DocSession& s, 
   return std::nullopt;
 }
 
-std::optional<std::string> insert_keyframe(const RefusalView&, const doc::DocSession& s, MenuCommand action) {
+std::optional<std::string> insert_keyframe(const RefusalView&, const doc::DocSession& s,
+                                           MenuCommand action) {
   return keyframe_insert_refusal(s, action.id == ActionId::InsertBlankKeyframe);
 }
 
-std::optional<std::string> clear_keyframe(const RefusalView&, const doc::DocSession& s, MenuCommand) {
+std::optional<std::string> clear_keyframe(const RefusalView&, const doc::DocSession& s,
+                                          MenuCommand) {
   return clear_keyframe_refusal(s);
 }
 
-std::optional<std::string> convert_to_keyframes(const RefusalView&, const doc::DocSession& s, MenuCommand action) {
+std::optional<std::string> convert_to_keyframes(const RefusalView&, const doc::DocSession& s,
+                                                MenuCommand action) {
   return convert_refusal(s, action.id == ActionId::ConvertToBlankKeyframes);
 }
 
-std::optional<std::string> reverse_frames(const RefusalView&, const doc::DocSession& s, MenuCommand) {
+std::optional<std::string> reverse_frames(const RefusalView&, const doc::DocSession& s,
+                                          MenuCommand) {
   return reverse_refusal(s);
 }
 
-std::optional<std::string> paste_frames(const RefusalView& view, const doc::DocSession& s, MenuCommand) {
+std::optional<std::string> paste_frames(const RefusalView& view, const doc::DocSession& s,
+                                        MenuCommand) {
   return paste_frames_refusal(s, view.frame_clipboard);
 }
 
-std::optional<std::string> classic_tween(const RefusalView&, const doc::DocSession& s, MenuCommand) {
+std::optional<std::string> classic_tween(const RefusalView&, const doc::DocSession& s,
+                                         MenuCommand) {
   return tween_refusal(s, KeyTween::Classic, " already has a classic tween on ");
 }
 
@@ -280,11 +303,13 @@ std::optional<std::string> delete_layer(const RefusalView&, const doc::DocSessio
   return delete_layer_refusal(s);
 }
 
-std::optional<std::string> lines_to_fills(const RefusalView&, const doc::DocSession& s, MenuCommand) {
+std::optional<std::string> lines_to_fills(const RefusalView&, const doc::DocSession& s,
+                                          MenuCommand) {
   return lines_to_fills_refusal(s);
 }
 
-std::optional<std::string> edit_in_place(const RefusalView&, const doc::DocSession& s, MenuCommand) {
+std::optional<std::string> edit_in_place(const RefusalView&, const doc::DocSession& s,
+                                         MenuCommand) {
   if (!doc::selected_instance(s)) return "Select a symbol instance on the stage first.";
   return std::nullopt;
 }
@@ -294,12 +319,15 @@ std::optional<std::string> exit_symbol(const RefusalView&, const doc::DocSession
   return std::nullopt;
 }
 
-std::optional<std::string> view_rotation(const RefusalView&, const doc::DocSession& s, MenuCommand) {
-  if (std::abs(s.view.rotation) <= rotation_epsilon_deg) return "The stage is not rotated (View \u203a Rotate View rotates it).";
+std::optional<std::string> view_rotation(const RefusalView&, const doc::DocSession& s,
+                                         MenuCommand) {
+  if (std::abs(s.view.rotation) <= rotation_epsilon_deg)
+    return "The stage is not rotated (View \u203a Rotate View rotates it).";
   return std::nullopt;
 }
 
-std::optional<std::string> arrange(const RefusalView&, const doc::DocSession& s, MenuCommand action) {
+std::optional<std::string> arrange(const RefusalView&, const doc::DocSession& s,
+                                   MenuCommand action) {
   core::ArrangeOp to = core::ArrangeOp::Front;
   switch (action.id) {
     case ActionId::ArrangeForward: to = core::ArrangeOp::Forward; break;
@@ -314,7 +342,8 @@ std::optional<std::string> export_audio(const RefusalView&, const doc::DocSessio
   return export_audio_refusal(s.history.document());
 }
 
-std::optional<std::string> repair_camera(const RefusalView&, const doc::DocSession& s, MenuCommand) {
+std::optional<std::string> repair_camera(const RefusalView&, const doc::DocSession& s,
+                                         MenuCommand) {
   return repair_camera_refusal(s.history.document());
 }
 
@@ -322,9 +351,11 @@ std::optional<std::string> clear_guides(const RefusalView&, const doc::DocSessio
   return clear_guides_refusal(s);
 }
 
-std::optional<std::string> align(const RefusalView& view, const doc::DocSession& s, MenuCommand action) {
+std::optional<std::string> align(const RefusalView& view, const doc::DocSession& s,
+                                 MenuCommand action) {
   if (view.align_plan != nullptr) return align_op_refusal(*view.align_plan, action.align_op());
-  return align_op_refusal(align_selection_check(s, view.align_to_stage, view.auto_keyframe), action.align_op());
+  return align_op_refusal(align_selection_check(s, view.align_to_stage, view.auto_keyframe),
+                          action.align_op());
 }
 
 }  // namespace refuse

@@ -52,15 +52,18 @@ bool targets_have_frames(const doc::DocSession& session);
 
 // Whether a selected element is a path with a stroke: what Convert Lines to Fills needs. Stops at
 // the first such element and builds no set of the selection.
-bool selection_has_stroked_path(const core::ElementList& elements, std::span<const core::ElementId> selected);
+bool selection_has_stroked_path(const core::ElementList& elements,
+                                std::span<const core::ElementId> selected);
 
 // The first refusal of the copied layers' kinds by their target layers, pairing the i-th target
 // with the i-th copied layer up to the shorter list; a target missing from `layers` is passed over.
 std::optional<std::string> first_paste_refusal(std::span<const core::LayerId> targets,
-                                               std::span<const core::ClipLayer> copied, const core::LayerList& layers);
+                                               std::span<const core::ClipLayer> copied,
+                                               const core::LayerList& layers);
 
 // Frames holding symbol instances or bitmaps paste only into the document they came from.
-std::optional<std::string> frame_paste_refusal(const core::FramesClip& clip, std::string_view clip_session,
+std::optional<std::string> frame_paste_refusal(const core::FramesClip& clip,
+                                               std::string_view clip_session,
                                                std::string_view target_session);
 
 // Clear Guides: guides live on the main timeline, and there must be some.
@@ -68,9 +71,12 @@ std::optional<std::string> clear_guides_refusal(const doc::DocSession& session);
 
 // The align plan of the active layer's selection at the current frame. With Auto-Keyframe off, a
 // frame in the middle of a tween is refused.
-std::expected<core::AlignPlan, std::string> align_selection_check(const doc::DocSession& session, bool to_stage,
+std::expected<core::AlignPlan, std::string> align_selection_check(const doc::DocSession& session,
+                                                                  bool to_stage,
                                                                   bool auto_keyframe);
-// Why the operation cannot run on the plan now (the plan's own refusal for every operation), or none.
-std::optional<std::string> align_op_refusal(const std::expected<core::AlignPlan, std::string>& plan, core::AlignOp op);
+// Why the operation cannot run on the plan now (the plan's own refusal for every operation), or
+// none.
+std::optional<std::string> align_op_refusal(const std::expected<core::AlignPlan, std::string>& plan,
+                                            core::AlignOp op);
 
 }  // namespace kinu::app::actions

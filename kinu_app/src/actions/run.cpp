@@ -5,33 +5,53 @@ namespace kinu::app::actions {
 
 bool keeps_start_screen(ActionId id) {
   switch (id) {
-    case ActionId::NewDocument: case ActionId::Open: case ActionId::Quit: case ActionId::Preferences:
-    case ActionId::KeyboardShortcuts: case ActionId::PenDiagnostics: case ActionId::ShowMessages:
-    case ActionId::ShowHome: case ActionId::DiagRecord: case ActionId::DiagExport: case ActionId::DiagOpenFolder:
-    case ActionId::DiagDelete: case ActionId::About: case ActionId::Workspace:
-      return true;
-    default:
-      return false;
+    case ActionId::NewDocument:
+    case ActionId::Open:
+    case ActionId::Quit:
+    case ActionId::Preferences:
+    case ActionId::KeyboardShortcuts:
+    case ActionId::PenDiagnostics:
+    case ActionId::ShowMessages:
+    case ActionId::ShowHome:
+    case ActionId::DiagRecord:
+    case ActionId::DiagExport:
+    case ActionId::DiagOpenFolder:
+    case ActionId::DiagDelete:
+    case ActionId::About:
+    case ActionId::Workspace: return true;
+    default: return false;
   }
 }
 
 bool reports_unchanged(ActionId id) {
   switch (id) {
-    case ActionId::Deselect: case ActionId::NextFrame: case ActionId::PrevFrame: case ActionId::FirstFrame:
-    case ActionId::LastFrame: case ActionId::NextKeyframe: case ActionId::PrevKeyframe: case ActionId::ZoomIn:
-    case ActionId::ZoomOut: case ActionId::Zoom100: case ActionId::ZoomFit: case ActionId::CenterStage:
-    case ActionId::ZoomPercent: case ActionId::ShowFrame: case ActionId::ShowAll: case ActionId::CenterFrame:
-      return true;
-    default:
-      return false;
+    case ActionId::Deselect:
+    case ActionId::NextFrame:
+    case ActionId::PrevFrame:
+    case ActionId::FirstFrame:
+    case ActionId::LastFrame:
+    case ActionId::NextKeyframe:
+    case ActionId::PrevKeyframe:
+    case ActionId::ZoomIn:
+    case ActionId::ZoomOut:
+    case ActionId::Zoom100:
+    case ActionId::ZoomFit:
+    case ActionId::CenterStage:
+    case ActionId::ZoomPercent:
+    case ActionId::ShowFrame:
+    case ActionId::ShowAll:
+    case ActionId::CenterFrame: return true;
+    default: return false;
   }
 }
 
-std::string unchanged_notice(MenuCommand action, std::uint32_t current_frame, const std::optional<std::string>& layer_name) {
+std::string unchanged_notice(MenuCommand action, std::uint32_t current_frame,
+                             const std::optional<std::string>& layer_name) {
   const std::string n = std::to_string(std::uint64_t{current_frame} + 1);
   auto keyframe = [&](const char* which) {
     if (!layer_name) return std::string("Select a layer first: keyframes belong to a layer.");
-    return "There is no keyframe " + std::string(which) + " frame " + n + " on " + *layer_name + ".";
+    return "There is no keyframe " + std::string(which) + " frame " + n + " on " + *layer_name +
+           ".";
   };
   switch (action.id) {
     case ActionId::Deselect: return "Nothing is selected.";
@@ -44,15 +64,19 @@ std::string unchanged_notice(MenuCommand action, std::uint32_t current_frame, co
     case ActionId::ZoomOut: return "The stage is already at its smallest magnification.";
     case ActionId::Zoom100: return "The stage is already at 100 %.";
     case ActionId::ZoomFit: return "The stage already fits the window.";
-    case ActionId::ZoomPercent: return "The stage is already at " + std::to_string(action.percent) + " %.";
+    case ActionId::ZoomPercent:
+      return "The stage is already at " + std::to_string(action.percent) + " %.";
     case ActionId::CenterStage: return "The stage is already centered.";
     case ActionId::ShowFrame: return "The whole stage is already in view.";
     case ActionId::ShowAll: return "Everything on this frame is already in view.";
-    case ActionId::CenterFrame: return "The current frame is already as near the middle of the timeline as it can be.";
+    case ActionId::CenterFrame:
+      return "The current frame is already as near the middle of the timeline as it can be.";
     default: return command_label_plain(action) + ": there is nothing to change.";
   }
 }
 
-std::string refusal_notice(MenuCommand action, const std::string& reason) { return command_label(action) + ": " + reason; }
+std::string refusal_notice(MenuCommand action, const std::string& reason) {
+  return command_label(action) + ": " + reason;
+}
 
 }  // namespace kinu::app::actions

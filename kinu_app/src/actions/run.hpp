@@ -30,7 +30,8 @@ struct ActionSnapshot {
 };
 
 // The Info notice of an action that changed nothing. `layer_name` is the active layer's, if any.
-std::string unchanged_notice(MenuCommand action, std::uint32_t current_frame, const std::optional<std::string>& layer_name);
+std::string unchanged_notice(MenuCommand action, std::uint32_t current_frame,
+                             const std::optional<std::string>& layer_name);
 
 // "{label}: {reason}", the Warn notice of a refused action.
 std::string refusal_notice(MenuCommand action, const std::string& reason);

@@ -22,7 +22,8 @@ void about_centre(doc::DocView& view, ui::ScreenRect canvas, Change&& change) {
 }
 
 core::Rect stage_rect(const core::Document& doc) {
-  return core::Rect{0, 0, static_cast<double>(doc.stage.width), static_cast<double>(doc.stage.height)};
+  return core::Rect{0, 0, static_cast<double>(doc.stage.width),
+                    static_cast<double>(doc.stage.height)};
 }
 
 bool is_identity(const core::Affine& m) { return m == core::Affine{}; }
@@ -74,19 +75,29 @@ double wrap_view_rotation(double degrees) {
 void view_command(doc::DocSession& session, MenuCommand action, ui::ScreenRect canvas) {
   doc::DocView& view = session.view;
   const core::Document& doc = session.history.document();
-  const auto set_zoom = [&](double z) { about_centre(view, canvas, [&](doc::DocView& v) { v.zoom = doc::clamp_view_zoom(z); }); };
-  const auto set_rotation = [&](double r) { about_centre(view, canvas, [&](doc::DocView& v) { v.rotation = r; }); };
+  const auto set_zoom = [&](double z) {
+    about_centre(view, canvas, [&](doc::DocView& v) { v.zoom = doc::clamp_view_zoom(z); });
+  };
+  const auto set_rotation = [&](double r) {
+    about_centre(view, canvas, [&](doc::DocView& v) { v.rotation = r; });
+  };
   switch (action.id) {
     case ActionId::ZoomIn: set_zoom(view.zoom * zoom_in_factor); break;
     case ActionId::ZoomOut: set_zoom(view.zoom * zoom_out_factor); break;
     case ActionId::Zoom100: set_zoom(1.0); break;
     case ActionId::ZoomPercent: set_zoom(action.percent / 100.0); break;
     case ActionId::ZoomFit: zoom_fit(view, canvas, doc); break;
-    case ActionId::RotateViewCw: set_rotation(wrap_view_rotation(view.rotation + view_rotation_step_deg)); break;
-    case ActionId::RotateViewCcw: set_rotation(wrap_view_rotation(view.rotation - view_rotation_step_deg)); break;
+    case ActionId::RotateViewCw:
+      set_rotation(wrap_view_rotation(view.rotation + view_rotation_step_deg));
+      break;
+    case ActionId::RotateViewCcw:
+      set_rotation(wrap_view_rotation(view.rotation - view_rotation_step_deg));
+      break;
     case ActionId::ResetViewRotation: set_rotation(0.0); break;
     case ActionId::CenterStage: centre_stage(view, canvas, doc); break;
-    case ActionId::ShowFrame: doc::fit_rect_in_view(view, canvas, stage_rect(doc), view_fit_margin); break;
+    case ActionId::ShowFrame:
+      doc::fit_rect_in_view(view, canvas, stage_rect(doc), view_fit_margin);
+      break;
     case ActionId::ShowAll: show_all(session, canvas); break;
     default: break;
   }
@@ -94,22 +105,29 @@ void view_command(doc::DocSession& session, MenuCommand action, ui::ScreenRect c
 
 std::vector<ZoomMenuEntry> zoom_menu_entries() {
   std::vector<ZoomMenuEntry> entries;
-  entries.push_back({"Fit in Window", ActionId::ZoomFit, "Fit the whole stage in the window (the stage rotation is reset)"});
-  const std::array<std::pair<std::uint16_t, MenuCommand>, 6> levels{{{25, MenuCommand::zoom_percent(25)},
-                                                                      {50, MenuCommand::zoom_percent(50)},
-                                                                      {100, ActionId::Zoom100},
-                                                                      {200, MenuCommand::zoom_percent(200)},
-                                                                      {400, MenuCommand::zoom_percent(400)},
-                                                                      {800, MenuCommand::zoom_percent(800)}}};
-  for (const auto& [percent, action] : levels) entries.push_back({std::to_string(percent) + "%", action, {}});
-  entries.push_back({"Show Frame", ActionId::ShowFrame, "Show the whole stage, keeping the stage rotation"});
-  entries.push_back({"Show All", ActionId::ShowAll,
-                     "Show everything on the current frame. An empty frame shows the whole stage; inside a symbol, "
-                     "an empty frame is centered on the symbol's registration point."});
+  entries.push_back({"Fit in Window", ActionId::ZoomFit,
+                     "Fit the whole stage in the window (the stage rotation is reset)"});
+  const std::array<std::pair<std::uint16_t, MenuCommand>, 6> levels{
+      {{25, MenuCommand::zoom_percent(25)},
+       {50, MenuCommand::zoom_percent(50)},
+       {100, ActionId::Zoom100},
+       {200, MenuCommand::zoom_percent(200)},
+       {400, MenuCommand::zoom_percent(400)},
+       {800, MenuCommand::zoom_percent(800)}}};
+  for (const auto& [percent, action] : levels)
+    entries.push_back({std::to_string(percent) + "%", action, {}});
+  entries.push_back(
+      {"Show Frame", ActionId::ShowFrame, "Show the whole stage, keeping the stage rotation"});
+  entries.push_back(
+      {"Show All", ActionId::ShowAll,
+       "Show everything on the current frame. An empty frame shows the whole stage; inside a symbol, "
+       "an empty frame is centered on the symbol's registration point."});
   return entries;
 }
 
-bool is_zoom_level(MenuCommand action) { return action.id == ActionId::ZoomPercent || action.id == ActionId::Zoom100; }
+bool is_zoom_level(MenuCommand action) {
+  return action.id == ActionId::ZoomPercent || action.id == ActionId::Zoom100;
+}
 
 std::string zoom_percent_text(double zoom) {
   const double percent = std::round(zoom * 100.0);

@@ -36,7 +36,8 @@ class ShellRoutines {
   // Shows a native file dialog; none when it was cancelled, could not be shown (reported at
   // Error) or the run is scripted (reported at Warn with "{title}: a scripted check never opens a
   // file dialog …").
-  virtual std::optional<std::vector<std::filesystem::path>> file_dialog(const file_dialog::FileDialogRequest& request) = 0;
+  virtual std::optional<std::vector<std::filesystem::path>> file_dialog(
+      const file_dialog::FileDialogRequest& request) = 0;
   // File › Open: one project file chosen, then open_path.
   virtual void open_document_dialog() = 0;
   // Saves the active document to its file; asks for one when `force_dialog` is set (Save As) or
@@ -44,7 +45,8 @@ class ShellRoutines {
   virtual bool save_document(bool force_dialog) = 0;
   // A saved document closes at once; an unsaved one opens the Unsaved Changes dialog for it.
   virtual void request_close_document(std::size_t index) = 0;
-  // Import to Library (`place` false) and Import to Stage: the dialog, then import_path for each file.
+  // Import to Library (`place` false) and Import to Stage: the dialog, then import_path for each
+  // file.
   virtual void import_files_dialog(bool place) = 0;
   // Export SVG Frame: the save dialog, then export_svg_frame.
   virtual void export_svg_frame_dialog() = 0;
@@ -70,9 +72,11 @@ struct ActionContext {
 
 // What the refusals read: the active session, the clipboards, the open pen path, the align
 // preferences.
-actions::RefusalView refusal_view(const Documents& documents, const ViewStates& views, const Settings& settings);
+actions::RefusalView refusal_view(const Documents& documents, const ViewStates& views,
+                                  const Settings& settings);
 // Why the action cannot run now, as a sentence; none when it can.
-std::optional<std::string> action_refusal_reason(actions::MenuCommand action, const actions::RefusalView& view);
+std::optional<std::string> action_refusal_reason(actions::MenuCommand action,
+                                                 const actions::RefusalView& view);
 // The one path of every action: start-screen rule, refusal, the action, and the notice of one
 // that changed nothing.
 void run_action(ActionContext& ac, actions::MenuCommand action);

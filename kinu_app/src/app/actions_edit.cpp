@@ -31,7 +31,8 @@ constexpr double brush_step_factor = 1.2;
 constexpr double brush_size_min = 0.5;
 constexpr double brush_size_max = 500.0;
 
-constexpr const char* painted_not_copied = "Painted pixels cannot be copied yet. Copy the frame instead (Ctrl+Alt+C).";
+constexpr const char* painted_not_copied =
+    "Painted pixels cannot be copied yet. Copy the frame instead (Ctrl+Alt+C).";
 
 bool selected(const doc::DocSession& s, core::ElementId id) {
   return std::find(s.selection.begin(), s.selection.end(), id) != s.selection.end();
@@ -40,7 +41,8 @@ bool selected(const doc::DocSession& s, core::ElementId id) {
 // Copies of the selection as shown at the current frame, for the stage clipboard, without the
 // painted elements, which cannot be copied yet; how many of those were left out.
 std::pair<core::ElementList, std::size_t> stage_copies(const doc::DocSession& s) {
-  std::vector<core::Element> copies = actions::copy_selected_elements(s.current_keyframe(), s.selection);
+  std::vector<core::Element> copies =
+      actions::copy_selected_elements(s.current_keyframe(), s.selection);
   const std::size_t selected_count = copies.size();
   copies = actions::drop_raster_elements(std::move(copies));
   core::ElementList shared;
@@ -59,24 +61,31 @@ void undo(ActionContext& ac, actions::MenuCommand) {
     for (gestures::PenNotice& n : removed.notices) notice(ac.settings, n.level, std::move(n.text));
     return;
   }
-  if (auto label = ac.documents.active_doc_mut().undo()) notice(ac.settings, notices::NoticeLevel::Done, "Undo " + *label);
+  if (auto label = ac.documents.active_doc_mut().undo())
+    notice(ac.settings, notices::NoticeLevel::Done, "Undo " + *label);
 }
 
 void redo(ActionContext& ac, actions::MenuCommand) {
-  if (auto label = ac.documents.active_doc_mut().redo()) notice(ac.settings, notices::NoticeLevel::Done, "Redo " + *label);
+  if (auto label = ac.documents.active_doc_mut().redo())
+    notice(ac.settings, notices::NoticeLevel::Done, "Redo " + *label);
 }
 
 void delete_selection(ActionContext& ac, actions::MenuCommand) {
   const doc::DocSession& s = ac.documents.active_doc();
   if (!s.active_layer_id) return;
   const auto node = s.node_selection;
-  if (ac.views.tool_state.tool == tools::ToolKind::Subselection && node && selected(s, node->first)) {
-    if (apply_ui_command(ac.documents, ac.settings, Command::PathDeleteNode{s.edit_context, *s.active_layer_id, s.current_frame, node->first, node->second})) {
+  if (ac.views.tool_state.tool == tools::ToolKind::Subselection && node &&
+      selected(s, node->first)) {
+    if (apply_ui_command(ac.documents, ac.settings,
+                         Command::PathDeleteNode{s.edit_context, *s.active_layer_id,
+                                                 s.current_frame, node->first, node->second})) {
       ac.documents.active_doc_mut().node_selection.reset();
     }
     return;
   }
-  if (apply_ui_command(ac.documents, ac.settings, Command::ElementDelete{s.edit_context, *s.active_layer_id, s.current_frame, s.selection})) {
+  if (apply_ui_command(ac.documents, ac.settings,
+                       Command::ElementDelete{s.edit_context, *s.active_layer_id, s.current_frame,
+                                              s.selection})) {
     ac.documents.active_doc_mut().selection.clear();
   }
 }
@@ -116,13 +125,15 @@ void cut_or_copy(ActionContext& ac, bool cut) {
   const doc::DocSession& s = ac.documents.active_doc();
   auto [elements, painted] = stage_copies(s);
   if (elements.empty()) {
-    notice(ac.settings, notices::NoticeLevel::Warn, painted > 0 ? painted_not_copied : "Select something on the stage first.");
+    notice(ac.settings, notices::NoticeLevel::Warn,
+           painted > 0 ? painted_not_copied : "Select something on the stage first.");
     return;
   }
   const auto bounds = doc::active_selection_bounds(s);
   if (!bounds) {
-    notice(ac.settings, notices::NoticeLevel::Warn, std::string("The selected objects draw nothing on this frame, so there is nothing to ") +
-                                      (cut ? "cut." : "copy."));
+    notice(ac.settings, notices::NoticeLevel::Warn,
+           std::string("The selected objects draw nothing on this frame, so there is nothing to ") +
+               (cut ? "cut." : "copy."));
     return;
   }
   const std::size_t count = elements.size();
@@ -130,7 +141,10 @@ void cut_or_copy(ActionContext& ac, bool cut) {
   if (ac.ui != nullptr) ac.ui->copy_text(std::string(doc::stage_clipboard_marker));
   if (cut) {
     if (!s.active_layer_id) return;
-    if (!apply_ui_command(ac.documents, ac.settings, Command::ElementDelete{s.edit_context, *s.active_layer_id, s.current_frame, s.selection})) return;
+    if (!apply_ui_command(ac.documents, ac.settings,
+                          Command::ElementDelete{s.edit_context, *s.active_layer_id,
+                                                 s.current_frame, s.selection}))
+      return;
     ac.documents.active_doc_mut().selection.clear();
   }
   notice(ac.settings, notices::NoticeLevel::Done, doc::stage_copy_notice(cut, count, painted > 0));
@@ -147,14 +161,15 @@ void paste(ActionContext& ac, actions::MenuCommand action) {
   const doc::DocSession& s = ac.documents.active_doc();
   // Symbols and bitmaps name library items of their own document.
   if (clip.session_id != s.session_id && doc::holds_instance_or_bitmap(clip.elements)) {
-    notice(ac.settings, notices::NoticeLevel::Warn, "Symbols and bitmaps can only be pasted into the document they came from, for now.");
+    notice(ac.settings, notices::NoticeLevel::Warn,
+           "Symbols and bitmaps can only be pasted into the document they came from, for now.");
     return;
   }
   const std::optional<ui::ScreenRect> area = doc::last_canvas_rect();
   if (action.id == actions::ActionId::PasteInCenter && area) {
     const core::Pt centre = doc::screen_to_stage(s.view, area->min, area->center());
     doc::move_elements(clip.elements, centre.x - (clip.bounds.x0 + clip.bounds.x1) / 2,
-                  centre.y - (clip.bounds.y0 + clip.bounds.y1) / 2);
+                       centre.y - (clip.bounds.y0 + clip.bounds.y1) / 2);
   }
   add_elements_as_batch(ac.documents, ac.settings, actions::command_label(action), clip.elements);
 }
@@ -172,7 +187,9 @@ void duplicate(ActionContext& ac, actions::MenuCommand) {
 void lines_to_fills(ActionContext& ac, actions::MenuCommand) {
   const doc::DocSession& s = ac.documents.active_doc();
   if (!s.active_layer_id) return;
-  if (apply_ui_command(ac.documents, ac.settings, Command::ConvertLinesToFills{s.edit_context, *s.active_layer_id, s.current_frame, s.selection})) {
+  if (apply_ui_command(ac.documents, ac.settings,
+                       Command::ConvertLinesToFills{s.edit_context, *s.active_layer_id,
+                                                    s.current_frame, s.selection})) {
     ac.documents.active_doc_mut().node_selection.reset();
   }
 }
@@ -187,14 +204,18 @@ void arrange(ActionContext& ac, actions::MenuCommand action) {
     case actions::ActionId::ArrangeBack: to = core::ArrangeOp::Back; break;
     default: break;
   }
-  apply_ui_command(ac.documents, ac.settings, Command::ElementArrange{s.edit_context, *s.active_layer_id, s.current_frame, s.selection, to});
+  apply_ui_command(ac.documents, ac.settings,
+                   Command::ElementArrange{s.edit_context, *s.active_layer_id, s.current_frame,
+                                           s.selection, to});
 }
 
 void align(ActionContext& ac, actions::MenuCommand action) {
   const doc::DocSession& s = ac.documents.active_doc();
   if (!s.active_layer_id) return;
-  apply_ui_command(ac.documents, ac.settings, Command::ElementAlign{s.edit_context, *s.active_layer_id, s.current_frame, s.selection,
-                                             action.align_op(), ac.settings.prefs.align_to_stage});
+  apply_ui_command(
+      ac.documents, ac.settings,
+      Command::ElementAlign{s.edit_context, *s.active_layer_id, s.current_frame, s.selection,
+                            action.align_op(), ac.settings.prefs.align_to_stage});
 }
 
 void toggle_align_to_stage(ActionContext& ac, actions::MenuCommand) {
@@ -232,12 +253,18 @@ void brush_size(ActionContext& ac, actions::MenuCommand action) {
   double* size = &ac.settings.prefs.brush.size;
   const char* name = "Brush";
   switch (tools::tool_row(ac.views.tool_state.tool).size) {
-    case tools::ToolSize::Pencil: size = &ac.settings.prefs.pencil.size; name = "Pencil"; break;
+    case tools::ToolSize::Pencil:
+      size = &ac.settings.prefs.pencil.size;
+      name = "Pencil";
+      break;
     case tools::ToolSize::StrokeWidth:
       size = &ac.settings.prefs.shape_stroke_width;
       name = "Stroke";
       break;
-    case tools::ToolSize::Eraser: size = &ac.settings.prefs.eraser_size; name = "Eraser"; break;
+    case tools::ToolSize::Eraser:
+      size = &ac.settings.prefs.eraser_size;
+      name = "Eraser";
+      break;
     // A tool without a size of its own changes the Brush's.
     case tools::ToolSize::Brush:
     case tools::ToolSize::None:
@@ -262,15 +289,18 @@ void brush_size(ActionContext& ac, actions::MenuCommand action) {
 
 }  // namespace handlers
 
-void add_elements_as_batch(Documents& documents, Settings& settings, std::string label, const core::ElementList& elements) {
+void add_elements_as_batch(Documents& documents, Settings& settings, std::string label,
+                           const core::ElementList& elements) {
   if (documents.docs.empty()) return;
   const doc::DocSession& target = documents.active_doc();
   if (!target.active_layer_id) return;
   std::vector<core::Element> added;
   added.reserve(elements.size());
   for (const auto& e : elements) added.push_back(*e);
-  core::Command batch{core::Command::Batch{std::move(label), actions::element_add_commands(added, target.edit_context, *target.active_layer_id,
-                                                                      target.current_frame)}};
+  core::Command batch{core::Command::Batch{
+      std::move(label),
+      actions::element_add_commands(added, target.edit_context, *target.active_layer_id,
+                                    target.current_frame)}};
   if (!apply_ui_command(documents, settings, std::move(batch))) return;
   doc::DocSession& s = documents.active_doc_mut();
   s.selection = doc::last_created_ids(s.history.document().next_id, elements.size());

@@ -55,21 +55,30 @@ std::size_t App::active_index() const { return documents().active_index(); }
 const doc::DocSession& App::active_doc() const { return documents().active_doc(); }
 doc::DocSession& App::active_doc_mut() { return documents().active_doc_mut(); }
 
-void App::notice(notices::NoticeLevel level, std::string text) { app::notice(settings(), level, std::move(text)); }
-void App::notice_static(notices::NoticeLevel level, std::string_view text) { notice(level, std::string(text)); }
-
-doc::PreparedCommand prepare_auto_keyframe(const Settings& settings, const doc::DocSession& session, core::Command command) {
-  return doc::prepare_auto_keyframe(session.history.document(), std::move(command), settings.prefs.auto_keyframe);
+void App::notice(notices::NoticeLevel level, std::string text) {
+  app::notice(settings(), level, std::move(text));
+}
+void App::notice_static(notices::NoticeLevel level, std::string_view text) {
+  notice(level, std::string(text));
 }
 
-doc::PreparedCommand App::prepare_auto_keyframe(const doc::DocSession& session, core::Command command) const {
+doc::PreparedCommand prepare_auto_keyframe(const Settings& settings, const doc::DocSession& session,
+                                           core::Command command) {
+  return doc::prepare_auto_keyframe(session.history.document(), std::move(command),
+                                    settings.prefs.auto_keyframe);
+}
+
+doc::PreparedCommand App::prepare_auto_keyframe(const doc::DocSession& session,
+                                                core::Command command) const {
   return app::prepare_auto_keyframe(settings(), session, std::move(command));
 }
 
-std::uint64_t next_created_id(const Documents& documents, const Settings& settings, const core::Command& command) {
+std::uint64_t next_created_id(const Documents& documents, const Settings& settings,
+                              const core::Command& command) {
   const doc::DocSession& s = documents.active_doc();
   const auto prepared = prepare_auto_keyframe(settings, s, command);
-  return s.history.document().next_id + (prepared.auto_keyframe ? prepared.auto_keyframe->ids.size() : 0);
+  return s.history.document().next_id +
+         (prepared.auto_keyframe ? prepared.auto_keyframe->ids.size() : 0);
 }
 
 std::uint64_t App::next_created_id(const core::Command& command) const {
@@ -79,7 +88,8 @@ std::uint64_t App::next_created_id(const core::Command& command) const {
 bool apply_ui_command(Documents& documents, Settings& settings, core::Command command) {
   if (documents.docs.empty()) return false;
   const std::string label = command.label();
-  auto result = apply_ui_command_to(documents, settings, documents.active_index(), std::move(command));
+  auto result =
+      apply_ui_command_to(documents, settings, documents.active_index(), std::move(command));
   if (!result) {
     notice(settings, notices::NoticeLevel::Error, label + ": " + result.error().display());
     return false;
@@ -87,9 +97,12 @@ bool apply_ui_command(Documents& documents, Settings& settings, core::Command co
   return true;
 }
 
-bool App::apply_ui_command(core::Command command) { return app::apply_ui_command(documents(), settings(), std::move(command)); }
+bool App::apply_ui_command(core::Command command) {
+  return app::apply_ui_command(documents(), settings(), std::move(command));
+}
 
-core::ApplyResult apply_ui_command_to(Documents& documents, Settings& settings, std::size_t index, core::Command command) {
+core::ApplyResult apply_ui_command_to(Documents& documents, Settings& settings, std::size_t index,
+                                      core::Command command) {
   assert(index < documents.docs.size() && "callers pass an index taken from the session list");
   doc::DocSession& session = documents.docs[index];
   if (const auto element = doc::node_edit_element(command)) {
@@ -102,7 +115,8 @@ core::ApplyResult apply_ui_command_to(Documents& documents, Settings& settings, 
   doc::PreparedCommand prepared = prepare_auto_keyframe(settings, session, std::move(command));
   // A selected node carries over to the copy only when its points are the ones shown.
   const auto node = session.node_selection;
-  const bool node_carries = node && !doc::node_edit_refusal(session, node->first, settings.prefs.auto_keyframe);
+  const bool node_carries =
+      node && !doc::node_edit_refusal(session, node->first, settings.prefs.auto_keyframe);
   auto result = session.apply_command(std::move(prepared.command));
   if (!result) return result;
   if (prepared.auto_keyframe) {
@@ -111,12 +125,15 @@ core::ApplyResult apply_ui_command_to(Documents& documents, Settings& settings, 
     session.node_selection.reset();
     if (node_carries) {
       const auto copy = ids.find(node->first);
-      session.node_selection = std::pair{copy != ids.end() ? copy->second : node->first, node->second};
+      session.node_selection =
+          std::pair{copy != ids.end() ? copy->second : node->first, node->second};
     }
     session.fix_context();
-    notice(settings, notices::NoticeLevel::Done, doc::auto_keyframe_notice(prepared.auto_keyframe->frame));
+    notice(settings, notices::NoticeLevel::Done,
+           doc::auto_keyframe_notice(prepared.auto_keyframe->frame));
   }
-  if (result->message && !hide_message) notice(settings, notices::NoticeLevel::Info, *result->message);
+  if (result->message && !hide_message)
+    notice(settings, notices::NoticeLevel::Info, *result->message);
   return result;
 }
 
@@ -124,8 +141,9 @@ core::ApplyResult App::apply_ui_command_to(std::size_t index, core::Command comm
   return app::apply_ui_command_to(documents(), settings(), index, std::move(command));
 }
 
-std::optional<core::ApplyOutcome> panel_edit_command(Documents& documents, Settings& settings, const ui::Context& ctx,
-                                                     core::Command command, const std::string& merge_key) {
+std::optional<core::ApplyOutcome> panel_edit_command(Documents& documents, Settings& settings,
+                                                     const ui::Context& ctx, core::Command command,
+                                                     const std::string& merge_key) {
   if (documents.docs.empty()) return std::nullopt;
   doc::DocSession& session = documents.active_doc_mut();
   if (prepare_auto_keyframe(settings, session, command).auto_keyframe) {
@@ -146,12 +164,16 @@ void App::add_elements_as_batch(std::string label, const core::ElementList& elem
   app::add_elements_as_batch(documents(), settings(), std::move(label), elements);
 }
 
-std::optional<core::LayerId> App::add_layer(std::optional<core::LayerId> anchor, core::LayerKind kind) {
+std::optional<core::LayerId> App::add_layer(std::optional<core::LayerId> anchor,
+                                            core::LayerKind kind) {
   return app::add_layer(documents(), views(), settings(), anchor, kind);
 }
 
 feature::FeatureContext App::feature_context(ui::Context& ctx, feature::Outbox& out) const {
-  feature::FeatureContext fc{.ui = ctx, .session = documents().docs.empty() ? nullptr : &documents().docs[active_index()], .out = out};
+  feature::FeatureContext fc{
+      .ui = ctx,
+      .session = documents().docs.empty() ? nullptr : &documents().docs[active_index()],
+      .out = out};
   fc.prefs = &settings().prefs;
   fc.workspace = settings().prefs.workspace;
   fc.tools = &views().tool_state;
@@ -227,12 +249,15 @@ void apply_effects(App& app, ui::Context& ctx, std::vector<feature::Effect> effe
             return;
           } else if constexpr (std::is_same_v<E, feature::effect::NameLibraryItem>) {
             app.open_library_item_dialog(e);
-              return;
+            return;
           } else if constexpr (std::is_same_v<E, feature::effect::OpenNewSymbol>) {
-            app.dialogs().dialog = dialogs::dialog::NewSymbol{.name = std::move(e.name), .folder = std::move(e.folder)};
+            app.dialogs().dialog = dialogs::dialog::NewSymbol{.name = std::move(e.name),
+                                                              .folder = std::move(e.folder)};
             return;
           } else if constexpr (std::is_same_v<E, feature::effect::ForSession>) {
-            const auto it = std::find_if(app.documents().docs.begin(), app.documents().docs.end(), [&](const doc::DocSession& s) { return s.session_id == e.session_id; });
+            const auto it = std::find_if(
+                app.documents().docs.begin(), app.documents().docs.end(),
+                [&](const doc::DocSession& s) { return s.session_id == e.session_id; });
             feature::Outbox more;
             e.run(it == app.documents().docs.end() ? nullptr : &*it, more);
             apply_effects(app, ctx, more.take());
@@ -242,11 +267,13 @@ void apply_effects(App& app, ui::Context& ctx, std::vector<feature::Effect> effe
             app.settings().prefs_dirty = true;
             return;
           } else if constexpr (std::is_same_v<E, feature::effect::DropNotices>) {
-            std::erase_if(app.settings().messages, [&](const notices::Notice& n) { return n.level == e.level && n.text.starts_with(e.prefix); });
+            std::erase_if(app.settings().messages, [&](const notices::Notice& n) {
+              return n.level == e.level && n.text.starts_with(e.prefix);
+            });
             return;
           } else if constexpr (std::is_same_v<E, feature::effect::PenPathCommit>) {
             app.pen_path_commit(ctx, e.mode, std::nullopt);
-              return;
+            return;
           } else if constexpr (std::is_same_v<E, feature::effect::SetMotionPathPick>) {
             app.views().tool_state.motion_path_pick = e.pick;
             return;
@@ -268,13 +295,17 @@ void apply_effects(App& app, ui::Context& ctx, std::vector<feature::Effect> effe
           } else if constexpr (std::is_same_v<E, feature::effect::SetLayerRename>) {
             session.pending_rename = std::move(e.rename);
           } else if constexpr (std::is_same_v<E, feature::effect::AddLayer>) {
-            const std::optional<core::LayerId> made = app.add_layer(e.anchor ? e.anchor : session.active_layer_id, e.kind);
+            const std::optional<core::LayerId> made =
+                app.add_layer(e.anchor ? e.anchor : session.active_layer_id, e.kind);
             if (made && e.select) doc::select_layer(app.active_doc_mut(), *made);
           } else if constexpr (std::is_same_v<E, feature::effect::PanelEdit>) {
-            const auto outcome = panel_edit_command(app.documents(), app.settings(), ctx, std::move(e.command), e.merge_key);
-            if (outcome && outcome->message && e.outcome_notice) app.notice(*e.outcome_notice, *outcome->message);
+            const auto outcome = panel_edit_command(app.documents(), app.settings(), ctx,
+                                                    std::move(e.command), e.merge_key);
+            if (outcome && outcome->message && e.outcome_notice)
+              app.notice(*e.outcome_notice, *outcome->message);
           } else if constexpr (std::is_same_v<E, feature::effect::Select>) {
-            if (!e.session_id || *e.session_id == session.session_id) session.selection = std::move(e.ids);
+            if (!e.session_id || *e.session_id == session.session_id)
+              session.selection = std::move(e.ids);
           } else if constexpr (std::is_same_v<E, feature::effect::SelectOnLayer>) {
             session.active_layer_id = e.layer;
             session.selection = std::move(e.ids);
@@ -282,7 +313,8 @@ void apply_effects(App& app, ui::Context& ctx, std::vector<feature::Effect> effe
           } else if constexpr (std::is_same_v<E, feature::effect::SelectNode>) {
             session.node_selection = e.node;
           } else if constexpr (std::is_same_v<E, feature::effect::MarqueeSelect>) {
-            if (gestures::marquee_select(session, e.from, e.to, e.additive)) app.notice_static(notices::NoticeLevel::Info, gestures::marquee_other_layers_text);
+            if (gestures::marquee_select(session, e.from, e.to, e.additive))
+              app.notice_static(notices::NoticeLevel::Info, gestures::marquee_other_layers_text);
           } else if constexpr (std::is_same_v<E, feature::effect::SetFrame>) {
             session.set_frame(e.frame);
           } else if constexpr (std::is_same_v<E, feature::effect::SetView>) {
@@ -295,11 +327,12 @@ void apply_effects(App& app, ui::Context& ctx, std::vector<feature::Effect> effe
   }
 }
 
-
 void apply_posted_command(App& app, ui::Context& ctx, feature::effect::Apply posted) {
   std::size_t index = app.active_index();
   if (posted.session_id) {
-    const auto it = std::find_if(app.documents().docs.begin(), app.documents().docs.end(), [&](const doc::DocSession& s) { return s.session_id == *posted.session_id; });
+    const auto it =
+        std::find_if(app.documents().docs.begin(), app.documents().docs.end(),
+                     [&](const doc::DocSession& s) { return s.session_id == *posted.session_id; });
     // The edit names elements of that document only; with it closed there is nothing to change.
     if (it == app.documents().docs.end()) return;
     index = static_cast<std::size_t>(it - app.documents().docs.begin());
@@ -309,7 +342,8 @@ void apply_posted_command(App& app, ui::Context& ctx, feature::effect::Apply pos
   auto result = posted.direct ? app.documents().docs[index].apply_command(std::move(posted.command))
                               : app.apply_ui_command_to(index, std::move(posted.command));
   if (!result) {
-    app.notice(posted.refusal_level, posted.refusal_prefix.value_or(label + ": ") + result.error().display());
+    app.notice(posted.refusal_level,
+               posted.refusal_prefix.value_or(label + ": ") + result.error().display());
     if (!posted.on_refused) return;
     feature::Outbox more;
     posted.on_refused(app.documents().docs[index], more);
@@ -317,7 +351,8 @@ void apply_posted_command(App& app, ui::Context& ctx, feature::effect::Apply pos
     return;
   }
   if (posted.then) select_timeline_frames(app.documents().docs[index], *posted.then);
-  if (posted.applied_notice) app.notice(notices::NoticeLevel::Info, std::move(*posted.applied_notice));
+  if (posted.applied_notice)
+    app.notice(notices::NoticeLevel::Info, std::move(*posted.applied_notice));
   if (!posted.on_applied) return;
   feature::Outbox more;
   posted.on_applied(app.documents().docs[index], *result, more);
@@ -334,11 +369,13 @@ bool scripted_flag = false;
 bool has_unsaved_changes(const doc::DocSession& s) { return !s.history.is_saved(); }
 
 bool is_untouched(const doc::DocSession& s) {
-  return !s.file_path && s.history.is_saved() && s.history.undo_steps().empty() && s.history.redo_steps().empty();
+  return !s.file_path && s.history.is_saved() && s.history.undo_steps().empty() &&
+         s.history.redo_steps().empty();
 }
 
 // The symbol of the instance with that id in the layer's keyframe shown at the current frame.
-std::optional<core::SymbolId> instance_symbol_at(const doc::DocSession& s, core::LayerId layer_id, core::ElementId element) {
+std::optional<core::SymbolId> instance_symbol_at(const doc::DocSession& s, core::LayerId layer_id,
+                                                 core::ElementId element) {
   const auto layer = core::find_layer(s.current_timeline(), layer_id);
   if (!layer) return std::nullopt;
   const auto key = (*layer)->keyframe_at(s.current_frame);
@@ -356,14 +393,16 @@ std::optional<core::SymbolId> instance_symbol_at(const doc::DocSession& s, core:
 bool scripted_run() { return scripted_flag; }
 void set_scripted_run() { scripted_flag = true; }
 
-std::string suggested_document_name(const Documents& documents, const DialogState& dialogs, const Settings& settings,
-                                    const std::string& base) {
+std::string suggested_document_name(const Documents& documents, const DialogState& dialogs,
+                                    const Settings& settings, const std::string& base) {
   if (settings.prefs.workspace == prefs::WorkspaceKind::Modern) return base;
-  if (dialogs.home_visible && documents.docs.size() == 1 && is_untouched(documents.docs.front())) return "Untitled-1";
+  if (dialogs.home_visible && documents.docs.size() == 1 && is_untouched(documents.docs.front()))
+    return "Untitled-1";
   for (std::uint64_t n = 1;; ++n) {
     std::string name = "Untitled-" + std::to_string(n);
-    const bool taken = std::any_of(documents.docs.begin(), documents.docs.end(),
-                                   [&](const doc::DocSession& s) { return s.history.document().name == name; });
+    const bool taken =
+        std::any_of(documents.docs.begin(), documents.docs.end(),
+                    [&](const doc::DocSession& s) { return s.history.document().name == name; });
     if (!taken) return name;
   }
 }
@@ -373,11 +412,13 @@ std::string App::suggested_document_name(const std::string& base) const {
 }
 
 core::Document App::first_untitled_document() const {
-  return new_document(core::Document::create(suggested_document_name("Untitled 1"), 1920, 1080, 24, 1));
+  return new_document(
+      core::Document::create(suggested_document_name("Untitled 1"), 1920, 1080, 24, 1));
 }
 
 core::Document App::new_document(core::Document document) const {
-  if (settings().prefs.workspace == prefs::WorkspaceKind::Classic && !document.root.layers.empty()) {
+  if (settings().prefs.workspace == prefs::WorkspaceKind::Classic &&
+      !document.root.layers.empty()) {
     core::shared_layer_mut(document.root.layers.front()).name = "Layer_1";
   }
   return document;
@@ -394,15 +435,18 @@ std::size_t App::add_document(core::Document document) {
 
 bool App::only_untouched_document() const {
   if (documents().docs.size() != 1 || !is_untouched(documents().docs.front())) return false;
-  return !(tools::pen_path_being_drawn(views().tool_state) && views().tool_state.pen_path->session == documents().docs.front().session_id);
+  return !(tools::pen_path_being_drawn(views().tool_state) &&
+           views().tool_state.pen_path->session == documents().docs.front().session_id);
 }
 
-void App::create_document(std::optional<std::string> name, std::uint32_t width, std::uint32_t height,
-                          std::string_view fps_text, core::Rgba8 background) {
+void App::create_document(std::optional<std::string> name, std::uint32_t width,
+                          std::uint32_t height, std::string_view fps_text, core::Rgba8 background) {
   const auto fps = core::parse_fps(fps_text);
   if (!fps) return;
-  std::string title = name ? std::string(core::trim_white_space(*name)) : suggested_document_name("Untitled 1");
-  core::Document document = new_document(core::Document::create(std::move(title), width, height, fps->num, fps->den));
+  std::string title =
+      name ? std::string(core::trim_white_space(*name)) : suggested_document_name("Untitled 1");
+  core::Document document =
+      new_document(core::Document::create(std::move(title), width, height, fps->num, fps->den));
   document.stage.background = background;
   if (dialogs().home_visible && only_untouched_document()) {
     // The untouched start document gives its place to the new one.
@@ -432,7 +476,8 @@ void App::close_document(std::size_t index, bool delete_recovery) {
   // The stage picture's kept memory goes with the document; the next one shown makes its own.
   media().render_cache.release_frame_memory();
   documents().docs.erase(documents().docs.begin() + static_cast<std::ptrdiff_t>(index));
-  if (documents().active > index || documents().active >= documents().docs.size()) documents().active = documents().active > 0 ? documents().active - 1 : 0;
+  if (documents().active > index || documents().active >= documents().docs.size())
+    documents().active = documents().active > 0 ? documents().active - 1 : 0;
   if (documents().docs.empty()) {
     documents().docs.emplace_back(first_untitled_document(), std::nullopt);
     documents().docs.back().journal_sink = &diag::recorder_journal();
@@ -448,14 +493,18 @@ void commit_layer_rename(Documents& documents, Settings& settings, std::size_t i
   doc::DocSession& session = documents.docs[index];
   auto pending = std::exchange(session.pending_rename, std::nullopt);
   if (!pending) return;
-  auto rename = doc::layer_rename_command(session.current_timeline(), session.edit_context, pending->first, pending->second);
+  auto rename = doc::layer_rename_command(session.current_timeline(), session.edit_context,
+                                          pending->first, pending->second);
   if (!rename) return;
   const std::string label = rename->label();
   auto result = apply_ui_command_to(documents, settings, index, std::move(*rename));
-  if (!result) notice(settings, notices::NoticeLevel::Error, label + ": " + result.error().display());
+  if (!result)
+    notice(settings, notices::NoticeLevel::Error, label + ": " + result.error().display());
 }
 
-void App::commit_layer_rename(std::size_t index) { app::commit_layer_rename(documents(), settings(), index); }
+void App::commit_layer_rename(std::size_t index) {
+  app::commit_layer_rename(documents(), settings(), index);
+}
 
 void halt_playback(Media& media) {
   if (media.audio_output) media.audio_output->stop();
@@ -469,7 +518,8 @@ void enter_symbol(Documents& documents, Media& media, Settings& settings, core::
   if (!documents.active_doc().history.document().symbols.contains(symbol)) return;
   commit_layer_rename(documents, settings, documents.active_index());
   doc::DocSession& s = documents.active_doc_mut();
-  s.edit_path.push_back(doc::EditPathEntry{s.edit_context, s.active_layer_id, false, {}, {}, s.view, s.current_frame});
+  s.edit_path.push_back(doc::EditPathEntry{
+      s.edit_context, s.active_layer_id, false, {}, {}, s.view, s.current_frame});
   s.edit_context = core::TimelineRef::of(symbol);
   s.current_frame = 0;
   s.active_layer_id.reset();
@@ -481,16 +531,20 @@ void enter_symbol(Documents& documents, Media& media, Settings& settings, core::
   halt_playback(media);
 }
 
-void App::enter_symbol(core::SymbolId symbol) { app::enter_symbol(documents(), media(), settings(), symbol); }
+void App::enter_symbol(core::SymbolId symbol) {
+  app::enter_symbol(documents(), media(), settings(), symbol);
+}
 
-void edit_in_place(Documents& documents, Media& media, Settings& settings, core::LayerId layer, core::ElementId element) {
+void edit_in_place(Documents& documents, Media& media, Settings& settings, core::LayerId layer,
+                   core::ElementId element) {
   if (documents.docs.empty()) return;
   const doc::DocSession& s = documents.active_doc();
   const auto symbol = instance_symbol_at(s, layer, element);
   if (!symbol || !s.history.document().symbols.contains(*symbol)) return;
   commit_layer_rename(documents, settings, documents.active_index());
   doc::DocSession& m = documents.active_doc_mut();
-  m.edit_path.push_back(doc::EditPathEntry{m.edit_context, m.active_layer_id, true, layer, element, m.view, m.current_frame});
+  m.edit_path.push_back(doc::EditPathEntry{m.edit_context, m.active_layer_id, true, layer, element,
+                                           m.view, m.current_frame});
   m.edit_context = core::TimelineRef::of(*symbol);
   m.current_frame = 0;
   m.active_layer_id.reset();
@@ -544,11 +598,14 @@ void App::add_recovered(feature::effect::AddRecovered added) {
 void App::relink_asset(core::AssetId asset) {
   if (documents().docs.empty()) return;
   if (scripted_run()) {
-    notice(notices::NoticeLevel::Warn, "Relink: a scripted check never opens a file dialog (it could appear on another monitor and "
-                              "take the keyboard focus).");
+    notice(
+        notices::NoticeLevel::Warn,
+        "Relink: a scripted check never opens a file dialog (it could appear on another monitor and "
+        "take the keyboard focus).");
     return;
   }
-  auto chosen = file_dialog(file_dialog::FileDialogRequest{file_dialog::FileDialogKind::OpenOne, "", std::nullopt, ""});
+  auto chosen = file_dialog(
+      file_dialog::FileDialogRequest{file_dialog::FileDialogKind::OpenOne, "", std::nullopt, ""});
   if (!chosen || chosen->empty()) return;
   auto replacement = io::import_by_extension(chosen->front());
   if (!replacement) {
@@ -565,7 +622,8 @@ void App::open_path(const std::filesystem::path& path,
   for (std::size_t i = 0; i < documents().docs.size(); ++i) {
     if (!documents().docs[i].file_path) continue;
     std::error_code ec;
-    const bool same = *documents().docs[i].file_path == path || std::filesystem::equivalent(*documents().docs[i].file_path, path, ec);
+    const bool same = *documents().docs[i].file_path == path ||
+                      std::filesystem::equivalent(*documents().docs[i].file_path, path, ec);
     if (!same) continue;
     if (i != active_index()) commit_layer_rename(active_index());
     documents().active = i;
@@ -574,7 +632,8 @@ void App::open_path(const std::filesystem::path& path,
   }
   auto loaded = opened ? std::move(*opened) : io::open_project(path);
   if (!loaded) {
-    notice(notices::NoticeLevel::Error, "Could not open '" + io::display_text(path) + "': " + io::io_error_text(loaded.error()));
+    notice(notices::NoticeLevel::Error,
+           "Could not open '" + io::display_text(path) + "': " + io::io_error_text(loaded.error()));
     return;
   }
   if (!documents().docs.empty()) commit_layer_rename(active_index());
@@ -594,10 +653,12 @@ void App::open_path(const std::filesystem::path& path,
   settings().prefs_dirty = true;
   const std::string message = "Opened " + io::display_text(path);
   std::vector<std::string> warnings = std::move(loaded->warnings);
-  const auto viewless = core::camera_keys_without_state(active_doc().history.document().root.layers);
+  const auto viewless =
+      core::camera_keys_without_state(active_doc().history.document().root.layers);
   if (!viewless.empty()) {
-    warnings.push_back(doc::camera_keys_warning(viewless.size(), settings().prefs.workspace == prefs::WorkspaceKind::Classic,
-                                           actions::command_label(actions::MenuCommand::workspace(prefs::WorkspaceKind::Classic))));
+    warnings.push_back(doc::camera_keys_warning(
+        viewless.size(), settings().prefs.workspace == prefs::WorkspaceKind::Classic,
+        actions::command_label(actions::MenuCommand::workspace(prefs::WorkspaceKind::Classic))));
   }
   if (auto warned = actions::message_with_warnings(message, warnings)) {
     notice(notices::NoticeLevel::Warn, std::move(*warned));
@@ -615,17 +676,19 @@ void App::start_recording(double pixels_per_point) {
     notice(notices::NoticeLevel::Error, "Diagnostics: this PC has no folder for application data.");
     return;
   }
-  auto env = diag::diag_environment(settings().prefs, diag::current_environment_inputs(pixels_per_point));
+  auto env =
+      diag::diag_environment(settings().prefs, diag::current_environment_inputs(pixels_per_point));
   auto started = diag::diag_start(*folder, std::move(env));
   if (!started) {
     settings().prefs.diagnostics_recording = false;
     settings().prefs_dirty = true;
-    notice(notices::NoticeLevel::Error, "Could not start the diagnostic recording: " + io::io_error_text(started.error()));
+    notice(notices::NoticeLevel::Error,
+           "Could not start the diagnostic recording: " + io::io_error_text(started.error()));
     return;
   }
   services().diag_state = diag::events::DiagFrameState{};
-  notice(notices::NoticeLevel::Done,
-         "Recording diagnostics in " + io::display_text(*started) + " (Help \u203a Diagnostics stops or exports it).");
+  notice(notices::NoticeLevel::Done, "Recording diagnostics in " + io::display_text(*started) +
+                                         " (Help \u203a Diagnostics stops or exports it).");
 }
 
 void App::toggle_recording(double pixels_per_point) {
@@ -655,19 +718,24 @@ void App::open_diagnostics_folder() {
   // and made absolute, so that a data folder named "-x" cannot read as an option.
   const std::string target = std::filesystem::absolute(*folder, ignored).string();
   std::optional<io::IoError> failure;
-  for (const auto& [program, args] :
-       {std::pair<std::filesystem::path, std::vector<std::string>>{"/usr/bin/gio", {"open", target}},
-        std::pair<std::filesystem::path, std::vector<std::string>>{"/usr/bin/xdg-open", {target}}}) {
-    auto child = io::ChildProcess::start(program, args, io::ChildStream::Null, io::ChildStream::Null, io::ChildStream::Null);
+  for (const auto& [program, args] : {std::pair<std::filesystem::path, std::vector<std::string>>{
+                                          "/usr/bin/gio", {"open", target}},
+                                      std::pair<std::filesystem::path, std::vector<std::string>>{
+                                          "/usr/bin/xdg-open", {target}}}) {
+    auto child = io::ChildProcess::start(program, args, io::ChildStream::Null,
+                                         io::ChildStream::Null, io::ChildStream::Null);
     if (!child) {
       if (!failure) failure = child.error();
       continue;
     }
     // The browser outlives the opener; the opener itself is waited for off the interface thread.
-    std::thread([c = std::make_shared<io::ChildProcess>(std::move(*child))] { (void)c->wait(); }).detach();
+    std::thread([c = std::make_shared<io::ChildProcess>(std::move(*child))] {
+      (void)c->wait();
+    }).detach();
     return;
   }
-  notice(notices::NoticeLevel::Error, "Could not open " + io::display_text(*folder) + ": " + io::io_error_text(*failure));
+  notice(notices::NoticeLevel::Error,
+         "Could not open " + io::display_text(*folder) + ": " + io::io_error_text(*failure));
 }
 
 void App::export_bug_report(double pixels_per_point, bool include_project, bool include_frame) {
@@ -679,14 +747,17 @@ void App::export_bug_report(double pixels_per_point, bool include_project, bool 
     notice(notices::NoticeLevel::Warn, "Export Bug Report: a scripted run opens no file dialog.");
     return;
   }
-  const std::string name = "Velmora Zizuvora bug report " + diag::format_utc_date_time(diag::unix_now_secs(), '-') + ".zip";
-  auto chosen = file_dialog(file_dialog::FileDialogRequest{file_dialog::FileDialogKind::Save, "Export Bug Report", file_dialog::FileFilter{"Zip archive", {"zip"}}, name});
+  const std::string name = "Velmora Zizuvora bug report " +
+                           diag::format_utc_date_time(diag::unix_now_secs(), '-') + ".zip";
+  auto chosen = file_dialog(
+      file_dialog::FileDialogRequest{file_dialog::FileDialogKind::Save, "Export Bug Report",
+                                     file_dialog::FileFilter{"Zip archive", {"zip"}}, name});
   if (!chosen) return;
   export_bug_report_to(chosen->front(), pixels_per_point, include_project, include_frame);
 }
 
-void App::export_bug_report_to(const std::filesystem::path& destination, double pixels_per_point, bool include_project,
-                               bool include_frame) {
+void App::export_bug_report_to(const std::filesystem::path& destination, double pixels_per_point,
+                               bool include_project, bool include_frame) {
   const auto folder = diag::diagnostics_dir();
   if (!folder) {
     notice(notices::NoticeLevel::Error, "Diagnostics: this PC has no folder for application data.");
@@ -696,7 +767,8 @@ void App::export_bug_report_to(const std::filesystem::path& destination, double 
   const auto files = diag::list_recordings(*folder);
   std::vector<io::BugReportExtra> extras;
   if (include_project && !documents().docs.empty()) {
-    const auto tmp = *folder / (".bug-report-" + std::to_string(static_cast<long long>(::getpid())) + ".kinu");
+    const auto tmp =
+        *folder / (".bug-report-" + std::to_string(static_cast<long long>(::getpid())) + ".kinu");
     std::error_code ignored;
     std::filesystem::create_directories(*folder, ignored);
     auto saved = io::save_project(active_doc().history.document(), tmp, false, std::nullopt);
@@ -708,7 +780,9 @@ void App::export_bug_report_to(const std::filesystem::path& destination, double 
     } else {
       failure = bytes.error();
     }
-    if (failure) notice(notices::NoticeLevel::Warn, "The project copy was left out of the bug report: " + io::io_error_text(*failure));
+    if (failure)
+      notice(notices::NoticeLevel::Warn,
+             "The project copy was left out of the bug report: " + io::io_error_text(*failure));
     std::filesystem::remove(tmp, ignored);
   }
   if (include_frame && !documents().docs.empty()) {
@@ -718,23 +792,28 @@ void App::export_bug_report_to(const std::filesystem::path& destination, double 
     render::RenderCache cache = render::new_render_cache();
     if (auto picture = io::render_export_frame(doc, cache, frame, false, 1.0)) {
       if (auto png = io::encode_png(picture->width, picture->height, picture->rgba, false)) {
-        extras.push_back({"frame" + std::to_string(std::uint64_t{frame} + 1) + ".png", std::move(*png)});
+        extras.push_back(
+            {"frame" + std::to_string(std::uint64_t{frame} + 1) + ".png", std::move(*png)});
       }
     }
   }
-  auto env = diag::diag_environment(settings().prefs, diag::current_environment_inputs(pixels_per_point));
+  auto env =
+      diag::diag_environment(settings().prefs, diag::current_environment_inputs(pixels_per_point));
   core::json::Value::Array names;
-  for (auto& name : diag::bug_report_entries_collect(files)) names.push_back(core::json::Value(std::move(name)));
+  for (auto& name : diag::bug_report_entries_collect(files))
+    names.push_back(core::json::Value(std::move(name)));
   env.insert("recordings", core::json::Value(std::move(names)));
   auto summaries = diag::bug_report_project_summary(documents().docs);
-  env.insert("documents", core::json::Value(core::json::Value::Array(std::make_move_iterator(summaries.begin()),
-                                                                     std::make_move_iterator(summaries.end()))));
+  env.insert("documents",
+             core::json::Value(core::json::Value::Array(std::make_move_iterator(summaries.begin()),
+                                                        std::make_move_iterator(summaries.end()))));
   if (auto written = io::bug_report_zip(destination, files, env, extras); !written) {
-    notice(notices::NoticeLevel::Error, "Could not save the bug report: " + io::io_error_text(written.error()));
+    notice(notices::NoticeLevel::Error,
+           "Could not save the bug report: " + io::io_error_text(written.error()));
     return;
   }
-  notice(notices::NoticeLevel::Done, "Bug report saved: " + io::display_text(destination) + " (" + std::to_string(files.size()) +
-                                " recording file(s)).");
+  notice(notices::NoticeLevel::Done, "Bug report saved: " + io::display_text(destination) + " (" +
+                                         std::to_string(files.size()) + " recording file(s)).");
 }
 
 void App::delete_recovery_copy(const std::string& session_id) {
@@ -769,8 +848,10 @@ void App::prepare_exit() {
   // start as work to recover: discard them all, and give them the workers' wait to end.
   for (PendingAutosave& p : jobs().pending_autosaves) p.autosave.discard->store(true);
   wait_for_autosaves(worker_shutdown_wait);
-  for (const std::string& session_id : actions::exit_entries_collect(documents().docs)) delete_recovery_copy(session_id);
-  if (settings().prefs_dirty && prefs::prefs_store(settings().prefs)) settings().prefs_dirty = false;
+  for (const std::string& session_id : actions::exit_entries_collect(documents().docs))
+    delete_recovery_copy(session_id);
+  if (settings().prefs_dirty && prefs::prefs_store(settings().prefs))
+    settings().prefs_dirty = false;
 }
 
 void App::on_exit() {

@@ -47,7 +47,7 @@ struct LoadedProject;
 namespace kinu::audio {
 class AudioOutput;
 struct AudioError;
-}
+}  // namespace kinu::audio
 
 namespace kinu::app {
 
@@ -120,7 +120,8 @@ class App final : public ui::AppInterface, public ShellRoutines {
   // The start-up: preferences, keymap, tool, caches, folders, automated runs, visuals, pen
   // plugin, display, audio, projects of the command line, the first document, recovery scan,
   // start screen and the recovery dialog, in that order.
-  App(ui::CreationContext& context, LaunchOptions options, std::shared_ptr<EarlyProject> early = nullptr);
+  App(ui::CreationContext& context, LaunchOptions options,
+      std::shared_ptr<EarlyProject> early = nullptr);
   // The application of these preferences (or the defaults) with nothing opened, read or started
   // (no document, window, folders or audio), for tests and benchmarks.
   App();
@@ -184,7 +185,8 @@ class App final : public ui::AppInterface, public ShellRoutines {
   void commit_layer_rename(std::size_t index);
   // One undo step of "element.add" on the active layer; the added elements become the selection.
   // Nothing without an active layer.
-  void add_elements_as_batch(std::string label, const std::vector<std::shared_ptr<core::Element>>& elements);
+  void add_elements_as_batch(std::string label,
+                             const std::vector<std::shared_ptr<core::Element>>& elements);
   // A layer of the kind above the anchor (named the Classic way there); its id when one was made.
   std::optional<core::LayerId> add_layer(std::optional<core::LayerId> anchor, core::LayerKind kind);
   void enter_symbol(core::SymbolId symbol);
@@ -197,13 +199,15 @@ class App final : public ui::AppInterface, public ShellRoutines {
   // Opens a project file, or switches to the tab that shows it; reports as notices.
   // `opened`: the file as read already (an early open), used instead of reading it again.
   void open_path(const std::filesystem::path& path);
-  void open_path(const std::filesystem::path& path, std::optional<std::expected<io::LoadedProject, io::IoError>> opened);
+  void open_path(const std::filesystem::path& path,
+                 std::optional<std::expected<io::LoadedProject, io::IoError>> opened);
 
   // --- files
   // Shows a native file dialog; none when it was cancelled, could not be shown (reported at
   // Error) or the run is scripted (reported at Warn with "{title}: a scripted check never opens a
   // file dialog …").
-  std::optional<std::vector<std::filesystem::path>> file_dialog(const file_dialog::FileDialogRequest& request) override;
+  std::optional<std::vector<std::filesystem::path>> file_dialog(
+      const file_dialog::FileDialogRequest& request) override;
   // File › Open: one project file chosen, then open_path.
   void open_document_dialog() override;
   // Saves the active document to its file; asks for one when `force_dialog` is set (Save As) or
@@ -217,7 +221,8 @@ class App final : public ui::AppInterface, public ShellRoutines {
   // The main timeline's frame the active session shows (inside a symbol, the one it was entered
   // at) as a verified SVG file at `path`; reports as notices.
   void export_svg_frame(const std::filesystem::path& path);
-  // Import to Library (`place` false) and Import to Stage: the dialog, then import_path for each file.
+  // Import to Library (`place` false) and Import to Stage: the dialog, then import_path for each
+  // file.
   void import_files_dialog(bool place) override;
   // By extension: a project opens, an SVG becomes a new layer, anything else a library asset,
   // placed on the stage or an audio layer when `place` is set. Reports as notices.
@@ -231,7 +236,8 @@ class App final : public ui::AppInterface, public ShellRoutines {
 
   // --- commands from the interface
   // prepare_auto_keyframe under this application's preference.
-  doc::PreparedCommand prepare_auto_keyframe(const doc::DocSession& session, core::Command command) const;
+  doc::PreparedCommand prepare_auto_keyframe(const doc::DocSession& session,
+                                             core::Command command) const;
   // The id the command's first new object will get on the active document: after the copies
   // an automatic keyframe would make first.
   std::uint64_t next_created_id(const core::Command& command) const;
@@ -240,11 +246,13 @@ class App final : public ui::AppInterface, public ShellRoutines {
   bool apply_ui_command(core::Command command);
   // Applies to the session at `index` and reports automatic keyframes and the outcome's
   // message; the caller reports a failure.
-  std::expected<core::ApplyOutcome, core::CoreError> apply_ui_command_to(std::size_t index, core::Command command);
+  std::expected<core::ApplyOutcome, core::CoreError> apply_ui_command_to(std::size_t index,
+                                                                         core::Command command);
 
   // --- the Pen tool's open path
   // Finishes, closes or cancels it into its own document; a reason goes into the added notice.
-  void pen_path_commit(ui::Context& ctx, gestures::PenCommitMode mode, std::optional<std::string> reason);
+  void pen_path_commit(ui::Context& ctx, gestures::PenCommitMode mode,
+                       std::optional<std::string> reason);
   // Finishes it open once the tool, the document, the timeline, the layer or the frame left it.
   void pen_path_auto_finish(ui::Context& ctx);
 
@@ -252,7 +260,8 @@ class App final : public ui::AppInterface, public ShellRoutines {
   // Why the action cannot run now, as a sentence; none when it can.
   std::optional<std::string> action_refusal_reason(actions::MenuCommand action) const;
   // The same over a view the caller keeps (the menus of one frame share one).
-  std::optional<std::string> action_refusal_reason(actions::MenuCommand action, const actions::RefusalView& view) const;
+  std::optional<std::string> action_refusal_reason(actions::MenuCommand action,
+                                                   const actions::RefusalView& view) const;
   // What the refusals read: the active session, the clipboards, the open pen path, the align
   // preferences.
   actions::RefusalView refusal_view() const;
@@ -295,7 +304,8 @@ class App final : public ui::AppInterface, public ShellRoutines {
   void open_library_item_dialog(const feature::effect::NameLibraryItem& item);
   // The selection into a new symbol on the active layer, as one undo step ("Convert to Symbol",
   // with the folder filed in it when one is given and not blank); false when nothing applied.
-  bool convert_selection_to_symbol(const std::string& name, core::SymbolKind kind, core::Registration registration,
+  bool convert_selection_to_symbol(const std::string& name, core::SymbolKind kind,
+                                   core::Registration registration,
                                    std::optional<std::string> folder);
 
   // --- running and ending
@@ -308,8 +318,8 @@ class App final : public ui::AppInterface, public ShellRoutines {
   // Writes the bug report to `destination`: the recordings, the environment with the recording
   // names and the open documents, a copy of the active project and a picture of its current
   // frame when asked; reports the outcome as a notice.
-  void export_bug_report_to(const std::filesystem::path& destination, double pixels_per_point, bool include_project,
-                            bool include_frame);
+  void export_bug_report_to(const std::filesystem::path& destination, double pixels_per_point,
+                            bool include_project, bool include_frame);
   // The Export Bug Report dialog's Export… button: asks where, then writes the report there.
   void export_bug_report(double pixels_per_point, bool include_project, bool include_frame);
   // Stops playback where it is, without re-anchoring the frame selection.
@@ -361,18 +371,22 @@ class App final : public ui::AppInterface, public ShellRoutines {
   void screenshot_step(ui::WindowFrame& frame, const ui::Waker& waker);
   void draw_workspace(ui::Context& ctx);
   void nudge_selection(double dx, double dy);
-  void show_recover(ui::Context& ctx, dialogs::dialog::RecoverUnsavedWork& d, bool& open, bool& done);
-  void unsaved_changes_choice(const dialogs::dialog::UnsavedChanges& d, dialogs::UnsavedChoice choice, bool& done);
+  void show_recover(ui::Context& ctx, dialogs::dialog::RecoverUnsavedWork& d, bool& open,
+                    bool& done);
+  void unsaved_changes_choice(const dialogs::dialog::UnsavedChanges& d,
+                              dialogs::UnsavedChoice choice, bool& done);
   void unsaved_exit_choice(ui::Context& ctx, dialogs::UnsavedChoice choice, bool& done);
   void show_messages(ui::Context& ctx, dialogs::dialog::Messages& d, bool& open);
   void apply_document_settings(const dialogs::DocumentSettingsForm& form, bool& done);
   // A Preferences edit of this frame: saved later, the visuals and the keymap at once.
   void preferences_changed(ui::Context& ctx, bool restored);
   void show_shortcuts(ui::Context& ctx, dialogs::dialog::KeyboardShortcuts& d, bool& open);
-  void show_export(ui::Context& ctx, dialogs::ExportState& state, const std::string& title, bool& open, bool& done);
+  void show_export(ui::Context& ctx, dialogs::ExportState& state, const std::string& title,
+                   bool& open, bool& done);
   // Delete Diagnostic Recordings: every recording but the running one, with the count deleted.
   void delete_recordings(const std::filesystem::path& folder);
-  void new_symbol_choice(const dialogs::dialog::NewSymbol& d, dialogs::NewSymbolChoice choice, bool& done);
+  void new_symbol_choice(const dialogs::dialog::NewSymbol& d, dialogs::NewSymbolChoice choice,
+                         bool& done);
   void set_playing_flag_off();
 
   // Declared in this order so that they are destroyed in the reverse: the interface's states

@@ -38,7 +38,8 @@ void quit(ActionContext& ac, actions::MenuCommand) {
 void open_document(ActionContext& ac, actions::MenuCommand) { ac.shell.open_document_dialog(); }
 // A fresh form every time: nothing typed at an earlier opening comes back.
 void new_document(ActionContext& ac, actions::MenuCommand) {
-  ac.dialogs.dialog = dialogs::default_new_document_settings(suggested_document_name(ac.documents, ac.dialogs, ac.settings, "Untitled"));
+  ac.dialogs.dialog = dialogs::default_new_document_settings(
+      suggested_document_name(ac.documents, ac.dialogs, ac.settings, "Untitled"));
 }
 // Nothing moves behind the start screen, and its recent files are read anew.
 void show_home(ActionContext& ac, actions::MenuCommand) {
@@ -47,12 +48,18 @@ void show_home(ActionContext& ac, actions::MenuCommand) {
   ac.dialogs.home_visible = true;
   ac.views.tool_state.gesture = tools::gesture::Idle{};
 }
-void save(ActionContext& ac, actions::MenuCommand action) { ac.shell.save_document(action.id == actions::ActionId::SaveAs); }
-void close_tab(ActionContext& ac, actions::MenuCommand) { ac.shell.request_close_document(ac.documents.active_index()); }
+void save(ActionContext& ac, actions::MenuCommand action) {
+  ac.shell.save_document(action.id == actions::ActionId::SaveAs);
+}
+void close_tab(ActionContext& ac, actions::MenuCommand) {
+  ac.shell.request_close_document(ac.documents.active_index());
+}
 void import_files(ActionContext& ac, actions::MenuCommand action) {
   ac.shell.import_files_dialog(action.id == actions::ActionId::ImportToStage);
 }
-void export_svg_frame(ActionContext& ac, actions::MenuCommand) { ac.shell.export_svg_frame_dialog(); }
+void export_svg_frame(ActionContext& ac, actions::MenuCommand) {
+  ac.shell.export_svg_frame_dialog();
+}
 
 void choose_tool(ActionContext& ac, actions::MenuCommand action) {
   ac.views.tool_state.tool = action.tool_kind();
@@ -68,11 +75,13 @@ void toggle_camera_preview(ActionContext& ac, actions::MenuCommand) {
   ac.views.camera_preview = !ac.views.camera_preview;
   if (!ac.views.camera_preview || ac.documents.docs.empty()) return;
   const auto& layers = ac.documents.active_doc().history.document().root.layers;
-  const bool has_camera = std::any_of(layers.begin(), layers.end(),
-                                      [](const core::SharedLayer& l) { return l->kind == core::LayerKind::Camera; });
+  const bool has_camera = std::any_of(layers.begin(), layers.end(), [](const core::SharedLayer& l) {
+    return l->kind == core::LayerKind::Camera;
+  });
   if (!has_camera) {
-    notice(ac.settings, notices::NoticeLevel::Info,
-               "There is no camera layer yet (Insert \u203a New Camera Layer); the preview shows the stage as is.");
+    notice(
+        ac.settings, notices::NoticeLevel::Info,
+        "There is no camera layer yet (Insert \u203a New Camera Layer); the preview shows the stage as is.");
   }
 }
 
@@ -81,7 +90,8 @@ void toggle_panel_action(ActionContext& ac, actions::MenuCommand action) {
   const bool classic = ac.settings.prefs.workspace == prefs::WorkspaceKind::Classic;
   if (!classic && !prefs::is_base_panel(panel)) return;
   // A panel on a Classic strip opens and closes as the strip's flyout.
-  prefs::Layout& layout = classic ? ac.settings.prefs.classic_layout : ac.settings.prefs.modern_layout;
+  prefs::Layout& layout =
+      classic ? ac.settings.prefs.classic_layout : ac.settings.prefs.modern_layout;
   if (classic && prefs::panel_in_strip(layout, panel)) {
     if (ac.views.open_flyout == panel) {
       ac.views.open_flyout.reset();
@@ -99,38 +109,69 @@ void toggle_panel_action(ActionContext& ac, actions::MenuCommand action) {
 // The view actions change only the active session's view, centred on the last stage area.
 void view_action(ActionContext& ac, actions::MenuCommand action) {
   if (ac.documents.docs.empty()) return;
-  actions::view_command(ac.documents.active_doc_mut(), action, doc::last_canvas_rect().value_or(actions::default_view_rect));
+  actions::view_command(ac.documents.active_doc_mut(), action,
+                        doc::last_canvas_rect().value_or(actions::default_view_rect));
 }
 
-void reset_workspace(ActionContext& ac, actions::MenuCommand) { reset_workspace_layout(ac.settings, ac.settings.prefs.workspace); }
+void reset_workspace(ActionContext& ac, actions::MenuCommand) {
+  reset_workspace_layout(ac.settings, ac.settings.prefs.workspace);
+}
 
-void choose_workspace(ActionContext& ac, actions::MenuCommand action) { set_workspace(ac.settings, action.workspace_kind()); }
+void choose_workspace(ActionContext& ac, actions::MenuCommand action) {
+  set_workspace(ac.settings, action.workspace_kind());
+}
 
 void record_diagnostics(ActionContext& ac, actions::MenuCommand) {
   ac.shell.toggle_recording(ac.ui != nullptr ? ac.ui->pixels_per_point() : 1.0);
 }
-void open_diagnostics_folder(ActionContext& ac, actions::MenuCommand) { ac.shell.open_diagnostics_folder(); }
+void open_diagnostics_folder(ActionContext& ac, actions::MenuCommand) {
+  ac.shell.open_diagnostics_folder();
+}
 
 void run_command(ActionContext& ac, actions::MenuCommand) { run_command_action(ac); }
 
 // The actions that open a dialog: each replaces whatever dialog was open.
 void open_dialog(ActionContext& ac, actions::MenuCommand action) {
-  const auto symbol_name = [&] { return core::unique_symbol_name(ac.documents.active_doc().history.document(), "Symbol 1"); };
+  const auto symbol_name = [&] {
+    return core::unique_symbol_name(ac.documents.active_doc().history.document(), "Symbol 1");
+  };
   switch (action.id) {
-    case actions::ActionId::DocumentSettings: ac.dialogs.dialog = dialogs::current_document_settings(ac.documents.active_doc().history.document()); return;
-    case actions::ActionId::ConvertToSymbol: ac.dialogs.dialog = dialogs::dialog::ConvertToSymbol{.name = symbol_name()}; return;
-    case actions::ActionId::NewSymbol: ac.dialogs.dialog = dialogs::dialog::NewSymbol{.name = symbol_name()}; return;
+    case actions::ActionId::DocumentSettings:
+      ac.dialogs.dialog =
+          dialogs::current_document_settings(ac.documents.active_doc().history.document());
+      return;
+    case actions::ActionId::ConvertToSymbol:
+      ac.dialogs.dialog = dialogs::dialog::ConvertToSymbol{.name = symbol_name()};
+      return;
+    case actions::ActionId::NewSymbol:
+      ac.dialogs.dialog = dialogs::dialog::NewSymbol{.name = symbol_name()};
+      return;
     case actions::ActionId::ShowMessages: ac.dialogs.dialog = dialogs::dialog::Messages{}; return;
     case actions::ActionId::Preferences: ac.dialogs.dialog = dialogs::dialog::Preferences{}; return;
-    case actions::ActionId::KeyboardShortcuts: ac.dialogs.dialog = dialogs::dialog::KeyboardShortcuts{}; return;
+    case actions::ActionId::KeyboardShortcuts:
+      ac.dialogs.dialog = dialogs::dialog::KeyboardShortcuts{};
+      return;
     case actions::ActionId::About: ac.dialogs.dialog = dialogs::dialog::About{}; return;
-    case actions::ActionId::RepairCameraKeys: ac.dialogs.dialog = dialogs::dialog::RepairCamera{}; return;
-    case actions::ActionId::PenDiagnostics: ac.dialogs.dialog = dialogs::dialog::PenDiagnostics{}; return;
-    case actions::ActionId::DiagExport: ac.dialogs.dialog = dialogs::dialog::ExportBugReport{}; return;
-    case actions::ActionId::DiagDelete: ac.dialogs.dialog = dialogs::dialog::DeleteRecordings{}; return;
-    case actions::ActionId::ExportImage: case actions::ActionId::ExportPngSequence: case actions::ActionId::ExportGif: case actions::ActionId::ExportSpriteSheet:
-    case actions::ActionId::ExportAudio: case actions::ActionId::ExportVideo:
-      ac.dialogs.dialog = dialogs::dialog::Export{dialogs::fresh_export_state(action, ac.documents.active_doc().history.document())};
+    case actions::ActionId::RepairCameraKeys:
+      ac.dialogs.dialog = dialogs::dialog::RepairCamera{};
+      return;
+    case actions::ActionId::PenDiagnostics:
+      ac.dialogs.dialog = dialogs::dialog::PenDiagnostics{};
+      return;
+    case actions::ActionId::DiagExport:
+      ac.dialogs.dialog = dialogs::dialog::ExportBugReport{};
+      return;
+    case actions::ActionId::DiagDelete:
+      ac.dialogs.dialog = dialogs::dialog::DeleteRecordings{};
+      return;
+    case actions::ActionId::ExportImage:
+    case actions::ActionId::ExportPngSequence:
+    case actions::ActionId::ExportGif:
+    case actions::ActionId::ExportSpriteSheet:
+    case actions::ActionId::ExportAudio:
+    case actions::ActionId::ExportVideo:
+      ac.dialogs.dialog = dialogs::dialog::Export{
+          dialogs::fresh_export_state(action, ac.documents.active_doc().history.document())};
       return;
     default: return;
   }
@@ -138,8 +179,9 @@ void open_dialog(ActionContext& ac, actions::MenuCommand action) {
 
 // The view switches of the workspace in use, kept with the preferences.
 void toggle_stage_view(ActionContext& ac, actions::MenuCommand action) {
-  prefs::StageView& view = ac.settings.prefs.workspace == prefs::WorkspaceKind::Classic ? ac.settings.prefs.stage_view.classic
-                                                                   : ac.settings.prefs.stage_view.modern;
+  prefs::StageView& view = ac.settings.prefs.workspace == prefs::WorkspaceKind::Classic
+                               ? ac.settings.prefs.stage_view.classic
+                               : ac.settings.prefs.stage_view.modern;
   switch (action.id) {
     case actions::ActionId::ToggleRulers: view.rulers = !view.rulers; break;
     case actions::ActionId::ToggleGuides: view.show_guides = !view.show_guides; break;
@@ -154,7 +196,8 @@ void toggle_stage_view(ActionContext& ac, actions::MenuCommand action) {
 void clear_guides(ActionContext& ac, actions::MenuCommand) {
   const std::size_t count = ac.documents.active_doc().history.document().stage.guides.size();
   if (!apply_ui_command(ac.documents, ac.settings, core::Command::StageSetGuides{{}})) return;
-  notice(ac.settings, notices::NoticeLevel::Info, "Cleared " + std::to_string(count) + " guide(s). Undo brings them back.");
+  notice(ac.settings, notices::NoticeLevel::Info,
+         "Cleared " + std::to_string(count) + " guide(s). Undo brings them back.");
 }
 
 // The handler of every action, in the action table's order (actions/action_table.cpp).
@@ -271,12 +314,15 @@ constexpr std::array<ActionHandlerRow, actions::action_count> handler_rows{{
     {A::ToggleAlignToStage, on_document<handlers::toggle_align_to_stage>},
     {A::Align, on_document<handlers::align>},
 }};
-static_assert(actions::one_row_per_action(handler_rows), "the handler table holds one row for every ActionId");
+static_assert(actions::one_row_per_action(handler_rows),
+              "the handler table holds one row for every ActionId");
 
-constexpr std::array<std::uint8_t, actions::action_count> handler_row_at = actions::rows_by_id(handler_rows);
+constexpr std::array<std::uint8_t, actions::action_count> handler_row_at =
+    actions::rows_by_id(handler_rows);
 
 const ActionHandlerRow& row_of(actions::MenuCommand action) {
-  assert(actions::is_action_id(static_cast<std::uint8_t>(action.id)) && "actions come from the vocabulary");
+  assert(actions::is_action_id(static_cast<std::uint8_t>(action.id)) &&
+         "actions come from the vocabulary");
   return handler_rows[handler_row_at[static_cast<std::size_t>(action.id)]];
 }
 
@@ -297,7 +343,8 @@ actions::ActionSnapshot snapshot_of(const ActionContext& ac) {
 
 }  // namespace
 
-std::optional<std::string> action_refusal_reason(actions::MenuCommand action, const actions::RefusalView& view) {
+std::optional<std::string> action_refusal_reason(actions::MenuCommand action,
+                                                 const actions::RefusalView& view) {
   // The ordered refusal table answers first, so every action says exactly what it lacks; only
   // an action it allows can be one this version cannot run yet.
   if (auto reason = actions::action_refusal(view, action)) return reason;
@@ -309,13 +356,16 @@ std::optional<std::string> App::action_refusal_reason(actions::MenuCommand actio
   return app::action_refusal_reason(action, refusal_view());
 }
 
-std::optional<std::string> App::action_refusal_reason(actions::MenuCommand action, const actions::RefusalView& view) const {
+std::optional<std::string> App::action_refusal_reason(actions::MenuCommand action,
+                                                      const actions::RefusalView& view) const {
   return app::action_refusal_reason(action, view);
 }
 
 void run_action(ActionContext& ac, actions::MenuCommand action) {
-  if (ac.dialogs.home_visible && !actions::keeps_start_screen(action.id)) ac.dialogs.home_visible = false;
-  if (auto reason = action_refusal_reason(action, refusal_view(ac.documents, ac.views, ac.settings))) {
+  if (ac.dialogs.home_visible && !actions::keeps_start_screen(action.id))
+    ac.dialogs.home_visible = false;
+  if (auto reason =
+          action_refusal_reason(action, refusal_view(ac.documents, ac.views, ac.settings))) {
     notice(ac.settings, notices::NoticeLevel::Warn, actions::refusal_notice(action, *reason));
     return;
   }
@@ -328,9 +378,11 @@ void run_action(ActionContext& ac, actions::MenuCommand action) {
   std::uint32_t frame = 0;
   if (!ac.documents.docs.empty()) {
     frame = ac.documents.active_doc().current_frame;
-    if (const core::Layer* layer = ac.documents.active_doc().active_layer()) layer_name = layer->name;
+    if (const core::Layer* layer = ac.documents.active_doc().active_layer())
+      layer_name = layer->name;
   }
-  notice(ac.settings, notices::NoticeLevel::Info, actions::unchanged_notice(action, frame, layer_name));
+  notice(ac.settings, notices::NoticeLevel::Info,
+         actions::unchanged_notice(action, frame, layer_name));
 }
 
 ActionContext App::action_context(ui::Context* ctx) {
@@ -342,15 +394,21 @@ void App::run_action(actions::MenuCommand action, ui::Context* ctx) {
   app::run_action(ac, action);
 }
 
-void rebuild_keymap(Settings& settings) { settings.keymap = keymap::resolve_keymap_for(settings.prefs); }
+void rebuild_keymap(Settings& settings) {
+  settings.keymap = keymap::resolve_keymap_for(settings.prefs);
+}
 
 void App::rebuild_keymap() { app::rebuild_keymap(settings()); }
 
 prefs::Layout& App::current_layout() {
-  return settings().prefs.workspace == prefs::WorkspaceKind::Classic ? settings().prefs.classic_layout : settings().prefs.modern_layout;
+  return settings().prefs.workspace == prefs::WorkspaceKind::Classic
+             ? settings().prefs.classic_layout
+             : settings().prefs.modern_layout;
 }
 const prefs::Layout& App::current_layout() const {
-  return settings().prefs.workspace == prefs::WorkspaceKind::Classic ? settings().prefs.classic_layout : settings().prefs.modern_layout;
+  return settings().prefs.workspace == prefs::WorkspaceKind::Classic
+             ? settings().prefs.classic_layout
+             : settings().prefs.modern_layout;
 }
 
 void set_workspace(Settings& settings, prefs::WorkspaceKind workspace) {
@@ -364,23 +422,33 @@ void set_workspace(Settings& settings, prefs::WorkspaceKind workspace) {
   settings.prefs_dirty = true;
   // A failed write stays marked, for the periodic save to try again; it is not reported.
   if (prefs::prefs_store(settings.prefs)) settings.prefs_dirty = false;
-  notice(settings, notices::NoticeLevel::Info, "Workspace: " + actions::command_label(actions::MenuCommand::workspace(workspace)) + ". Documents are unchanged.");
+  notice(settings, notices::NoticeLevel::Info,
+         "Workspace: " + actions::command_label(actions::MenuCommand::workspace(workspace)) +
+             ". Documents are unchanged.");
 }
 
-void App::set_workspace(prefs::WorkspaceKind workspace) { app::set_workspace(settings(), workspace); }
+void App::set_workspace(prefs::WorkspaceKind workspace) {
+  app::set_workspace(settings(), workspace);
+}
 
-bool App::panel_showing(prefs::PanelKind panel) const { return prefs::panel_showing_with_flyout(current_layout(), views().open_flyout, panel); }
+bool App::panel_showing(prefs::PanelKind panel) const {
+  return prefs::panel_showing_with_flyout(current_layout(), views().open_flyout, panel);
+}
 
 void reset_workspace_layout(Settings& settings, prefs::WorkspaceKind workspace) {
-  prefs::Layout& layout = workspace == prefs::WorkspaceKind::Classic ? settings.prefs.classic_layout : settings.prefs.modern_layout;
+  prefs::Layout& layout = workspace == prefs::WorkspaceKind::Classic ? settings.prefs.classic_layout
+                                                                     : settings.prefs.modern_layout;
   const std::uint32_t generation = layout.generation + 1;
   layout = prefs::default_layout(workspace);
   layout.generation = generation;
   settings.prefs_dirty = true;
-  notice(settings, notices::NoticeLevel::Info, actions::command_label(actions::MenuCommand::workspace(workspace)) +
-                                " layout reset. Documents, shortcuts and other preferences were not changed.");
+  notice(settings, notices::NoticeLevel::Info,
+         actions::command_label(actions::MenuCommand::workspace(workspace)) +
+             " layout reset. Documents, shortcuts and other preferences were not changed.");
 }
 
-void App::reset_workspace_layout(prefs::WorkspaceKind workspace) { app::reset_workspace_layout(settings(), workspace); }
+void App::reset_workspace_layout(prefs::WorkspaceKind workspace) {
+  app::reset_workspace_layout(settings(), workspace);
+}
 
 }  // namespace kinu::app

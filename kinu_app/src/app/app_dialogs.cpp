@@ -74,7 +74,9 @@ void dialog_window(ui::Context& ctx, const std::string& title, bool& open, Frame
   widgets::DialogWindow window{.id = ui::make_id("kinu_dialog", title),
                                .title = title,
                                .classic_frame = classic,
-                               .classic_side_margin = kind == FrameKind::Headed ? dialogs::headed_margin.left : dialogs::dialog_margin.left};
+                               .classic_side_margin = kind == FrameKind::Headed
+                                                          ? dialogs::headed_margin.left
+                                                          : dialogs::dialog_margin.left};
   if (widgets::begin_dialog_window(ctx, window, &open)) {
     if (!classic) {
       body();
@@ -96,7 +98,8 @@ std::string seconds_text(double secs) {
 void job_progress_body(ui::Context& ctx, const jobs::JobHandle& job) {
   dialogs::text_line(ctx, job.label);
   widgets::progress_bar(static_cast<float>(job.fraction()));
-  const auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - job.started).count();
+  const auto elapsed =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - job.started).count();
   dialogs::text_line(ctx, seconds_text(elapsed));
 }
 
@@ -153,47 +156,63 @@ void App::show_dialogs(ui::Context& ctx) {
         } else if constexpr (std::is_same_v<D, dialogs::dialog::UnsavedChanges>) {
           // The label follows the session, not the index: the tab may have moved since.
           const auto index = session_index(d.session_id);
-          const std::string label = !index ? std::string() : classic_workspace ? documents().docs[*index].display_name() : documents().docs[*index].title();
+          const std::string label = !index              ? std::string()
+                                    : classic_workspace ? documents().docs[*index].display_name()
+                                                        : documents().docs[*index].title();
           std::optional<dialogs::UnsavedChoice> choice;
-          dialog_window(ctx, title, open, FrameKind::Headed, [&] { choice = dialogs::unsaved_changes_body(ctx, label); });
+          dialog_window(ctx, title, open, FrameKind::Headed,
+                        [&] { choice = dialogs::unsaved_changes_body(ctx, label); });
           if (choice) unsaved_changes_choice(d, *choice, done);
         } else if constexpr (std::is_same_v<D, dialogs::dialog::UnsavedOnExit>) {
-          const std::vector<std::string> labels = actions::unsaved_document_names(documents().docs, classic_workspace);
+          const std::vector<std::string> labels =
+              actions::unsaved_document_names(documents().docs, classic_workspace);
           std::optional<dialogs::UnsavedChoice> choice;
-          dialog_window(ctx, title, open, FrameKind::Headed, [&] { choice = dialogs::unsaved_exit_body(ctx, labels); });
+          dialog_window(ctx, title, open, FrameKind::Headed,
+                        [&] { choice = dialogs::unsaved_exit_body(ctx, labels); });
           if (choice) unsaved_exit_choice(ctx, *choice, done);
         } else if constexpr (std::is_same_v<D, dialogs::dialog::Messages>) {
           show_messages(ctx, d, open);
         } else if constexpr (std::is_same_v<D, dialogs::dialog::DocumentSettings>) {
           bool apply = false;
-          dialog_window(ctx, title, open, FrameKind::Titled, [&] { apply = dialogs::document_settings_body(ctx, d.form); });
+          dialog_window(ctx, title, open, FrameKind::Titled,
+                        [&] { apply = dialogs::document_settings_body(ctx, d.form); });
           if (apply) apply_document_settings(d.form, done);
         } else if constexpr (std::is_same_v<D, dialogs::dialog::NewDocument>) {
           std::optional<dialogs::NewDocumentChoice> choice;
-          dialog_window(ctx, title, open, FrameKind::Titled, [&] { choice = dialogs::new_document_body(ctx, d.form); });
+          dialog_window(ctx, title, open, FrameKind::Titled,
+                        [&] { choice = dialogs::new_document_body(ctx, d.form); });
           if (choice == dialogs::NewDocumentChoice::Create) {
-            create_document(d.form.name, d.form.width, d.form.height, d.form.fps_text, d.form.background);
+            create_document(d.form.name, d.form.width, d.form.height, d.form.fps_text,
+                            d.form.background);
           }
           if (choice) done = true;
         } else if constexpr (std::is_same_v<D, dialogs::dialog::ConvertToSymbol>) {
           bool confirmed = false;
-          dialog_window(ctx, title, open, FrameKind::Titled, [&] { confirmed = dialogs::convert_to_symbol_body(ctx, d, done); });
-          if (confirmed && convert_selection_to_symbol(d.name, d.kind, d.registration, std::nullopt)) done = true;
+          dialog_window(ctx, title, open, FrameKind::Titled,
+                        [&] { confirmed = dialogs::convert_to_symbol_body(ctx, d, done); });
+          if (confirmed &&
+              convert_selection_to_symbol(d.name, d.kind, d.registration, std::nullopt))
+            done = true;
         } else if constexpr (std::is_same_v<D, dialogs::dialog::NewSymbol>) {
           std::optional<std::string> summary;
-          if (!documents().docs.empty() && !active_doc().selection.empty() && !action_refusal_reason(actions::MenuCommand(actions::ActionId::ConvertToSymbol))) {
+          if (!documents().docs.empty() && !active_doc().selection.empty() &&
+              !action_refusal_reason(actions::MenuCommand(actions::ActionId::ConvertToSymbol))) {
             summary = dialogs::selection_summary_text(active_doc().selection.size());
           }
           std::optional<dialogs::NewSymbolChoice> choice;
-          dialog_window(ctx, title, open, FrameKind::Titled, [&] { choice = dialogs::new_symbol_body(ctx, d, summary, done); });
+          dialog_window(ctx, title, open, FrameKind::Titled,
+                        [&] { choice = dialogs::new_symbol_body(ctx, d, summary, done); });
           if (choice) new_symbol_choice(d, *choice, done);
         } else if constexpr (std::is_same_v<D, dialogs::dialog::RenameOrMove>) {
           bool ok = false;
-          dialog_window(ctx, title, open, FrameKind::Titled, [&] { ok = dialogs::rename_or_move_body(ctx, d); });
+          dialog_window(ctx, title, open, FrameKind::Titled,
+                        [&] { ok = dialogs::rename_or_move_body(ctx, d); });
           if (ok && apply_ui_command(dialogs::rename_or_move_command(d))) done = true;
         } else if constexpr (std::is_same_v<D, dialogs::dialog::Preferences>) {
           dialogs::PreferencesEdit edit;
-          dialog_window(ctx, title, open, FrameKind::Titled, [&] { edit = dialogs::preferences_body(ctx, settings().prefs, prefs::prefs_path()); });
+          dialog_window(ctx, title, open, FrameKind::Titled, [&] {
+            edit = dialogs::preferences_body(ctx, settings().prefs, prefs::prefs_path());
+          });
           if (edit.changed) preferences_changed(ctx, edit.restored);
         } else if constexpr (std::is_same_v<D, dialogs::dialog::KeyboardShortcuts>) {
           show_shortcuts(ctx, d, open);
@@ -206,34 +225,41 @@ void App::show_dialogs(ui::Context& ctx) {
           }
           std::optional<dialogs::RepairChoice> choice;
           const core::Document doc = active_doc().history.document();
-          dialog_window(ctx, title, open, FrameKind::Titled, [&] { choice = dialogs::repair_camera_body(ctx, doc, d.how); });
-          if (choice == dialogs::RepairChoice::Repair) apply_ui_command(core::Command::CameraRepairViews{d.how});
+          dialog_window(ctx, title, open, FrameKind::Titled,
+                        [&] { choice = dialogs::repair_camera_body(ctx, doc, d.how); });
+          if (choice == dialogs::RepairChoice::Repair)
+            apply_ui_command(core::Command::CameraRepairViews{d.how});
           if (choice) done = true;
         } else if constexpr (std::is_same_v<D, dialogs::dialog::Export>) {
           show_export(ctx, d.state, title, open, done);
         } else if constexpr (std::is_same_v<D, dialogs::dialog::PenDiagnostics>) {
           take_opened_audio(true);
-          dialogs::PenDisplayReport report{.pen = pointers::pen_stats_snapshot(),
-                                           .dpi = static_cast<std::uint32_t>(std::lround(96.0 * ctx.native_pixels_per_point())),
-                                           .pixels_per_point = ctx.pixels_per_point(),
-                                           .client_origin = window_client_origin(services().window),
-                                           .audio_status = media().audio_status,
-                                           .render_ms = media().last_stage_render_ms};
-          dialog_window(ctx, title, open, FrameKind::Titled, [&] { dialogs::pen_diagnostics_body(ctx, report); });
+          dialogs::PenDisplayReport report{
+              .pen = pointers::pen_stats_snapshot(),
+              .dpi = static_cast<std::uint32_t>(std::lround(96.0 * ctx.native_pixels_per_point())),
+              .pixels_per_point = ctx.pixels_per_point(),
+              .client_origin = window_client_origin(services().window),
+              .audio_status = media().audio_status,
+              .render_ms = media().last_stage_render_ms};
+          dialog_window(ctx, title, open, FrameKind::Titled,
+                        [&] { dialogs::pen_diagnostics_body(ctx, report); });
           ctx.request_repaint_after(std::chrono::milliseconds(100));
         } else if constexpr (std::is_same_v<D, dialogs::dialog::ExportBugReport>) {
           const auto folder = diag::diagnostics_dir();
           const std::size_t count = folder ? diag::list_recordings(*folder).size() : 0;
           std::optional<dialogs::BugReportChoice> choice;
-          dialog_window(ctx, title, open, FrameKind::Titled,
-                        [&] { choice = dialogs::bug_report_body(ctx, count, d.include_project, d.include_picture); });
+          dialog_window(ctx, title, open, FrameKind::Titled, [&] {
+            choice = dialogs::bug_report_body(ctx, count, d.include_project, d.include_picture);
+          });
           if (choice) done = true;
-          if (choice == dialogs::BugReportChoice::Export) export_bug_report(ctx.pixels_per_point(), d.include_project, d.include_picture);
+          if (choice == dialogs::BugReportChoice::Export)
+            export_bug_report(ctx.pixels_per_point(), d.include_project, d.include_picture);
         } else if constexpr (std::is_same_v<D, dialogs::dialog::DeleteRecordings>) {
           const auto folder = diag::diagnostics_dir();
           const std::size_t count = folder ? diag::list_deletable_recordings(*folder).size() : 0;
           std::optional<dialogs::DeleteChoice> choice;
-          dialog_window(ctx, title, open, FrameKind::Titled, [&] { choice = dialogs::delete_recordings_body(ctx, count); });
+          dialog_window(ctx, title, open, FrameKind::Titled,
+                        [&] { choice = dialogs::delete_recordings_body(ctx, count); });
           if (choice) done = true;
           if (choice == dialogs::DeleteChoice::Delete && folder) delete_recordings(*folder);
         } else {
@@ -247,20 +273,25 @@ void App::show_dialogs(ui::Context& ctx) {
   if (open && !done) dialogs().dialog = std::move(taken);
 }
 
-void App::show_recover(ui::Context& ctx, dialogs::dialog::RecoverUnsavedWork& d, bool& open, bool& done) {
+void App::show_recover(ui::Context& ctx, dialogs::dialog::RecoverUnsavedWork& d, bool& open,
+                       bool& done) {
   std::optional<std::size_t> handled;
   feature::Outbox out;
   bool later = false;
   dialog_window(ctx, "Recover Unsaved Work", open, FrameKind::Titled, [&] {
     const feature::FeatureContext fc = feature_context(ctx, out);
-    later = dialogs::recover_body(ctx, d.entries.size(), [&](std::size_t i) { panels::recovery_row(fc, d.entries[i], i, handled); });
+    later = dialogs::recover_body(ctx, d.entries.size(), [&](std::size_t i) {
+      panels::recovery_row(fc, d.entries[i], i, handled);
+    });
   });
-  if (handled && *handled < d.entries.size()) d.entries.erase(d.entries.begin() + static_cast<std::ptrdiff_t>(*handled));
+  if (handled && *handled < d.entries.size())
+    d.entries.erase(d.entries.begin() + static_cast<std::ptrdiff_t>(*handled));
   apply_effects(*this, ctx, out.take());
   if (later || d.entries.empty()) done = true;
 }
 
-void App::unsaved_changes_choice(const dialogs::dialog::UnsavedChanges& d, dialogs::UnsavedChoice choice, bool& done) {
+void App::unsaved_changes_choice(const dialogs::dialog::UnsavedChanges& d,
+                                 dialogs::UnsavedChoice choice, bool& done) {
   done = true;
   const auto index = session_index(d.session_id);
   // Its session is gone (closed meanwhile): no other document is saved or closed in its place.
@@ -294,8 +325,10 @@ void App::unsaved_exit_choice(ui::Context& ctx, dialogs::UnsavedChoice choice, b
       if (!save_document(false)) return;
     }
     if (documents().save_warning) {
-      notice_static(notices::NoticeLevel::Info, "All documents are saved. Velmora Zizuvora stayed open so that the save's warning "
-                                       "can be read; close it again when you are ready.");
+      notice_static(
+          notices::NoticeLevel::Info,
+          "All documents are saved. Velmora Zizuvora stayed open so that the save's warning "
+          "can be read; close it again when you are ready.");
       done = true;
       return;
     }
@@ -320,8 +353,9 @@ void App::show_messages(ui::Context& ctx, dialogs::dialog::Messages& d, bool& op
   const auto now = std::chrono::steady_clock::now();
   if (widgets::begin_dialog_window(ctx, window, &open)) {
     if (classic) {
-      dialogs::draw_dialog_frame(ctx, {.title = "Messages", .open = &open},
-                                 [&] { clear = dialogs::messages_classic_body(ctx, d.filter, settings().messages, now); });
+      dialogs::draw_dialog_frame(ctx, {.title = "Messages", .open = &open}, [&] {
+        clear = dialogs::messages_classic_body(ctx, d.filter, settings().messages, now);
+      });
     } else {
       clear = dialogs::messages_modern_body(ctx, d.filter, settings().messages, now);
     }
@@ -340,10 +374,12 @@ void App::preferences_changed(ui::Context& ctx, bool restored) {
 
 void App::show_shortcuts(ui::Context& ctx, dialogs::dialog::KeyboardShortcuts& d, bool& open) {
   const bool classic_workspace = settings().prefs.workspace == prefs::WorkspaceKind::Classic;
-  prefs::KeymapOverrides& overrides = classic_workspace ? settings().prefs.classic_keymap_overrides : settings().prefs.keymap_overrides;
+  prefs::KeymapOverrides& overrides = classic_workspace ? settings().prefs.classic_keymap_overrides
+                                                        : settings().prefs.keymap_overrides;
   dialogs::ShortcutsEdit edit;
-  dialog_window(ctx, "Keyboard Shortcuts", open, FrameKind::Titled,
-                [&] { edit = dialogs::keyboard_shortcuts_body(ctx, settings().keymap, classic_workspace, d.capturing); });
+  dialog_window(ctx, "Keyboard Shortcuts", open, FrameKind::Titled, [&] {
+    edit = dialogs::keyboard_shortcuts_body(ctx, settings().keymap, classic_workspace, d.capturing);
+  });
   if (edit.reset) {
     overrides.clear();
     rebuild_keymap();
@@ -364,7 +400,8 @@ void App::show_shortcuts(ui::Context& ctx, dialogs::dialog::KeyboardShortcuts& d
   d.capturing.reset();
 }
 
-void App::show_export(ui::Context& ctx, dialogs::ExportState& state, const std::string& title, bool& open, bool& done) {
+void App::show_export(ui::Context& ctx, dialogs::ExportState& state, const std::string& title,
+                      bool& open, bool& done) {
   if (documents().docs.empty()) {
     done = true;
     return;
@@ -379,11 +416,14 @@ void App::show_export(ui::Context& ctx, dialogs::ExportState& state, const std::
                                        .encoder = io::find_on_path(io::encoder_program),
                                        .job_running = jobs().job.has_value()};
   std::optional<dialogs::ExportChoice> choice;
-  dialog_window(ctx, title, open, FrameKind::Titled, [&] { choice = dialogs::export_body(ctx, state, context); });
+  dialog_window(ctx, title, open, FrameKind::Titled,
+                [&] { choice = dialogs::export_body(ctx, state, context); });
   if (choice == dialogs::ExportChoice::ChooseFile) {
     const auto [type, ext] = dialogs::export_file_type(state);
     const std::string proposed = doc::file_stem_for_document(copy.name) + "." + ext;
-    if (auto chosen = file_dialog(file_dialog::FileDialogRequest{file_dialog::FileDialogKind::Save, "Choose file", file_dialog::FileFilter{type, {ext}}, proposed})) {
+    if (auto chosen = file_dialog(
+            file_dialog::FileDialogRequest{file_dialog::FileDialogKind::Save, "Choose file",
+                                           file_dialog::FileFilter{type, {ext}}, proposed})) {
       state.path = dialogs::with_export_extension(chosen->front(), state);
     }
   }
@@ -395,8 +435,10 @@ void App::show_export(ui::Context& ctx, dialogs::ExportState& state, const std::
 
 void App::delete_recordings(const std::filesystem::path& folder) {
   // A file another program holds is left in place and not counted.
-  const std::uint64_t deleted = prefs::delete_files_count(diag::list_deletable_recordings(folder), 0);
-  notice(notices::NoticeLevel::Done, "Deleted " + std::to_string(deleted) + " diagnostic recording(s).");
+  const std::uint64_t deleted =
+      prefs::delete_files_count(diag::list_deletable_recordings(folder), 0);
+  notice(notices::NoticeLevel::Done,
+         "Deleted " + std::to_string(deleted) + " diagnostic recording(s).");
 }
 
 void App::apply_document_settings(const dialogs::DocumentSettingsForm& form, bool& done) {
@@ -412,30 +454,34 @@ void App::apply_document_settings(const dialogs::DocumentSettingsForm& form, boo
   if (apply_ui_command(core::Command::Batch{"Document Settings", std::move(commands)})) done = true;
 }
 
-bool App::convert_selection_to_symbol(const std::string& name, core::SymbolKind kind, core::Registration registration,
+bool App::convert_selection_to_symbol(const std::string& name, core::SymbolKind kind,
+                                      core::Registration registration,
                                       std::optional<std::string> folder) {
   if (documents().docs.empty()) return false;
   const doc::DocSession& s = active_doc();
   if (!s.active_layer_id) return false;
-  core::Command create =
-      core::Command::SymbolFromSelection{s.edit_context, *s.active_layer_id, s.current_frame, s.selection, name, kind, registration};
+  core::Command create = core::Command::SymbolFromSelection{
+      s.edit_context, *s.active_layer_id, s.current_frame, s.selection, name, kind, registration};
   bool applied = false;
   if (!folder) {
     applied = apply_ui_command(std::move(create));
   } else {
     const core::SymbolId symbol{next_created_id(create)};
     std::vector<core::Command> commands{std::move(create)};
-    if (!core::trim_white_space(*folder).empty()) commands.emplace_back(core::Command::SymbolSetFolder{symbol, std::move(*folder)});
+    if (!core::trim_white_space(*folder).empty())
+      commands.emplace_back(core::Command::SymbolSetFolder{symbol, std::move(*folder)});
     applied = apply_ui_command(core::Command::Batch{"Convert to Symbol", std::move(commands)});
   }
   if (applied) select_newest_element();
   return applied;
 }
 
-void App::new_symbol_choice(const dialogs::dialog::NewSymbol& d, dialogs::NewSymbolChoice choice, bool& done) {
+void App::new_symbol_choice(const dialogs::dialog::NewSymbol& d, dialogs::NewSymbolChoice choice,
+                            bool& done) {
   if (documents().docs.empty()) return;
   if (choice == dialogs::NewSymbolChoice::ConvertSelection) {
-    if (convert_selection_to_symbol(d.name, d.kind, core::Registration::Center, d.folder)) done = true;
+    if (convert_selection_to_symbol(d.name, d.kind, core::Registration::Center, d.folder))
+      done = true;
     return;
   }
   const core::SymbolId symbol{active_doc().history.document().next_id};
@@ -461,7 +507,8 @@ void App::open_library_item_dialog(const feature::effect::NameLibraryItem& item)
     folder = (*asset)->folder;
   }
   std::string text = item.text ? *item.text : item.move ? folder : name;
-  dialogs().dialog = dialogs::dialog::RenameOrMove{.symbol = item.symbol, .id = item.id, .text = std::move(text), .move = item.move};
+  dialogs().dialog = dialogs::dialog::RenameOrMove{
+      .symbol = item.symbol, .id = item.id, .text = std::move(text), .move = item.move};
 }
 
 void App::select_newest_element() {
@@ -479,7 +526,8 @@ void App::select_newest_element() {
   if (newest == nullptr) return;
   s.selection = {(*newest)->id()};
   if (const auto* inst = std::get_if<core::SymbolInstance>(&(*newest)->type)) {
-    views().library.selection = panels::LibraryItem{panels::LibraryItemKind::Symbol, inst->symbol.value};
+    views().library.selection =
+        panels::LibraryItem{panels::LibraryItemKind::Symbol, inst->symbol.value};
   }
 }
 

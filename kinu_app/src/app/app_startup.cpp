@@ -27,11 +27,13 @@ namespace kinu::app {
 namespace {
 
 tools::ToolKind first_tool(const prefs::Prefs& prefs) {
-  if (prefs.workspace == prefs::WorkspaceKind::Classic) return prefs.last_tool.value_or(tools::ToolKind::Selection);
+  if (prefs.workspace == prefs::WorkspaceKind::Classic)
+    return prefs.last_tool.value_or(tools::ToolKind::Selection);
   return tools::ToolKind::Brush;
 }
 
-std::vector<io::RecoveryEntry> scan_recovery_folders(const std::optional<std::filesystem::path>& current) {
+std::vector<io::RecoveryEntry> scan_recovery_folders(
+    const std::optional<std::filesystem::path>& current) {
   std::vector<std::filesystem::path> folders;
   if (current) folders.push_back(*current);
   if (auto legacy = io::legacy_recovery_dir()) folders.push_back(*legacy);
@@ -41,12 +43,14 @@ std::vector<io::RecoveryEntry> scan_recovery_folders(const std::optional<std::fi
     std::filesystem::create_directories(folder, ec);
     if (ec) continue;
     auto entries = io::scan_recovery(folder);
-    found.insert(found.end(), std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
+    found.insert(found.end(), std::make_move_iterator(entries.begin()),
+                 std::make_move_iterator(entries.end()));
   }
   // Newest first; equal times keep the scan order.
-  std::stable_sort(found.begin(), found.end(), [](const io::RecoveryEntry& a, const io::RecoveryEntry& b) {
-    return a.meta.saved_unix > b.meta.saved_unix;
-  });
+  std::stable_sort(found.begin(), found.end(),
+                   [](const io::RecoveryEntry& a, const io::RecoveryEntry& b) {
+                     return a.meta.saved_unix > b.meta.saved_unix;
+                   });
   return found;
 }
 
@@ -56,7 +60,8 @@ std::string unavailable_audio_status(const std::string& reason) {
 
 }  // namespace
 
-void App::begin_audio_open(std::function<std::expected<audio::AudioOutput, audio::AudioError>()> open) {
+void App::begin_audio_open(
+    std::function<std::expected<audio::AudioOutput, audio::AudioError>()> open) {
   media().audio_opening = std::async(std::launch::async, [open = std::move(open)] {
     jobs::name_current_thread("kinu-audio-open");
     return open();
@@ -65,10 +70,12 @@ void App::begin_audio_open(std::function<std::expected<audio::AudioOutput, audio
 
 void take_opened_audio(Media& media, bool wait) {
   if (!media.audio_opening.valid()) return;
-  if (!wait && media.audio_opening.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+  if (!wait && media.audio_opening.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+    return;
   auto out = media.audio_opening.get();
   if (out) {
-    media.audio_status = "Audio: " + out->device_name() + " @ " + std::to_string(out->sample_rate()) + " Hz";
+    media.audio_status =
+        "Audio: " + out->device_name() + " @ " + std::to_string(out->sample_rate()) + " Hz";
     media.audio_output = std::move(*out);
   } else {
     media.audio_status = unavailable_audio_status(out.error().text);
@@ -89,7 +96,8 @@ std::shared_ptr<EarlyProject> begin_early_open(const LaunchOptions& options) {
     if (loaded) {
       // A session opens on the main timeline's first frame.
       const core::Document& doc = loaded->document;
-      render::start_bitmap_decodes(e->cache, doc, core::evaluate(doc, core::TimelineRef::root(), 0, {}));
+      render::start_bitmap_decodes(e->cache, doc,
+                                   core::evaluate(doc, core::TimelineRef::root(), 0, {}));
     }
     return loaded;
   });
@@ -146,8 +154,11 @@ App::App(ui::CreationContext& context, LaunchOptions options, std::shared_ptr<Ea
     services().screenshot_path = services().launch.screenshot->path;
     services().screenshot_frames_left = services().launch.screenshot->frames;
   }
-  if (services().launch.pen_selftest_path) services().pen_test = selftest::PenSelfTest{.report_path = *services().launch.pen_selftest_path};
-  if (services().launch.gui_script_path) services().gui_script = gui_script::load_gui_script(*services().launch.gui_script_path);
+  if (services().launch.pen_selftest_path)
+    services().pen_test =
+        selftest::PenSelfTest{.report_path = *services().launch.pen_selftest_path};
+  if (services().launch.gui_script_path)
+    services().gui_script = gui_script::load_gui_script(*services().launch.gui_script_path);
   // 10. The loader's warning.
   if (loaded.notice) notice(notices::NoticeLevel::Warn, *loaded.notice);
   // 11-13. Zoom, visuals and the pen plugin.
@@ -158,14 +169,15 @@ App::App(ui::CreationContext& context, LaunchOptions options, std::shared_ptr<Ea
   // 14-15. The window onto the --display target.
   services().window = context.window;
   if (services().launch.display && services().window != nullptr) {
-    auto placed = place_on_display(services().window, ui::enumerate_monitors(), *services().launch.display, default_window_size);
+    auto placed = place_on_display(services().window, ui::enumerate_monitors(),
+                                   *services().launch.display, default_window_size);
     if (!placed) notice(notices::NoticeLevel::Warn, "--display: " + placed.error());
   }
   // 16. The pen hook reads the window's pointer messages.
   if (settings().prefs.use_wm_pointer && services().window != nullptr) {
     if (auto hooked = pointers::install_pen_hook(services().window); !hooked) {
       notice(notices::NoticeLevel::Warn, "Pen input (WM_POINTER) unavailable: " + hooked.error() +
-                                    ". The pen still works as a mouse without pressure.");
+                                             ". The pen still works as a mouse without pressure.");
     }
   }
   // 17. Audio output, opened on a worker while the first frame is drawn.
@@ -202,18 +214,22 @@ App::App(ui::CreationContext& context, LaunchOptions options, std::shared_ptr<Ea
   if (!services().launch.project_paths.empty() && !first_frame_decoding) {
     const doc::DocSession& s = active_doc();
     const core::Document& doc = s.history.document();
-    render::start_bitmap_decodes(media().render_cache, doc, core::evaluate(doc, s.edit_context, s.current_frame, {}));
+    render::start_bitmap_decodes(media().render_cache, doc,
+                                 core::evaluate(doc, s.edit_context, s.current_frame, {}));
   }
   // 21-22. Recovery copies, then whether the start screen shows.
   documents().recovered_copies = scan_recovery_folders(documents().recovery_folder);
-  dialogs().home_visible = services().launch.start_screen_wanted && (services().launch.start_screen_forced || settings().prefs.show_home) &&
-                 services().launch.project_paths.empty() && documents().recovered_copies.empty();
+  dialogs().home_visible = services().launch.start_screen_wanted &&
+                           (services().launch.start_screen_forced || settings().prefs.show_home) &&
+                           services().launch.project_paths.empty() &&
+                           documents().recovered_copies.empty();
   // 23. A recording when asked.
   if (services().launch.record_diagnostics || settings().prefs.diagnostics_recording) {
     start_recording(context.ctx != nullptr ? context.ctx->pixels_per_point() : 1.0);
   }
   // 24. The recovery dialog.
-  if (!documents().recovered_copies.empty()) dialogs().dialog = dialogs::dialog::RecoverUnsavedWork{documents().recovered_copies};
+  if (!documents().recovered_copies.empty())
+    dialogs().dialog = dialogs::dialog::RecoverUnsavedWork{documents().recovered_copies};
   // Without the faces of a last run (a first start), those of the first screen are baked before
   // the first frame, which draws each text at its own size as a repeat start's does.
   if (context.ctx != nullptr && !context.ctx->fonts().expects_faces() && !dialogs().dialog) {

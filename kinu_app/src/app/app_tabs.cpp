@@ -14,7 +14,8 @@
 namespace kinu::app {
 
 void App::carry_out_tab_requests(const workspace::TabRequests& requests) {
-  if (requests.switch_to && *requests.switch_to < documents().docs.size() && *requests.switch_to != active_index()) {
+  if (requests.switch_to && *requests.switch_to < documents().docs.size() &&
+      *requests.switch_to != active_index()) {
     commit_layer_rename(active_index());
     stop_playback();
     documents().active = *requests.switch_to;
@@ -22,8 +23,10 @@ void App::carry_out_tab_requests(const workspace::TabRequests& requests) {
   if (requests.close) request_close_document(*requests.close);
   if (requests.new_document) {
     // The Classic strip proposes a numbered name, as New does; the Modern one plain "Untitled".
-    dialogs().dialog = dialogs::default_new_document_settings(settings().prefs.workspace == prefs::WorkspaceKind::Classic ? suggested_document_name("Untitled")
-                                                                                     : std::string("Untitled"));
+    dialogs().dialog = dialogs::default_new_document_settings(
+        settings().prefs.workspace == prefs::WorkspaceKind::Classic
+            ? suggested_document_name("Untitled")
+            : std::string("Untitled"));
   }
   if (requests.leave_symbol) leave_symbol();
 }

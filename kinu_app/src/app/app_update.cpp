@@ -71,8 +71,8 @@ std::optional<ui::Key> clipboard_letter(const ui::Event& e) {
 
 bool clears_clip_key(ui::Key k) {
   using K = ui::Key;
-  return k == K::Insert || k == K::Delete || k == K::Copy || k == K::Cut || k == K::Paste || k == K::C || k == K::V ||
-         k == K::X;
+  return k == K::Insert || k == K::Delete || k == K::Copy || k == K::Cut || k == K::Paste ||
+         k == K::C || k == K::V || k == K::X;
 }
 
 // While playback runs, the next frame: when the clock comes to the next picture rendered ahead,
@@ -94,7 +94,10 @@ void playback_repaint(const Documents& documents, const Media& media, ui::Window
 
 }  // namespace
 
-bool App::only_unblocking_dialog() const { return dialogs().dialog && std::holds_alternative<dialogs::dialog::PenDiagnostics>(*dialogs().dialog); }
+bool App::only_unblocking_dialog() const {
+  return dialogs().dialog &&
+         std::holds_alternative<dialogs::dialog::PenDiagnostics>(*dialogs().dialog);
+}
 
 namespace {
 
@@ -102,7 +105,9 @@ namespace {
 class ScriptHost final : public gui_script::PlayerHost {
  public:
   ScriptHost(App& app, ui::Context& ctx) : app_(app), ctx_(ctx) {}
-  doc::DocSession* active_session() override { return app_.documents().docs.empty() ? nullptr : &app_.active_doc_mut(); }
+  doc::DocSession* active_session() override {
+    return app_.documents().docs.empty() ? nullptr : &app_.active_doc_mut();
+  }
   void set_colours(std::optional<core::Rgba8> stroke, std::optional<core::Rgba8> fill) override {
     // Scripted colours are this run's; the preferences file keeps the user's.
     if (stroke) app_.settings().prefs.stroke_color = *stroke;
@@ -111,22 +116,26 @@ class ScriptHost final : public gui_script::PlayerHost {
   core::json::Value state_report() override {
     gui_script::StateInputs in;
     in.session = app_.documents().docs.empty() ? nullptr : &app_.active_doc();
-    in.tool = std::string(tools::tool_kind_names[static_cast<std::size_t>(app_.views().tool_state.tool)]);
+    in.tool =
+        std::string(tools::tool_kind_names[static_cast<std::size_t>(app_.views().tool_state.tool)]);
     for (const notices::Notice& n : app_.settings().messages) in.notices.push_back(n.text);
     // The custom tool cursor, as the cursor hand-over last set it.
     const canvas::CursorUpdateState& cursor = app_.views().cursor_state;
-    if (cursor.current_icon && cursor.current_key) in.pointer = canvas::cursor_text(*cursor.current_key);
+    if (cursor.current_icon && cursor.current_key)
+      in.pointer = canvas::cursor_text(*cursor.current_key);
     in.pointer_real = cursor.current_icon.has_value();
     in.pointer_scale = cursor.current_icon ? cursor.current_scale100 : 100;
     in.pointers_built = cursor.cursors_made;
     in.pointers_cached = cursor.cache.size();
-    if (const auto& gaps = app_.views().tool_state.gap_markers; gaps && in.session != nullptr &&
-                                                        gaps->session == in.session->session_id) {
+    if (const auto& gaps = app_.views().tool_state.gap_markers;
+        gaps && in.session != nullptr && gaps->session == in.session->session_id) {
       in.fill_gaps = gaps->points;
     }
     return gui_script::gui_state_json(in);
   }
-  void error_notice(std::string text) override { app_.notice(notices::NoticeLevel::Error, std::move(text)); }
+  void error_notice(std::string text) override {
+    app_.notice(notices::NoticeLevel::Error, std::move(text));
+  }
   void exit_program() override {
     app_.services().exiting = true;
     app_.prepare_exit();
@@ -153,12 +162,17 @@ void App::update(ui::Context& ctx, ui::WindowFrame& frame) {
   frame_ = &frame;
   update_before_interface(ctx, frame);
   // 20. Interface: the colour popup's shared values first, its screen pick after the dialogs.
-  colour_ui::colour_popup_frame(ctx, settings().prefs.colour_outside_picks, settings().prefs.own_swatches);
+  colour_ui::colour_popup_frame(ctx, settings().prefs.colour_outside_picks,
+                                settings().prefs.own_swatches);
   draw_workspace(ctx);
-  colour_ui::screen_colour_pick(ctx, [this, &ctx](std::uint64_t width, std::uint64_t height, float scale) {
+  colour_ui::screen_colour_pick(ctx, [this, &ctx](std::uint64_t width, std::uint64_t height,
+                                                  float scale) {
     feature::Outbox out;
-    const auto sources = documents().docs.empty() ? std::nullopt : canvas::stage_sources(feature_context(ctx, out));
-    auto picture = sources ? canvas::stage_image(*sources, media().render_cache, width, height, scale) : std::nullopt;
+    const auto sources =
+        documents().docs.empty() ? std::nullopt : canvas::stage_sources(feature_context(ctx, out));
+    auto picture = sources
+                       ? canvas::stage_image(*sources, media().render_cache, width, height, scale)
+                       : std::nullopt;
     return picture ? std::optional<render::Pixmap>(std::move(picture->pixmap)) : std::nullopt;
   });
   update_after_interface(ctx, frame);
@@ -167,7 +181,8 @@ void App::update(ui::Context& ctx, ui::WindowFrame& frame) {
 
 void App::update_before_interface(ui::Context& ctx, ui::WindowFrame& frame) {
   // 1. Theme.
-  const std::pair<bool, prefs::WorkspaceKind> look{settings().prefs.dark_theme, settings().prefs.workspace};
+  const std::pair<bool, prefs::WorkspaceKind> look{settings().prefs.dark_theme,
+                                                   settings().prefs.workspace};
   if (services().applied_visuals != look) {
     apply_visuals(ctx, settings().prefs);
     services().applied_visuals = look;
@@ -178,7 +193,8 @@ void App::update_before_interface(ui::Context& ctx, ui::WindowFrame& frame) {
   // 4-5. Tentative steps and pending merges.
   settle_documents();
   // 6. A long sound in preparation starts once ready; the audio output is taken once open.
-  if (media().sound_cache && media().sound_cache->preparing_count() > 0) frame.request_repaint_after(sound_repaint);
+  if (media().sound_cache && media().sound_cache->preparing_count() > 0)
+    frame.request_repaint_after(sound_repaint);
   take_opened_audio(false);
   if (media().audio_opening.valid()) frame.request_repaint_after(audio_open_repaint);
   // 7. Popups open at the start of this frame.
@@ -189,7 +205,8 @@ void App::update_before_interface(ui::Context& ctx, ui::WindowFrame& frame) {
     facts.docs = &documents().docs;
     facts.active = active_index();
     facts.tool = tools::tool_kind_names[static_cast<std::size_t>(views().tool_state.tool)];
-    facts.workspace = settings().prefs.workspace == prefs::WorkspaceKind::Classic ? "Classic" : "Modern";
+    facts.workspace =
+        settings().prefs.workspace == prefs::WorkspaceKind::Classic ? "Classic" : "Modern";
     facts.drag = tools::gesture_diag_name(views().tool_state.gesture);
     facts.canvas_rect = doc::last_canvas_rect();
     facts.input = &ctx.input();
@@ -205,7 +222,9 @@ void App::update_before_interface(ui::Context& ctx, ui::WindowFrame& frame) {
   }
   // 10. The window's close request.
   if (frame.close_requested() && !services().exiting) {
-    const bool unsaved = std::any_of(documents().docs.begin(), documents().docs.end(), [](const doc::DocSession& s) { return !s.history.is_saved(); });
+    const bool unsaved =
+        std::any_of(documents().docs.begin(), documents().docs.end(),
+                    [](const doc::DocSession& s) { return !s.history.is_saved(); });
     if (unsaved) {
       frame.cancel_close();
       dialogs().dialog = dialogs::dialog::UnsavedOnExit{};
@@ -217,7 +236,8 @@ void App::update_before_interface(ui::Context& ctx, ui::WindowFrame& frame) {
   // 11. Dropped files: each through the import by path, placed as Import to Stage places.
   if (!frame.dropped_files().empty()) {
     dialogs().home_visible = false;
-    for (const auto& path : actions::dropped_file_paths(frame.dropped_files())) import_path(path, true);
+    for (const auto& path : actions::dropped_file_paths(frame.dropped_files()))
+      import_path(path, true);
   }
   // 12. The Pen tool's path check. 13. Keys.
   pen_path_auto_finish(ctx);
@@ -240,7 +260,8 @@ void App::update_before_interface(ui::Context& ctx, ui::WindowFrame& frame) {
     scene.canvas_rect = doc::last_canvas_rect();
     scene.session = documents().docs.empty() ? nullptr : &active_doc();
     scene.pixels_per_point = ctx.pixels_per_point();
-    const selftest::SelfTestStep step = selftest::run_pen_self_test(*services().pen_test, frame, scene);
+    const selftest::SelfTestStep step =
+        selftest::run_pen_self_test(*services().pen_test, frame, scene);
     if (step.prepare_brush) {
       views().tool_state.tool = tools::ToolKind::Brush;
       // In memory only: the stroke must follow the samples exactly, and stay a stroke whose nodes
@@ -265,7 +286,9 @@ void App::update_before_interface(ui::Context& ctx, ui::WindowFrame& frame) {
 void App::update_after_interface(ui::Context& ctx, ui::WindowFrame& frame) {
   views().text_focus_at_end = ctx.wants_keyboard_input();
   // The frame's cursor requests, after everything that may ask for one was drawn.
-  canvas::tool_cursor_update(ctx, views().cursor_state, settings().prefs.workspace == prefs::WorkspaceKind::Classic, services().window);
+  canvas::tool_cursor_update(ctx, views().cursor_state,
+                             settings().prefs.workspace == prefs::WorkspaceKind::Classic,
+                             services().window);
   // What was decoded ahead for the first frame and not taken by its render is not kept.
   if (services().frame_count == 1) render::drop_bitmap_decodes(media().render_cache);
   // 21-22. Screenshot.
@@ -279,7 +302,8 @@ void App::update_after_interface(ui::Context& ctx, ui::WindowFrame& frame) {
     }
   }
   // 23. The Classic workspace remembers its tool.
-  if (settings().prefs.workspace == prefs::WorkspaceKind::Classic && settings().prefs.last_tool != views().tool_state.tool) {
+  if (settings().prefs.workspace == prefs::WorkspaceKind::Classic &&
+      settings().prefs.last_tool != views().tool_state.tool) {
     settings().prefs.last_tool = views().tool_state.tool;
     settings().prefs_dirty = true;
   }
@@ -305,7 +329,8 @@ void App::handle_keys(ui::Context& ctx, const std::vector<ui::Event>& events) {
   const bool text_focus = ctx.wants_keyboard_input() || colour_ui::colour_popup_is_open(ctx);
   // The Layer Properties window of the Classic timeline comes with that timeline.
   const bool layer_properties = timeline_classic::layer_properties_showing(ctx);
-  const bool shortcuts_blocked = (dialogs().dialog && !only_unblocking_dialog()) || dialogs().home_visible || text_focus || layer_properties;
+  const bool shortcuts_blocked = (dialogs().dialog && !only_unblocking_dialog()) ||
+                                 dialogs().home_visible || text_focus || layer_properties;
   for (const ui::Event& event : events) {
     if (const auto* f = std::get_if<ui::FocusEvent>(&event); f != nullptr && !f->focused) {
       views().clip_key.reset();
@@ -317,7 +342,9 @@ void App::handle_keys(ui::Context& ctx, const std::vector<ui::Event>& events) {
       if (views().clip_key == letter) continue;
       views().clip_key = letter;
       if (shortcuts_blocked) continue;
-      if (auto action = keymap::keymap_find(settings().keymap, keymap::Shortcut{true, false, false, *letter})) run_action(*action, &ctx);
+      if (auto action =
+              keymap::keymap_find(settings().keymap, keymap::Shortcut{true, false, false, *letter}))
+        run_action(*action, &ctx);
       continue;
     }
     const auto* k = std::get_if<ui::KeyEvent>(&event);
@@ -339,14 +366,18 @@ void App::handle_keys(ui::Context& ctx, const std::vector<ui::Event>& events) {
         if (seen || k->modifiers.shift || k->modifiers.alt) continue;
         // The toolkit delivered neither the press of V nor a paste event.
         if (k->modifiers.command && !shortcuts_blocked) {
-          if (auto action = keymap::keymap_find(settings().keymap, keymap::Shortcut{true, false, false, ui::Key::V})) run_action(*action, &ctx);
+          if (auto action = keymap::keymap_find(settings().keymap,
+                                                keymap::Shortcut{true, false, false, ui::Key::V}))
+            run_action(*action, &ctx);
         }
         continue;
       }
     }
     if (text_focus) continue;
     if (dialogs().dialog) {
-      if (const auto* ks = std::get_if<dialogs::dialog::KeyboardShortcuts>(&*dialogs().dialog); ks != nullptr && ks->capturing) continue;
+      if (const auto* ks = std::get_if<dialogs::dialog::KeyboardShortcuts>(&*dialogs().dialog);
+          ks != nullptr && ks->capturing)
+        continue;
     }
     // A dialog takes precedence over the Layer Properties window, which may stay open under it.
     if (dialogs().dialog && !only_unblocking_dialog()) {
@@ -365,17 +396,25 @@ void App::handle_keys(ui::Context& ctx, const std::vector<ui::Event>& events) {
     if (dialogs().home_visible) {
       if (k->repeat) continue;
       const auto action = keymap::keymap_lookup(settings().keymap, k->key, k->modifiers);
-      if (action && (action->id == actions::ActionId::NewDocument || action->id == actions::ActionId::Open || action->id == actions::ActionId::Quit)) {
+      if (action &&
+          (action->id == actions::ActionId::NewDocument || action->id == actions::ActionId::Open ||
+           action->id == actions::ActionId::Quit)) {
         run_action(*action, &ctx);
       }
       continue;
     }
-    if (k->key == ui::Key::Escape && settings().prefs.workspace == prefs::WorkspaceKind::Classic && views().text_focus_at_end) continue;
+    if (k->key == ui::Key::Escape && settings().prefs.workspace == prefs::WorkspaceKind::Classic &&
+        views().text_focus_at_end)
+      continue;
     // The Pen tool's own keys come before every other use of the key.
     if (const auto pen_key = gestures::pen_path_key(views().tool_state, k->key, k->modifiers)) {
       switch (*pen_key) {
-        case gestures::PenKey::Cancel: pen_path_commit(ctx, gestures::PenCommitMode::Cancel, std::nullopt); break;
-        case gestures::PenKey::Finish: pen_path_commit(ctx, gestures::PenCommitMode::Open, std::nullopt); break;
+        case gestures::PenKey::Cancel:
+          pen_path_commit(ctx, gestures::PenCommitMode::Cancel, std::nullopt);
+          break;
+        case gestures::PenKey::Finish:
+          pen_path_commit(ctx, gestures::PenCommitMode::Open, std::nullopt);
+          break;
         case gestures::PenKey::RemoveLast: {
           gestures::PenOutcome removed = gestures::pen_path_backspace(views().tool_state);
           for (gestures::PenNotice& n : removed.notices) notice(n.level, std::move(n.text));
@@ -403,7 +442,9 @@ void App::handle_keys(ui::Context& ctx, const std::vector<ui::Event>& events) {
       continue;
     }
     if (const auto action = keymap::keymap_lookup(settings().keymap, k->key, k->modifiers)) {
-      if (k->repeat && action->id != actions::ActionId::NextFrame && action->id != actions::ActionId::PrevFrame) continue;
+      if (k->repeat && action->id != actions::ActionId::NextFrame &&
+          action->id != actions::ActionId::PrevFrame)
+        continue;
       run_action(*action, &ctx);
       continue;
     }
@@ -426,7 +467,8 @@ void App::nudge_selection(double dx, double dy) {
   core::Affine move;
   move.tx = dx;
   move.ty = dy;
-  apply_ui_command(core::Command::ElementTransform{s.edit_context, *s.active_layer_id, s.current_frame, s.selection, move});
+  apply_ui_command(core::Command::ElementTransform{s.edit_context, *s.active_layer_id,
+                                                   s.current_frame, s.selection, move});
 }
 
 void App::set_playing_flag_off() {
@@ -468,7 +510,8 @@ void App::advance_playback(ui::WindowFrame& frame) {
     }
     if (choice.kind == canvas::AheadChoice::Kind::show) frame_now = choice.frame;
   }
-  if (frame_now > media().last_played_frame + std::uint64_t{1}) media().skipped_frames += frame_now - media().last_played_frame - 1;
+  if (frame_now > media().last_played_frame + std::uint64_t{1})
+    media().skipped_frames += frame_now - media().last_played_frame - 1;
   media().last_played_frame = frame_now;
   if (s.current_frame != frame_now) {
     s.current_frame = frame_now;
@@ -490,14 +533,17 @@ void App::schedule_autosaves() {
   const auto now = jobs().clock();
   for (doc::DocSession& s : documents().docs) {
     if (s.history.is_saved() || s.history.revision() == s.autosave_revision) continue;
-    if (!jobs::autosave_interval_passed(now - s.last_autosave, settings().prefs.autosave_secs)) continue;
-    const bool pending = std::any_of(jobs().pending_autosaves.begin(), jobs().pending_autosaves.end(),
-                                     [&](const PendingAutosave& p) { return p.session_id == s.session_id; });
+    if (!jobs::autosave_interval_passed(now - s.last_autosave, settings().prefs.autosave_secs))
+      continue;
+    const bool pending =
+        std::any_of(jobs().pending_autosaves.begin(), jobs().pending_autosaves.end(),
+                    [&](const PendingAutosave& p) { return p.session_id == s.session_id; });
     if (pending) continue;
     s.last_autosave = now;
     s.autosave_revision = s.history.revision();
     jobs().pending_autosaves.push_back(PendingAutosave{
-        s.session_id, jobs::spawn_autosave(*documents().recovery_folder, s.session_id, s.history.document(), s.file_path)});
+        s.session_id, jobs::spawn_autosave(*documents().recovery_folder, s.session_id,
+                                           s.history.document(), s.file_path)});
   }
 }
 
@@ -510,8 +556,9 @@ void App::collect_autosaves() {
     }
     // A copy of a document closed or saved after its snapshot, or written while the program
     // ends, is nobody's unsaved work: it must not be offered at the next start.
-    const bool open = std::any_of(documents().docs.begin(), documents().docs.end(),
-                                  [&](const doc::DocSession& s) { return s.session_id == it->session_id; });
+    const bool open =
+        std::any_of(documents().docs.begin(), documents().docs.end(),
+                    [&](const doc::DocSession& s) { return s.session_id == it->session_id; });
     if ((it->autosave.discard->load() || !open) && documents().recovery_folder) {
       io::delete_recovery_files(*documents().recovery_folder, it->session_id);
     } else if (!message) {
@@ -534,7 +581,8 @@ void App::poll_job() {
 
 void App::set_title(ui::WindowFrame& frame) {
   if (documents().docs.empty()) return;
-  std::string title = active_doc().title_for(settings().prefs.workspace == prefs::WorkspaceKind::Classic);
+  std::string title =
+      active_doc().title_for(settings().prefs.workspace == prefs::WorkspaceKind::Classic);
   title += " \u2014 ";
   title += app_title;
   if (diag::diag_is_recording()) title += " \u2014 recording diagnostics";
@@ -547,7 +595,8 @@ void App::set_title(ui::WindowFrame& frame) {
 
 void App::save_prefs_if_due() {
   if (!settings().prefs_dirty || services().frame_count % prefs_every_frames != 0) return;
-  if (auto saved = prefs::prefs_store(settings().prefs); !saved) notice(notices::NoticeLevel::Warn, "Could not save preferences: " + saved.error());
+  if (auto saved = prefs::prefs_store(settings().prefs); !saved)
+    notice(notices::NoticeLevel::Warn, "Could not save preferences: " + saved.error());
   // A failed save is tried again only after the next change.
   settings().prefs_dirty = false;
 }
@@ -565,22 +614,22 @@ void App::screenshot_step(ui::WindowFrame& frame, const ui::Waker& waker) {
   }
   if (services().screenshot_requested) return;
   services().screenshot_requested = true;
-  frame.request_screenshot([path = *services().screenshot_path, done = services().screenshot_done, waker](ui::WindowImage image) {
-    screenshot_writer(path, *done, waker, image);
-  });
+  frame.request_screenshot(
+      [path = *services().screenshot_path, done = services().screenshot_done,
+       waker](ui::WindowImage image) { screenshot_writer(path, *done, waker, image); });
   frame.request_repaint();
 }
 
 void App::draw_workspace(ui::Context& ctx) {
   workspace::WorkspaceHost host{.workspace = settings().prefs.workspace,
-                     .layout = current_layout(),
-                     .prefs_dirty = settings().prefs_dirty,
-                     .home_visible = dialogs().home_visible,
-                     .home_was_visible = dialogs().home_was_visible,
-                     .workspace_shown_at = dialogs().workspace_shown_at,
-                     .open_flyout = views().open_flyout,
-                     .popup_open = views().popup_open,
-                     .dialog_open = dialogs().dialog.has_value()};
+                                .layout = current_layout(),
+                                .prefs_dirty = settings().prefs_dirty,
+                                .home_visible = dialogs().home_visible,
+                                .home_was_visible = dialogs().home_was_visible,
+                                .workspace_shown_at = dialogs().workspace_shown_at,
+                                .open_flyout = views().open_flyout,
+                                .popup_open = views().popup_open,
+                                .dialog_open = dialogs().dialog.has_value()};
   host.menu_bar = [this](ui::Context& c) {
     if (settings().prefs.workspace == prefs::WorkspaceKind::Classic) {
       classic_menu_bar(*this, c);
@@ -604,15 +653,16 @@ void App::draw_workspace(ui::Context& ctx) {
     fc.render_cache = &media().render_cache;
     fc.last_stage_render_ms = &media().last_stage_render_ms;
     fc.stage_ahead = media().stage_ahead.get();
-    if (const std::optional<PlaybackClock> clock = playback_clock(documents(), media(), settings())) {
+    if (const std::optional<PlaybackClock> clock =
+            playback_clock(documents(), media(), settings())) {
       // A value the render ahead reads on its own thread too.
       fc.playback_frame_at = [clock = *clock](std::chrono::steady_clock::time_point at) {
         const std::optional<PlaybackAt> shown = clock.at(at);
         return shown ? std::optional<std::uint32_t>(shown->frame) : std::nullopt;
       };
     }
-    canvas::canvas_show(fc, views().canvas_states[active_doc().session_id], views().tool_state, views().cursor_state.current_icon.has_value(),
-                        rect);
+    canvas::canvas_show(fc, views().canvas_states[active_doc().session_id], views().tool_state,
+                        views().cursor_state.current_icon.has_value(), rect);
     apply_effects(*this, c, out.take());
   };
   host.panel = [this](ui::Context& c, prefs::PanelKind panel) {
@@ -623,30 +673,37 @@ void App::draw_workspace(ui::Context& ctx) {
     apply_effects(*this, c, out.take());
   };
   host.panel_menu_rows = [this](ui::Context& c, prefs::PanelKind panel) {
-    if (panel != prefs::PanelKind::Timeline || documents().docs.empty() || !widgets::is_classic_chrome_on(c)) return;
+    if (panel != prefs::PanelKind::Timeline || documents().docs.empty() ||
+        !widgets::is_classic_chrome_on(c))
+      return;
     feature::Outbox out;
     const feature::FeatureContext fc = feature_context(c, out);
-    timeline_classic::layer_height_rows(fc, c, [this](prefs::LayerHeight from, prefs::LayerHeight to) {
-      for (auto& [id, state] : views().timeline_states) {
-        state.row_scroll = timeline_classic::rescaled_row_scroll(state.row_scroll, from, to);
-      }
-    });
+    timeline_classic::layer_height_rows(
+        fc, c, [this](prefs::LayerHeight from, prefs::LayerHeight to) {
+          for (auto& [id, state] : views().timeline_states) {
+            state.row_scroll = timeline_classic::rescaled_row_scroll(state.row_scroll, from, to);
+          }
+        });
     classic::classic_separator(c);
     apply_effects(*this, c, out.take());
   };
   host.edit_bar = [this](ui::Context& c) { edit_bar(*this, c); };
   host.document_tabs = [this](ui::Context& c) {
     if (documents().docs.empty()) return;
-    carry_out_tab_requests(settings().prefs.workspace == prefs::WorkspaceKind::Classic
-                               ? workspace::classic_document_tabs(c, documents().docs, active_index())
-                               : workspace::document_tabs(c, documents().docs, active_index(), settings().prefs.workspace));
+    carry_out_tab_requests(
+        settings().prefs.workspace == prefs::WorkspaceKind::Classic
+            ? workspace::classic_document_tabs(c, documents().docs, active_index())
+            : workspace::document_tabs(c, documents().docs, active_index(),
+                                       settings().prefs.workspace));
   };
   host.status_bar = [this](ui::Context& c) {
     if (documents().docs.empty()) return;
-    if (workspace::status_bar_contents(c, status_inputs())) dialogs().dialog = dialogs::dialog::Messages{};
+    if (workspace::status_bar_contents(c, status_inputs()))
+      dialogs().dialog = dialogs::dialog::Messages{};
   };
   host.start_screen = [this](ui::Context& c) {
-    home::HomeView view;  // filled member by member: g++ 12 takes a designated one for an uninitialised string
+    home::HomeView
+        view;  // filled member by member: g++ 12 takes a designated one for an uninitialised string
     view.toast_reserve = workspace::toast_reserved_height(c);
     for (const doc::DocSession& s : documents().docs) {
       if (!s.file_path && s.history.undo_steps().empty()) continue;

@@ -25,7 +25,9 @@ struct BackgroundJobs {
   std::vector<PendingAutosave> pending_autosaves;
   // The clock the autosave interval is measured on; tests move it forward. It keeps the steady
   // clock's epoch: a new session starts its first interval at steady_clock::now().
-  std::function<std::chrono::steady_clock::time_point()> clock = [] { return std::chrono::steady_clock::now(); };
+  std::function<std::chrono::steady_clock::time_point()> clock = [] {
+    return std::chrono::steady_clock::now();
+  };
 };
 
 }  // namespace kinu::app

@@ -18,12 +18,13 @@ core::PenSamples demo_stroke_samples() {
   samples.reserve(demo_samples);
   for (int i = 0; i < demo_samples; ++i) {
     const double t = static_cast<double>(i) / (demo_samples - 1);
-    samples.push_back(core::PenSample{.x = 400.0 + 900.0 * t,
-                                      .y = 500.0 + 150.0 * std::sin(6.0 * t),
-                                      .pressure = static_cast<float>(0.2 + 0.8 * std::sin(std::numbers::pi * t)),
-                                      .tilt_x = 0.0f,
-                                      .tilt_y = 0.0f,
-                                      .t_ms = 5.0 * i});
+    samples.push_back(
+        core::PenSample{.x = 400.0 + 900.0 * t,
+                        .y = 500.0 + 150.0 * std::sin(6.0 * t),
+                        .pressure = static_cast<float>(0.2 + 0.8 * std::sin(std::numbers::pi * t)),
+                        .tilt_x = 0.0f,
+                        .tilt_y = 0.0f,
+                        .t_ms = 5.0 * i});
   }
   return samples;
 }
@@ -38,11 +39,12 @@ void App::demo_step_once(ui::Context& ctx, ui::WindowFrame& frame) {
   switch (step) {
     case 5:
       if (drawable) {
-        apply_ui_command(core::Command{core::Command::BrushStroke{.tl = core::TimelineRef{},
-                                                                  .layer = *active_doc().active_layer_id,
-                                                                  .frame = 0,
-                                                                  .samples = demo_stroke_samples(),
-                                                                  .brush = settings().prefs.brush}});
+        apply_ui_command(
+            core::Command{core::Command::BrushStroke{.tl = core::TimelineRef{},
+                                                     .layer = *active_doc().active_layer_id,
+                                                     .frame = 0,
+                                                     .samples = demo_stroke_samples(),
+                                                     .brush = settings().prefs.brush}});
       }
       break;
     case 10: run_action(actions::MenuCommand(actions::ActionId::NextFrame), &ctx); break;
@@ -67,10 +69,12 @@ void App::demo_step_once(ui::Context& ctx, ui::WindowFrame& frame) {
       }
       break;
     case 20:
-      if (!services().launch.demo_path || !save_document_to(*services().launch.demo_path)) notice_static(notices::NoticeLevel::Error, "demo save failed");
+      if (!services().launch.demo_path || !save_document_to(*services().launch.demo_path))
+        notice_static(notices::NoticeLevel::Error, "demo save failed");
       break;
     case 30:
-      if (services().screenshot_path && !services().screenshot_requested) services().screenshot_frames_left = 0;
+      if (services().screenshot_path && !services().screenshot_requested)
+        services().screenshot_frames_left = 0;
       break;
     default: break;
   }

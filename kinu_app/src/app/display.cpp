@@ -21,19 +21,22 @@ constexpr std::int32_t min_height_px = 240;
 std::int32_t round_saturating(double v) {
   if (std::isnan(v)) return 0;
   const double r = std::round(v);
-  if (r >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) return std::numeric_limits<std::int32_t>::max();
-  if (r <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) return std::numeric_limits<std::int32_t>::min();
+  if (r >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
+    return std::numeric_limits<std::int32_t>::max();
+  if (r <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
+    return std::numeric_limits<std::int32_t>::min();
   return static_cast<std::int32_t>(r);
 }
 
 std::int32_t saturate(std::int64_t v) {
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
-                                                            std::numeric_limits<std::int32_t>::max()));
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+      v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
 }  // namespace
 
-const ui::MonitorInfo* find_display(const std::vector<ui::MonitorInfo>& monitors, std::string_view text) {
+const ui::MonitorInfo* find_display(const std::vector<ui::MonitorInfo>& monitors,
+                                    std::string_view text) {
   const std::string wanted = core::ascii_lower(core::trim_white_space(text));
   if (wanted.empty()) return nullptr;
   if (wanted == "primary") {
@@ -60,20 +63,24 @@ DisplayPlacement placement_on(const ui::MonitorInfo& m, LogicalSize default_size
   p.margin = round_saturating(margin_pts * scale);
   const std::int64_t work_w = std::int64_t{m.work_rect.right} - m.work_rect.left;
   const std::int64_t work_h = std::int64_t{m.work_rect.bottom} - m.work_rect.top;
-  p.width = saturate(std::min<std::int64_t>(work_w - 2 * std::int64_t{p.margin}, round_saturating(default_size.width * scale)));
-  p.height = saturate(std::min<std::int64_t>(work_h - 2 * std::int64_t{p.margin}, round_saturating(default_size.height * scale)));
+  p.width = saturate(std::min<std::int64_t>(work_w - 2 * std::int64_t{p.margin},
+                                            round_saturating(default_size.width * scale)));
+  p.height = saturate(std::min<std::int64_t>(work_h - 2 * std::int64_t{p.margin},
+                                             round_saturating(default_size.height * scale)));
   const std::int32_t w = std::max(p.width, min_width_px);
   const std::int32_t h = std::max(p.height, min_height_px);
-  p.logical.width = std::max(static_cast<float>(w) / m.scale - frame_width_pts, static_cast<float>(min_width_px));
-  p.logical.height = std::max(static_cast<float>(h) / m.scale - frame_height_pts, static_cast<float>(min_height_px));
+  p.logical.width =
+      std::max(static_cast<float>(w) / m.scale - frame_width_pts, static_cast<float>(min_width_px));
+  p.logical.height = std::max(static_cast<float>(h) / m.scale - frame_height_pts,
+                              static_cast<float>(min_height_px));
   // Integer division truncating toward zero, so a work area too small starts the window outside it.
   p.x = saturate(m.work_rect.left + (work_w - w) / 2);
   p.y = saturate(m.work_rect.top + (work_h - h) / 2);
   return p;
 }
 
-std::optional<LogicalSize> initial_window_size(const std::vector<ui::MonitorInfo>& monitors, std::string_view text,
-                                               LogicalSize default_size) {
+std::optional<LogicalSize> initial_window_size(const std::vector<ui::MonitorInfo>& monitors,
+                                               std::string_view text, LogicalSize default_size) {
   const ui::MonitorInfo* m = find_display(monitors, text);
   if (m == nullptr) return std::nullopt;
   return placement_on(*m, default_size).logical;
@@ -86,7 +93,8 @@ std::vector<std::string> display_names_collect(const std::vector<ui::MonitorInfo
   return names;
 }
 
-std::string no_display_message(std::string_view text, const std::vector<ui::MonitorInfo>& monitors) {
+std::string no_display_message(std::string_view text,
+                               const std::vector<ui::MonitorInfo>& monitors) {
   std::string list;
   for (const std::string& name : display_names_collect(monitors)) {
     if (!list.empty()) list += ", ";
@@ -95,12 +103,14 @@ std::string no_display_message(std::string_view text, const std::vector<ui::Moni
   return "no single display matches '" + std::string(text) + "'; connected: " + list;
 }
 
-std::expected<std::string, std::string> place_on_display(void* window, const std::vector<ui::MonitorInfo>& monitors,
-                                                         std::string_view text, LogicalSize default_size) {
+std::expected<std::string, std::string> place_on_display(
+    void* window, const std::vector<ui::MonitorInfo>& monitors, std::string_view text,
+    LogicalSize default_size) {
   const ui::MonitorInfo* m = find_display(monitors, text);
   if (m == nullptr) return std::unexpected(no_display_message(text, monitors));
   const DisplayPlacement p = placement_on(*m, default_size);
-  if (!ui::move_window(window, p.x, p.y)) return std::unexpected(std::string("moving the window failed"));
+  if (!ui::move_window(window, p.x, p.y))
+    return std::unexpected(std::string("moving the window failed"));
   return m->device_name;
 }
 

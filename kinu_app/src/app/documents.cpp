@@ -6,7 +6,9 @@
 
 namespace kinu::app {
 
-std::size_t Documents::active_index() const { return docs.empty() ? 0 : std::min(active, docs.size() - 1); }
+std::size_t Documents::active_index() const {
+  return docs.empty() ? 0 : std::min(active, docs.size() - 1);
+}
 
 const doc::DocSession& Documents::active_doc() const {
   assert(!docs.empty() && "the session list is never empty while the application runs");

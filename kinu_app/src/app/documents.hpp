@@ -15,7 +15,8 @@
 namespace kinu::app {
 
 struct Documents {
-  // The open documents in tab order; the active one is at the smaller of `active` and the last index.
+  // The open documents in tab order; the active one is at the smaller of `active` and the last
+  // index.
   std::vector<doc::DocSession> docs;
   std::size_t active = 0;
   // Absent until the first copy.

@@ -35,7 +35,7 @@ constexpr float scene_glyph_x = 11.8125f;
 constexpr float scene_glyph_side = 18.0f;
 constexpr float back_button_x = 55.0f;
 constexpr float first_crumb_after_back = 107.2f;
-constexpr float crumb_gap = 15.2f;       // before and after a separator slot, and its width
+constexpr float crumb_gap = 15.2f;  // before and after a separator slot, and its width
 constexpr float crumb_slot_icon = 14.0f;
 constexpr float crumb_slot_height = 18.0f;
 constexpr float crumb_back_margin = 19.2f;  // the background beyond the first and last crumb
@@ -54,12 +54,12 @@ constexpr float stepper_width = 20.0f;
 constexpr float stepper_height = 26.0f;
 constexpr float stepper_triangle_width = 9.6f;
 constexpr float stepper_triangle_height = 5.0f;
-constexpr float right_part_width = zoom_button_room + 1.59375f + zoom_field_width + stepper_width + 0.59375f +
-                                   3 * icon_button_side + 2 * 6.0f + 4.0f;
+constexpr float right_part_width = zoom_button_room + 1.59375f + zoom_field_width + stepper_width +
+                                   0.59375f + 3 * icon_button_side + 2 * 6.0f + 4.0f;
 constexpr double rotation_epsilon_deg = 1e-6;
 constexpr int rotation_arc_steps = 20;
 constexpr float rotation_arc_end_deg = 120.0f;  // the arc's last point, where its head sits
-constexpr float rotation_head = 0.2f;             // the head's length, as a fraction of the glyph side
+constexpr float rotation_head = 0.2f;  // the head's length, as a fraction of the glyph side
 constexpr float rotation_head_half_width = 0.7f;  // of its length
 
 std::string_view trim(std::string_view s) {
@@ -72,10 +72,11 @@ std::string_view trim(std::string_view s) {
 ui::Color hover_fill(bool dark) { return by_theme(dark, 0x3e3e3e, 0xe2e2e2); }
 
 // A 26-point button with a glyph; a toggle shows its state in the selection colours.
-ui::Response icon_button(ui::Context& ctx, EditBarIcon glyph, std::string_view label, std::string_view hover, bool enabled,
-                         std::optional<bool> toggle) {
-  const ui::Response r = ui::allocate_exact_size(ctx, {icon_button_side, icon_button_side},
-                                                 enabled ? ui::Sense::clicks() : ui::Sense::hover());
+ui::Response icon_button(ui::Context& ctx, EditBarIcon glyph, std::string_view label,
+                         std::string_view hover, bool enabled, std::optional<bool> toggle) {
+  const ui::Response r =
+      ui::allocate_exact_size(ctx, {icon_button_side, icon_button_side},
+                              enabled ? ui::Sense::clicks() : ui::Sense::hover());
   widgets::widget_info_edit_bar_button(ctx, r, label, enabled, toggle);
   const ui::Visuals& v = ctx.style().visuals;
   const ui::Painter painter = ui::Painter::current(ctx);
@@ -95,7 +96,8 @@ ui::Response icon_button(ui::Context& ctx, EditBarIcon glyph, std::string_view l
   if (!enabled) glyph_colour = glyph_colour.multiplied(0.45f);
   const ui::Vec2 c = r.rect.center();
   const float h = icon_glyph_side / 2;
-  edit_bar_icon(painter, ui::ScreenRect{{c.x - h, c.y - h}, {c.x + h, c.y + h}}, glyph, glyph_colour);
+  edit_bar_icon(painter, ui::ScreenRect{{c.x - h, c.y - h}, {c.x + h, c.y + h}}, glyph,
+                glyph_colour);
   if (enabled) {
     widgets::hover_text(ctx, r, hover);
   } else {
@@ -128,7 +130,10 @@ void breadcrumbs(App& app, ui::Context& ctx, ui::ScreenRect bar) {
     const std::string hover = hover_with_shortcut(
         app.settings().keymap, actions::ActionId::ExitSymbol,
         "Back to the parent timeline; double-clicking an empty part of the stage does the same");
-    if (icon_button(ctx, EditBarIcon::Back, "Back to the parent timeline", hover, true, std::nullopt).clicked) leave = 1;
+    if (icon_button(ctx, EditBarIcon::Back, "Back to the parent timeline", hover, true,
+                    std::nullopt)
+            .clicked)
+      leave = 1;
   }
 
   const ui::FontId font{widgets::is_classic_fonts_on(ctx) ? crumb_text_classic : crumb_text_plain,
@@ -142,31 +147,36 @@ void breadcrumbs(App& app, ui::Context& ctx, ui::ScreenRect bar) {
     x += ui::text_width(ctx, names[i], font);
   }
   if (inside) {
-    painter.rect_filled(ui::ScreenRect{{xs.front() - crumb_back_margin, mid - crumb_back_half_height},
-                                       {x + crumb_back_margin, mid + crumb_back_half_height}},
-                        ui::Rounding::from_points(2), by_theme(v.dark_mode, 0x2a2a2a, 0xe2e2e2));
+    painter.rect_filled(
+        ui::ScreenRect{{xs.front() - crumb_back_margin, mid - crumb_back_half_height},
+                       {x + crumb_back_margin, mid + crumb_back_half_height}},
+        ui::Rounding::from_points(2), by_theme(v.dark_mode, 0x2a2a2a, 0xe2e2e2));
   }
   for (std::size_t i = 0; i < names.size(); ++i) {
     const widgets::IdScope scope(ui::make_id("editbar_crumb", i));
     if (i > 0) {
       // The separator slot holds the icon of the symbol that follows it.
       widgets::set_cursor_screen_pos({xs[i] - 2 * crumb_gap, mid - crumb_slot_height / 2});
-      const ui::Response slot = ui::allocate_exact_size(ctx, {crumb_gap, crumb_slot_height}, ui::Sense::hover());
+      const ui::Response slot =
+          ui::allocate_exact_size(ctx, {crumb_gap, crumb_slot_height}, ui::Sense::hover());
       widgets::widget_info_symbol(ctx, slot);
       const ui::Vec2 c = slot.rect.center();
       const float h = crumb_slot_icon / 2;
       icons::paint_small_icon(painter, ui::ScreenRect{{c.x - h, c.y - h}, {c.x + h, c.y + h}},
-                              kinds[i - 1] == core::SymbolKind::MovieClip ? icons::SmallIcon::MovieClipItem
-                                                                          : icons::SmallIcon::SymbolItem,
+                              kinds[i - 1] == core::SymbolKind::MovieClip
+                                  ? icons::SmallIcon::MovieClipItem
+                                  : icons::SmallIcon::SymbolItem,
                               by_theme(v.dark_mode, 0xc3c3c3, 0x505050));
     }
     widgets::set_cursor_screen_pos({xs[i], mid - crumb_height / 2});
-    const ui::Response crumb =
-        ui::allocate_exact_size(ctx, {ui::text_width(ctx, names[i], font), crumb_height}, ui::Sense::clicks());
+    const ui::Response crumb = ui::allocate_exact_size(
+        ctx, {ui::text_width(ctx, names[i], font), crumb_height}, ui::Sense::clicks());
     widgets::widget_info_button_text(ctx, crumb, names[i]);
-    painter.text({crumb.rect.min.x, mid}, ui::Align2::left_center(), names[i], font, v.text_color());
+    painter.text({crumb.rect.min.x, mid}, ui::Align2::left_center(), names[i], font,
+                 v.text_color());
     const bool last = i + 1 == names.size();
-    widgets::hover_text(ctx, crumb, last ? "The timeline you are editing" : "Return to this timeline");
+    widgets::hover_text(ctx, crumb,
+                        last ? "The timeline you are editing" : "Return to this timeline");
     if (!crumb.clicked) continue;
     if (last) {
       app.notice(notices::NoticeLevel::Info, names[i] + " is the timeline you are editing.");
@@ -180,7 +190,8 @@ void breadcrumbs(App& app, ui::Context& ctx, ui::ScreenRect bar) {
 void zoom_field(App& app, ui::Context& ctx) {
   const ui::Id id = ui::make_id("editbar_zoom_text");
   const std::string shown = actions::zoom_percent_text(app.active_doc().view.zoom);
-  std::string text = ui::text_edit_focused(id) ? ctx.memory().get<std::string>(id).value_or(shown) : shown;
+  std::string text =
+      ui::text_edit_focused(id) ? ctx.memory().get<std::string>(id).value_or(shown) : shown;
   ui::TextEdit edit(text, id);
   edit.min_size = {zoom_field_width, zoom_field_height};
   edit.desired_width = zoom_field_width - 8;
@@ -192,17 +203,19 @@ void zoom_field(App& app, ui::Context& ctx) {
   widgets::hover_text(ctx, r, "Zoom percentage");
   if (r.has_focus) {
     ctx.memory().insert(id, text);
-    ui::Painter::current(ctx).rect_stroke(r.rect, ui::Rounding::from_points(2),
-                                          ui::Stroke{zoom_field_ring, by_theme(ctx.style().visuals.dark_mode, 0x54a3f6, 0x005fbe)},
-                                          ui::StrokeKind::Outside);
+    ui::Painter::current(ctx).rect_stroke(
+        r.rect, ui::Rounding::from_points(2),
+        ui::Stroke{zoom_field_ring, by_theme(ctx.style().visuals.dark_mode, 0x54a3f6, 0x005fbe)},
+        ui::StrokeKind::Outside);
     return;
   }
   ctx.memory().remove<std::string>(id);
   if (!r.lost_focus) return;
-  const bool enter = std::any_of(ctx.input().events.begin(), ctx.input().events.end(), [](const ui::Event& e) {
-    const auto* k = std::get_if<ui::KeyEvent>(&e);
-    return k != nullptr && k->pressed && k->key == ui::Key::Enter;
-  });
+  const bool enter =
+      std::any_of(ctx.input().events.begin(), ctx.input().events.end(), [](const ui::Event& e) {
+        const auto* k = std::get_if<ui::KeyEvent>(&e);
+        return k != nullptr && k->pressed && k->key == ui::Key::Enter;
+      });
   if (!enter) return;
   const auto percent = zoom_field_percent(text);
   if (!percent) {
@@ -217,14 +230,19 @@ void zoom_stepper(App& app, ui::Context& ctx) {
   for (const bool up : {true, false}) {
     const float top = at.y + (up ? 0 : stepper_height / 2);
     widgets::set_cursor_screen_pos({at.x, top});
-    const ui::Response half = ui::allocate_exact_size(ctx, {stepper_width, stepper_height / 2}, ui::Sense::clicks(),
-                                                      ui::make_id("editbar_zoom_stepper", up ? 0 : 1));
+    const ui::Response half =
+        ui::allocate_exact_size(ctx, {stepper_width, stepper_height / 2}, ui::Sense::clicks(),
+                                ui::make_id("editbar_zoom_stepper", up ? 0 : 1));
     const actions::MenuCommand action = up ? actions::ActionId::ZoomIn : actions::ActionId::ZoomOut;
     widgets::widget_info_button_text(ctx, half, up ? "Zoom In" : "Zoom Out");
     const ui::Painter painter = ui::Painter::current(ctx);
-    if (half.hovered) painter.rect_filled(half.rect, ui::Rounding::from_points(2), hover_fill(ctx.style().visuals.dark_mode));
-    edit_bar_icon(painter, half.rect, up ? EditBarIcon::Up : EditBarIcon::Down, ctx.style().visuals.text_color());
-    widgets::hover_text_owned(ctx, half, hover_with_shortcut(app.settings().keymap, action, up ? "Zoom in" : "Zoom out"));
+    if (half.hovered)
+      painter.rect_filled(half.rect, ui::Rounding::from_points(2),
+                          hover_fill(ctx.style().visuals.dark_mode));
+    edit_bar_icon(painter, half.rect, up ? EditBarIcon::Up : EditBarIcon::Down,
+                  ctx.style().visuals.text_color());
+    widgets::hover_text_owned(
+        ctx, half, hover_with_shortcut(app.settings().keymap, action, up ? "Zoom in" : "Zoom out"));
     if (half.clicked) app.run_action(action, &ctx);
   }
   widgets::set_cursor_screen_pos({at.x + stepper_width, at.y});
@@ -248,27 +266,33 @@ void view_controls(App& app, ui::Context& ctx, ui::ScreenRect bar) {
   zoom_stepper(app, ctx);
   x += stepper_width + 0.59375f;
 
-  const bool clip = app.settings().prefs.stage_view.of(app.settings().prefs.workspace).clip_to_stage;
+  const bool clip =
+      app.settings().prefs.stage_view.of(app.settings().prefs.workspace).clip_to_stage;
   widgets::set_cursor_screen_pos({x, mid - icon_button_side / 2});
-  if (icon_button(ctx, EditBarIcon::Clip, "Clip content outside the stage",
-                  clip ? "Clip content outside the stage: on. Artwork on the pasteboard is hidden; click to show it."
-                       : "Clip content outside the stage: off. Click to hide artwork that lies on the pasteboard.",
-                  true, clip)
+  if (icon_button(
+          ctx, EditBarIcon::Clip, "Clip content outside the stage",
+          clip
+              ? "Clip content outside the stage: on. Artwork on the pasteboard is hidden; click to show it."
+              : "Clip content outside the stage: off. Click to hide artwork that lies on the pasteboard.",
+          true, clip)
           .clicked) {
     app.run_action(actions::ActionId::ToggleClipToStage, &ctx);
   }
   x += icon_button_side + 6;
   const double rotation = app.active_doc().view.rotation;
   widgets::set_cursor_screen_pos({x, mid - icon_button_side / 2});
-  if (icon_button(ctx, EditBarIcon::Rotation, "Reset stage rotation", rotation_button_hover(rotation),
-                  std::abs(rotation) > rotation_epsilon_deg, std::nullopt)
+  if (icon_button(ctx, EditBarIcon::Rotation, "Reset stage rotation",
+                  rotation_button_hover(rotation), std::abs(rotation) > rotation_epsilon_deg,
+                  std::nullopt)
           .clicked) {
     app.run_action(actions::ActionId::ResetViewRotation, &ctx);
   }
   x += icon_button_side + 6;
   widgets::set_cursor_screen_pos({x, mid - icon_button_side / 2});
   if (icon_button(ctx, EditBarIcon::Centre, "Center the Stage",
-                  hover_with_shortcut(app.settings().keymap, actions::ActionId::CenterStage, "Center the Stage"), true, std::nullopt)
+                  hover_with_shortcut(app.settings().keymap, actions::ActionId::CenterStage,
+                                      "Center the Stage"),
+                  true, std::nullopt)
           .clicked) {
     app.run_action(actions::ActionId::CenterStage, &ctx);
   }
@@ -276,15 +300,18 @@ void view_controls(App& app, ui::Context& ctx, ui::ScreenRect bar) {
 
 }  // namespace
 
-void edit_bar_icon(const ui::Painter& painter, ui::ScreenRect square, EditBarIcon glyph, ui::Color colour) {
+void edit_bar_icon(const ui::Painter& painter, ui::ScreenRect square, EditBarIcon glyph,
+                   ui::Color colour) {
   const float s = square.width();
-  const auto at = [&](float x, float y) { return ui::Vec2{square.min.x + x * s, square.min.y + y * s}; };
+  const auto at = [&](float x, float y) {
+    return ui::Vec2{square.min.x + x * s, square.min.y + y * s};
+  };
   const ui::Stroke stroke{glyph_stroke, colour};
   switch (glyph) {
     case EditBarIcon::Scene: {
       // A stage frame with the band of a clapperboard along its top.
-      painter.rect_stroke(ui::ScreenRect{at(0.1f, 0.2f), at(0.9f, 0.82f)}, ui::Rounding::from_points(1), stroke,
-                          ui::StrokeKind::Middle);
+      painter.rect_stroke(ui::ScreenRect{at(0.1f, 0.2f), at(0.9f, 0.82f)},
+                          ui::Rounding::from_points(1), stroke, ui::StrokeKind::Middle);
       painter.line_segment(at(0.1f, 0.38f), at(0.9f, 0.38f), stroke);
       painter.line_segment(at(0.35f, 0.2f), at(0.45f, 0.38f), stroke);
       painter.line_segment(at(0.6f, 0.2f), at(0.7f, 0.38f), stroke);
@@ -305,7 +332,8 @@ void edit_bar_icon(const ui::Painter& painter, ui::ScreenRect square, EditBarIco
       return;
     case EditBarIcon::Rotation: {
       // Clockwise on screen from −150° over the top to +120°, the head pointing on at its end.
-      const std::vector<ui::Vec2> arc = icons::edit_bar_collect(rotation_arc_steps, square, 0, rotation_arc_steps);
+      const std::vector<ui::Vec2> arc =
+          icons::edit_bar_collect(rotation_arc_steps, square, 0, rotation_arc_steps);
       painter.line(arc, stroke);
       const ui::Vec2 end = arc.back();
       const float a = rotation_arc_end_deg * icons::radians_per_degree;
@@ -318,8 +346,8 @@ void edit_bar_icon(const ui::Painter& painter, ui::ScreenRect square, EditBarIco
       return;
     }
     case EditBarIcon::Clip: {
-      painter.rect_stroke(ui::ScreenRect{at(0.04f, 0.18f), at(0.96f, 0.82f)}, ui::Rounding{}, stroke,
-                          ui::StrokeKind::Middle);
+      painter.rect_stroke(ui::ScreenRect{at(0.04f, 0.18f), at(0.96f, 0.82f)}, ui::Rounding{},
+                          stroke, ui::StrokeKind::Middle);
       constexpr int holes = 5;
       for (int i = 0; i < holes; ++i) {
         const float x = 0.14f + 0.72f * static_cast<float>(i) / (holes - 1);
@@ -334,7 +362,8 @@ void edit_bar_icon(const ui::Painter& painter, ui::ScreenRect square, EditBarIco
       const float w = stepper_triangle_width / 2;
       const float h = stepper_triangle_height / 2;
       const float dir = glyph == EditBarIcon::Up ? -1.0f : 1.0f;
-      const ui::Vec2 points[] = {{c.x - w, c.y - dir * h}, {c.x + w, c.y - dir * h}, {c.x, c.y + dir * h}};
+      const ui::Vec2 points[] = {
+          {c.x - w, c.y - dir * h}, {c.x + w, c.y - dir * h}, {c.x, c.y + dir * h}};
       painter.polygon(points, colour, {});
       return;
     }
@@ -370,7 +399,8 @@ std::vector<std::string> breadcrumb_names(const doc::DocSession& session) {
 std::vector<core::SymbolKind> breadcrumb_kinds(const doc::DocSession& session) {
   // The same timelines as the names: every entry after the first, then the edit context.
   std::vector<doc::EditPathEntry> entered;
-  if (session.edit_path.size() > 1) entered.assign(session.edit_path.begin() + 1, session.edit_path.end());
+  if (session.edit_path.size() > 1)
+    entered.assign(session.edit_path.begin() + 1, session.edit_path.end());
   doc::EditPathEntry current;
   current.timeline = session.edit_context;
   entered.push_back(std::move(current));
@@ -384,17 +414,19 @@ std::expected<std::uint16_t, std::string> zoom_field_percent(std::string_view ty
   number = trim(number);
   double value = 0;
   const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
-  if (number.empty() || ec != std::errc{} || end != number.data() + number.size() || !std::isfinite(value) ||
-      value <= 0) {
+  if (number.empty() || ec != std::errc{} || end != number.data() + number.size() ||
+      !std::isfinite(value) || value <= 0) {
     std::string text = "'";
     text += trimmed;
     text += "' is not a zoom percentage; type a number such as 150.";
     return std::unexpected(std::move(text));
   }
-  return static_cast<std::uint16_t>(std::lround(std::clamp(value, zoom_field_min_percent, zoom_field_max_percent)));
+  return static_cast<std::uint16_t>(
+      std::lround(std::clamp(value, zoom_field_min_percent, zoom_field_max_percent)));
 }
 
-std::string hover_with_shortcut(const keymap::Keymap& keymap, actions::MenuCommand action, std::string_view text) {
+std::string hover_with_shortcut(const keymap::Keymap& keymap, actions::MenuCommand action,
+                                std::string_view text) {
   const std::optional<std::string> keys = keymap::command_shortcut_text(keymap, action);
   if (!keys) return std::string(text);
   return std::string(text) + " (" + *keys + ")";
@@ -406,7 +438,8 @@ std::string rotation_button_hover(double degrees) {
   }
   long whole = std::lround(degrees);
   if (whole > 180) whole -= 360;
-  return "The stage is rotated " + std::to_string(whole) + "\u00b0. Click to set the rotation back to 0\u00b0 (the zoom is kept).";
+  return "The stage is rotated " + std::to_string(whole) +
+         "\u00b0. Click to set the rotation back to 0\u00b0 (the zoom is kept).";
 }
 
 void edit_bar(App& app, ui::Context& ctx) {

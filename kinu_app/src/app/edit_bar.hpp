@@ -35,7 +35,8 @@ inline constexpr double zoom_field_max_percent = 6400;
 std::expected<std::uint16_t, std::string> zoom_field_percent(std::string_view typed);
 
 // "{text} ({shortcut})", or the text alone when the action has no keys.
-std::string hover_with_shortcut(const keymap::Keymap& keymap, actions::MenuCommand action, std::string_view text);
+std::string hover_with_shortcut(const keymap::Keymap& keymap, actions::MenuCommand action,
+                                std::string_view text);
 // The rotation button's hover text for a view rotated by `degrees`.
 std::string rotation_button_hover(double degrees);
 
@@ -44,7 +45,8 @@ enum class EditBarIcon : std::uint8_t { Scene, Back, Centre, Rotation, Clip, Up,
 // One glyph drawn into `square` (its side s) in `colour`, strokes 1.4 points wide. Rotation is
 // the reset arrow: three quarters of a circle open on the left, from −150° to +120°, with a
 // filled head at its end.
-void edit_bar_icon(const ui::Painter& painter, ui::ScreenRect square, EditBarIcon icon, ui::Color colour);
+void edit_bar_icon(const ui::Painter& painter, ui::ScreenRect square, EditBarIcon icon,
+                   ui::Color colour);
 
 // Both parts of the bar in the edit bar's area.
 void edit_bar(App& app, ui::Context& ctx);

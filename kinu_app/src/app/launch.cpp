@@ -33,7 +33,8 @@ ParsedCommandLine parse_command_line(std::span<const std::string> args) {
   std::optional<std::filesystem::path> screenshot_path;
   std::uint32_t frames = default_screenshot_frames;
 
-  // A value-taking option consumes the next argument whatever it looks like; at the end it is absent.
+  // A value-taking option consumes the next argument whatever it looks like; at the end it is
+  // absent.
   std::size_t i = 0;
   auto take_value = [&]() -> std::optional<std::string> {
     if (i + 1 < args.size()) return args[++i];
@@ -100,7 +101,8 @@ std::string usage_text() {
 
 std::filesystem::path user_data_home() {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return xdg;
-  if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home) / ".local" / "share";
+  if (const char* home = std::getenv("HOME"); home && *home)
+    return std::filesystem::path(home) / ".local" / "share";
   return std::filesystem::current_path() / ".local" / "share";
 }
 
@@ -111,11 +113,13 @@ std::filesystem::path window_state_location(const std::optional<std::string>& co
   const auto state_file = data_home / std::string(app_id) / "data" / "app.ron";
   const auto earlier_file = data_home / std::string(earlier_app_id) / "data" / "app.ron";
   std::error_code ec;
-  if (!std::filesystem::exists(state_file, ec) && !ec && std::filesystem::exists(earlier_file, ec) && !ec) {
+  if (!std::filesystem::exists(state_file, ec) && !ec &&
+      std::filesystem::exists(earlier_file, ec) && !ec) {
     std::filesystem::create_directories(state_file.parent_path(), ec);
     // Copied whole under a temporary name, then moved into place; every failure is ignored.
     if (!ec) {
-      if (auto bytes = io::read_whole_file_bytes(earlier_file)) (void)io::write_file_atomically(state_file, *bytes);
+      if (auto bytes = io::read_whole_file_bytes(earlier_file))
+        (void)io::write_file_atomically(state_file, *bytes);
     }
   }
   return state_file;

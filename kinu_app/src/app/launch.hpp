@@ -41,7 +41,8 @@ struct ParsedCommandLine {
   bool help = false;
 };
 
-// `args` excludes the program's own name. Options match whole arguments exactly; anything else is a path.
+// `args` excludes the program's own name. Options match whole arguments exactly; anything else is a
+// path.
 ParsedCommandLine parse_command_line(std::span<const std::string> args);
 
 // A run the program drives itself: a screenshot, the demo, the pen self test or a GUI script.
@@ -50,9 +51,9 @@ bool automated_run(const LaunchOptions& options);
 // The 13 lines of the usage text, each followed by a line break.
 std::string usage_text();
 
-// Where the toolkit keeps its window-state file. `config_dir` is KINU_CONFIG_DIR when set (even empty);
-// `data_home` is the per-user data folder. Without a config folder the state of the earlier application
-// id is copied over once when only that one exists; any failure there is ignored.
+// Where the toolkit keeps its window-state file. `config_dir` is KINU_CONFIG_DIR when set (even
+// empty); `data_home` is the per-user data folder. Without a config folder the state of the earlier
+// application id is copied over once when only that one exists; any failure there is ignored.
 std::filesystem::path window_state_location(const std::optional<std::string>& config_dir,
                                             const std::filesystem::path& data_home);
 

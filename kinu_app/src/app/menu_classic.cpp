@@ -30,7 +30,8 @@ namespace kinu::app {
 namespace {
 
 constexpr std::string_view product_title = "Velmora Zizuvora";
-constexpr float title_space_before = 5.0f + 7.0f;  // the start of the bar and the space before the title
+constexpr float title_space_before =
+    5.0f + 7.0f;  // the start of the bar and the space before the title
 constexpr float separator_space = 10.0f;
 constexpr float trailing_space = 27.0f;
 constexpr float menu_text_size_plain = 13.0f;
@@ -90,19 +91,22 @@ void bar_menu(const App& app, MenuRefusals& refusals, ui::Context& ctx, const To
 // A 28-point icon button of the bar's end, its glyph an option icon.
 ui::Response bar_icon_button(ui::Context& ctx, std::string_view label, icons::OptionIcon glyph) {
   // No taller than the bar the workspace frame gives the menus.
-  const float height = std::min(std::max(ctx.style().spacing.interact_size.y, icon_button_least_height),
-                                widgets::main_menu_bar_rect().height());
-  const ui::Response r = ui::allocate_exact_size(ctx, {icon_button_width, height}, ui::Sense::clicks());
+  const float height =
+      std::min(std::max(ctx.style().spacing.interact_size.y, icon_button_least_height),
+               widgets::main_menu_bar_rect().height());
+  const ui::Response r =
+      ui::allocate_exact_size(ctx, {icon_button_width, height}, ui::Sense::clicks());
   widgets::widget_info_button_text(ctx, r, label);
   const ui::Painter painter = ui::Painter::current(ctx);
   const bool dark = ctx.style().visuals.dark_mode;
   if (r.hovered) {
-    painter.rect_filled(r.rect, ui::Rounding::from_points(icon_button_rounding), widgets::by_theme(dark, 0x3e3e3e, 0xe2e2e2));
+    painter.rect_filled(r.rect, ui::Rounding::from_points(icon_button_rounding),
+                        widgets::by_theme(dark, 0x3e3e3e, 0xe2e2e2));
   }
   const ui::Vec2 c = r.rect.center();
   const float h = menu_icon_glyph_side / 2;
-  icons::paint_option_icon(painter, ui::ScreenRect{{c.x - h, c.y - h}, {c.x + h, c.y + h}}, glyph, 0,
-                           ctx.style().visuals.text_color());
+  icons::paint_option_icon(painter, ui::ScreenRect{{c.x - h, c.y - h}, {c.x + h, c.y + h}}, glyph,
+                           0, ctx.style().visuals.text_color());
   return r;
 }
 
@@ -110,10 +114,12 @@ void play_and_workspaces(const App& app, MenuRefusals& refusals, ui::Context& ct
                          const std::vector<MenuEntry>& workspaces, std::optional<MenuPick>& pick) {
   widgets::add_horizontal_space(trailing_space);
   const bool stopped = !app.media().playback.has_value();
-  const ui::Response play = bar_icon_button(ctx, stopped ? "Play the timeline" : "Stop the timeline",
-                                            stopped ? icons::OptionIcon::PlayDisc : icons::OptionIcon::StopDisc);
+  const ui::Response play =
+      bar_icon_button(ctx, stopped ? "Play the timeline" : "Stop the timeline",
+                      stopped ? icons::OptionIcon::PlayDisc : icons::OptionIcon::StopDisc);
   std::string hover = stopped ? "Play" : "Stop";
-  if (auto keys = menu_shortcut_of(app.settings().keymap, actions::ActionId::PlayStop)) hover += " (" + *keys + ")";
+  if (auto keys = menu_shortcut_of(app.settings().keymap, actions::ActionId::PlayStop))
+    hover += " (" + *keys + ")";
   widgets::hover_text_owned(ctx, play, hover);
   if (play.clicked) pick = pick::Run{actions::ActionId::PlayStop};
   widgets::add_horizontal_space(separator_space + 1);
@@ -124,7 +130,8 @@ void play_and_workspaces(const App& app, MenuRefusals& refusals, ui::Context& ct
   // The press that closes the open popup must not open it again on its release.
   const ui::Id closed_by_press = popup.with("closed_by_press");
   const bool open_before = widgets::popup_is_open(popup);
-  const ui::Response button = bar_icon_button(ctx, "Workspaces menu", icons::OptionIcon::WorkspaceLayout);
+  const ui::Response button =
+      bar_icon_button(ctx, "Workspaces menu", icons::OptionIcon::WorkspaceLayout);
   widgets::hover_text(ctx, button, "Workspaces");
   if (button.pointer_down_on && ctx.memory().get<bool>(popup.with("was_open")).value_or(false)) {
     ctx.memory().insert(closed_by_press, true);
@@ -143,12 +150,15 @@ void play_and_workspaces(const App& app, MenuRefusals& refusals, ui::Context& ct
   ctx.memory().insert(popup.with("was_open"), widgets::popup_is_open(popup));
 }
 
-void classic_bar_content(const App& app, MenuRefusals& refusals, ui::Context& ctx, std::optional<MenuPick>& pick,
-                         const std::vector<TopMenu>& tree, const std::vector<MenuEntry>& workspaces) {
+void classic_bar_content(const App& app, MenuRefusals& refusals, ui::Context& ctx,
+                         std::optional<MenuPick>& pick, const std::vector<TopMenu>& tree,
+                         const std::vector<MenuEntry>& workspaces) {
   widgets::add_horizontal_space(title_space_before);
   const bool home = app.dialogs().home_visible;
-  const ui::Response title = classic::classic_menu_title(ctx, product_title, !home, home && app.dialogs().dialog.has_value());
-  widgets::hover_text(ctx, title, home ? std::string_view("Back to your documents") : product_title);
+  const ui::Response title = classic::classic_menu_title(ctx, product_title, !home,
+                                                         home && app.dialogs().dialog.has_value());
+  widgets::hover_text(ctx, title,
+                      home ? std::string_view("Back to your documents") : product_title);
   if (home && title.clicked) pick = pick::LeaveHome{};
   widgets::add_horizontal_space(separator_space);
   classic::toolbar_separator(ctx);
@@ -156,7 +166,8 @@ void classic_bar_content(const App& app, MenuRefusals& refusals, ui::Context& ct
   {
     const bool classic_fonts = widgets::is_classic_fonts_on(ctx);
     ui::Style s = ctx.style();
-    s.text_styles[ui::TextStyle::Body].size = classic_fonts ? menu_text_size_classic : menu_text_size_plain;
+    s.text_styles[ui::TextStyle::Body].size =
+        classic_fonts ? menu_text_size_classic : menu_text_size_plain;
     s.text_styles[ui::TextStyle::Button].size = s.text_styles[ui::TextStyle::Body].size;
     // The toolkit spaces the bar's menu buttons by the item spacing, not by their padding.
     s.spacing.item_spacing.x = std::max(s.spacing.button_padding.x, menu_title_least_gap);
@@ -176,7 +187,8 @@ void classic_menu_bar(App& app, ui::Context& ctx) {
   std::optional<MenuPick> pick;
   {
     MenuRefusals refusals(app);
-    const ui::StyleScope bar(ctx, widgets::menu_bar_button_style(widgets::is_classic_fonts_on(ctx)));
+    const ui::StyleScope bar(ctx,
+                             widgets::menu_bar_button_style(widgets::is_classic_fonts_on(ctx)));
     classic_bar_content(app, refusals, ctx, pick, tree, workspaces);
   }
   if (pick) perform_menu_pick(app, ctx, std::move(*pick));
@@ -192,7 +204,9 @@ void perform_menu_pick(App& app, ui::Context& ctx, MenuPick pick) {
           app.open_path(p.path);
         } else if constexpr (std::is_same_v<P, pick::SwitchDocument>) {
           app.dialogs().home_visible = false;
-          if (app.documents().docs.empty() || p.index >= app.documents().docs.size() || p.index == app.active_index()) return;
+          if (app.documents().docs.empty() || p.index >= app.documents().docs.size() ||
+              p.index == app.active_index())
+            return;
           app.halt_playback();
           doc::DocSession& left = app.active_doc_mut();
           left.set_frame(left.current_frame);
@@ -200,7 +214,8 @@ void perform_menu_pick(App& app, ui::Context& ctx, MenuPick pick) {
         } else if constexpr (std::is_same_v<P, pick::AddLayerFolder>) {
           app.dialogs().home_visible = false;
           if (app.documents().docs.empty()) return;
-          const auto folder = app.add_layer(app.active_doc().active_layer_id, core::LayerKind::Folder);
+          const auto folder =
+              app.add_layer(app.active_doc().active_layer_id, core::LayerKind::Folder);
           if (!folder) return;
           doc::DocSession& s = app.active_doc_mut();
           s.active_layer_id = *folder;
@@ -211,7 +226,8 @@ void perform_menu_pick(App& app, ui::Context& ctx, MenuPick pick) {
           app.settings().prefs.dark_theme = p.on;
           app.settings().prefs_dirty = true;
           apply_visuals(ctx, app.settings().prefs);
-          app.services().applied_visuals = std::pair{app.settings().prefs.dark_theme, app.settings().prefs.workspace};
+          app.services().applied_visuals =
+              std::pair{app.settings().prefs.dark_theme, app.settings().prefs.workspace};
         } else if constexpr (std::is_same_v<P, pick::LeaveHome>) {
           app.dialogs().home_visible = false;
         }

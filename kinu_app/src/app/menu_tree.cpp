@@ -27,7 +27,8 @@ MenuEntry item(std::string label, actions::MenuCommand command, std::uint8_t che
 MenuEntry item_hover(std::string label, actions::MenuCommand command, std::string hover) {
   return item(std::move(label), command, check_none, std::move(hover));
 }
-MenuEntry checked(std::string label, actions::MenuCommand command, bool on, std::optional<std::string> hover = std::nullopt) {
+MenuEntry checked(std::string label, actions::MenuCommand command, bool on,
+                  std::optional<std::string> hover = std::nullopt) {
   return item(std::move(label), command, on ? check_on : check_off, std::move(hover));
 }
 MenuEntry separator() { return MenuEntry{entry::Separator{}}; }
@@ -35,7 +36,7 @@ MenuEntry separator() { return MenuEntry{entry::Separator{}}; }
 MenuEntry listed(actions::MenuItem listed_item) {
   const std::uint8_t check = listed_item.check == actions::MenuCheck::Checked     ? check_on
                              : listed_item.check == actions::MenuCheck::Unchecked ? check_off
-                                                                         : check_none;
+                                                                                  : check_none;
   return item(std::move(listed_item.label), listed_item.command, check);
 }
 void append_listed(std::vector<MenuEntry>& rows, std::vector<actions::MenuItem> items) {
@@ -46,7 +47,8 @@ MenuEntry submenu(std::string_view title, std::vector<MenuEntry> entries) {
 }
 
 // Plain items, each labelled as given.
-std::vector<MenuEntry> plain(std::initializer_list<std::pair<const char*, actions::MenuCommand>> rows) {
+std::vector<MenuEntry> plain(
+    std::initializer_list<std::pair<const char*, actions::MenuCommand>> rows) {
   std::vector<MenuEntry> out;
   out.reserve(rows.size());
   for (const auto& [label, command] : rows) out.push_back(item(label, command));
@@ -54,7 +56,8 @@ std::vector<MenuEntry> plain(std::initializer_list<std::pair<const char*, action
 }
 
 // The newest step of an undo or redo list, as "{verb} {label}"; none for an empty list.
-std::optional<std::string> step_hover(std::string_view verb, const std::vector<core::UndoEntry>& steps) {
+std::optional<std::string> step_hover(std::string_view verb,
+                                      const std::vector<core::UndoEntry>& steps) {
   if (steps.empty()) return std::nullopt;
   return std::string(verb) + " " + steps.back().label;
 }
@@ -63,7 +66,8 @@ std::vector<MenuEntry> file_menu() {
   using A = actions::ActionId;
   std::vector<MenuEntry> export_rows{
       item_hover("Export Image\u2026", A::ExportImage, "One frame as a PNG image"),
-      item_hover("Export Movie\u2026", A::ExportPngSequence, "A PNG sequence: one image per frame, transparency kept"),
+      item_hover("Export Movie\u2026", A::ExportPngSequence,
+                 "A PNG sequence: one image per frame, transparency kept"),
       item_hover("Export Video/Media\u2026", A::ExportVideo,
                  "MP4 (H.264) or WebM (VP9) through ffmpeg, which must be installed"),
       item("Export Animated GIF\u2026", A::ExportGif),
@@ -72,8 +76,12 @@ std::vector<MenuEntry> file_menu() {
       item("Export Audio (WAV)\u2026", A::ExportAudio),
       item("Export SVG Frame\u2026", A::ExportSvg),
   };
-  std::vector<MenuEntry> rows{item("New\u2026", A::NewDocument), item("Open", A::Open), MenuEntry{entry::OpenRecent{}},
-                              item("Close", A::CloseTab), item("Save", A::Save), item("Save As\u2026", A::SaveAs),
+  std::vector<MenuEntry> rows{item("New\u2026", A::NewDocument),
+                              item("Open", A::Open),
+                              MenuEntry{entry::OpenRecent{}},
+                              item("Close", A::CloseTab),
+                              item("Save", A::Save),
+                              item("Save As\u2026", A::SaveAs),
                               separator()};
   rows.push_back(submenu("Import", plain({{"Import to Stage\u2026", A::ImportToStage},
                                           {"Import to Library\u2026", A::ImportToLibrary}})));
@@ -109,7 +117,8 @@ std::vector<MenuEntry> edit_menu(const doc::DocSession& s) {
                                             {"Clear Frames", A::ClearFrames},
                                             {"Select All Frames", A::SelectAllFrames}})));
   rows.push_back(separator());
-  rows.push_back(item(s.edit_context.is_root() ? "Edit Symbols" : "Edit Document", A::ToggleEditSymbols));
+  rows.push_back(
+      item(s.edit_context.is_root() ? "Edit Symbols" : "Edit Document", A::ToggleEditSymbols));
   rows.push_back(item("Edit Selected", A::EditSelectedSymbol));
   rows.push_back(item("Edit in Place", A::EditInPlace));
   rows.push_back(separator());
@@ -125,9 +134,12 @@ std::vector<MenuEntry> view_menu(const App& app) {
   using A = actions::ActionId;
   const prefs::StageView& sv = app.settings().prefs.stage_view.of(app.settings().prefs.workspace);
   std::vector<MenuEntry> magnification{
-      item_hover("Fit in Window", A::ZoomFit, "Fit the whole stage in the window (the stage rotation is reset)"),
-      item_hover("Center the Stage", A::CenterStage, "Scroll the stage to the middle, keeping the zoom"),
-      checked("Clip to Stage", A::ToggleClipToStage, sv.clip_to_stage, "Hide artwork that lies outside the stage"),
+      item_hover("Fit in Window", A::ZoomFit,
+                 "Fit the whole stage in the window (the stage rotation is reset)"),
+      item_hover("Center the Stage", A::CenterStage,
+                 "Scroll the stage to the middle, keeping the zoom"),
+      checked("Clip to Stage", A::ToggleClipToStage, sv.clip_to_stage,
+              "Hide artwork that lies outside the stage"),
       separator(),
   };
   std::vector<actions::MenuItem> below;
@@ -138,29 +150,35 @@ std::vector<MenuEntry> view_menu(const App& app) {
   actions::push_zoom_items_above(magnification_presets, above);
   append_listed(magnification, std::move(above));
   magnification.push_back(separator());
-  magnification.push_back(item_hover("Show Frame", A::ShowFrame, "Show the whole stage, keeping the stage rotation"));
+  magnification.push_back(
+      item_hover("Show Frame", A::ShowFrame, "Show the whole stage, keeping the stage rotation"));
   magnification.push_back(item_hover(
       "Show All", A::ShowAll,
       "Show everything on the current frame. An empty frame shows the whole stage; inside a symbol, an empty frame is "
       "centered on the symbol's registration point."));
 
   std::vector<MenuEntry> guides{
-      checked("Show Guides", A::ToggleGuides, sv.show_guides, "Show the guides pulled from the rulers"),
-      checked("Lock Guides", A::LockGuides, sv.lock_guides,
-              "Locked guides cannot be dragged, nor dragged off the stage to remove them. New guides can still be "
-              "pulled from a ruler, and Clear Guides still removes every guide, locked or not."),
+      checked("Show Guides", A::ToggleGuides, sv.show_guides,
+              "Show the guides pulled from the rulers"),
+      checked(
+          "Lock Guides", A::LockGuides, sv.lock_guides,
+          "Locked guides cannot be dragged, nor dragged off the stage to remove them. New guides can still be "
+          "pulled from a ruler, and Clear Guides still removes every guide, locked or not."),
       item_hover("Clear Guides", A::ClearGuides, "Remove every guide (one undo step)"),
   };
   std::vector<MenuEntry> rows{item("Zoom In", A::ZoomIn), item("Zoom Out", A::ZoomOut)};
   rows.push_back(submenu("Magnification", std::move(magnification)));
   rows.push_back(separator());
-  rows.push_back(checked("Rulers", A::ToggleRulers, sv.rulers,
-                         "Rulers along the top and left of the stage. Drag from a ruler onto the stage to add a guide."));
+  rows.push_back(checked(
+      "Rulers", A::ToggleRulers, sv.rulers,
+      "Rulers along the top and left of the stage. Drag from a ruler onto the stage to add a guide."));
   rows.push_back(submenu("Guides", std::move(guides)));
-  rows.push_back(submenu("Snapping", {checked("Snap to Guides", A::ToggleSnapToGuides, sv.snap_to_guides,
-                                              "Shapes, lines, pen points and moved objects snap to visible guides")}));
+  rows.push_back(submenu(
+      "Snapping", {checked("Snap to Guides", A::ToggleSnapToGuides, sv.snap_to_guides,
+                           "Shapes, lines, pen points and moved objects snap to visible guides")}));
   rows.push_back(separator());
-  for (const actions::ActionId a : {A::RotateViewCw, A::RotateViewCcw, A::ResetViewRotation}) rows.push_back(item(actions::command_label(a), a));
+  for (const actions::ActionId a : {A::RotateViewCw, A::RotateViewCcw, A::ResetViewRotation})
+    rows.push_back(item(actions::command_label(a), a));
   rows.push_back(separator());
   rows.push_back(checked("Onion Skin", A::ToggleOnion, app.settings().prefs.onion.enabled));
   rows.push_back(checked("Camera Preview", A::ToggleCameraPreview, app.views().camera_preview));
@@ -170,10 +188,15 @@ std::vector<MenuEntry> view_menu(const App& app) {
 
 std::vector<MenuEntry> insert_menu() {
   using A = actions::ActionId;
-  std::vector<MenuEntry> timeline{item("Layer", A::NewLayer), MenuEntry{entry::LayerFolder{}}, separator(),
-                                  item("Frame", A::InsertFrame), item("Keyframe", A::InsertKeyframe),
-                                  item("Blank Keyframe", A::InsertBlankKeyframe), separator(),
-                                  item("Paint Layer", A::NewPaintLayer), item("Audio Layer", A::NewAudioLayer),
+  std::vector<MenuEntry> timeline{item("Layer", A::NewLayer),
+                                  MenuEntry{entry::LayerFolder{}},
+                                  separator(),
+                                  item("Frame", A::InsertFrame),
+                                  item("Keyframe", A::InsertKeyframe),
+                                  item("Blank Keyframe", A::InsertBlankKeyframe),
+                                  separator(),
+                                  item("Paint Layer", A::NewPaintLayer),
+                                  item("Audio Layer", A::NewAudioLayer),
                                   item("Camera Layer", A::NewCameraLayer)};
   std::vector<MenuEntry> rows{item("New Symbol\u2026", A::NewSymbol), separator(),
                               item("Create Classic Tween", A::CreateClassicTween),
@@ -188,11 +211,14 @@ std::vector<MenuEntry> modify_menu(const App& app) {
   const auto align = [](const char* label, Op op, std::optional<std::string> hover = std::nullopt) {
     return item(label, actions::MenuCommand::align(op), check_none, std::move(hover));
   };
-  std::vector<MenuEntry> timeline{item("Reverse Frames", A::ReverseFrames), separator(),
+  std::vector<MenuEntry> timeline{item("Reverse Frames", A::ReverseFrames),
+                                  separator(),
                                   item("Convert to Keyframes", A::ConvertToKeyframes),
                                   item("Clear Keyframe", A::ClearKeyframe),
-                                  item("Convert to Blank Keyframes", A::ConvertToBlankKeyframes), separator(),
-                                  item("Remove Tween", A::RemoveTween), separator(),
+                                  item("Convert to Blank Keyframes", A::ConvertToBlankKeyframes),
+                                  separator(),
+                                  item("Remove Tween", A::RemoveTween),
+                                  separator(),
                                   item("Repair Camera Keyframes\u2026", A::RepairCameraKeys)};
   std::vector<MenuEntry> aligns{
       align("Left", Op::Left),
@@ -203,8 +229,10 @@ std::vector<MenuEntry> modify_menu(const App& app) {
       align("Vertical Center", Op::VerticalCenter),
       align("Bottom", Op::Bottom),
       separator(),
-      align("Distribute Widths", Op::DistributeHorizontalCenter, "Centres at even steps, left to right"),
-      align("Distribute Heights", Op::DistributeVerticalCenter, "Centres at even steps, top to bottom"),
+      align("Distribute Widths", Op::DistributeHorizontalCenter,
+            "Centres at even steps, left to right"),
+      align("Distribute Heights", Op::DistributeVerticalCenter,
+            "Centres at even steps, top to bottom"),
       align("Make Same Width", Op::MatchWidth),
       align("Make Same Height", Op::MatchHeight),
       separator(),
@@ -239,11 +267,13 @@ std::vector<MenuEntry> control_menu(const App& app) {
 
 std::vector<MenuEntry> window_menu(const App& app) {
   std::vector<MenuEntry> rows;
-  append_listed(rows, actions::menu_panels_collect(prefs::classic_window_menu_panels(prefs::ClassicMenuGroup::Main), app.current_layout(),
-                                          app.views().open_flyout));
+  append_listed(rows, actions::menu_panels_collect(
+                          prefs::classic_window_menu_panels(prefs::ClassicMenuGroup::Main),
+                          app.current_layout(), app.views().open_flyout));
   rows.push_back(separator());
   std::vector<actions::MenuItem> more;
-  actions::menu_panel_entries(prefs::classic_window_menu_panels(prefs::ClassicMenuGroup::More), app.current_layout(), app.views().open_flyout, more);
+  actions::menu_panel_entries(prefs::classic_window_menu_panels(prefs::ClassicMenuGroup::More),
+                              app.current_layout(), app.views().open_flyout, more);
   append_listed(rows, std::move(more));
   rows.push_back(separator());
   rows.push_back(submenu("Workspaces", workspace_entries(app.settings().prefs.workspace)));
@@ -257,10 +287,11 @@ std::vector<MenuEntry> window_menu(const App& app) {
 
 std::vector<MenuEntry> help_menu() {
   using A = actions::ActionId;
-  std::vector<MenuEntry> diagnostics{checked("Record Diagnostics", A::DiagRecord, diag::diag_is_recording()),
-                                     item("Export Bug Report\u2026", A::DiagExport), separator(),
-                                     item("Open Diagnostics Folder", A::DiagOpenFolder),
-                                     item("Delete Diagnostic Recordings", A::DiagDelete)};
+  std::vector<MenuEntry> diagnostics{
+      checked("Record Diagnostics", A::DiagRecord, diag::diag_is_recording()),
+      item("Export Bug Report\u2026", A::DiagExport), separator(),
+      item("Open Diagnostics Folder", A::DiagOpenFolder),
+      item("Delete Diagnostic Recordings", A::DiagDelete)};
   std::vector<MenuEntry> rows{item("Keyboard Shortcuts\u2026", A::KeyboardShortcuts), separator()};
   rows.push_back(submenu("Diagnostics", std::move(diagnostics)));
   rows.push_back(separator());
@@ -284,9 +315,11 @@ std::vector<TopMenu> classic_menu_tree(const App& app) {
   tree.push_back({"View", view_menu(app)});
   tree.push_back({"Insert", insert_menu()});
   tree.push_back({"Modify", modify_menu(app)});
-  tree.push_back({"Commands", {item_hover("Run Command\u2026", actions::ActionId::RunCommandScript,
-                                          "Run a JSON command script (the format of 'kinu run') on this document as "
-                                          "one undo step")}});
+  tree.push_back(
+      {"Commands",
+       {item_hover("Run Command\u2026", actions::ActionId::RunCommandScript,
+                   "Run a JSON command script (the format of 'kinu run') on this document as "
+                   "one undo step")}});
   tree.push_back({"Control", control_menu(app)});
   tree.push_back({"Window", window_menu(app)});
   tree.push_back({"Help", help_menu()});
@@ -294,12 +327,15 @@ std::vector<TopMenu> classic_menu_tree(const App& app) {
 }
 
 std::vector<MenuEntry> workspace_entries(prefs::WorkspaceKind current) {
-  constexpr prefs::WorkspaceKind presets[] = {prefs::WorkspaceKind::Modern, prefs::WorkspaceKind::Classic};
+  constexpr prefs::WorkspaceKind presets[] = {prefs::WorkspaceKind::Modern,
+                                              prefs::WorkspaceKind::Classic};
   std::vector<MenuEntry> rows;
   append_listed(rows, actions::workspace_preset_names(presets, current));
   rows.push_back(separator());
-  rows.push_back(item_hover("Reset \"" + actions::command_label(actions::MenuCommand::workspace(current)) + "\"", actions::ActionId::ResetWorkspace,
-                            "Restore this workspace's default panel layout; documents and shortcuts are kept"));
+  rows.push_back(item_hover(
+      "Reset \"" + actions::command_label(actions::MenuCommand::workspace(current)) + "\"",
+      actions::ActionId::ResetWorkspace,
+      "Restore this workspace's default panel layout; documents and shortcuts are kept"));
   return rows;
 }
 

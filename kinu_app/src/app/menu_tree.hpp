@@ -59,8 +59,8 @@ struct OpenDocuments {
 }  // namespace entry
 
 struct MenuEntry {
-  std::variant<entry::Item, entry::Submenu, entry::Separator, entry::OpenRecent, entry::LayerFolder, entry::DarkTheme,
-               entry::OpenDocuments>
+  std::variant<entry::Item, entry::Submenu, entry::Separator, entry::OpenRecent, entry::LayerFolder,
+               entry::DarkTheme, entry::OpenDocuments>
       kind;
   bool operator==(const MenuEntry&) const = default;
 };
@@ -82,8 +82,8 @@ struct SetDarkTheme {
 };
 struct LeaveHome {};
 }  // namespace pick
-using MenuPick = std::variant<pick::Run, pick::OpenRecent, pick::SwitchDocument, pick::AddLayerFolder,
-                              pick::SetDarkTheme, pick::LeaveHome>;
+using MenuPick = std::variant<pick::Run, pick::OpenRecent, pick::SwitchDocument,
+                              pick::AddLayerFolder, pick::SetDarkTheme, pick::LeaveHome>;
 
 struct TopMenu {
   std::string_view title;

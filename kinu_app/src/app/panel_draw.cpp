@@ -42,8 +42,10 @@ void library(App& app, ui::Context& ctx, const feature::FeatureContext& fc) {
   }
   // The Classic library takes the whole area, and its keys only while no dialog but the pen
   // diagnostics and no Layer Properties window is up.
-  const ui::ScreenRect region = ui::ScreenRect::from_min_size(widgets::cursor_screen_pos(), widgets::available_size());
-  const bool keys_allowed = (!app.dialogs().dialog || app.only_unblocking_dialog()) && !fc.layer_properties_showing;
+  const ui::ScreenRect region =
+      ui::ScreenRect::from_min_size(widgets::cursor_screen_pos(), widgets::available_size());
+  const bool keys_allowed =
+      (!app.dialogs().dialog || app.only_unblocking_dialog()) && !fc.layer_properties_showing;
   feature::FeatureContext library_fc = fc;
   library_fc.render_cache = &app.media().render_cache;
   panels_classic::classic_library_panel_show(library_fc, app.views().library, region, keys_allowed);
@@ -71,13 +73,19 @@ void timeline(App& app, ui::Context&, const feature::FeatureContext& fc) {
   widgets::reserve_space(region.size());
 }
 
-void colour(App&, ui::Context&, const feature::FeatureContext& fc) { colour_ui::classic_colour_panel(fc); }
-void swatches(App&, ui::Context&, const feature::FeatureContext& fc) { colour_ui::swatches_panel_show(fc); }
+void colour(App&, ui::Context&, const feature::FeatureContext& fc) {
+  colour_ui::classic_colour_panel(fc);
+}
+void swatches(App&, ui::Context&, const feature::FeatureContext& fc) {
+  colour_ui::swatches_panel_show(fc);
+}
 void align(App&, ui::Context&, const feature::FeatureContext& fc) { panels::align_panel(fc); }
 void info(App& app, ui::Context&, const feature::FeatureContext& fc) {
   panels::info_panel(fc, app.views().info, doc::last_canvas_rect(), app.media().render_cache);
 }
-void transform(App&, ui::Context&, const feature::FeatureContext& fc) { panels::transform_panel(fc); }
+void transform(App&, ui::Context&, const feature::FeatureContext& fc) {
+  panels::transform_panel(fc);
+}
 
 using Draw = void (*)(App&, ui::Context&, const feature::FeatureContext&);
 // In the kinds' order, one for each row of the panel table.
@@ -103,7 +111,8 @@ static_assert(in_kind_order(), "one draw function for each panel kind, in the ki
 
 }  // namespace
 
-void draw_panel(App& app, ui::Context& ctx, const feature::FeatureContext& fc, prefs::PanelKind panel) {
+void draw_panel(App& app, ui::Context& ctx, const feature::FeatureContext& fc,
+                prefs::PanelKind panel) {
   draws[static_cast<std::size_t>(panel)].second(app, ctx, fc);
 }
 

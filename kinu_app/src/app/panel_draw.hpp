@@ -10,6 +10,7 @@ class App;
 
 // Draws `panel`'s body where the workspace frame placed the cursor, with `fc` reading the active
 // session and posting to its outbox.
-void draw_panel(App& app, ui::Context& ctx, const feature::FeatureContext& fc, prefs::PanelKind panel);
+void draw_panel(App& app, ui::Context& ctx, const feature::FeatureContext& fc,
+                prefs::PanelKind panel);
 
 }  // namespace kinu::app

@@ -41,7 +41,8 @@ void start_playback(Documents& documents, Media& media, Settings& settings) {
     if (built.mix && !built.mix->clips.empty() && media.audio_output) {
       const core::Fps fps = s.history.document().stage.fps;
       std::optional<audio::LoopRange> loop;
-      if (settings.prefs.loop_playback) loop = audio::LoopRange{0, audio::mix_frame_of(length, fps)};
+      if (settings.prefs.loop_playback)
+        loop = audio::LoopRange{0, audio::mix_frame_of(length, fps)};
       media.audio_output->play_from(std::move(built.mix), audio::mix_frame_of(start, fps), loop);
       media.use_audio_clock = true;
     }
@@ -58,7 +59,8 @@ void start_playback(Documents& documents, Media& media, Settings& settings) {
   if (!media.stage_ahead && std::getenv(canvas::no_stage_ahead_env) == nullptr) {
     try {
       // Its bands and the frame loop's go to one set of workers.
-      media.stage_ahead = std::make_unique<canvas::StageAhead>(render::shared_band_workers(media.render_cache));
+      media.stage_ahead =
+          std::make_unique<canvas::StageAhead>(render::shared_band_workers(media.render_cache));
     } catch (const std::system_error&) {
       // Without the thread the canvas renders every frame itself, as it does while stopped.
     }
@@ -80,13 +82,15 @@ void App::stop_playback() { app::stop_playback(documents(), media()); }
 
 void App::audio_scrub_preview(std::uint32_t frame) {
   take_opened_audio(true);
-  if (media().playback || !media().audio_output || !media().sound_cache || documents().docs.empty()) return;
+  if (media().playback || !media().audio_output || !media().sound_cache || documents().docs.empty())
+    return;
   const doc::DocSession& s = active_doc();
   if (!s.edit_context.is_root()) return;
   const core::Document& doc = s.history.document();
-  const bool has_clip = std::any_of(doc.root.layers.begin(), doc.root.layers.end(), [](const core::SharedLayer& l) {
-    return l->kind == core::LayerKind::Audio && !l->clips.empty();
-  });
+  const bool has_clip =
+      std::any_of(doc.root.layers.begin(), doc.root.layers.end(), [](const core::SharedLayer& l) {
+        return l->kind == core::LayerKind::Audio && !l->clips.empty();
+      });
   if (!has_clip) return;
   audio::BuiltMix built = audio::build_mix(doc, *media().sound_cache);
   if (!built.mix || built.mix->clips.empty()) return;
@@ -97,7 +101,8 @@ void App::audio_scrub_preview(std::uint32_t frame) {
   media().audio_output->preview_span(std::move(built.mix), start, end - start);
 }
 
-std::optional<PlaybackClock> playback_clock(const Documents& documents, const Media& media, const Settings& settings) {
+std::optional<PlaybackClock> playback_clock(const Documents& documents, const Media& media,
+                                            const Settings& settings) {
   if (!media.playback || documents.docs.empty()) return std::nullopt;
   const doc::DocSession& s = documents.active_doc();
   PlaybackClock clock;
@@ -125,17 +130,20 @@ std::optional<PlaybackAt> PlaybackClock::at(std::chrono::steady_clock::time_poin
     if (!sound_ended) {
       // The output's position when read, carried forward (never back) to `t` at its sample rate.
       unsigned __int128 played = samples;
-      const auto ahead_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t - read_at).count();
-      if (ahead_ns > 0) played += static_cast<unsigned __int128>(ahead_ns) * 48000u / 1'000'000'000u;
+      const auto ahead_ns =
+          std::chrono::duration_cast<std::chrono::nanoseconds>(t - read_at).count();
+      if (ahead_ns > 0)
+        played += static_cast<unsigned __int128>(ahead_ns) * 48000u / 1'000'000'000u;
       position = played * fps.num / (std::uint64_t{fps.den} * 48000);
     } else {
       ended = true;
     }
   } else {
     const auto elapsed = t - started;
-    const auto ns = std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
-    position = start_frame +
-               static_cast<unsigned __int128>(ns) * fps.num / (static_cast<unsigned __int128>(fps.den) * 1'000'000'000u);
+    const auto ns = std::max<std::int64_t>(
+        0, std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
+    position = start_frame + static_cast<unsigned __int128>(ns) * fps.num /
+                                 (static_cast<unsigned __int128>(fps.den) * 1'000'000'000u);
   }
   if (ended || position >= length) {
     if (loop) return PlaybackAt{static_cast<std::uint32_t>(ended ? 0 : position % length), false};

@@ -31,7 +31,7 @@ struct PlaybackClock {
   std::chrono::steady_clock::time_point started;  // of the run, on the processor's clock
   std::uint32_t start_frame = 0;
   core::Fps fps;
-  std::uint64_t length = 0;   // frames of the timeline played
+  std::uint64_t length = 0;  // frames of the timeline played
   bool loop = false;
   bool sound = false;         // the sound's clock, else the processor's
   bool sound_ended = false;   // the sound's output has stopped
@@ -40,7 +40,8 @@ struct PlaybackClock {
   std::optional<PlaybackAt> at(std::chrono::steady_clock::time_point t) const;
 };
 // The clock of the run of the active document, read now; none while nothing plays.
-std::optional<PlaybackClock> playback_clock(const Documents& documents, const Media& media, const Settings& settings);
+std::optional<PlaybackClock> playback_clock(const Documents& documents, const Media& media,
+                                            const Settings& settings);
 // Takes the output and its status when the worker has finished; with `wait`, waits for it, so
 // that what needs the device (a play, a scrub, the diagnostics) finds it as if opened at start.
 void take_opened_audio(Media& media, bool wait);

@@ -14,7 +14,9 @@
 namespace kinu::app {
 namespace {
 
-std::string nothing_changed(std::string_view error) { return core::finish_sentence(error) + " Nothing was changed."; }
+std::string nothing_changed(std::string_view error) {
+  return core::finish_sentence(error) + " Nothing was changed.";
+}
 
 std::string script_name(const std::filesystem::path& path) {
   const std::filesystem::path name = path.filename();
@@ -29,7 +31,8 @@ bool message_is_note(const core::Command& command) {
 
 }  // namespace
 
-std::expected<std::string, std::string> run_command_file(doc::DocSession& session, const std::filesystem::path& path) {
+std::expected<std::string, std::string> run_command_file(doc::DocSession& session,
+                                                         const std::filesystem::path& path) {
   const std::string name = script_name(path);
   auto commands = core::run_command_script(path);
   if (!commands) return std::unexpected(nothing_changed(commands.error()));
@@ -41,22 +44,28 @@ std::expected<std::string, std::string> run_command_file(doc::DocSession& sessio
     const core::Command& command = (*commands)[i];
     auto outcome = trial.apply(command);
     if (!outcome) {
-      return std::unexpected(nothing_changed("Step " + std::to_string(i + 1) + " (" + command.label() + ") of '" +
-                                             name + "' failed: " + outcome.error().display()));
+      return std::unexpected(nothing_changed("Step " + std::to_string(i + 1) + " (" +
+                                             command.label() + ") of '" + name +
+                                             "' failed: " + outcome.error().display()));
     }
-    const std::optional<std::string> message = message_is_note(command) ? outcome->message : std::nullopt;
-    for (std::string& note : actions::command_script_lines_collect(message, outcome->diagnostics)) notes.push_back(std::move(note));
+    const std::optional<std::string> message =
+        message_is_note(command) ? outcome->message : std::nullopt;
+    for (std::string& note : actions::command_script_lines_collect(message, outcome->diagnostics))
+      notes.push_back(std::move(note));
   }
 
   const std::size_t count = commands->size();
   const std::uint64_t revision = session.history.revision();
-  auto applied = session.apply_command(core::Command::Batch{"Run Command '" + name + "'", std::move(*commands)});
-  if (!applied) return std::unexpected(nothing_changed("'" + name + "' failed: " + applied.error().display()));
+  auto applied = session.apply_command(
+      core::Command::Batch{"Run Command '" + name + "'", std::move(*commands)});
+  if (!applied)
+    return std::unexpected(nothing_changed("'" + name + "' failed: " + applied.error().display()));
 
   std::string text = "Ran " + std::to_string(count) + " command(s) from '" + name + "'";
   text += session.history.revision() != revision ? " as one undo step." : "; they changed nothing.";
   const std::vector<std::string> distinct = actions::distinct_messages(notes);
-  for (std::size_t i = 0; i < distinct.size() && i < run_command_notes_shown; ++i) text += " " + distinct[i];
+  for (std::size_t i = 0; i < distinct.size() && i < run_command_notes_shown; ++i)
+    text += " " + distinct[i];
   if (distinct.size() > run_command_notes_shown) {
     text += " (+" + std::to_string(distinct.size() - run_command_notes_shown) + " more)";
   }
@@ -64,8 +73,11 @@ std::expected<std::string, std::string> run_command_file(doc::DocSession& sessio
 }
 
 void run_command_action(ActionContext& ac) {
-  const file_dialog::FileDialogRequest request{file_dialog::FileDialogKind::OpenOne, "Run Command",
-                                  file_dialog::FileFilter{"Velmora Zizuvora command script", {"json"}}, {}};
+  const file_dialog::FileDialogRequest request{
+      file_dialog::FileDialogKind::OpenOne,
+      "Run Command",
+      file_dialog::FileFilter{"Velmora Zizuvora command script", {"json"}},
+      {}};
   const auto chosen = ac.shell.file_dialog(request);
   if (!chosen || chosen->empty() || ac.documents.docs.empty()) return;
   auto result = run_command_file(ac.documents.active_doc_mut(), chosen->front());

@@ -17,7 +17,8 @@ inline constexpr std::size_t run_command_notes_shown = 5;
 
 // Runs the script on the session as one step named "Run Command '{name}'". Success: what ran and
 // its first notes; failure: why, ending "Nothing was changed." (the session is then unchanged).
-std::expected<std::string, std::string> run_command_file(doc::DocSession& session, const std::filesystem::path& path);
+std::expected<std::string, std::string> run_command_file(doc::DocSession& session,
+                                                         const std::filesystem::path& path);
 
 // The action: the file dialog (never in a scripted run), then run_command_file on the active
 // document, reported as an Info or Error notice.

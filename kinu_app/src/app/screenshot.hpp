@@ -12,12 +12,13 @@
 namespace kinu::app {
 
 // Encodes the image and writes it to `path`, replacing a file of that name; the error's text.
-std::expected<void, std::string> write_screenshot(const std::filesystem::path& path, const ui::WindowImage& image);
+std::expected<void, std::string> write_screenshot(const std::filesystem::path& path,
+                                                  const ui::WindowImage& image);
 
 // The request's callback: writes the image, reports "screenshot saved to {path}" or
 // "screenshot failed: {error}" on standard error, sets `done` either way and wakes the window so
 // that a run with --exit can end. The line written, for tests.
-std::string screenshot_writer(const std::filesystem::path& path, std::atomic<bool>& done, const ui::Waker& waker,
-                              const ui::WindowImage& image);
+std::string screenshot_writer(const std::filesystem::path& path, std::atomic<bool>& done,
+                              const ui::Waker& waker, const ui::WindowImage& image);
 
 }  // namespace kinu::app

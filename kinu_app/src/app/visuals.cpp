@@ -8,7 +8,8 @@ namespace kinu::app {
 
 ui::Visuals visuals_for(const prefs::Prefs& prefs) {
   if (!prefs.dark_theme) return ui::light_visuals();
-  return prefs.workspace == prefs::WorkspaceKind::Classic ? ui::classic_dark_visuals() : ui::dark_visuals();
+  return prefs.workspace == prefs::WorkspaceKind::Classic ? ui::classic_dark_visuals()
+                                                          : ui::dark_visuals();
 }
 
 void apply_visuals(ui::Context& ctx, const prefs::Prefs& prefs) {
@@ -29,14 +30,14 @@ ui::FontId code_face(float size) { return {size, ui::FontFamily::monospace()}; }
 ui::FontId title_face(float size) { return {size, ui::FontFamily::named("Title")}; }
 
 const ui::FontId classic_workspace_faces[] = {
-    interface_face(10.5f), interface_face(11.75f), interface_face(12.0f),  interface_face(12.25f),
-    interface_face(13.0f), interface_face(13.75f), interface_face(14.0f),  code_face(13.0f),
+    interface_face(10.5f), interface_face(11.75f), interface_face(12.0f), interface_face(12.25f),
+    interface_face(13.0f), interface_face(13.75f), interface_face(14.0f), code_face(13.0f),
     title_face(9.5f),      title_face(11.0f),      title_face(12.5f),
 };
 const ui::FontId classic_start_screen_faces[] = {
-    interface_face(10.5f), interface_face(12.25f), interface_face(13.0f),  interface_face(13.75f),
-    interface_face(14.0f), interface_face(15.0f),  interface_face(18.25f), interface_face(19.5f),
-    interface_face(28.75f), code_face(13.0f),      title_face(12.0f),      title_face(12.5f),
+    interface_face(10.5f),  interface_face(12.25f), interface_face(13.0f),  interface_face(13.75f),
+    interface_face(14.0f),  interface_face(15.0f),  interface_face(18.25f), interface_face(19.5f),
+    interface_face(28.75f), code_face(13.0f),       title_face(12.0f),      title_face(12.5f),
 };
 
 }  // namespace

@@ -34,7 +34,8 @@ IconSides icon_sides_for_dpi(std::uint32_t dpi) {
 }
 
 void window_icon(WindowIcons& icons, void* window) {
-  window_icon_at(icons, window, ui::window_dpi(window), [](std::uint32_t side) { return logo::window_icon(side); });
+  window_icon_at(icons, window, ui::window_dpi(window),
+                 [](std::uint32_t side) { return logo::window_icon(side); });
 }
 
 void window_icon_at(WindowIcons& icons, void* window, std::uint32_t dpi, const IconLoader& load) {

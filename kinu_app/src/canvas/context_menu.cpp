@@ -19,29 +19,33 @@ constexpr double hit_tolerance_points = 4.0;
 
 // The element under the pointer becomes the selection, alone, unless it is selected on its layer
 // already: a context click on one element of a multiple selection acts on all of them.
-void select_under_pointer(const feature::FeatureContext& fc, const doc::DocView& view, ui::ScreenRect stage, ui::Vec2 pointer) {
+void select_under_pointer(const feature::FeatureContext& fc, const doc::DocView& view,
+                          ui::ScreenRect stage, ui::Vec2 pointer) {
   const doc::DocSession& session = *fc.session;
   const core::Pt at = doc::screen_to_stage(view, stage.min, pointer);
   const std::optional<core::ItemOwner> hit =
-      core::element_at_point(session.history.document(), session.edit_context, session.current_frame, at.x, at.y,
-                             hit_tolerance_points / view.zoom);
+      core::element_at_point(session.history.document(), session.edit_context,
+                             session.current_frame, at.x, at.y, hit_tolerance_points / view.zoom);
   if (!hit) return;
-  const bool selected = session.active_layer_id == hit->layer &&
-                        std::ranges::find(session.selection, hit->element) != session.selection.end();
+  const bool selected =
+      session.active_layer_id == hit->layer &&
+      std::ranges::find(session.selection, hit->element) != session.selection.end();
   if (selected) return;
   fc.out.select_on_layer(hit->layer, {hit->element});
 }
 
 }  // namespace
 
-void canvas_context_click(const feature::FeatureContext& fc, const tools::ToolState& tools, const doc::DocView& view, ui::ScreenRect stage,
+void canvas_context_click(const feature::FeatureContext& fc, const tools::ToolState& tools,
+                          const doc::DocView& view, ui::ScreenRect stage,
                           const ui::Response& stage_widget) {
   if (fc.session == nullptr || tools.pen_path) return;
   const bool context_click = stage_widget.long_touched || stage_widget.secondary_clicked;
   if (context_click && stage_widget.interact_pointer_pos) {
     select_under_pointer(fc, view, stage, *stage_widget.interact_pointer_pos);
   }
-  classic::classic_context_menu(fc.ui, stage_widget, [&fc](ui::Context& ctx) { stage_context_menu(fc, ctx); });
+  classic::classic_context_menu(fc.ui, stage_widget,
+                                [&fc](ui::Context& ctx) { stage_context_menu(fc, ctx); });
 }
 
 void stage_context_menu(const feature::FeatureContext& fc, ui::Context& ctx) {
@@ -55,7 +59,8 @@ void stage_context_menu(const feature::FeatureContext& fc, ui::Context& ctx) {
     menu_item_with_reason(fc, ctx, actions::ActionId::ExitSymbol, "Back to the Parent Timeline");
   }
   classic::classic_separator(ctx);
-  for (const actions::ActionId action : {actions::ActionId::StageCut, actions::ActionId::StageCopy, actions::ActionId::PasteInCenter}) {
+  for (const actions::ActionId action : {actions::ActionId::StageCut, actions::ActionId::StageCopy,
+                                         actions::ActionId::PasteInCenter}) {
     menu_item_with_reason(fc, ctx, action);
   }
   classic::classic_separator(ctx);
@@ -63,7 +68,8 @@ void stage_context_menu(const feature::FeatureContext& fc, ui::Context& ctx) {
   menu_item_with_reason(fc, ctx, actions::ActionId::Delete);
   classic::arrange_popup_menu(fc, ctx, "Arrange");
   classic::classic_separator(ctx);
-  for (const actions::ActionId action : {actions::ActionId::SelectAll, actions::ActionId::Deselect, actions::ActionId::InvertSelection}) {
+  for (const actions::ActionId action : {actions::ActionId::SelectAll, actions::ActionId::Deselect,
+                                         actions::ActionId::InvertSelection}) {
     menu_item_with_reason(fc, ctx, action);
   }
   classic::classic_separator(ctx);

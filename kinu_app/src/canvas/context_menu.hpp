@@ -15,7 +15,8 @@ namespace kinu::app::canvas {
 // Once per frame, after the pointer handler: the selection of the context click (not while a Pen
 // path is being drawn), then the stage's context menu attached to `stage_widget`, the stage
 // area's response. `stage` is the stage area, `view` the view the frame draws with.
-void canvas_context_click(const feature::FeatureContext& fc, const tools::ToolState& tools, const doc::DocView& view, ui::ScreenRect stage,
+void canvas_context_click(const feature::FeatureContext& fc, const tools::ToolState& tools,
+                          const doc::DocView& view, ui::ScreenRect stage,
                           const ui::Response& stage_widget);
 
 // The body of the stage's context menu, drawn into the open menu `ctx`.

@@ -20,7 +20,8 @@ namespace kinu::app::canvas {
 // opposite side, each of unit length), a scale handle {ax, ay} points along ax·ux + ay·uy, a skew
 // handle along ux on the top and bottom sides (ax 0), else along uy; `origin` is the stage area's
 // top-left corner.
-std::pair<HandleKind, std::uint8_t> handle_octant(const tools::TransformHandle& handle, const tools::SelectionFrame& frame,
+std::pair<HandleKind, std::uint8_t> handle_octant(const tools::TransformHandle& handle,
+                                                  const tools::SelectionFrame& frame,
                                                   const doc::DocView& view, ui::Vec2 origin);
 
 // The hover part of the last Classic cursor request (what lay under the resting pointer), with
@@ -37,6 +38,7 @@ inline constexpr const char* hover_cache_id = "kinu_canvas_hover_cache";
 inline constexpr std::chrono::milliseconds slow_hover{2};
 inline constexpr int slow_hover_wait_factor = 4;
 // The instant until which the cached hover stands in for a new test, when it is later than `now`.
-std::optional<tools::MonotonicInstant> hover_cached_until(const HoverCache& cache, tools::MonotonicInstant now);
+std::optional<tools::MonotonicInstant> hover_cached_until(const HoverCache& cache,
+                                                          tools::MonotonicInstant now);
 
 }  // namespace kinu::app::canvas

@@ -38,9 +38,12 @@ struct Xf {
 };
 // `first`, then `then`.
 Xf compose(const Xf& then, const Xf& first) {
-  return {then.a * first.a + then.c * first.b,  then.b * first.a + then.d * first.b,
-          then.a * first.c + then.c * first.d,  then.b * first.c + then.d * first.d,
-          then.a * first.tx + then.c * first.ty + then.tx, then.b * first.tx + then.d * first.ty + then.ty};
+  return {then.a * first.a + then.c * first.b,
+          then.b * first.a + then.d * first.b,
+          then.a * first.c + then.c * first.d,
+          then.b * first.c + then.d * first.d,
+          then.a * first.tx + then.c * first.ty + then.tx,
+          then.b * first.tx + then.d * first.ty + then.ty};
 }
 Xf translate(double x, double y) { return {1, 0, 0, 1, x, y}; }
 Xf scaling(double k) { return {k, 0, 0, k, 0, 0}; }
@@ -50,7 +53,9 @@ Xf rotation(double deg) {
   return {std::cos(t), std::sin(t), -std::sin(t), std::cos(t), 0, 0};
 }
 // Scaled by k about `at`.
-Xf scale_about(P at, double k) { return compose(translate(at.x, at.y), compose(scaling(k), translate(-at.x, -at.y))); }
+Xf scale_about(P at, double k) {
+  return compose(translate(at.x, at.y), compose(scaling(k), translate(-at.x, -at.y)));
+}
 // Turned by `deg` about the origin, then moved to `to`.
 Xf turn_then_move(double deg, P to) { return compose(translate(to.x, to.y), rotation(deg)); }
 
@@ -71,8 +76,12 @@ std::vector<P> circle_points(P c, double r) {
   }
   return pts;
 }
-Item ring_item(P c, double r, double w) { return {Item::Kind::Stroke, circle_points(c, r), w, true}; }
-std::vector<P> rect_points(double x0, double y0, double x1, double y1) { return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}; }
+Item ring_item(P c, double r, double w) {
+  return {Item::Kind::Stroke, circle_points(c, r), w, true};
+}
+std::vector<P> rect_points(double x0, double y0, double x1, double y1) {
+  return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+}
 void quad_to(std::vector<P>& pts, P control, P to) {
   const P from = pts.back();
   for (int i = 1; i <= curve_steps; ++i) {
@@ -89,7 +98,13 @@ struct Canvas {
   Xf base;
 
   Canvas(std::uint32_t width, std::uint32_t height, Xf base_xf)
-      : w(width), h(height), r(std::size_t{width} * height), g(r.size()), b(r.size()), a(r.size()), base(base_xf) {}
+      : w(width),
+        h(height),
+        r(std::size_t{width} * height),
+        g(r.size()),
+        b(r.size()),
+        a(r.size()),
+        base(base_xf) {}
 
   void blend(std::size_t i, float v, float coverage) {
     r[i] = v * coverage + r[i] * (1 - coverage);
@@ -125,12 +140,14 @@ bool inside_nonzero(std::span<const P> pts, P p) {
 }
 
 bool finite_points(std::span<const P> pts) {
-  return std::all_of(pts.begin(), pts.end(), [](P p) { return std::isfinite(p.x) && std::isfinite(p.y); });
+  return std::all_of(pts.begin(), pts.end(),
+                     [](P p) { return std::isfinite(p.x) && std::isfinite(p.y); });
 }
 
 // One item in pixel space: a polygon filled by the non-zero rule, or a polyline stroked with round
 // caps and joins (every point within half the width of a segment).
-void paint_pixels(Canvas& cv, const std::vector<P>& pts, bool as_fill, double width, bool closed, float value) {
+void paint_pixels(Canvas& cv, const std::vector<P>& pts, bool as_fill, double width, bool closed,
+                  float value) {
   if (pts.empty() || !finite_points(pts) || (as_fill && pts.size() < 3)) return;
   const double half = width / 2;
   double x0 = pts[0].x, y0 = pts[0].y, x1 = x0, y1 = y0;
@@ -143,8 +160,10 @@ void paint_pixels(Canvas& cv, const std::vector<P>& pts, bool as_fill, double wi
   const double grow = as_fill ? 0 : half;
   const auto lo = [](double v) { return static_cast<long long>(std::max(0.0, std::floor(v))); };
   const long long px0 = lo(x0 - grow - 1), py0 = lo(y0 - grow - 1);
-  const long long px1 = std::min<long long>(cv.w, static_cast<long long>(std::max(0.0, std::ceil(x1 + grow + 1))));
-  const long long py1 = std::min<long long>(cv.h, static_cast<long long>(std::max(0.0, std::ceil(y1 + grow + 1))));
+  const long long px1 =
+      std::min<long long>(cv.w, static_cast<long long>(std::max(0.0, std::ceil(x1 + grow + 1))));
+  const long long py1 =
+      std::min<long long>(cv.h, static_cast<long long>(std::max(0.0, std::ceil(y1 + grow + 1))));
   const double half2 = half * half;
   const std::size_t segments = closed ? pts.size() : pts.size() - 1;
   constexpr float per_sample = 1.0f / (samples_per_axis * samples_per_axis);
@@ -165,7 +184,9 @@ void paint_pixels(Canvas& cv, const std::vector<P>& pts, bool as_fill, double wi
           hits += near ? 1 : 0;
         }
       }
-      if (hits > 0) cv.blend(static_cast<std::size_t>(y) * cv.w + static_cast<std::size_t>(x), value, hits * per_sample);
+      if (hits > 0)
+        cv.blend(static_cast<std::size_t>(y) * cv.w + static_cast<std::size_t>(x), value,
+                 hits * per_sample);
     }
   }
 }
@@ -225,7 +246,8 @@ void pixel_rect(Canvas& cv, long long x, long long y, long long w, long long h, 
   }
 }
 
-void pixel_crosshair(Canvas& cv, long long cx, long long cy, long long g, long long o, long long w) {
+void pixel_crosshair(Canvas& cv, long long cx, long long cy, long long g, long long o,
+                     long long w) {
   const long long k = (w - 1) / 2;
   const long long x0 = cx - k, y0 = cy - k, a = o - g;
   pixel_rect(cv, x0 - o - 1, y0 - 1, a + 2, w + 2, white_level);
@@ -249,7 +271,8 @@ void eraser_badge(Canvas& cv, P centre) {
 // --- The design-grid shapes.
 
 std::vector<Item> arrow() {
-  return {fill({{3, 3}, {3, 19}, {6.9, 15.3}, {9.6, 21.4}, {12.3, 20.2}, {9.7, 14.3}, {14.7, 14.3}})};
+  return {
+      fill({{3, 3}, {3, 19}, {6.9, 15.3}, {9.6, 21.4}, {12.3, 20.2}, {9.7, 14.3}, {14.7, 14.3}})};
 }
 const Xf small_arrow = scale_about({3, 3}, 0.62);
 const Xf badge_at = translate(20.5, 22);
@@ -275,7 +298,8 @@ std::vector<Item> pointing_hand() {
 std::vector<Item> pen_nib_body() {
   std::vector<P> pts{{0, 0}};
   quad_to(pts, {4, 5}, {5, 10});
-  for (const P p : {P{3.1, 13.6}, P{3.1, 19}, P{-3.1, 19}, P{-3.1, 13.6}, P{-5, 10}}) pts.push_back(p);
+  for (const P p : {P{3.1, 13.6}, P{3.1, 19}, P{-3.1, 19}, P{-3.1, 13.6}, P{-5, 10}})
+    pts.push_back(p);
   quad_to(pts, {-4, 5}, {0, 0});
   pts.pop_back();  // the curve ends where the outline began
   return {fill(std::move(pts))};
@@ -291,14 +315,15 @@ void pen_nib(Canvas& cv) {
 void dropper(Canvas& cv) {
   const Xf at = turn_then_move(-45, {4, 27});
   draw_cursor_items(cv,
-                    {fill({{0, -0.7}, {14, -2.4}, {14, 2.4}, {0, 0.7}}), fill(rect_points(14, -4.3, 16.6, 4.3)),
-                     stroke(6.2, {{19.4, 0}, {23.4, 0}})},
+                    {fill({{0, -0.7}, {14, -2.4}, {14, 2.4}, {0, 0.7}}),
+                     fill(rect_points(14, -4.3, 16.6, 4.3)), stroke(6.2, {{19.4, 0}, {23.4, 0}})},
                     false, at);
   draw_plain(cv, {fill({{2.6, -0.4}, {13, -1.5}, {13, 1.5}, {2.6, 0.4}})}, white_level, at);
 }
 
 void zoom(Canvas& cv, bool plus) {
-  draw_cursor_items(cv, {stroke(3.6, {{19, 19}, {27, 27}}), fill(circle_points({13, 13}, 8.6))}, false, {});
+  draw_cursor_items(cv, {stroke(3.6, {{19, 19}, {27, 27}}), fill(circle_points({13, 13}, 8.6))},
+                    false, {});
   draw_plain(cv, {fill(circle_points({13, 13}, 6.8))}, white_level, {});
   std::vector<Item> bars{stroke(1.9, {{9.2, 13}, {16.8, 13}})};
   if (plus) bars.push_back(stroke(1.9, {{13, 9.2}, {13, 16.8}}));
@@ -329,14 +354,24 @@ void design_shape(Canvas& cv, const ToolCursor& c) {
         const double t = (171.0 + i * 288.0 / 28.0) * std::numbers::pi / 180.0;
         arc.push_back({19.5 + 6.3 * std::cos(t), 20 + 6.3 * std::sin(t)});
       }
-      draw_cursor_items(cv, {stroke(1.9, std::move(arc)), fill({{13.9711, 25.5028}, {17.92, 29.9757}, {19.1089, 22.4692}})},
+      draw_cursor_items(cv,
+                        {stroke(1.9, std::move(arc)),
+                         fill({{13.9711, 25.5028}, {17.92, 29.9757}, {19.1089, 22.4692}})},
                         false, none);
       break;
     }
     case CursorKind::Scale:
       draw_cursor_items(cv,
-                        {fill({{-10.5, 0}, {-5, -4.3}, {-5, -0.95}, {5, -0.95}, {5, -4.3}, {10.5, 0}, {5, 4.3}, {5, 0.95},
-                               {-5, 0.95}, {-5, 4.3}})},
+                        {fill({{-10.5, 0},
+                               {-5, -4.3},
+                               {-5, -0.95},
+                               {5, -0.95},
+                               {5, -4.3},
+                               {10.5, 0},
+                               {5, 4.3},
+                               {5, 0.95},
+                               {-5, 0.95},
+                               {-5, 4.3}})},
                         false, turn_then_move(c.octant * 22.5, {16, 16}));
       break;
     case CursorKind::Skew:
@@ -347,31 +382,35 @@ void design_shape(Canvas& cv, const ToolCursor& c) {
       break;
     case CursorKind::PointingHand: draw_cursor_items(cv, pointing_hand(), true, none); break;
     case CursorKind::Scrub:
-      draw_cursor_items(cv, pointing_hand(), true, compose(translate(16 - 12.5, 0), scale_about({12.5, 2.4}, 0.86)));
+      draw_cursor_items(cv, pointing_hand(), true,
+                        compose(translate(16 - 12.5, 0), scale_about({12.5, 2.4}, 0.86)));
       draw_cursor_items(cv, {fill({{4.5, 6.6}, {11, 2.8}, {11, 10.4}})}, false, none);
       draw_cursor_items(cv, {fill({{27.5, 6.6}, {21, 2.8}, {21, 10.4}})}, false, none);
       break;
     case CursorKind::Hand:
-      draw_cursor_items(cv,
-                        {fill({{9.8, 15}, {22.2, 15}, {22.8, 21}, {20, 27.5}, {12, 27.5}, {9.4, 23}}),
-                         stroke(2.8, {{11, 16}, {9.2, 7.6}}), stroke(2.8, {{14.8, 15}, {14, 4.6}}),
-                         stroke(2.8, {{18.6, 15}, {18.8, 5.4}}), stroke(2.6, {{22, 16.5}, {23.6, 9}}),
-                         stroke(2.8, {{10, 22}, {4.6, 15.8}})},
-                        true, none);
+      draw_cursor_items(
+          cv,
+          {fill({{9.8, 15}, {22.2, 15}, {22.8, 21}, {20, 27.5}, {12, 27.5}, {9.4, 23}}),
+           stroke(2.8, {{11, 16}, {9.2, 7.6}}), stroke(2.8, {{14.8, 15}, {14, 4.6}}),
+           stroke(2.8, {{18.6, 15}, {18.8, 5.4}}), stroke(2.6, {{22, 16.5}, {23.6, 9}}),
+           stroke(2.8, {{10, 22}, {4.6, 15.8}})},
+          true, none);
       break;
     case CursorKind::HandClosed:
-      draw_cursor_items(cv,
-                        {fill({{9.4, 13.6}, {22.8, 13.6}, {23.4, 20}, {20.6, 26}, {12, 26}, {9.2, 21}}),
-                         stroke(2.8, {{10.8, 13.6}, {10.8, 11.6}}), stroke(2.8, {{14.6, 12.8}, {14.6, 10.8}}),
-                         stroke(2.8, {{18.4, 12.8}, {18.4, 10.8}}), stroke(2.6, {{22, 13.6}, {22, 12}}),
-                         stroke(2.8, {{9.4, 19}, {7, 16}})},
-                        true, none);
+      draw_cursor_items(
+          cv,
+          {fill({{9.4, 13.6}, {22.8, 13.6}, {23.4, 20}, {20.6, 26}, {12, 26}, {9.2, 21}}),
+           stroke(2.8, {{10.8, 13.6}, {10.8, 11.6}}), stroke(2.8, {{14.6, 12.8}, {14.6, 10.8}}),
+           stroke(2.8, {{18.4, 12.8}, {18.4, 10.8}}), stroke(2.6, {{22, 13.6}, {22, 12}}),
+           stroke(2.8, {{9.4, 19}, {7, 16}})},
+          true, none);
       break;
     case CursorKind::IBeam:
-      draw_cursor_items(cv,
-                        {stroke(1.3, {{16, 6.5}, {16, 25.5}}), stroke(1.3, {{12.8, 6.5}, {19.2, 6.5}}),
-                         stroke(1.3, {{12.8, 25.5}, {19.2, 25.5}})},
-                        true, none);
+      draw_cursor_items(
+          cv,
+          {stroke(1.3, {{16, 6.5}, {16, 25.5}}), stroke(1.3, {{12.8, 6.5}, {19.2, 6.5}}),
+           stroke(1.3, {{12.8, 25.5}, {19.2, 25.5}})},
+          true, none);
       break;
     case CursorKind::Pen: pen_nib(cv); break;
     case CursorKind::PenStart: {
@@ -393,7 +432,9 @@ void design_shape(Canvas& cv, const ToolCursor& c) {
         handle.push_back({5.8 * std::cos(t), -5 + 5.8 * std::sin(t)});
       }
       const Xf at = turn_then_move(32, {19, 19});
-      draw_cursor_items(cv, {stroke(1.3, std::move(handle)), fill({{-6.6, -5}, {6.6, -5}, {4.9, 7}, {-4.9, 7}})}, false, at);
+      draw_cursor_items(
+          cv, {stroke(1.3, std::move(handle)), fill({{-6.6, -5}, {6.6, -5}, {4.9, 7}, {-4.9, 7}})},
+          false, at);
       draw_plain(cv, {stroke(1, {{-4.8, -3.2}, {4.8, -3.2}})}, white_level, at);
       draw_cursor_items(cv, {fill(circle_points({7.6, 22.5}, 1.9))}, false, none);
       break;
@@ -409,7 +450,9 @@ void design_shape(Canvas& cv, const ToolCursor& c) {
   }
 }
 
-std::uint8_t to_byte(float v) { return static_cast<std::uint8_t>(std::clamp(std::round(v * 255.0f), 0.0f, 255.0f)); }
+std::uint8_t to_byte(float v) {
+  return static_cast<std::uint8_t>(std::clamp(std::round(v * 255.0f), 0.0f, 255.0f));
+}
 
 // Straight alpha: each colour channel divided by alpha; fully transparent pixels stay 0.
 CursorImage finish(const Canvas& cv, std::uint32_t hot_x, std::uint32_t hot_y) {
@@ -433,7 +476,9 @@ long long round_half_away(double v) { return static_cast<long long>(std::round(v
 
 std::optional<CursorImage> tool_cursor_pixmap(const ToolCursor& c, float display_scale) {
   if (c.kind == CursorKind::Arrow) return std::nullopt;
-  const double s = std::clamp(std::isfinite(display_scale) ? static_cast<double>(display_scale) : 1.0, min_scale, max_scale);
+  const double s =
+      std::clamp(std::isfinite(display_scale) ? static_cast<double>(display_scale) : 1.0, min_scale,
+                 max_scale);
   const long long w = std::max(round_half_away(s), 1LL);
   if (c.kind == CursorKind::Crosshair || c.kind == CursorKind::BigRing) {
     const long long n = static_cast<long long>(std::ceil(design_side * s)) | 1;
@@ -458,7 +503,8 @@ std::optional<CursorImage> tool_cursor_pixmap(const ToolCursor& c, float display
     }
     const double badge_offset = 4 * s + std::max(5 * s, r * 0.70710677);
     const double e = c.eraser ? badge_offset + 7.2 * s + 1 : 0.0;
-    const long long m = static_cast<long long>(std::ceil(std::max({e, r + 3, static_cast<double>(w + o + 2)})));
+    const long long m =
+        static_cast<long long>(std::ceil(std::max({e, r + 3, static_cast<double>(w + o + 2)})));
     if (2.0 * m >= max_side) return std::nullopt;
     const auto n = static_cast<std::uint32_t>(2 * m + 1);
     Canvas cv(n, n, Xf{});
@@ -479,7 +525,8 @@ std::optional<CursorImage> tool_cursor_pixmap(const ToolCursor& c, float display
   Canvas cv(n, n, scaling(s));
   design_shape(cv, c);
   const DesignPoint hot = design_hot_spot(c.kind).value_or(DesignPoint{});
-  return finish(cv, static_cast<std::uint32_t>(std::floor(s * hot.x)), static_cast<std::uint32_t>(std::floor(s * hot.y)));
+  return finish(cv, static_cast<std::uint32_t>(std::floor(s * hot.x)),
+                static_cast<std::uint32_t>(std::floor(s * hot.y)));
 }
 
 }  // namespace kinu::app::canvas

@@ -21,9 +21,10 @@ namespace kinu::app::canvas {
 namespace {
 
 constexpr std::array<std::string_view, cursor_kind_count> kind_names{
-    "Arrow", "Scrub", "IBeam", "PointingHand", "Select", "SelectMove", "Subselect", "SubselectPath",
-    "Scale", "Rotate", "Skew", "TransformPoint", "Crosshair", "Pen", "PenStart", "Ring",
-    "BigRing", "Bucket", "Dropper", "DropperOver", "Hand", "HandClosed", "ZoomIn", "ZoomOut"};
+    "Arrow",     "Scrub",         "IBeam",    "PointingHand", "Select",  "SelectMove",
+    "Subselect", "SubselectPath", "Scale",    "Rotate",       "Skew",    "TransformPoint",
+    "Crosshair", "Pen",           "PenStart", "Ring",         "BigRing", "Bucket",
+    "Dropper",   "DropperOver",   "Hand",     "HandClosed",   "ZoomIn",  "ZoomOut"};
 
 bool has_octant(CursorKind k) { return k == CursorKind::Scale || k == CursorKind::Skew; }
 bool has_eraser(CursorKind k) { return k == CursorKind::Ring || k == CursorKind::BigRing; }
@@ -60,22 +61,27 @@ ToolCursor tool_rule(const CanvasCursorInput& in) {
   using H = CursorHover::Kind;
   switch (tools::tool_row(in.tool).cursor) {
     case tools::ToolCursorRule::Select:
-      return ToolCursor::of(in.hover.kind == H::Object ? CursorKind::SelectMove : CursorKind::Select);
+      return ToolCursor::of(in.hover.kind == H::Object ? CursorKind::SelectMove
+                                                       : CursorKind::Select);
     case tools::ToolCursorRule::Subselect:
-      return ToolCursor::of(in.hover.kind == H::PathPart ? CursorKind::SubselectPath : CursorKind::Subselect);
+      return ToolCursor::of(in.hover.kind == H::PathPart ? CursorKind::SubselectPath
+                                                         : CursorKind::Subselect);
     case tools::ToolCursorRule::Transform:
       if (in.hover.kind == H::Object) return ToolCursor::of(CursorKind::SelectMove);
       if (in.hover.kind == H::Handle) return handle_cursor(in.hover.handle, in.hover.octant);
       return ToolCursor::of(CursorKind::Select);
     case tools::ToolCursorRule::Ring: return ring_cursor(in.ring_px, false);
     case tools::ToolCursorRule::EraserRing: return ring_cursor(in.ring_px, true);
-    case tools::ToolCursorRule::Pen: return ToolCursor::of(in.pen_path_here ? CursorKind::Pen : CursorKind::PenStart);
+    case tools::ToolCursorRule::Pen:
+      return ToolCursor::of(in.pen_path_here ? CursorKind::Pen : CursorKind::PenStart);
     case tools::ToolCursorRule::Crosshair: return ToolCursor::of(CursorKind::Crosshair);
     case tools::ToolCursorRule::Bucket: return ToolCursor::of(CursorKind::Bucket);
     case tools::ToolCursorRule::Dropper:
-      return ToolCursor::of(in.hover.kind == H::Pickable ? CursorKind::DropperOver : CursorKind::Dropper);
+      return ToolCursor::of(in.hover.kind == H::Pickable ? CursorKind::DropperOver
+                                                         : CursorKind::Dropper);
     case tools::ToolCursorRule::Hand: return ToolCursor::of(CursorKind::Hand);
-    case tools::ToolCursorRule::Zoom: return ToolCursor::of(in.alt ? CursorKind::ZoomOut : CursorKind::ZoomIn);
+    case tools::ToolCursorRule::Zoom:
+      return ToolCursor::of(in.alt ? CursorKind::ZoomOut : CursorKind::ZoomIn);
   }
   return ToolCursor::of(CursorKind::Select);
 }
@@ -101,10 +107,11 @@ std::optional<ui::CustomCursor> cached_icon(CursorUpdateState& st, const CursorK
     it->second.last_use = st.cache_tick;
     return it->second.icon;
   }
-  const std::optional<CursorImage> image = tool_cursor_pixmap(key.cursor, static_cast<float>(key.scale100) / 100.0f);
+  const std::optional<CursorImage> image =
+      tool_cursor_pixmap(key.cursor, static_cast<float>(key.scale100) / 100.0f);
   if (!image) return std::nullopt;
-  std::optional<ui::CustomCursor> icon =
-      ui::CustomCursor::from_rgba(image->width, image->height, image->rgba, image->hot_x, image->hot_y);
+  std::optional<ui::CustomCursor> icon = ui::CustomCursor::from_rgba(
+      image->width, image->height, image->rgba, image->hot_x, image->hot_y);
   if (!icon) return std::nullopt;
   ++st.cursors_made;
   if (st.cache.size() >= cursor_cache_max) {
@@ -120,9 +127,13 @@ std::optional<ui::CustomCursor> cached_icon(CursorUpdateState& st, const CursorK
   return icon;
 }
 
-std::uint8_t guide_octant(core::GuideAxis axis) { return axis == core::GuideAxis::Horizontal ? 4 : 0; }
+std::uint8_t guide_octant(core::GuideAxis axis) {
+  return axis == core::GuideAxis::Horizontal ? 4 : 0;
+}
 
-std::pair<HandleKind, std::uint8_t> frame_handle(const tools::TransformHandle& h, const tools::SelectionFrame& frame, const CanvasScope& c) {
+std::pair<HandleKind, std::uint8_t> frame_handle(const tools::TransformHandle& h,
+                                                 const tools::SelectionFrame& frame,
+                                                 const CanvasScope& c) {
   return handle_octant(h, frame, c.view, c.origin);
 }
 
@@ -130,8 +141,10 @@ CursorDrag drag_of(const CanvasScope& c) {
   using K = CursorDrag::Kind;
   const tools::Gesture& g = c.tools.gesture;
   if (tools::gesture_idle(g)) return {K::Idle};
-  if (std::holds_alternative<tools::gesture::Stroke>(g) || std::holds_alternative<tools::gesture::ShapeDrag>(g) ||
-      std::holds_alternative<tools::gesture::EraseStroke>(g) || std::holds_alternative<tools::gesture::EraseObjects>(g) ||
+  if (std::holds_alternative<tools::gesture::Stroke>(g) ||
+      std::holds_alternative<tools::gesture::ShapeDrag>(g) ||
+      std::holds_alternative<tools::gesture::EraseStroke>(g) ||
+      std::holds_alternative<tools::gesture::EraseObjects>(g) ||
       std::holds_alternative<tools::gesture::PenPath>(g)) {
     return {K::Drawing};
   }
@@ -140,7 +153,8 @@ CursorDrag drag_of(const CanvasScope& c) {
   if (std::holds_alternative<tools::gesture::PivotDrag>(g)) return {K::Handle, HandleKind::Pivot};
   if (std::holds_alternative<tools::gesture::NodeEdit>(g)) return {K::NodeEdit};
   if (std::holds_alternative<tools::gesture::Pan>(g)) return {K::Panning};
-  if (const auto* d = std::get_if<tools::gesture::GuideDrag>(&g)) return {K::GuideDrag, HandleKind::Move, guide_octant(d->current.axis)};
+  if (const auto* d = std::get_if<tools::gesture::GuideDrag>(&g))
+    return {K::GuideDrag, HandleKind::Move, guide_octant(d->current.axis)};
   const auto& t = std::get<tools::gesture::Transform>(g);
   const auto [kind, octant] = frame_handle(t.handle, t.frame, c);
   return {K::Handle, kind, octant};
@@ -161,29 +175,39 @@ CursorHover hover_of(const CanvasScope& c, tools::ToolKind tool, ui::Vec2 pointe
   const doc::DocSession& s = c.session();
   const core::Document& doc = s.history.document();
   const core::Pt at = c.stage_point(pointer);
-  if (const auto guide = guide_at_pointer(c, tool, at)) return {K::Guide, HandleKind::Move, guide_octant(guide->axis)};
+  if (const auto guide = guide_at_pointer(c, tool, at))
+    return {K::Guide, HandleKind::Move, guide_octant(guide->axis)};
   const auto element_here = [&] {
-    return core::element_at_point(doc, s.edit_context, s.current_frame, at.x, at.y, gestures::pick_reach_pt / c.view.zoom);
+    return core::element_at_point(doc, s.edit_context, s.current_frame, at.x, at.y,
+                                  gestures::pick_reach_pt / c.view.zoom);
   };
   // What the tool's cursor rule tells apart.
   switch (tools::tool_row(tool).cursor) {
-    case tools::ToolCursorRule::Select: return element_here() ? CursorHover{K::Object} : CursorHover{};
+    case tools::ToolCursorRule::Select:
+      return element_here() ? CursorHover{K::Object} : CursorHover{};
     case tools::ToolCursorRule::Subselect: {
       const core::Layer* layer = s.active_layer();
       for (const core::ElementId id : s.selection) {
-        const core::Element* e = layer != nullptr ? layer->element_at(s.current_frame, id) : nullptr;
+        const core::Element* e =
+            layer != nullptr ? layer->element_at(s.current_frame, id) : nullptr;
         const auto* path = e != nullptr ? std::get_if<core::VectorPath>(&e->type) : nullptr;
         std::optional<tools::SelectedNode> node;
-        if (s.node_selection && s.node_selection->first == id) node = tools::SelectedNode{id, s.node_selection->second};
-        if (path != nullptr && tools::path_node_near_pointer(*path, id, c.view, c.origin, pointer, node)) return {K::PathPart};
+        if (s.node_selection && s.node_selection->first == id)
+          node = tools::SelectedNode{id, s.node_selection->second};
+        if (path != nullptr &&
+            tools::path_node_near_pointer(*path, id, c.view, c.origin, pointer, node))
+          return {K::PathPart};
       }
       const auto owner = element_here();
-      return owner && path_element(doc, s, owner->element) ? CursorHover{K::PathPart} : CursorHover{};
+      return owner && path_element(doc, s, owner->element) ? CursorHover{K::PathPart}
+                                                           : CursorHover{};
     }
     case tools::ToolCursorRule::Transform: {
       const gestures::SelectionQuery q = gestures::selection_query(s);
-      if (const auto pivot = gestures::selection_transform_point(q, c.state.kept_frame, c.state.stored_pivot)) {
-        if ((doc::stage_to_screen(c.view, c.origin, *pivot) - pointer).length() <= gestures::pivot_reach_pt) {
+      if (const auto pivot =
+              gestures::selection_transform_point(q, c.state.kept_frame, c.state.stored_pivot)) {
+        if ((doc::stage_to_screen(c.view, c.origin, *pivot) - pointer).length() <=
+            gestures::pivot_reach_pt) {
           return {K::Handle, HandleKind::Pivot};
         }
       }
@@ -195,7 +219,8 @@ CursorHover hover_of(const CanvasScope& c, tools::ToolKind tool, ui::Vec2 pointe
       }
       return element_here() ? CursorHover{K::Object} : CursorHover{};
     }
-    case tools::ToolCursorRule::Dropper: return element_here() ? CursorHover{K::Pickable} : CursorHover{};
+    case tools::ToolCursorRule::Dropper:
+      return element_here() ? CursorHover{K::Pickable} : CursorHover{};
     case tools::ToolCursorRule::Ring:
     case tools::ToolCursorRule::EraserRing:
     case tools::ToolCursorRule::Pen:
@@ -222,7 +247,8 @@ std::uint16_t ring_px_of(const CanvasScope& c, tools::ToolKind tool) {
 
 }  // namespace
 
-std::optional<tools::MonotonicInstant> hover_cached_until(const HoverCache& cache, tools::MonotonicInstant now) {
+std::optional<tools::MonotonicInstant> hover_cached_until(const HoverCache& cache,
+                                                          tools::MonotonicInstant now) {
   if (!cache.started || cache.took < slow_hover) return std::nullopt;
   const tools::MonotonicInstant until = *cache.started + cache.took * slow_hover_wait_factor;
   if (until <= now) return std::nullopt;
@@ -244,7 +270,8 @@ CursorHover throttled_hover(const CanvasScope& c, tools::ToolKind tool, ui::Vec2
   HoverCache fresh;
   fresh.hover = hover_of(c, tool, pointer);
   fresh.started = started;
-  fresh.took = std::max(std::chrono::steady_clock::now() - started, std::chrono::steady_clock::duration::zero());
+  fresh.took = std::max(std::chrono::steady_clock::now() - started,
+                        std::chrono::steady_clock::duration::zero());
   memory.insert(id, fresh);
   return fresh.hover;
 }
@@ -259,19 +286,22 @@ std::optional<CanvasCursorInput> canvas_cursor_input(const CanvasScope& c, const
   const bool idle = in.drag.kind == CursorDrag::Kind::Idle;
   if (!f.pointer || (idle && !f.hovered)) return std::nullopt;
   in.tool = t.tool;
-  if (std::holds_alternative<tools::gesture::EraseStroke>(t.gesture) || std::holds_alternative<tools::gesture::EraseObjects>(t.gesture)) {
+  if (std::holds_alternative<tools::gesture::EraseStroke>(t.gesture) ||
+      std::holds_alternative<tools::gesture::EraseObjects>(t.gesture)) {
     in.tool = tools::ToolKind::Eraser;
   } else if (idle) {
     in.tool = tools::effective_tool(t, f.keys.ctrl || f.keys.command, f.keys.alt);
-  } else if (const auto* s = std::get_if<tools::gesture::Stroke>(&t.gesture); s != nullptr && s->eraser_end) {
+  } else if (const auto* s = std::get_if<tools::gesture::Stroke>(&t.gesture);
+             s != nullptr && s->eraser_end) {
     in.tool = tools::ToolKind::Eraser;
   }
   if (idle && !c.fc.playing) in.hover = throttled_hover(c, in.tool, *f.pointer);
   in.ring_px = ring_px_of(c, in.tool);
   in.alt = f.keys.alt;
   const doc::DocSession& s = c.session();
-  in.pen_path_here = t.pen_path && t.pen_path->session == s.session_id && t.pen_path->tl == s.edit_context &&
-                     s.active_layer_id == t.pen_path->layer && t.pen_path->frame == s.current_frame;
+  in.pen_path_here = t.pen_path && t.pen_path->session == s.session_id &&
+                     t.pen_path->tl == s.edit_context && s.active_layer_id == t.pen_path->layer &&
+                     t.pen_path->frame == s.current_frame;
   in.motion_pick = t.motion_path_pick.has_value();
   return in;
 }
@@ -301,7 +331,8 @@ std::string cursor_text(const ToolCursor& c) {
   std::string text(kind_names[static_cast<std::size_t>(c.kind)]);
   const char* eraser = c.eraser ? "true" : "false";
   if (has_octant(c.kind)) text += "(" + std::to_string(c.octant) + ")";
-  if (c.kind == CursorKind::Ring) text += " { px: " + std::to_string(c.px) + ", eraser: " + eraser + " }";
+  if (c.kind == CursorKind::Ring)
+    text += " { px: " + std::to_string(c.px) + ", eraser: " + eraser + " }";
   if (c.kind == CursorKind::BigRing) text += std::string(" { eraser: ") + eraser + " }";
   return text;
 }
@@ -380,7 +411,8 @@ std::uint8_t handle_octant(double dx, double dy) {
   return static_cast<std::uint8_t>(static_cast<int>(std::round(deg * 8.0 / 180.0)) % 8);
 }
 
-std::pair<HandleKind, std::uint8_t> handle_octant(const tools::TransformHandle& handle, const tools::SelectionFrame& frame,
+std::pair<HandleKind, std::uint8_t> handle_octant(const tools::TransformHandle& handle,
+                                                  const tools::SelectionFrame& frame,
                                                   const doc::DocView& view, ui::Vec2 origin) {
   const core::Rect& r = frame.local;
   const double mx = (r.x0 + r.x1) / 2;
@@ -396,18 +428,21 @@ std::pair<HandleKind, std::uint8_t> handle_octant(const tools::TransformHandle& 
   if (const auto* s = std::get_if<tools::TransformHandle::Scale>(&handle.kind)) {
     const core::Pt ux = axis({r.x0, my}, {r.x1, my});
     const core::Pt uy = axis({mx, r.y0}, {mx, r.y1});
-    return {HandleKind::Scale, handle_octant(s->ax * ux.x + s->ay * uy.x, s->ax * ux.y + s->ay * uy.y)};
+    return {HandleKind::Scale,
+            handle_octant(s->ax * ux.x + s->ay * uy.x, s->ax * ux.y + s->ay * uy.y)};
   }
   if (const auto* s = std::get_if<tools::TransformHandle::Skew>(&handle.kind)) {
     const core::Pt u = s->ax == 0 ? axis({r.x0, my}, {r.x1, my}) : axis({mx, r.y0}, {mx, r.y1});
     return {HandleKind::Skew, handle_octant(u.x, u.y)};
   }
-  if (std::holds_alternative<tools::TransformHandle::Rotate>(handle.kind)) return {HandleKind::Rotate, 0};
+  if (std::holds_alternative<tools::TransformHandle::Rotate>(handle.kind))
+    return {HandleKind::Rotate, 0};
   return {HandleKind::Move, 0};
 }
 
 std::size_t CursorKeyHash::operator()(const CursorKey& k) const {
-  const std::uint64_t v = static_cast<std::uint64_t>(pack_cursor(k.cursor).packed) << 16 | k.scale100;
+  const std::uint64_t v =
+      static_cast<std::uint64_t>(pack_cursor(k.cursor).packed) << 16 | k.scale100;
   return std::hash<std::uint64_t>{}(v);
 }
 
@@ -433,8 +468,9 @@ void tool_cursor_update(ui::Context& ctx, CursorUpdateState& st, bool classic, v
   // 6. The display scale in hundredths.
   const float scale = ctx.native_pixels_per_point();
   const std::uint16_t scale100 =
-      std::isfinite(scale) && scale > 0 ? static_cast<std::uint16_t>(std::clamp(std::round(scale * 100.0f), 0.0f, 65535.0f))
-                                        : std::uint16_t{100};
+      std::isfinite(scale) && scale > 0
+          ? static_cast<std::uint16_t>(std::clamp(std::round(scale * 100.0f), 0.0f, 65535.0f))
+          : std::uint16_t{100};
   const auto fallback = [&] {
     if (request) cursors.set_icon(standard_cursor(*request));
   };

@@ -23,9 +23,30 @@ namespace kinu::app::canvas {
 
 // A kind's code is its place here.
 enum class CursorKind : std::uint8_t {
-  Arrow, Scrub, IBeam, PointingHand, Select, SelectMove, Subselect, SubselectPath, Scale, Rotate, Skew,
-  TransformPoint, Crosshair, Pen, PenStart, Ring, BigRing, Bucket, Dropper, DropperOver, Hand, HandClosed,
-  ZoomIn, ZoomOut,
+  Arrow,
+  Scrub,
+  IBeam,
+  PointingHand,
+  Select,
+  SelectMove,
+  Subselect,
+  SubselectPath,
+  Scale,
+  Rotate,
+  Skew,
+  TransformPoint,
+  Crosshair,
+  Pen,
+  PenStart,
+  Ring,
+  BigRing,
+  Bucket,
+  Dropper,
+  DropperOver,
+  Hand,
+  HandClosed,
+  ZoomIn,
+  ZoomOut,
 };
 inline constexpr std::uint8_t cursor_kind_count = 24;
 // The code of "no cursor" in the packed form.
@@ -42,9 +63,15 @@ struct ToolCursor {
   bool eraser = false;      // Ring, BigRing: with the eraser badge
 
   static ToolCursor of(CursorKind kind) { return {kind}; }
-  static ToolCursor scale(std::uint8_t octant) { return {CursorKind::Scale, static_cast<std::uint8_t>(octant % 8)}; }
-  static ToolCursor skew(std::uint8_t octant) { return {CursorKind::Skew, static_cast<std::uint8_t>(octant % 8)}; }
-  static ToolCursor ring(std::uint16_t px, bool eraser) { return {CursorKind::Ring, 0, px, eraser}; }
+  static ToolCursor scale(std::uint8_t octant) {
+    return {CursorKind::Scale, static_cast<std::uint8_t>(octant % 8)};
+  }
+  static ToolCursor skew(std::uint8_t octant) {
+    return {CursorKind::Skew, static_cast<std::uint8_t>(octant % 8)};
+  }
+  static ToolCursor ring(std::uint16_t px, bool eraser) {
+    return {CursorKind::Ring, 0, px, eraser};
+  }
   static ToolCursor big_ring(bool eraser) { return {CursorKind::BigRing, 0, 0, eraser}; }
   bool operator==(const ToolCursor&) const = default;
 };
@@ -68,7 +95,16 @@ std::optional<DesignPoint> design_hot_spot(CursorKind kind);
 // What the canvas hands its choice.
 enum class HandleKind : std::uint8_t { Move, Scale, Rotate, Skew, Pivot };
 struct CursorDrag {
-  enum class Kind : std::uint8_t { Idle, Drawing, Panning, MovingObjects, Marquee, NodeEdit, GuideDrag, Handle };
+  enum class Kind : std::uint8_t {
+    Idle,
+    Drawing,
+    Panning,
+    MovingObjects,
+    Marquee,
+    NodeEdit,
+    GuideDrag,
+    Handle
+  };
   Kind kind = Kind::Idle;
   HandleKind handle = HandleKind::Move;  // Handle
   std::uint8_t octant = 0;               // GuideDrag, Handle
@@ -85,8 +121,9 @@ struct CanvasCursorInput {
   CursorHover hover;
   tools::ToolKind tool = tools::ToolKind::Selection;  // the effective tool
   bool alt = false;
-  bool pen_path_here = false;  // a pen path is being built in this document, timeline, layer and frame
-  bool motion_pick = false;    // waiting for the user to pick a motion path
+  bool pen_path_here =
+      false;  // a pen path is being built in this document, timeline, layer and frame
+  bool motion_pick = false;  // waiting for the user to pick a motion path
 };
 ToolCursor canvas_cursor_choice(const CanvasCursorInput& in);
 
@@ -118,7 +155,7 @@ inline constexpr std::size_t cursor_cache_max = 96;
 
 // What the application keeps of the cursor between frames.
 struct CursorUpdateState {
-  std::optional<ToolCursor> current_key;      // the kind last applied
+  std::optional<ToolCursor> current_key;         // the kind last applied
   std::optional<ui::CustomCursor> current_icon;  // the custom cursor last applied
   std::uint16_t current_scale100 = 0;
   bool pointer_was_in = false;

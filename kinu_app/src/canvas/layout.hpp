@@ -32,11 +32,11 @@ inline constexpr float first_fit_room = 64.0f;
 inline constexpr float symbol_fit_margin = 48.0f;
 
 struct CanvasLayout {
-  ui::ScreenRect canvas;  // R: the whole area of the panel
-  float inset = 0;        // 0, or ruler_inset_pt
-  float rail = 0;         // the Classic rails' width, 0 in Modern
-  ui::ScreenRect stage;   // A: the origin of every mapping
-  ui::ScreenRect ruler_top;   // meaningful while inset > 0
+  ui::ScreenRect canvas;     // R: the whole area of the panel
+  float inset = 0;           // 0, or ruler_inset_pt
+  float rail = 0;            // the Classic rails' width, 0 in Modern
+  ui::ScreenRect stage;      // A: the origin of every mapping
+  ui::ScreenRect ruler_top;  // meaningful while inset > 0
   ui::ScreenRect ruler_left;
 };
 CanvasLayout canvas_layout(ui::ScreenRect canvas, bool rulers_on, bool classic);
@@ -50,8 +50,8 @@ struct RulerStep {
 RulerStep ruler_step(double scale);
 
 struct RulerTick {
-  float at = 0;           // screen coordinate along the ruler
-  float length = 0;       // fraction of the ruler's thickness
+  float at = 0;                     // screen coordinate along the ruler
+  float length = 0;                 // fraction of the ruler's thickness
   std::optional<long long> number;  // at major ticks, the stage position
 };
 // The ticks over the screen span [lo, hi] of a ruler whose stage coordinate s lies at
@@ -74,16 +74,19 @@ struct RailSpans {
 };
 // The stage (or, editing a symbol without the stage behind it, a box of the stage's size about
 // the origin) grown by classic_rail_reach, mapped by the view matrix, against the stage area.
-RailSpans classic_rail_spans(const doc::DocView& view, ui::Vec2 area_size, double stage_w, double stage_h, bool around_origin);
+RailSpans classic_rail_spans(const doc::DocView& view, ui::Vec2 area_size, double stage_w,
+                             double stage_h, bool around_origin);
 
 // The held-frame hint of the active layer at `frame`; none on a keyframe, during playback, without
 // a layer, on an audio or folder layer, or where no keyframe holds.
-std::optional<std::string> held_frame_hint_text(const core::Layer* layer, std::uint32_t frame, bool playing,
-                                                bool auto_keyframe);
+std::optional<std::string> held_frame_hint_text(const core::Layer* layer, std::uint32_t frame,
+                                                bool playing, bool auto_keyframe);
 
 // The notice shown while the rulers are on but the canvas is too small, and its hover text.
-inline constexpr const char* rulers_need_room_text = "Rulers hidden: the stage area is too small for them";
+inline constexpr const char* rulers_need_room_text =
+    "Rulers hidden: the stage area is too small for them";
 std::string rulers_need_room_hover();
-inline constexpr const char* rotated_rulers_text = "Rotated view: the rulers show positions when the rotation is 0\u00b0";
+inline constexpr const char* rotated_rulers_text =
+    "Rotated view: the rulers show positions when the rotation is 0\u00b0";
 
 }  // namespace kinu::app::canvas

@@ -34,7 +34,9 @@ double wrap_deg(double v) {
   return r - 180.0;
 }
 
-ui::Vec2 screen(const OverlayInput& in, core::Pt p) { return doc::stage_to_screen(in.view, in.area.min, p); }
+ui::Vec2 screen(const OverlayInput& in, core::Pt p) {
+  return doc::stage_to_screen(in.view, in.area.min, p);
+}
 
 void segment(OverlayList& out, ui::Vec2 a, ui::Vec2 b, float width, ui::Color colour) {
   out.push_back(overlay::Segment{a, b, width, colour});
@@ -49,10 +51,11 @@ void rotation_readout(const OverlayInput& in, OverlayList& out) {
   if (!in.classic) return;
   const auto* t = std::get_if<tools::gesture::Transform>(&in.tools.gesture);
   if (t == nullptr) return;
-  const std::optional<std::string> text = rotation_readout_text(*t, gestures::rotate_snap_option(in.prefs));
+  const std::optional<std::string> text =
+      rotation_readout_text(*t, gestures::rotate_snap_option(in.prefs));
   if (!text) return;
-  out.push_back(overlay::Text{screen(in, t->current) + readout_offset, false, *text, readout_text_size, ui::Color::white,
-                              overlay_colour(0x000000be)});
+  out.push_back(overlay::Text{screen(in, t->current) + readout_offset, false, *text,
+                              readout_text_size, ui::Color::white, overlay_colour(0x000000be)});
 }
 
 // Where the last paint bucket press found its fill leaking, while that document is unchanged.
@@ -106,7 +109,8 @@ void camera_frame(const OverlayInput& in, OverlayList& out) {
   const double turn = -cam->rot / deg_per_rad;
   const double z = cam->zoom;
   // M(p) = z · R(−rot) · (p − (x, y)) + (W / 2, H / 2).
-  core::Affine m{z * std::cos(turn), z * std::sin(turn), -z * std::sin(turn), z * std::cos(turn), 0, 0};
+  core::Affine m{
+      z * std::cos(turn), z * std::sin(turn), -z * std::sin(turn), z * std::cos(turn), 0, 0};
   const core::Pt moved = m.apply({-cam->x, -cam->y});
   m.tx = moved.x + w / 2;
   m.ty = moved.y + h / 2;
@@ -115,22 +119,25 @@ void camera_frame(const OverlayInput& in, OverlayList& out) {
   const std::optional<core::Affine> inv = m.inverse();
   if (!inv) return;
   const ui::Color orange = overlay_colour(0xff8c1aff);
-  const std::array<core::Pt, 4> corners{core::Pt{0, 0}, core::Pt{w, 0}, core::Pt{w, h}, core::Pt{0, h}};
+  const std::array<core::Pt, 4> corners{core::Pt{0, 0}, core::Pt{w, 0}, core::Pt{w, h},
+                                        core::Pt{0, h}};
   std::array<ui::Vec2, 4> q;
   for (std::size_t i = 0; i < 4; ++i) q[i] = screen(in, inv->apply(corners[i]));
   for (std::size_t i = 0; i < 4; ++i) segment(out, q[i], q[(i + 1) % 4], 1.5f, orange);
   cross(out, screen(in, {cam->x, cam->y}), camera_cross_arm, 1.0f, orange);
-  out.push_back(overlay::Text{q[0] + ui::Vec2{4, 2}, false, "Camera", camera_text_size, orange, std::nullopt});
+  out.push_back(overlay::Text{q[0] + ui::Vec2{4, 2}, false, "Camera", camera_text_size, orange,
+                              std::nullopt});
 }
 
 void render_note(const OverlayInput& in, OverlayList& out) {
   if (in.render_notes.empty()) return;
-  out.push_back(overlay::Text{{in.area.min.x + render_note_inset, in.area.max.y - render_note_inset},
-                              true,
-                              "\u26a0 " + in.render_notes.front(),
-                              render_note_size,
-                              overlay_colour(0xf0aa28ff),
-                              std::nullopt});
+  out.push_back(
+      overlay::Text{{in.area.min.x + render_note_inset, in.area.max.y - render_note_inset},
+                    true,
+                    "\u26a0 " + in.render_notes.front(),
+                    render_note_size,
+                    overlay_colour(0xf0aa28ff),
+                    std::nullopt});
 }
 
 }  // namespace
@@ -140,7 +147,8 @@ ui::Color overlay_colour(std::uint32_t rrggbbaa) {
   const auto channel = [a](std::uint32_t c) {
     return static_cast<std::uint8_t>(std::lround(static_cast<double>(c) * a / 255.0));
   };
-  return ui::Color::from_premultiplied(channel(rrggbbaa >> 24 & 0xff), channel(rrggbbaa >> 16 & 0xff),
+  return ui::Color::from_premultiplied(channel(rrggbbaa >> 24 & 0xff),
+                                       channel(rrggbbaa >> 16 & 0xff),
                                        channel(rrggbbaa >> 8 & 0xff), static_cast<std::uint8_t>(a));
 }
 
@@ -162,12 +170,13 @@ void classic_pivot_mark(OverlayList& out, ui::Vec2 at) {
   out.push_back(overlay::Ring{at, 3.7f, 1.2f, overlay_colour(0x282828ff)});
 }
 
-void box_outline(OverlayList& out, const doc::DocView& view, ui::Vec2 origin, const core::Rect& r, const core::Affine& m,
-                 ui::Color colour) {
-  const std::array<core::Pt, 4> corners{core::Pt{r.x0, r.y0}, core::Pt{r.x1, r.y0}, core::Pt{r.x1, r.y1},
-                                        core::Pt{r.x0, r.y1}};
+void box_outline(OverlayList& out, const doc::DocView& view, ui::Vec2 origin, const core::Rect& r,
+                 const core::Affine& m, ui::Color colour) {
+  const std::array<core::Pt, 4> corners{core::Pt{r.x0, r.y0}, core::Pt{r.x1, r.y0},
+                                        core::Pt{r.x1, r.y1}, core::Pt{r.x0, r.y1}};
   std::array<ui::Vec2, 4> q;
-  for (std::size_t i = 0; i < 4; ++i) q[i] = doc::stage_to_screen(view, origin, m.apply(corners[i]));
+  for (std::size_t i = 0; i < 4; ++i)
+    q[i] = doc::stage_to_screen(view, origin, m.apply(corners[i]));
   for (std::size_t i = 0; i < 4; ++i) segment(out, q[i], q[(i + 1) % 4], 1.0f, colour);
 }
 
@@ -202,8 +211,10 @@ std::array<ui::Vec2, 4> offset_quad(const std::array<ui::Vec2, 4>& p, float e) {
   return out;
 }
 
-std::optional<std::string> rotation_readout_text(const tools::gesture::Transform& t, std::optional<gestures::RotateSnap> snap) {
-  if (!std::holds_alternative<tools::TransformHandle::Rotate>(t.handle.kind) || t.alt) return std::nullopt;
+std::optional<std::string> rotation_readout_text(const tools::gesture::Transform& t,
+                                                 std::optional<gestures::RotateSnap> snap) {
+  if (!std::holds_alternative<tools::TransformHandle::Rotate>(t.handle.kind) || t.alt)
+    return std::nullopt;
   if (t.current.x == t.start.x && t.current.y == t.start.y) return std::nullopt;
   const core::Pt p = t.pivot;
   const double a0 = std::atan2(t.start.y - p.y, t.start.x - p.x);
@@ -262,10 +273,11 @@ void paint_overlays(const ui::Painter& p, const OverlayList& shapes) {
       if (t->text.empty()) continue;
       const ui::FontId f = ui::FontId::proportional(t->size);
       const ui::Vec2 extent = p.text_size(t->text, f);
-      const ui::Vec2 top_left = t->anchor_left_bottom ? ui::Vec2{t->at.x, t->at.y - extent.y} : t->at;
+      const ui::Vec2 top_left =
+          t->anchor_left_bottom ? ui::Vec2{t->at.x, t->at.y - extent.y} : t->at;
       if (t->backing) {
-        p.rect_filled({top_left - ui::Vec2{4, 2}, top_left + extent + ui::Vec2{4, 2}}, ui::Rounding::from_points(3),
-                      *t->backing);
+        p.rect_filled({top_left - ui::Vec2{4, 2}, top_left + extent + ui::Vec2{4, 2}},
+                      ui::Rounding::from_points(3), *t->backing);
       }
       p.text(top_left, ui::Align2::left_top(), t->text, f, t->colour);
     } else if (const auto* q = std::get_if<overlay::Quads>(&shape)) {
@@ -275,7 +287,8 @@ void paint_overlays(const ui::Painter& p, const OverlayList& shapes) {
       for (const overlay::Quads::Quad& quad : q->quads) {
         const auto base = static_cast<std::uint32_t>(mesh.vertices.size());
         const ui::ScreenRect& r = quad.rect;
-        for (const ui::Vec2 v : {r.min, ui::Vec2{r.max.x, r.min.y}, r.max, ui::Vec2{r.min.x, r.max.y}}) {
+        for (const ui::Vec2 v :
+             {r.min, ui::Vec2{r.max.x, r.min.y}, r.max, ui::Vec2{r.min.x, r.max.y}}) {
           mesh.vertices.push_back({v, {}, quad.colour});
         }
         for (const std::uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) mesh.indices.push_back(base + i);

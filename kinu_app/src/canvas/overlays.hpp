@@ -76,23 +76,24 @@ struct Quads {
   std::vector<Quad> quads;
 };
 }  // namespace overlay
-using OverlayShape =
-    std::variant<overlay::Segment, overlay::Ring, overlay::Disc, overlay::Box, overlay::Text, overlay::Quads>;
+using OverlayShape = std::variant<overlay::Segment, overlay::Ring, overlay::Disc, overlay::Box,
+                                  overlay::Text, overlay::Quads>;
 using OverlayList = std::vector<OverlayShape>;
 
 // The marks the selection overlays share. `ppp`: the toolkit's pixels per point.
 void classic_cross_mark(OverlayList& out, ui::Vec2 at, bool small, float ppp);
 void classic_pivot_mark(OverlayList& out, ui::Vec2 at);
 // The local rectangle's corners through the matrix and the view, joined by four 1-point segments.
-void box_outline(OverlayList& out, const doc::DocView& view, ui::Vec2 origin, const core::Rect& rect, const core::Affine& m,
-                 ui::Color colour);
+void box_outline(OverlayList& out, const doc::DocView& view, ui::Vec2 origin,
+                 const core::Rect& rect, const core::Affine& m, ui::Color colour);
 // The four screen corners pushed outward by `e`, each edge staying parallel; unchanged for a quad
 // of area below 1.
 std::array<ui::Vec2, 4> offset_quad(const std::array<ui::Vec2, 4>& corners, float e);
 
 // The rotation readout's text in the Classic workspace during a Rotate drag without Alt; none
 // otherwise. `snap`: the Classic rotation snap when on.
-std::optional<std::string> rotation_readout_text(const tools::gesture::Transform& t, std::optional<gestures::RotateSnap> snap);
+std::optional<std::string> rotation_readout_text(const tools::gesture::Transform& t,
+                                                 std::optional<gestures::RotateSnap> snap);
 
 // Everything one frame's overlays read.
 struct OverlayInput {
@@ -100,7 +101,7 @@ struct OverlayInput {
   const tools::ToolState& tools;
   const prefs::Prefs& prefs;
   bool classic = false;
-  doc::DocView view;        // the view the frame draws with
+  doc::DocView view;    // the view the frame draws with
   ui::ScreenRect area;  // the stage area: its top-left corner is the origin of every mapping
   float ppp = 1;
   std::span<const std::string> render_notes;  // of the last stage render

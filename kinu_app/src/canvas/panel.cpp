@@ -50,8 +50,8 @@ RulerColours ruler_colours(bool dark) {
 }
 
 // A text on a rounded background `pad` points beyond it; returns the background.
-ui::ScreenRect label(const ui::Painter& p, ui::Vec2 at, std::string_view text, float size, ui::Color fill, float pad,
-                     float radius) {
+ui::ScreenRect label(const ui::Painter& p, ui::Vec2 at, std::string_view text, float size,
+                     ui::Color fill, float pad, float radius) {
   const ui::Vec2 extent = p.text_size(text, ui::FontId::proportional(size));
   const ui::ScreenRect back = ui::ScreenRect::from_min_size(at, extent).expand(pad);
   p.rect_filled(back, ui::Rounding::from_points(radius), fill);
@@ -70,12 +70,13 @@ void follow_ruler_inset(const feature::FeatureContext& fc, doc::DocView& view, f
   view.pan += by;
 }
 
-void paint_guides(const feature::FeatureContext& fc, const tools::ToolState& tools, const doc::DocView& view, ui::ScreenRect area,
-                  const ui::Painter& p, bool show) {
+void paint_guides(const feature::FeatureContext& fc, const tools::ToolState& tools,
+                  const doc::DocView& view, ui::ScreenRect area, const ui::Painter& p, bool show) {
   const doc::DocSession& s = *fc.session;
   if (!s.edit_context.is_root()) return;
   double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
-  for (const ui::Vec2 c : {area.min, ui::Vec2{area.max.x, area.min.y}, area.max, ui::Vec2{area.min.x, area.max.y}}) {
+  for (const ui::Vec2 c :
+       {area.min, ui::Vec2{area.max.x, area.min.y}, area.max, ui::Vec2{area.min.x, area.max.y}}) {
     const core::Pt q = doc::screen_to_stage(view, area.min, c);
     left = std::min(left, q.x);
     top = std::min(top, q.y);
@@ -86,7 +87,8 @@ void paint_guides(const feature::FeatureContext& fc, const tools::ToolState& too
     const bool across = axis == core::GuideAxis::Horizontal;
     const core::Pt a = across ? core::Pt{left - 1, pos} : core::Pt{pos, top - 1};
     const core::Pt b = across ? core::Pt{right + 1, pos} : core::Pt{pos, bottom + 1};
-    p.line_segment(doc::stage_to_screen(view, area.min, a), doc::stage_to_screen(view, area.min, b), stroke);
+    p.line_segment(doc::stage_to_screen(view, area.min, a), doc::stage_to_screen(view, area.min, b),
+                   stroke);
   };
   const auto* drag = std::get_if<tools::gesture::GuideDrag>(&tools.gesture);
   if (drag != nullptr && drag->session != s.session_id) drag = nullptr;
@@ -107,47 +109,60 @@ void paint_guides(const feature::FeatureContext& fc, const tools::ToolState& too
   if (drag == nullptr || !pointer || !area.contains(*pointer)) return;
   line(drag->current.axis, drag->current.position, {1.5f, guide_drag_colour});
   char text[64];
-  std::snprintf(text, sizeof text, "%s %.0f px", drag->current.axis == core::GuideAxis::Horizontal ? "y" : "x",
+  std::snprintf(text, sizeof text, "%s %.0f px",
+                drag->current.axis == core::GuideAxis::Horizontal ? "y" : "x",
                 drag->current.position);
   label(p, *pointer + ui::Vec2{12, 10}, text, label_text_size, ui::Color::black_alpha(170), 3, 3);
 }
 
-void held_frame_hint(const feature::FeatureContext& fc, ui::ScreenRect area, const ui::Painter& p, ui::Id panel) {
+void held_frame_hint(const feature::FeatureContext& fc, ui::ScreenRect area, const ui::Painter& p,
+                     ui::Id panel) {
   const doc::DocSession& s = *fc.session;
   const bool auto_keyframe = fc.prefs != nullptr && fc.prefs->auto_keyframe;
-  const std::optional<std::string> text = held_frame_hint_text(s.active_layer(), s.current_frame, fc.playing, auto_keyframe);
+  const std::optional<std::string> text =
+      held_frame_hint_text(s.active_layer(), s.current_frame, fc.playing, auto_keyframe);
   if (!text) return;
   const ui::Color fill = auto_keyframe ? ui::Color::from_premultiplied(17, 76, 51, 215)
                                        : ui::Color::from_premultiplied(25, 25, 29, 215);
-  const ui::ScreenRect back = label(p, area.min + ui::Vec2{8, 8}, *text, hint_text_size, fill, 4, 4);
-  const ui::Response r = ui::interact(fc.ui, back.intersect(p.clip_rect()), panel.with("held_frame_hint"), ui::Sense::hover());
+  const ui::ScreenRect back =
+      label(p, area.min + ui::Vec2{8, 8}, *text, hint_text_size, fill, 4, 4);
+  const ui::Response r = ui::interact(fc.ui, back.intersect(p.clip_rect()),
+                                      panel.with("held_frame_hint"), ui::Sense::hover());
   widgets::widget_info_canvas_label(fc.ui, r, *text);
 }
 
-void rulers_need_room(const feature::FeatureContext& fc, ui::ScreenRect area, const ui::Painter& p, ui::Id panel) {
-  const ui::ScreenRect back =
-      label(p, area.min + ui::Vec2{6, 4}, rulers_need_room_text, label_text_size, ui::Color::black_alpha(170), 3, 3);
-  const ui::Response r = ui::interact(fc.ui, back.intersect(p.clip_rect()), panel.with("rulers_need_room"), ui::Sense::hover());
+void rulers_need_room(const feature::FeatureContext& fc, ui::ScreenRect area, const ui::Painter& p,
+                      ui::Id panel) {
+  const ui::ScreenRect back = label(p, area.min + ui::Vec2{6, 4}, rulers_need_room_text,
+                                    label_text_size, ui::Color::black_alpha(170), 3, 3);
+  const ui::Response r = ui::interact(fc.ui, back.intersect(p.clip_rect()),
+                                      panel.with("rulers_need_room"), ui::Sense::hover());
   widgets::widget_info_rulers_hidden(fc.ui, r);
   widgets::hover_text(fc.ui, r, rulers_need_room_hover());
 }
 
-void paint_rulers(const feature::FeatureContext& fc, const CanvasLayout& l, const doc::DocView& view) {
+void paint_rulers(const feature::FeatureContext& fc, const CanvasLayout& l,
+                  const doc::DocView& view) {
   const ui::Painter p = ui::Painter::current(fc.ui).with_clip_rect(l.canvas);
   const RulerColours colours = ruler_colours(fc.prefs == nullptr || fc.prefs->dark_theme);
   const ui::ScreenRect& R = l.canvas;
   const float inset = l.inset;
   p.rect_filled({R.min, {R.max.x, R.min.y + inset}}, {}, colours.background);
   p.rect_filled({{R.min.x, R.min.y + inset}, {R.min.x + inset, R.max.y}}, {}, colours.background);
-  p.line_segment({R.min.x, R.min.y + inset - 0.5f}, {R.max.x, R.min.y + inset - 0.5f}, {1, colours.border});
-  p.line_segment({R.min.x + inset - 0.5f, R.min.y}, {R.min.x + inset - 0.5f, R.max.y}, {1, colours.border});
+  p.line_segment({R.min.x, R.min.y + inset - 0.5f}, {R.max.x, R.min.y + inset - 0.5f},
+                 {1, colours.border});
+  p.line_segment({R.min.x + inset - 0.5f, R.min.y}, {R.min.x + inset - 0.5f, R.max.y},
+                 {1, colours.border});
   const core::Affine m = doc::full_view_matrix(view, l.stage.min);
   if (axis_aligned(m)) {
-    const ui::FontId number_font = ui::FontId::proportional(widgets::is_classic_fonts_on(fc.ui) ? ruler_number_size_classic : ruler_number_size);
+    const ui::FontId number_font = ui::FontId::proportional(
+        widgets::is_classic_fonts_on(fc.ui) ? ruler_number_size_classic : ruler_number_size);
     const float bottom = R.min.y + inset;
     for (const RulerTick& t : ruler_ticks(m.a, m.tx, l.stage.min.x, R.max.x)) {
       p.line_segment({t.at, bottom}, {t.at, bottom - t.length * inset}, {1, colours.ticks});
-      if (t.number) p.text({t.at + 2, R.min.y}, ui::Align2::left_top(), std::to_string(*t.number), number_font, colours.ticks);
+      if (t.number)
+        p.text({t.at + 2, R.min.y}, ui::Align2::left_top(), std::to_string(*t.number), number_font,
+               colours.ticks);
     }
     const float right = R.min.x + inset;
     for (const RulerTick& t : ruler_ticks(m.d, m.ty, l.stage.min.y, R.max.y)) {
@@ -159,13 +174,15 @@ void paint_rulers(const feature::FeatureContext& fc, const CanvasLayout& l, cons
       }
     }
   } else {
-    p.text({l.stage.min.x + 8, R.min.y + inset / 2}, ui::Align2::left_center(), rotated_rulers_text, ui::FontId::proportional(rotated_note_size),
-           colours.ticks);
+    p.text({l.stage.min.x + 8, R.min.y + inset / 2}, ui::Align2::left_center(), rotated_rulers_text,
+           ui::FontId::proportional(rotated_note_size), colours.ticks);
   }
   const std::optional<ui::Vec2> pointer = fc.ui.pointer_pos();
   if (!pointer || !R.contains(*pointer)) return;
-  if (pointer->x >= l.stage.min.x) p.line_segment({pointer->x, R.min.y}, {pointer->x, R.min.y + inset}, {1, pointer_mark_colour});
-  if (pointer->y >= l.stage.min.y) p.line_segment({R.min.x, pointer->y}, {R.min.x + inset, pointer->y}, {1, pointer_mark_colour});
+  if (pointer->x >= l.stage.min.x)
+    p.line_segment({pointer->x, R.min.y}, {pointer->x, R.min.y + inset}, {1, pointer_mark_colour});
+  if (pointer->y >= l.stage.min.y)
+    p.line_segment({R.min.x, pointer->y}, {R.min.x + inset, pointer->y}, {1, pointer_mark_colour});
 }
 
 void classic_rails(const feature::FeatureContext& fc, const CanvasLayout& l, doc::DocView& view) {
@@ -173,18 +190,20 @@ void classic_rails(const feature::FeatureContext& fc, const CanvasLayout& l, doc
   const core::Stage& stage = s.history.document().stage;
   const std::optional<doc::EditTransform> edit = s.edit_transform();
   const bool around_origin = !s.edit_context.is_root() && !(edit && edit->from_main_timeline);
-  const RailSpans spans = classic_rail_spans(view, l.stage.size(), stage.width, stage.height, around_origin);
+  const RailSpans spans =
+      classic_rail_spans(view, l.stage.size(), stage.width, stage.height, around_origin);
   const ui::ScreenRect& A = l.stage;
   const ui::ScreenRect& R = l.canvas;
-  const classic::RailResult across = classic::classic_scroll_rail(fc.ui, {{A.min.x, A.max.y}, {A.max.x, R.max.y}},
-                                                                  "Scroll the Stage Across", false, spans.across.offset,
-                                                                  spans.across.viewport, spans.across.content);
+  const classic::RailResult across = classic::classic_scroll_rail(
+      fc.ui, {{A.min.x, A.max.y}, {A.max.x, R.max.y}}, "Scroll the Stage Across", false,
+      spans.across.offset, spans.across.viewport, spans.across.content);
   if (across.changed) view.pan.x -= across.offset - spans.across.offset;
-  const classic::RailResult down = classic::classic_scroll_rail(fc.ui, {{A.max.x, A.min.y}, {R.max.x, A.max.y}},
-                                                                "Scroll the Stage Down", true, spans.down.offset,
-                                                                spans.down.viewport, spans.down.content);
+  const classic::RailResult down = classic::classic_scroll_rail(
+      fc.ui, {{A.max.x, A.min.y}, {R.max.x, A.max.y}}, "Scroll the Stage Down", true,
+      spans.down.offset, spans.down.viewport, spans.down.content);
   if (down.changed) view.pan.y -= down.offset - spans.down.offset;
-  ui::Painter::current(fc.ui).rect_filled({A.max, R.max}, {}, fc.ui.dark_theme() ? hex(0x545454) : hex(0xd6d6d6));
+  ui::Painter::current(fc.ui).rect_filled({A.max, R.max}, {},
+                                          fc.ui.dark_theme() ? hex(0x545454) : hex(0xd6d6d6));
 }
 
 // Escape during a motion-path pick cancels it; the pick shows the crosshair meanwhile.
@@ -202,8 +221,8 @@ void motion_path_pick(const feature::FeatureContext& fc, tools::ToolState& tools
 
 }  // namespace
 
-void canvas_show(const feature::FeatureContext& fc, CanvasState& state, tools::ToolState& tools, bool custom_cursor_shown,
-                 ui::ScreenRect canvas) {
+void canvas_show(const feature::FeatureContext& fc, CanvasState& state, tools::ToolState& tools,
+                 bool custom_cursor_shown, ui::ScreenRect canvas) {
   if (fc.session == nullptr) return;
   const doc::DocSession& session = *fc.session;
   const prefs::StageView& switches = stage_view_of(fc);
@@ -215,7 +234,8 @@ void canvas_show(const feature::FeatureContext& fc, CanvasState& state, tools::T
   doc::store_last_canvas_rect(l.stage);
   // 4. The widgets.
   const ui::Id panel = ui::make_id("stage_canvas");
-  const ui::Response stage_widget = ui::interact(fc.ui, l.stage, panel, ui::Sense::click_and_drag());
+  const ui::Response stage_widget =
+      ui::interact(fc.ui, l.stage, panel, ui::Sense::click_and_drag());
   widgets::widget_info_stage_canvas(fc.ui, stage_widget);
   std::optional<RulerInput> rulers;
   if (l.inset > 0) rulers = ruler_widgets(fc.ui, panel, l.ruler_top, l.ruler_left);
@@ -248,7 +268,8 @@ void canvas_show(const feature::FeatureContext& fc, CanvasState& state, tools::T
   refresh_stage_image(fc, state, l.stage.size(), view);
   const ui::Painter stage_painter = ui::Painter::current(fc.ui).with_clip_rect(l.stage);
   if (state.stage_texture && state.stage_texture->valid()) {
-    stage_painter.image(*state.stage_texture, stage_image_rect(l.stage, *state.stage_texture, fc.ui.pixels_per_point()),
+    stage_painter.image(*state.stage_texture,
+                        stage_image_rect(l.stage, *state.stage_texture, fc.ui.pixels_per_point()),
                         {{0, 0}, {1, 1}}, white);
   }
   // 14. Ruler guides, under the overlays.
@@ -269,9 +290,10 @@ void canvas_show(const feature::FeatureContext& fc, CanvasState& state, tools::T
                                    state.stored_pivot,
                                    &state.selection_dots};
   paint_overlays(stage_painter, canvas_overlays(overlay_input));
-  paint_tool_previews(stage_painter, PreviewInputs{session, tools, prefs, view, l.stage, stage_widget.hovered,
-                                                   fc.ui.pointer_pos(), fc.ui.input().modifiers, custom_cursor_shown,
-                                                   canvas_cursor});
+  paint_tool_previews(
+      stage_painter,
+      PreviewInputs{session, tools, prefs, view, l.stage, stage_widget.hovered, fc.ui.pointer_pos(),
+                    fc.ui.input().modifiers, custom_cursor_shown, canvas_cursor});
   paint_overlays(stage_painter, canvas_overlays_over_previews(overlay_input));
   // 16. Held-frame hint.
   held_frame_hint(fc, l.stage, stage_painter, panel);

@@ -14,7 +14,7 @@ namespace kinu::app::canvas {
 // The whole pass over `canvas`, the area the workspace frame gives the panel. Changes to the
 // views go to the outbox; the tool state is the application's, changed in place.
 // `custom_cursor_shown`: the window shows a custom cursor (the one handed over last).
-void canvas_show(const feature::FeatureContext& fc, CanvasState& state, tools::ToolState& tools, bool custom_cursor_shown,
-                 ui::ScreenRect canvas);
+void canvas_show(const feature::FeatureContext& fc, CanvasState& state, tools::ToolState& tools,
+                 bool custom_cursor_shown, ui::ScreenRect canvas);
 
 }  // namespace kinu::app::canvas

@@ -30,7 +30,8 @@ void record_sample(const pointers::RawPenSample& s, core::Pt at) {
   payload.insert("phase", Value(pen_phase_name(s.phase)));
   payload.insert("at", rounded_point(at));
   payload.insert("pressure", s.pressure ? prefs::field_value(*s.pressure) : Value(nullptr));
-  payload.insert("tilt", s.tilt ? Value(Value::Array{prefs::field_value(s.tilt->first), prefs::field_value(s.tilt->second)})
+  payload.insert("tilt", s.tilt ? Value(Value::Array{prefs::field_value(s.tilt->first),
+                                                     prefs::field_value(s.tilt->second)})
                                 : Value(nullptr));
   payload.insert("rotation", s.rotation ? prefs::field_value(*s.rotation) : Value(nullptr));
   payload.insert("eraser", Value(s.eraser));
@@ -60,7 +61,8 @@ void touch_down(CanvasScope& c, const pointers::RawPenSample& s, ui::Vec2 window
   if (over && over->order != ui::Order::Background) return;
   if (fc.popup_open) ui::close_all_popups();
   if (!tools::is_freehand_tool(tools.tool)) tools.pen_claims_press = true;
-  const bool just_back = fc.canvas_back_at && fc.ui.time() <= *fc.canvas_back_at + canvas_back_guard_secs;
+  const bool just_back =
+      fc.canvas_back_at && fc.ui.time() <= *fc.canvas_back_at + canvas_back_guard_secs;
   if (!tools::gesture_idle(tools.gesture) || fc.popup_open || just_back) return;
   const float pressure = s.pressure.value_or(1.0f);
   const float tilt_x = s.tilt ? s.tilt->first : 0.0f;
@@ -87,7 +89,9 @@ void extend(CanvasScope& c, const pointers::RawPenSample& s, core::Pt at) {
     stroke->samples.push_back(stroke_sample(s, at, *stroke));
     if (lift) canvas_pointer_release(c);
   } else if (auto* erase = std::get_if<tools::gesture::EraseStroke>(&tools.gesture)) {
-    if (erase->points.empty() || tools::stage_distance(erase->points.back(), at) > pen_sample_min_move) erase->points.push_back(at);
+    if (erase->points.empty() ||
+        tools::stage_distance(erase->points.back(), at) > pen_sample_min_move)
+      erase->points.push_back(at);
     if (lift) canvas_pointer_release(c);
   } else if (std::holds_alternative<tools::gesture::EraseObjects>(tools.gesture)) {
     erase_along_segment(c, at);
@@ -110,7 +114,8 @@ void capture_lost(const feature::FeatureContext& fc, tools::ToolState& tools, bo
 }  // namespace
 
 std::string_view pen_phase_name(std::uint8_t p) {
-  static constexpr std::array<std::string_view, 7> names{"Hover", "Down", "Move", "Up", "Cancel", "ButtonDown", "ButtonUp"};
+  static constexpr std::array<std::string_view, 7> names{"Hover",  "Down",       "Move",    "Up",
+                                                         "Cancel", "ButtonDown", "ButtonUp"};
   return p < names.size() ? names[p] : names[0];
 }
 
@@ -119,7 +124,8 @@ ui::Vec2 pen_window_point(const pointers::RawPenSample& sample, float pixels_per
   return {static_cast<float>(sample.x / ppp), static_cast<float>(sample.y / ppp)};
 }
 
-core::PenSample stroke_sample(const pointers::RawPenSample& sample, core::Pt at, const tools::gesture::Stroke& stroke) {
+core::PenSample stroke_sample(const pointers::RawPenSample& sample, core::Pt at,
+                              const tools::gesture::Stroke& stroke) {
   core::PenSample out;
   out.x = at.x;
   out.y = at.y;
@@ -137,7 +143,8 @@ core::PenSample stroke_sample(const pointers::RawPenSample& sample, core::Pt at,
 
 std::optional<std::string_view> capture_loss_notice(const tools::Gesture& g) {
   if (tools::gesture_idle(g)) return std::nullopt;
-  if (const auto* stroke = std::get_if<tools::gesture::Stroke>(&g); stroke != nullptr && stroke->from_pen) {
+  if (const auto* stroke = std::get_if<tools::gesture::Stroke>(&g);
+      stroke != nullptr && stroke->from_pen) {
     const auto* raster = std::get_if<tools::stroke_brush::Raster>(&stroke->brush);
     const bool erasing = stroke->eraser_end || (raster != nullptr && raster->brush.erase);
     if (!erasing) return "Stroke cancelled by the system (pen capture lost); nothing was drawn.";
@@ -171,14 +178,9 @@ void pen_input(CanvasScope& c, ui::ScreenRect area) {
         touch_down(c, s, window_point, at, area);
         break;
       case phase::move:
-      case phase::lift:
-        extend(c, s, at);
-        break;
-      case phase::cancel:
-        capture_lost(c.fc, c.tools, touched_down);
-        break;
-      default:
-        break;
+      case phase::lift: extend(c, s, at); break;
+      case phase::cancel: capture_lost(c.fc, c.tools, touched_down); break;
+      default: break;
     }
   }
   // Pen input keeps frames coming while the pen moves.

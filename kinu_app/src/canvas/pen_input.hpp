@@ -31,7 +31,8 @@ ui::Vec2 pen_window_point(const pointers::RawPenSample& sample, float pixels_per
 // The stroke sample for a raw sample at stage point `at`: missing pressure reads as full, a lift
 // without pressure keeps the stroke's last one, missing tilt reads as none, the time is counted
 // from the stroke's first pen sample.
-core::PenSample stroke_sample(const pointers::RawPenSample& sample, core::Pt at, const tools::gesture::Stroke& stroke);
+core::PenSample stroke_sample(const pointers::RawPenSample& sample, core::Pt at,
+                              const tools::gesture::Stroke& stroke);
 
 // The Warn notice of a capture loss during `g`; none while idle.
 std::optional<std::string_view> capture_loss_notice(const tools::Gesture& g);

@@ -80,7 +80,9 @@ void transform_diag_event(const CanvasScope& c, std::string_view event) {
   payload.insert("handle", Value(tools::transform_handle_text(g->handle)));
   payload.insert("start", point_value(g->start));
   payload.insert("cur", point_value(g->current));
-  payload.insert("box_local", Value(Value::Array{prefs::field_value(r.x0), prefs::field_value(r.y0), prefs::field_value(r.x1), prefs::field_value(r.y1)}));
+  payload.insert("box_local",
+                 Value(Value::Array{prefs::field_value(r.x0), prefs::field_value(r.y0),
+                                    prefs::field_value(r.x1), prefs::field_value(r.y1)}));
   payload.insert("box_matrix", diag::diag_affine_json(g->frame.to_stage));
   payload.insert("pivot", point_value(g->pivot));
   payload.insert("shift", Value(g->shift));
@@ -92,7 +94,8 @@ void transform_diag_event(const CanvasScope& c, std::string_view event) {
 }
 
 // The brush a stroke on this layer takes with the tool.
-tools::StrokeBrush stroke_brush_for(const core::Layer& layer, tools::ToolKind tool, bool eraser_end, const prefs::Prefs& p) {
+tools::StrokeBrush stroke_brush_for(const core::Layer& layer, tools::ToolKind tool, bool eraser_end,
+                                    const prefs::Prefs& p) {
   const bool eraser = tool == tools::ToolKind::Eraser || eraser_end;
   if (layer.kind == core::LayerKind::Raster) {
     core::RasterBrush rb = p.raster_brush;
@@ -133,7 +136,8 @@ void shape_press(CanvasScope& c, const PointerFrame& f, core::Pt at, bool shift,
   if (layer == nullptr) return;
   if (layer->kind == core::LayerKind::Raster || layer->kind == core::LayerKind::Audio ||
       layer->kind == core::LayerKind::Camera) {
-    c.fc.out.notice(notices::NoticeLevel::Warn, "Shapes are vector objects; '" + layer->name + "' is not a drawing layer.");
+    c.fc.out.notice(notices::NoticeLevel::Warn,
+                    "Shapes are vector objects; '" + layer->name + "' is not a drawing layer.");
     return;
   }
   if (auto refused = doc::layer_draw_refusal(s)) {
@@ -145,42 +149,46 @@ void shape_press(CanvasScope& c, const PointerFrame& f, core::Pt at, bool shift,
   // also came up): that point on the stage, snapped; otherwise the drag is still at its start.
   std::optional<ui::Vec2> to;
   if (drag_now) to = f.release ? f.release : f.pointer;
-  core::Pt current = tools::shape_drag_start(to, start, std::span<const doc::DocSession>(&c.session(), 1), 0, c.origin);
+  core::Pt current = tools::shape_drag_start(
+      to, start, std::span<const doc::DocSession>(&c.session(), 1), 0, c.origin);
   if (to) current = snap_point_to_guides(c, current);
   c.tools.gesture = tools::gesture::ShapeDrag{start, current, shift};
 }
 
 // The start point of a gesture for the click distance; none where it has no stage start.
 std::optional<core::Pt> gesture_start(const tools::Gesture& g) {
-  return std::visit(Overloaded{
-                        [](const tools::gesture::ShapeDrag& x) -> std::optional<core::Pt> { return x.start; },
-                        [](const tools::gesture::Marquee& x) -> std::optional<core::Pt> { return x.start; },
-                        [](const tools::gesture::ObjectPress& x) -> std::optional<core::Pt> { return x.start; },
-                        [](const tools::gesture::Transform& x) -> std::optional<core::Pt> { return x.start; },
-                        [](const tools::gesture::PivotDrag& x) -> std::optional<core::Pt> { return x.start; },
-                        [](const tools::gesture::NodeEdit& x) -> std::optional<core::Pt> { return x.start; },
-                        [](const tools::gesture::GuideDrag& x) { return x.grab; },
-                        [](const tools::gesture::EraseStroke& x) -> std::optional<core::Pt> {
-                          if (x.points.empty()) return std::nullopt;
-                          return x.points.front();
-                        },
-                        [](const tools::gesture::Stroke& x) -> std::optional<core::Pt> {
-                          if (x.samples.empty()) return std::nullopt;
-                          return core::Pt{x.samples.front().x, x.samples.front().y};
-                        },
-                        [](const auto&) -> std::optional<core::Pt> { return std::nullopt; },
-                    },
-                    g);
+  return std::visit(
+      Overloaded{
+          [](const tools::gesture::ShapeDrag& x) -> std::optional<core::Pt> { return x.start; },
+          [](const tools::gesture::Marquee& x) -> std::optional<core::Pt> { return x.start; },
+          [](const tools::gesture::ObjectPress& x) -> std::optional<core::Pt> { return x.start; },
+          [](const tools::gesture::Transform& x) -> std::optional<core::Pt> { return x.start; },
+          [](const tools::gesture::PivotDrag& x) -> std::optional<core::Pt> { return x.start; },
+          [](const tools::gesture::NodeEdit& x) -> std::optional<core::Pt> { return x.start; },
+          [](const tools::gesture::GuideDrag& x) { return x.grab; },
+          [](const tools::gesture::EraseStroke& x) -> std::optional<core::Pt> {
+            if (x.points.empty()) return std::nullopt;
+            return x.points.front();
+          },
+          [](const tools::gesture::Stroke& x) -> std::optional<core::Pt> {
+            if (x.samples.empty()) return std::nullopt;
+            return core::Pt{x.samples.front().x, x.samples.front().y};
+          },
+          [](const auto&) -> std::optional<core::Pt> { return std::nullopt; },
+      },
+      g);
 }
 
 // What a committed canvas command leaves for the canvas and the selection once it was applied.
-feature::effect::AppliedFollowUp commit_follow_up(CanvasScope& c, const tools::Gesture& g, const core::Command& command) {
+feature::effect::AppliedFollowUp commit_follow_up(CanvasScope& c, const tools::Gesture& g,
+                                                  const core::Command& command) {
   if (std::holds_alternative<tools::gesture::ShapeDrag>(g)) {
     const auto* batch = std::get_if<core::Command::Batch>(&command.kind);
     const std::size_t n = batch != nullptr ? batch->commands.size() : 1;
     const bool modern = c.fc.workspace == prefs::WorkspaceKind::Modern;
     return [n, modern](const doc::DocSession& s, const core::ApplyOutcome&, feature::Outbox& out) {
-      out.select(modern ? doc::last_created_ids(s.history.document().next_id, n) : std::vector<core::ElementId>{});
+      out.select(modern ? doc::last_created_ids(s.history.document().next_id, n)
+                        : std::vector<core::ElementId>{});
     };
   }
   const auto* transform = std::get_if<core::Command::ElementTransform>(&command.kind);
@@ -191,15 +199,17 @@ feature::effect::AppliedFollowUp commit_follow_up(CanvasScope& c, const tools::G
   std::optional<tools::SelectionFrame> box;
   if (const auto* t = std::get_if<tools::gesture::Transform>(&g)) box = t->frame;
   return [state = &c.state, box, ids = transform->ids, matrix = transform->matrix,
-          before = s.history.revision()](const doc::DocSession& after, const core::ApplyOutcome&, feature::Outbox&) {
+          before = s.history.revision()](const doc::DocSession& after, const core::ApplyOutcome&,
+                                         feature::Outbox&) {
     if (gestures::StoredPivot* p = state->stored_pivot ? &*state->stored_pivot : nullptr;
         p != nullptr && p->ids == ids && p->revision == before) {
       p->point = matrix.apply(p->point);
       p->revision = after.history.revision();
     }
     if (box && after.selection == ids) {
-      state->kept_frame = gestures::KeptFrame{after.edit_context, ids, after.history.revision(), after.current_frame,
-                                    tools::SelectionFrame{box->local, core::affine_then(box->to_stage, matrix)}};
+      state->kept_frame = gestures::KeptFrame{
+          after.edit_context, ids, after.history.revision(), after.current_frame,
+          tools::SelectionFrame{box->local, core::affine_then(box->to_stage, matrix)}};
     } else {
       state->kept_frame.reset();
     }
@@ -257,14 +267,16 @@ PointerFrame read_pointer_frame(ui::Context& ctx, const ui::Response& stage, ui:
   f.time = ctx.time();
   f.area = area;
   for (const ui::Event& e : ctx.input().events) {
-    if (const auto* b = std::get_if<ui::PointerButtonEvent>(&e); b != nullptr && b->button == ui::PointerButton::Primary) {
+    if (const auto* b = std::get_if<ui::PointerButtonEvent>(&e);
+        b != nullptr && b->button == ui::PointerButton::Primary) {
       if (b->pressed && !f.release) {
         f.primary_went_down = true;
         if (!f.went_down_at) f.went_down_at = b->pos;
         // Moves before the press belong to no drag.
         f.moves.clear();
         // Not through a window or pop-up that lies over the stage.
-        const std::optional<ui::AreaLayer> over = area.contains(b->pos) ? ctx.areas().layer_at(b->pos) : std::nullopt;
+        const std::optional<ui::AreaLayer> over =
+            area.contains(b->pos) ? ctx.areas().layer_at(b->pos) : std::nullopt;
         const bool open = !over || over->order == ui::Order::Background;
         if (!f.pending_press && area.contains(b->pos) && open) f.pending_press = b->pos;
       } else if (!b->pressed && !f.release) {
@@ -281,9 +293,12 @@ PointerFrame read_pointer_frame(ui::Context& ctx, const ui::Response& stage, ui:
   return f;
 }
 
-RulerInput ruler_widgets(ui::Context& ctx, ui::Id panel, ui::ScreenRect horizontal, ui::ScreenRect vertical) {
-  const ui::Response top = ui::interact(ctx, horizontal, panel.with("ruler_horizontal"), ui::Sense::drags());
-  const ui::Response left = ui::interact(ctx, vertical, panel.with("ruler_vertical"), ui::Sense::drags());
+RulerInput ruler_widgets(ui::Context& ctx, ui::Id panel, ui::ScreenRect horizontal,
+                         ui::ScreenRect vertical) {
+  const ui::Response top =
+      ui::interact(ctx, horizontal, panel.with("ruler_horizontal"), ui::Sense::drags());
+  const ui::Response left =
+      ui::interact(ctx, vertical, panel.with("ruler_vertical"), ui::Sense::drags());
   widgets::widget_info_horizontal_ruler(ctx, top);
   widgets::widget_info_vertical_ruler(ctx, left);
   RulerInput rulers{horizontal, vertical, std::nullopt};
@@ -294,17 +309,19 @@ RulerInput ruler_widgets(ui::Context& ctx, ui::Id panel, ui::ScreenRect horizont
   return rulers;
 }
 
-bool within_pen_lockout(const std::optional<tools::MonotonicInstant>& instant, tools::MonotonicInstant now) {
+bool within_pen_lockout(const std::optional<tools::MonotonicInstant>& instant,
+                        tools::MonotonicInstant now) {
   if (!instant) return false;
   const auto elapsed = std::max(now - *instant, tools::MonotonicInstant::duration::zero());
-  return std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() < static_cast<long long>(pen_lockout_ms);
+  return std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() <
+         static_cast<long long>(pen_lockout_ms);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Freehand strokes and the whole-object eraser
 
-void begin_freehand_stroke(CanvasScope& c, core::Pt at, float pressure, float tilt_x, float tilt_y, double pen_t,
-                           bool from_pen, bool eraser_end) {
+void begin_freehand_stroke(CanvasScope& c, core::Pt at, float pressure, float tilt_x, float tilt_y,
+                           double pen_t, bool from_pen, bool eraser_end) {
   const doc::DocSession& s = c.session();
   if (auto refused = doc::layer_draw_refusal(s)) {
     c.fc.out.notice(notices::NoticeLevel::Warn, std::move(*refused));
@@ -316,10 +333,12 @@ void begin_freehand_stroke(CanvasScope& c, core::Pt at, float pressure, float ti
   const tools::ToolKind tool = c.tools.tool;
   if (layer->kind == core::LayerKind::Normal && (tool == tools::ToolKind::Eraser || eraser_end)) {
     if (prefs.eraser_mode != prefs::EraserMode::WholeObjects) {
-      c.tools.gesture = tools::gesture::EraseStroke{s.edit_context, {at}, c.fc.active_index, layer->id, s.current_frame, from_pen};
+      c.tools.gesture = tools::gesture::EraseStroke{
+          s.edit_context, {at}, c.fc.active_index, layer->id, s.current_frame, from_pen};
       return;
     }
-    c.tools.gesture = tools::gesture::EraseObjects{{}, at, from_pen, s.session_id, s.edit_context, layer->id, s.current_frame};
+    c.tools.gesture = tools::gesture::EraseObjects{
+        {}, at, from_pen, s.session_id, s.edit_context, layer->id, s.current_frame};
     erase_along_segment(c, at);
     return;
   }
@@ -355,12 +374,15 @@ void erase_along_segment(CanvasScope& c, core::Pt p) {
   const core::EvalScene scene = core::evaluate(doc, g->tl, g->frame, options);
   const double r = prefs_of(c).eraser_size * 0.5;
   const double steps = std::ceil(tools::stage_distance(a, p) / std::max(r, erase_step_min));
-  std::size_t n = steps >= 1.0 ? static_cast<std::size_t>(std::min(steps, static_cast<double>(erase_steps_max))) : 0;
+  std::size_t n =
+      steps >= 1.0 ? static_cast<std::size_t>(std::min(steps, static_cast<double>(erase_steps_max)))
+                   : 0;
   if (n == 0) n = 1;
   const auto hit = [&](const core::EvalItem& item) {
     for (std::size_t i = 0; i < n; ++i) {
       const double t = static_cast<double>(i) / static_cast<double>(n);
-      if (core::hit_test_item(doc, item, a.x + (p.x - a.x) * t, a.y + (p.y - a.y) * t, r)) return true;
+      if (core::hit_test_item(doc, item, a.x + (p.x - a.x) * t, a.y + (p.y - a.y) * t, r))
+        return true;
     }
     return core::hit_test_item(doc, item, p.x, p.y, r);
   };
@@ -392,14 +414,16 @@ struct PressSelection {
 PressSelection selection_press_with(CanvasScope& c, core::Pt at, bool shift) {
   const doc::DocSession& s = c.session();
   const core::Document& doc = s.history.document();
-  const auto hit = core::element_at_point(doc, s.edit_context, s.current_frame, at.x, at.y, gestures::pick_reach_pt / c.view.zoom);
+  const auto hit = core::element_at_point(doc, s.edit_context, s.current_frame, at.x, at.y,
+                                          gestures::pick_reach_pt / c.view.zoom);
   if (!hit) {
     PressSelection out{s.active_layer_id, shift ? s.selection : std::vector<core::ElementId>{}};
     if (!shift) c.fc.out.select({});
     c.tools.gesture = tools::gesture::Marquee{at, at, shift};
     return out;
   }
-  std::vector<core::ElementId> list = s.active_layer_id == hit->layer ? s.selection : std::vector<core::ElementId>{};
+  std::vector<core::ElementId> list =
+      s.active_layer_id == hit->layer ? s.selection : std::vector<core::ElementId>{};
   const auto found = std::find(list.begin(), list.end(), hit->element);
   bool reduce = false;
   if (shift) {
@@ -419,8 +443,9 @@ PressSelection selection_press_with(CanvasScope& c, core::Pt at, bool shift) {
   return PressSelection{hit->layer, std::move(list)};
 }
 
-tools::gesture::Transform transform_gesture(tools::TransformHandle handle, core::Pt at, const tools::SelectionFrame& frame,
-                                     std::optional<core::Pt> pivot, bool shift) {
+tools::gesture::Transform transform_gesture(tools::TransformHandle handle, core::Pt at,
+                                            const tools::SelectionFrame& frame,
+                                            std::optional<core::Pt> pivot, bool shift) {
   tools::gesture::Transform t;
   t.handle = handle;
   t.start = at;
@@ -435,12 +460,15 @@ tools::gesture::Transform transform_gesture(tools::TransformHandle handle, core:
 
 }  // namespace
 
-void selection_press(CanvasScope& c, core::Pt at, bool shift) { (void)selection_press_with(c, at, shift); }
+void selection_press(CanvasScope& c, core::Pt at, bool shift) {
+  (void)selection_press_with(c, at, shift);
+}
 
 void free_transform_begin(CanvasScope& c, core::Pt at, bool shift) {
   const doc::DocSession& s = c.session();
   const gestures::SelectionQuery q = gestures::selection_query(s);
-  const auto pivot = gestures::selection_transform_point(q, c.state.kept_frame, c.state.stored_pivot);
+  const auto pivot =
+      gestures::selection_transform_point(q, c.state.kept_frame, c.state.stored_pivot);
   if (pivot) {
     const ui::Vec2 a = doc::stage_to_screen(c.view, c.origin, *pivot);
     const ui::Vec2 b = doc::stage_to_screen(c.view, c.origin, at);
@@ -463,8 +491,10 @@ void free_transform_begin(CanvasScope& c, core::Pt at, bool shift) {
   pressed.ids = now.ids;
   const auto frame = gestures::selection_frame(pressed, c.state.kept_frame);
   if (!frame) return;
-  const auto moved_pivot = gestures::selection_transform_point(pressed, c.state.kept_frame, c.state.stored_pivot);
-  c.tools.gesture = transform_gesture(tools::TransformHandle{tools::TransformHandle::Move{}}, at, *frame, moved_pivot, shift);
+  const auto moved_pivot =
+      gestures::selection_transform_point(pressed, c.state.kept_frame, c.state.stored_pivot);
+  c.tools.gesture = transform_gesture(tools::TransformHandle{tools::TransformHandle::Move{}}, at,
+                                      *frame, moved_pivot, shift);
   transform_diag_event(c, "transform_begin");
 }
 
@@ -472,7 +502,10 @@ void subselection_press(CanvasScope& c, core::Pt at) {
   const doc::DocSession& s = c.session();
   const core::Layer* active = s.active_layer();
   const ui::Vec2 pointer = doc::stage_to_screen(c.view, c.origin, at);
-  const auto near = [&](core::Pt p) { return (doc::stage_to_screen(c.view, c.origin, p) - pointer).length() <= tools::path_node_reach_pt; };
+  const auto near = [&](core::Pt p) {
+    return (doc::stage_to_screen(c.view, c.origin, p) - pointer).length() <=
+           tools::path_node_reach_pt;
+  };
   if (active != nullptr && !s.selection.empty()) {
     const core::ElementId id = s.selection.front();
     const core::Element* e = active->element_at(s.current_frame, id);
@@ -480,13 +513,16 @@ void subselection_press(CanvasScope& c, core::Pt at) {
     if (path != nullptr) {
       for (const core::Contour& contour : path->contours) {
         for (const core::PathNode& node : contour.nodes) {
-          const bool selected = s.node_selection && s.node_selection->first == id && s.node_selection->second == node.id;
+          const bool selected = s.node_selection && s.node_selection->first == id &&
+                                s.node_selection->second == node.id;
           std::optional<tools::NodePart> part;
           if (near(node.p)) {
             part = tools::NodePart::Point;
-          } else if (selected && node.hi != core::Pt{} && near({node.p.x + node.hi.x, node.p.y + node.hi.y})) {
+          } else if (selected && node.hi != core::Pt{} &&
+                     near({node.p.x + node.hi.x, node.p.y + node.hi.y})) {
             part = tools::NodePart::InHandle;
-          } else if (selected && node.ho != core::Pt{} && near({node.p.x + node.ho.x, node.p.y + node.ho.y})) {
+          } else if (selected && node.ho != core::Pt{} &&
+                     near({node.p.x + node.ho.x, node.p.y + node.ho.y})) {
             part = tools::NodePart::OutHandle;
           }
           if (!part) continue;
@@ -503,7 +539,8 @@ void subselection_press(CanvasScope& c, core::Pt at) {
     }
   }
   const core::Document& doc = s.history.document();
-  const auto hit = core::element_at_point(doc, s.edit_context, s.current_frame, at.x, at.y, gestures::pick_reach_pt / c.view.zoom);
+  const auto hit = core::element_at_point(doc, s.edit_context, s.current_frame, at.x, at.y,
+                                          gestures::pick_reach_pt / c.view.zoom);
   c.fc.out.select_node(std::nullopt);
   if (!hit) {
     c.fc.out.select({});
@@ -511,7 +548,8 @@ void subselection_press(CanvasScope& c, core::Pt at) {
   }
   c.fc.out.select_on_layer(hit->layer, {hit->element});
   const core::Layer* layer = doc::layer_by_id(s.current_timeline(), hit->layer);
-  const core::Element* e = layer != nullptr ? layer->element_at(s.current_frame, hit->element) : nullptr;
+  const core::Element* e =
+      layer != nullptr ? layer->element_at(s.current_frame, hit->element) : nullptr;
   if (e == nullptr || !std::holds_alternative<core::VectorPath>(e->type)) {
     c.fc.out.notice(notices::NoticeLevel::Info, shapes_only_text);
   }
@@ -542,17 +580,20 @@ void set_transformation_point(CanvasScope& c, std::optional<core::Pt> point) {
   c.state.stored_pivot = gestures::StoredPivot{s.selection, *point, s.history.revision()};
 }
 
-std::optional<core::Affine> gesture_live_matrix(const tools::ToolState& tools, const prefs::Prefs& prefs) {
-  if (const auto* o = std::get_if<tools::gesture::ObjectPress>(&tools.gesture)) return gestures::move_matrix(o->start, o->current);
+std::optional<core::Affine> gesture_live_matrix(const tools::ToolState& tools,
+                                                const prefs::Prefs& prefs) {
+  if (const auto* o = std::get_if<tools::gesture::ObjectPress>(&tools.gesture))
+    return gestures::move_matrix(o->start, o->current);
   if (const auto* t = std::get_if<tools::gesture::Transform>(&tools.gesture)) {
-    return gestures::transform_matrix(t->handle, t->start, t->current, t->frame, t->shift, t->pivot, t->alt,
-                            gestures::rotate_snap_option(prefs));
+    return gestures::transform_matrix(t->handle, t->start, t->current, t->frame, t->shift, t->pivot,
+                                      t->alt, gestures::rotate_snap_option(prefs));
   }
   return std::nullopt;
 }
 
-std::optional<tools::SelectionFrame> live_selection_frame(const tools::Gesture& gesture, const std::optional<core::Affine>& live,
-                                                   const gestures::SelectionQuery& q, const std::optional<gestures::KeptFrame>& kept) {
+std::optional<tools::SelectionFrame> live_selection_frame(
+    const tools::Gesture& gesture, const std::optional<core::Affine>& live,
+    const gestures::SelectionQuery& q, const std::optional<gestures::KeptFrame>& kept) {
   if (const auto* t = std::get_if<tools::gesture::Transform>(&gesture)) {
     if (!live) return t->frame;
     return tools::SelectionFrame{t->frame.local, core::affine_then(t->frame.to_stage, *live)};
@@ -561,8 +602,8 @@ std::optional<tools::SelectionFrame> live_selection_frame(const tools::Gesture& 
 }
 
 std::optional<tools::SelectionFrame> live_selection_frame(const CanvasScope& c) {
-  return live_selection_frame(c.tools.gesture, gesture_live_matrix(c.tools, prefs_of(c)), gestures::selection_query(c.session()),
-                              c.state.kept_frame);
+  return live_selection_frame(c.tools.gesture, gesture_live_matrix(c.tools, prefs_of(c)),
+                              gestures::selection_query(c.session()), c.state.kept_frame);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -572,7 +613,8 @@ void canvas_pointer_release(CanvasScope& c) {
   tools::ToolState& t = c.tools;
   const doc::DocSession& s = c.session();
   const prefs::Prefs& prefs = prefs_of(c);
-  if (std::holds_alternative<tools::gesture::Transform>(t.gesture)) transform_diag_event(c, "transform_end");
+  if (std::holds_alternative<tools::gesture::Transform>(t.gesture))
+    transform_diag_event(c, "transform_end");
   // Strokes and erasers carry their own document; the selection's gestures end with nothing.
   const bool carries_document = std::holds_alternative<tools::gesture::Stroke>(t.gesture) ||
                                 std::holds_alternative<tools::gesture::EraseStroke>(t.gesture) ||
@@ -587,64 +629,74 @@ void canvas_pointer_release(CanvasScope& c) {
                             std::holds_alternative<tools::gesture::Transform>(t.gesture) ||
                             std::holds_alternative<tools::gesture::NodeEdit>(t.gesture);
   std::optional<core::Command> command;
-  if (command_path) command = gestures::gesture_to_command(gestures::GestureCommandInput{t, prefs, &s, c.fc.active_index});
+  if (command_path)
+    command = gestures::gesture_to_command(
+        gestures::GestureCommandInput{t, prefs, &s, c.fc.active_index});
   const tools::Gesture g = std::exchange(t.gesture, tools::gesture::Idle{});
-  std::visit(Overloaded{
-                 [&](const tools::gesture::Stroke& x) {
-                   if (x.doc != c.fc.active_index && !x.samples.empty()) {
-                     c.fc.out.notice(notices::NoticeLevel::Warn, stroke_tab_changed_text);
-                     return;
-                   }
-                   commit(c, g, std::move(command));
-                 },
-                 [&](const tools::gesture::ObjectPress& x) {
-                   if (x.reduce_on_click && x.current == x.start) {
-                     if (s.active_layer_id) c.fc.out.select_on_layer(*s.active_layer_id, {x.element});
-                     return;
-                   }
-                   commit(c, g, std::move(command));
-                 },
-                 [&](const tools::gesture::ShapeDrag&) { commit(c, g, std::move(command)); },
-                 [&](const tools::gesture::Transform&) { commit(c, g, std::move(command)); },
-                 [&](const tools::gesture::NodeEdit&) { commit(c, g, std::move(command)); },
-                 [&](const tools::gesture::Marquee& x) {
-                   const double size = tools::stage_distance(x.start, x.current) * gestures::view_scale(c.view, c.origin);
-                   if (size < marquee_click_pt) return;
-                   c.fc.out.marquee_select(x.start, x.current, x.additive);
-                 },
-                 [&](const tools::gesture::PivotDrag& x) {
-                   const auto now = gestures::selection_transform_point(gestures::selection_query(s), c.state.kept_frame, c.state.stored_pivot);
-                   if (now && *now == x.pivot) return;
-                   if (diag::diag_is_recording()) {
-                     Value payload{Value::Object{}};
-                     payload.insert("to", point_value(x.pivot));
-                     payload.insert("ids", ids_value(s.selection));
-                     diag::diag_record("transformation_point", std::move(payload));
-                   }
-                   set_transformation_point(c, x.pivot);
-                 },
-                 [&](const tools::gesture::EraseStroke& x) {
-                   if (x.doc != c.fc.active_index) return;
-                   c.fc.out.apply(core::Command::Erase{x.tl, x.layer, x.frame, x.points, prefs.eraser_size,
-                                                       erase_mode_of(prefs.eraser_mode)});
-                 },
-                 [&](const tools::gesture::EraseObjects& x) {
-                   if (x.hits.empty()) return;
-                   const std::size_t n = x.hits.size();
-                   c.fc.out.apply_to(x.session, core::Command::ElementDelete{x.tl, x.layer, x.frame, x.hits},
-                                     [n](const doc::DocSession&, const core::ApplyOutcome&, feature::Outbox& out) {
-                                       out.notice(notices::NoticeLevel::Done, "Erased " + std::to_string(n) + " object(s)");
-                                     });
-                 },
-                 [&](const tools::gesture::PenPath& x) {
-                   if (!x.close_on_release) return;
-                   const gestures::SessionOpen here = [&](std::string_view id) { return id == s.session_id; };
-                   post_pen_outcome(c.fc.out, gestures::pen_path_commit(t, gestures::PenCommitMode::Closed, prefs, std::nullopt, here));
-                 },
-                 // A guide drag and a pan end in their own ways or not at all.
-                 [](const auto&) {},
-             },
-             g);
+  std::visit(
+      Overloaded{
+          [&](const tools::gesture::Stroke& x) {
+            if (x.doc != c.fc.active_index && !x.samples.empty()) {
+              c.fc.out.notice(notices::NoticeLevel::Warn, stroke_tab_changed_text);
+              return;
+            }
+            commit(c, g, std::move(command));
+          },
+          [&](const tools::gesture::ObjectPress& x) {
+            if (x.reduce_on_click && x.current == x.start) {
+              if (s.active_layer_id) c.fc.out.select_on_layer(*s.active_layer_id, {x.element});
+              return;
+            }
+            commit(c, g, std::move(command));
+          },
+          [&](const tools::gesture::ShapeDrag&) { commit(c, g, std::move(command)); },
+          [&](const tools::gesture::Transform&) { commit(c, g, std::move(command)); },
+          [&](const tools::gesture::NodeEdit&) { commit(c, g, std::move(command)); },
+          [&](const tools::gesture::Marquee& x) {
+            const double size =
+                tools::stage_distance(x.start, x.current) * gestures::view_scale(c.view, c.origin);
+            if (size < marquee_click_pt) return;
+            c.fc.out.marquee_select(x.start, x.current, x.additive);
+          },
+          [&](const tools::gesture::PivotDrag& x) {
+            const auto now = gestures::selection_transform_point(
+                gestures::selection_query(s), c.state.kept_frame, c.state.stored_pivot);
+            if (now && *now == x.pivot) return;
+            if (diag::diag_is_recording()) {
+              Value payload{Value::Object{}};
+              payload.insert("to", point_value(x.pivot));
+              payload.insert("ids", ids_value(s.selection));
+              diag::diag_record("transformation_point", std::move(payload));
+            }
+            set_transformation_point(c, x.pivot);
+          },
+          [&](const tools::gesture::EraseStroke& x) {
+            if (x.doc != c.fc.active_index) return;
+            c.fc.out.apply(core::Command::Erase{x.tl, x.layer, x.frame, x.points, prefs.eraser_size,
+                                                erase_mode_of(prefs.eraser_mode)});
+          },
+          [&](const tools::gesture::EraseObjects& x) {
+            if (x.hits.empty()) return;
+            const std::size_t n = x.hits.size();
+            c.fc.out.apply_to(
+                x.session, core::Command::ElementDelete{x.tl, x.layer, x.frame, x.hits},
+                [n](const doc::DocSession&, const core::ApplyOutcome&, feature::Outbox& out) {
+                  out.notice(notices::NoticeLevel::Done,
+                             "Erased " + std::to_string(n) + " object(s)");
+                });
+          },
+          [&](const tools::gesture::PenPath& x) {
+            if (!x.close_on_release) return;
+            const gestures::SessionOpen here = [&](std::string_view id) {
+              return id == s.session_id;
+            };
+            post_pen_outcome(c.fc.out, gestures::pen_path_commit(t, gestures::PenCommitMode::Closed,
+                                                                 prefs, std::nullopt, here));
+          },
+          // A guide drag and a pan end in their own ways or not at all.
+          [](const auto&) {},
+      },
+      g);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -667,7 +719,9 @@ void dispatch_press(CanvasScope& c, const PointerFrame& f, ui::Vec2 press_at, bo
     case tools::ToolKind::Brush:
     case tools::ToolKind::Pencil:
     case tools::ToolKind::Eraser:
-      if (!tools::gesture_idle(t.gesture) || within_pen_lockout(t.last_pen_input, std::chrono::steady_clock::now())) break;
+      if (!tools::gesture_idle(t.gesture) ||
+          within_pen_lockout(t.last_pen_input, std::chrono::steady_clock::now()))
+        break;
       begin_freehand_stroke(c, p, 1.0f, 0.0f, 0.0f, 0.0, false, false);
       break;
     case tools::ToolKind::Line:
@@ -684,7 +738,10 @@ void dispatch_press(CanvasScope& c, const PointerFrame& f, ui::Vec2 press_at, bo
     case tools::ToolKind::PaintBucket: paint_bucket_press(c, p); break;
     case tools::ToolKind::Eyedropper: eyedropper_pick(c, p); break;
     case tools::ToolKind::Hand: t.gesture = tools::gesture::Pan{press_at}; break;
-    case tools::ToolKind::Zoom: doc::zoom_about_point(c.view, c.origin, press_at, alt ? 1.0 / zoom_tool_factor : zoom_tool_factor); break;
+    case tools::ToolKind::Zoom:
+      doc::zoom_about_point(c.view, c.origin, press_at,
+                            alt ? 1.0 / zoom_tool_factor : zoom_tool_factor);
+      break;
   }
 }
 
@@ -692,29 +749,36 @@ void dispatch_press(CanvasScope& c, const PointerFrame& f, ui::Vec2 press_at, bo
 void motion_path_pick_press(CanvasScope& c, const tools::MotionPathPick& pick, core::Pt at) {
   const doc::DocSession& s = c.session();
   if (pick.tl != s.edit_context) {
-    c.fc.out.notice(notices::NoticeLevel::Warn, "The motion-path pick was cancelled: the timeline changed.");
+    c.fc.out.notice(notices::NoticeLevel::Warn,
+                    "The motion-path pick was cancelled: the timeline changed.");
     return;
   }
   const core::Document& doc = s.history.document();
-  const auto hit = core::element_at_point(doc, pick.tl, s.current_frame, at.x, at.y, gestures::pick_reach_pt / c.view.zoom);
+  const auto hit = core::element_at_point(doc, pick.tl, s.current_frame, at.x, at.y,
+                                          gestures::pick_reach_pt / c.view.zoom);
   if (!hit) {
-    c.fc.out.notice(notices::NoticeLevel::Info, "Nothing was picked there, so no motion path was set.");
+    c.fc.out.notice(notices::NoticeLevel::Info,
+                    "Nothing was picked there, so no motion path was set.");
     return;
   }
   if (hit->layer == pick.layer) {
-    c.fc.out.notice(notices::NoticeLevel::Warn,
-                    "Pick a line or shape on another layer (for example a guide layer), not the tweened layer itself.");
+    c.fc.out.notice(
+        notices::NoticeLevel::Warn,
+        "Pick a line or shape on another layer (for example a guide layer), not the tweened layer itself.");
     return;
   }
   const auto layers = doc.timeline(pick.tl);
   const core::Layer* source = layers ? doc::layer_by_id(**layers, hit->layer) : nullptr;
   const bool keep_shape = source != nullptr && source->role == core::LayerRole::Guide;
   c.fc.out.apply_direct(
-      core::Command::TweenMotionPathFromShape{pick.tl, pick.layer, pick.frame, hit->layer, hit->element, false, keep_shape},
-      [keep_shape](const doc::DocSession&, const core::ApplyOutcome& outcome, feature::Outbox& out) {
+      core::Command::TweenMotionPathFromShape{pick.tl, pick.layer, pick.frame, hit->layer,
+                                              hit->element, false, keep_shape},
+      [keep_shape](const doc::DocSession&, const core::ApplyOutcome& outcome,
+                   feature::Outbox& out) {
         std::string text = "The tween now follows the picked path.";
         if (outcome.message) text += " " + *outcome.message;
-        if (!keep_shape) text += " Tip: draw paths on a guide layer to keep them visible while editing.";
+        if (!keep_shape)
+          text += " Tip: draw paths on a guide layer to keep them visible while editing.";
         out.notice(notices::NoticeLevel::Info, std::move(text));
       });
 }
@@ -748,8 +812,8 @@ bool insert_node_at(CanvasScope& c, core::Pt at) {
     }
   }
   if (best && best->distance <= insert_node_reach_pt / c.view.zoom) {
-    c.fc.out.apply(core::Command::PathInsertNode{s.edit_context, layer->id, s.current_frame, id, best->contour,
-                                                 best->segment, best->t});
+    c.fc.out.apply(core::Command::PathInsertNode{s.edit_context, layer->id, s.current_frame, id,
+                                                 best->contour, best->segment, best->t});
   }
   return true;
 }
@@ -761,8 +825,11 @@ bool double_click(CanvasScope& c, tools::ToolKind tool, core::Pt at) {
   if (tool != tools::ToolKind::Selection && tool != tools::ToolKind::FreeTransform) return false;
   const gestures::SelectionQuery q = gestures::selection_query(s);
   if (tool == tools::ToolKind::FreeTransform) {
-    const auto pivot = gestures::selection_transform_point(q, c.state.kept_frame, c.state.stored_pivot);
-    if (pivot && (doc::stage_to_screen(c.view, c.origin, *pivot) - doc::stage_to_screen(c.view, c.origin, at)).length() <= gestures::pivot_reach_pt) {
+    const auto pivot =
+        gestures::selection_transform_point(q, c.state.kept_frame, c.state.stored_pivot);
+    if (pivot && (doc::stage_to_screen(c.view, c.origin, *pivot) -
+                  doc::stage_to_screen(c.view, c.origin, at))
+                         .length() <= gestures::pivot_reach_pt) {
       set_transformation_point(c, std::nullopt);
       return true;
     }
@@ -772,7 +839,8 @@ bool double_click(CanvasScope& c, tools::ToolKind tool, core::Pt at) {
   const auto hit = core::element_at_point(doc, s.edit_context, s.current_frame, at.x, at.y, reach);
   if (hit) {
     const core::Layer* layer = doc::layer_by_id(s.current_timeline(), hit->layer);
-    const core::Element* e = layer != nullptr ? layer->element_at(s.current_frame, hit->element) : nullptr;
+    const core::Element* e =
+        layer != nullptr ? layer->element_at(s.current_frame, hit->element) : nullptr;
     if (e != nullptr && std::holds_alternative<core::SymbolInstance>(e->type)) {
       // Entered where it stands, as Edit in Place does: the view stays and leaving keeps it.
       c.fc.out.select_on_layer(hit->layer, {hit->element});
@@ -782,7 +850,8 @@ bool double_click(CanvasScope& c, tools::ToolKind tool, core::Pt at) {
     if (tool != tools::ToolKind::Selection || layer == nullptr) return false;
     const auto key = layer->keyframe_at(s.current_frame);
     if (!key) return false;
-    std::vector<core::ElementId> figure = core::connected_elements(key->key->elements, hit->element);
+    std::vector<core::ElementId> figure =
+        core::connected_elements(key->key->elements, hit->element);
     if (figure.empty()) figure = core::pick_connected(key->key->elements, hit->element);
     if (figure.empty()) return false;
     c.fc.out.select_on_layer(hit->layer, std::move(figure));
@@ -790,10 +859,12 @@ bool double_click(CanvasScope& c, tools::ToolKind tool, core::Pt at) {
     return true;
   }
   if (s.edit_context.is_root()) return false;
-  const core::EvalScene scene = core::evaluate(doc, s.edit_context, s.current_frame, core::EvalOptions{});
+  const core::EvalScene scene =
+      core::evaluate(doc, s.edit_context, s.current_frame, core::EvalOptions{});
   if (tools::scene_hit_at(doc, scene, at, reach)) return false;
   if (tool == tools::ToolKind::FreeTransform) {
-    if (const auto frame = gestures::selection_frame(q, c.state.kept_frame); frame && gestures::box_edge_hit(*frame, c.view, c.origin, at)) {
+    if (const auto frame = gestures::selection_frame(q, c.state.kept_frame);
+        frame && gestures::box_edge_hit(*frame, c.view, c.origin, at)) {
       return false;
     }
   }
@@ -803,11 +874,12 @@ bool double_click(CanvasScope& c, tools::ToolKind tool, core::Pt at) {
 
 }  // namespace
 
-std::optional<core::Guide> guide_at_pointer(const CanvasScope& c, tools::ToolKind tool, core::Pt at) {
+std::optional<core::Guide> guide_at_pointer(const CanvasScope& c, tools::ToolKind tool,
+                                            core::Pt at) {
   const prefs::StageView& v = stage_view_of(c.fc);
   const doc::DocSession& s = c.session();
-  if ((tool != tools::ToolKind::Selection && tool != tools::ToolKind::FreeTransform) || v.lock_guides || !v.show_guides ||
-      c.tools.motion_path_pick || !s.edit_context.is_root()) {
+  if ((tool != tools::ToolKind::Selection && tool != tools::ToolKind::FreeTransform) ||
+      v.lock_guides || !v.show_guides || c.tools.motion_path_pick || !s.edit_context.is_root()) {
     return std::nullopt;
   }
   const core::Document& doc = s.history.document();
@@ -822,7 +894,8 @@ std::optional<core::Guide> guide_at_pointer(const CanvasScope& c, tools::ToolKin
     }
   }
   if (!found) return std::nullopt;
-  if (core::element_at_point(doc, s.edit_context, s.current_frame, at.x, at.y, gestures::pick_reach_pt / c.view.zoom)) {
+  if (core::element_at_point(doc, s.edit_context, s.current_frame, at.x, at.y,
+                             gestures::pick_reach_pt / c.view.zoom)) {
     return std::nullopt;
   }
   if (tool == tools::ToolKind::FreeTransform) {
@@ -844,12 +917,14 @@ bool guide_press(CanvasScope& c, tools::ToolKind tool, core::Pt at) {
 }
 
 void guide_release(CanvasScope& c, const PointerFrame& f) {
-  const tools::gesture::GuideDrag g = std::get<tools::gesture::GuideDrag>(std::exchange(c.tools.gesture, tools::gesture::Idle{}));
+  const tools::gesture::GuideDrag g =
+      std::get<tools::gesture::GuideDrag>(std::exchange(c.tools.gesture, tools::gesture::Idle{}));
   const doc::DocSession& s = c.session();
   const std::optional<ui::Vec2> at = f.release ? f.release : f.pointer;
   const bool inside = at && f.area.contains(*at);
   if (s.session_id != g.session || !s.edit_context.is_root()) {
-    if (g.initial || inside) c.fc.out.notice(notices::NoticeLevel::Warn, guide_context_changed_text);
+    if (g.initial || inside)
+      c.fc.out.notice(notices::NoticeLevel::Warn, guide_context_changed_text);
     return;
   }
   std::vector<core::Guide> guides = s.history.document().stage.guides;
@@ -887,16 +962,19 @@ bool box_snap_on(const CanvasScope& c) {
          !c.session().history.document().stage.guides.empty();
 }
 
-core::Pt snapped_move(const CanvasScope& c, core::Pt start, core::Pt pointer, const core::Rect& box) {
+core::Pt snapped_move(const CanvasScope& c, core::Pt start, core::Pt pointer,
+                      const core::Rect& box) {
   if (!box_snap_on(c)) return pointer;
   const core::Pt d = gestures::snap_box_to_guides(box, {pointer.x - start.x, pointer.y - start.y},
-                                        c.session().history.document().stage.guides, gestures::view_scale(c.view, c.origin));
+                                                  c.session().history.document().stage.guides,
+                                                  gestures::view_scale(c.view, c.origin));
   return {start.x + d.x, start.y + d.y};
 }
 
 // The nine candidates of the frame (corners, side middles, centre) within 7 points, nearest first.
 core::Pt snapped_pivot(const CanvasScope& c, core::Pt pointer) {
-  const auto frame = gestures::selection_frame(gestures::selection_query(c.session()), c.state.kept_frame);
+  const auto frame =
+      gestures::selection_frame(gestures::selection_query(c.session()), c.state.kept_frame);
   if (!frame) return pointer;
   const core::Rect& r = frame->local;
   const double mx = r.x0 + (r.x1 - r.x0) / 2.0;
@@ -925,83 +1003,91 @@ void drag_update(CanvasScope& c, const PointerFrame& f, core::Pt pt, bool presse
   }
   if (f.pointer && !t.moved) {
     if (const auto start = gesture_start(t.gesture)) {
-      t.moved = (*f.pointer - doc::stage_to_screen(c.view, c.origin, *start)).length() > f.click_distance;
+      t.moved =
+          (*f.pointer - doc::stage_to_screen(c.view, c.origin, *start)).length() > f.click_distance;
     }
   }
   const bool shift = pressed_now && t.press ? t.press->shift : f.keys.shift;
   const bool alt = pressed_now && t.press ? t.press->alt : f.keys.alt;
-  std::visit(Overloaded{
-                 [&](tools::gesture::Stroke& s) {
-                   if (s.from_pen) return;
-                   const double ms = ms_since(s.started);
-                   for (const ui::Vec2 m : f.moves) {
-                     const core::Pt q = c.stage_point(m);
-                     s.samples.push_back(core::PenSample{q.x, q.y, 1.0f, 0.0f, 0.0f, ms});
-                   }
-                   if (f.moves.empty() && (s.samples.empty() ||
-                                           tools::stage_distance({s.samples.back().x, s.samples.back().y}, pt) > stroke_sample_min_move)) {
-                     s.samples.push_back(core::PenSample{pt.x, pt.y, 1.0f, 0.0f, 0.0f, ms});
-                   }
-                 },
-                 [&](tools::gesture::ShapeDrag& s) {
-                   s.current = snap_point_to_guides(c, pt);
-                   s.constrain = shift;
-                 },
-                 [&](tools::gesture::PenPath&) { gestures::pen_handle_drag(t, pt, shift, c.view.zoom); },
-                 [&](tools::gesture::Marquee& m) { m.current = pt; },
-                 [&](tools::gesture::ObjectPress& o) {
-                   if (!t.moved && o.current == o.start) return;
-                   const auto frame = gestures::selection_frame(gestures::selection_query(c.session()), c.state.kept_frame);
-                   o.current = frame ? snapped_move(c, o.start, pt, gestures::frame_bounds(*frame)) : pt;
-                 },
-                 [&](tools::gesture::Transform& x) {
-                   if (!t.moved && x.current == x.start) return;
-                   const bool move = std::holds_alternative<tools::TransformHandle::Move>(x.handle.kind);
-                   x.current = move ? snapped_move(c, x.start, pt, x.bounds) : pt;
-                   x.shift = shift;
-                   x.alt = alt;
-                 },
-                 [&](tools::gesture::PivotDrag& p) {
-                   if (!t.moved) {
-                     const auto at = gestures::selection_transform_point(gestures::selection_query(c.session()), c.state.kept_frame,
-                                                               c.state.stored_pivot);
-                     if (at && *at == p.pivot) return;
-                   }
-                   p.pivot = snapped_pivot(c, pt);
-                 },
-                 [&](tools::gesture::NodeEdit& n) {
-                   if (!t.moved && n.current == n.start) return;
-                   n.current = pt;
-                 },
-                 [&](tools::gesture::Pan& p) {
-                   if (!f.pointer) return;
-                   c.view.pan += *f.pointer - p.last;
-                   p.last = *f.pointer;
-                 },
-                 [&](tools::gesture::EraseStroke& e) {
-                   if (e.from_pen) return;
-                   if (e.points.empty() || tools::stage_distance(e.points.back(), pt) > stroke_sample_min_move) e.points.push_back(pt);
-                 },
-                 [&](tools::gesture::EraseObjects& e) {
-                   if (!e.from_pen) erase_along_segment(c, pt);
-                 },
-                 [&](tools::gesture::GuideDrag& d) {
-                   if (!t.moved && d.initial && d.current.position == d.initial->position) return;
-                   d.current.position = guide_position(d.current.axis, pt);
-                 },
-                 [](auto&) {},
-             },
-             t.gesture);
+  std::visit(
+      Overloaded{
+          [&](tools::gesture::Stroke& s) {
+            if (s.from_pen) return;
+            const double ms = ms_since(s.started);
+            for (const ui::Vec2 m : f.moves) {
+              const core::Pt q = c.stage_point(m);
+              s.samples.push_back(core::PenSample{q.x, q.y, 1.0f, 0.0f, 0.0f, ms});
+            }
+            if (f.moves.empty() && (s.samples.empty() ||
+                                    tools::stage_distance({s.samples.back().x, s.samples.back().y},
+                                                          pt) > stroke_sample_min_move)) {
+              s.samples.push_back(core::PenSample{pt.x, pt.y, 1.0f, 0.0f, 0.0f, ms});
+            }
+          },
+          [&](tools::gesture::ShapeDrag& s) {
+            s.current = snap_point_to_guides(c, pt);
+            s.constrain = shift;
+          },
+          [&](tools::gesture::PenPath&) { gestures::pen_handle_drag(t, pt, shift, c.view.zoom); },
+          [&](tools::gesture::Marquee& m) { m.current = pt; },
+          [&](tools::gesture::ObjectPress& o) {
+            if (!t.moved && o.current == o.start) return;
+            const auto frame = gestures::selection_frame(gestures::selection_query(c.session()),
+                                                         c.state.kept_frame);
+            o.current = frame ? snapped_move(c, o.start, pt, gestures::frame_bounds(*frame)) : pt;
+          },
+          [&](tools::gesture::Transform& x) {
+            if (!t.moved && x.current == x.start) return;
+            const bool move = std::holds_alternative<tools::TransformHandle::Move>(x.handle.kind);
+            x.current = move ? snapped_move(c, x.start, pt, x.bounds) : pt;
+            x.shift = shift;
+            x.alt = alt;
+          },
+          [&](tools::gesture::PivotDrag& p) {
+            if (!t.moved) {
+              const auto at = gestures::selection_transform_point(
+                  gestures::selection_query(c.session()), c.state.kept_frame, c.state.stored_pivot);
+              if (at && *at == p.pivot) return;
+            }
+            p.pivot = snapped_pivot(c, pt);
+          },
+          [&](tools::gesture::NodeEdit& n) {
+            if (!t.moved && n.current == n.start) return;
+            n.current = pt;
+          },
+          [&](tools::gesture::Pan& p) {
+            if (!f.pointer) return;
+            c.view.pan += *f.pointer - p.last;
+            p.last = *f.pointer;
+          },
+          [&](tools::gesture::EraseStroke& e) {
+            if (e.from_pen) return;
+            if (e.points.empty() ||
+                tools::stage_distance(e.points.back(), pt) > stroke_sample_min_move)
+              e.points.push_back(pt);
+          },
+          [&](tools::gesture::EraseObjects& e) {
+            if (!e.from_pen) erase_along_segment(c, pt);
+          },
+          [&](tools::gesture::GuideDrag& d) {
+            if (!t.moved && d.initial && d.current.position == d.initial->position) return;
+            d.current.position = guide_position(d.current.axis, pt);
+          },
+          [](auto&) {},
+      },
+      t.gesture);
 }
 
-// The toolkit's cursor by the tool's cursor rule (the Classic workspace puts its own images over it).
+// The toolkit's cursor by the tool's cursor rule (the Classic workspace puts its own images over
+// it).
 ui::CursorIcon tool_cursor(tools::ToolKind tool, const tools::Gesture& g) {
   switch (tools::tool_row(tool).cursor) {
     case tools::ToolCursorRule::Select:
     case tools::ToolCursorRule::Subselect:
     case tools::ToolCursorRule::Transform: return ui::CursorIcon::Default;
     case tools::ToolCursorRule::Hand:
-      return std::holds_alternative<tools::gesture::Pan>(g) ? ui::CursorIcon::Grabbing : ui::CursorIcon::Grab;
+      return std::holds_alternative<tools::gesture::Pan>(g) ? ui::CursorIcon::Grabbing
+                                                            : ui::CursorIcon::Grab;
     case tools::ToolCursorRule::Zoom: return ui::CursorIcon::ZoomIn;
     case tools::ToolCursorRule::Ring:
     case tools::ToolCursorRule::EraserRing:
@@ -1029,8 +1115,10 @@ void canvas_pointer_press(CanvasScope& c, const PointerFrame& f) {
   const bool ctrl = f.keys.ctrl || f.keys.command;
   const tools::ToolKind live_tool = tools::effective_tool(t, ctrl, f.keys.alt);
   if (f.primary_went_down) {
-    t.press = tools::PressContext{live_tool, f.keys.alt, f.keys.ctrl, f.keys.shift, f.keys.mac_cmd, f.keys.command};
-    const bool just_back = c.fc.canvas_back_at && f.time - *c.fc.canvas_back_at <= canvas_back_guard_secs;
+    t.press = tools::PressContext{live_tool,    f.keys.alt,     f.keys.ctrl,
+                                  f.keys.shift, f.keys.mac_cmd, f.keys.command};
+    const bool just_back =
+        c.fc.canvas_back_at && f.time - *c.fc.canvas_back_at <= canvas_back_guard_secs;
     t.pen_pressing = c.fc.popup_open || just_back || t.pen_claims_press;
     t.moved = false;
     t.press_taken = false;
@@ -1110,8 +1198,8 @@ void canvas_pointer_press(CanvasScope& c, const PointerFrame& f) {
     }
   }
   // The Pen's double-click arrives with the release click of its second press.
-  if (f.clicked && f.double_clicked && !t.pen_pressing && t.press && t.press->tool == tools::ToolKind::Pen &&
-      tools::gesture_idle(t.gesture)) {
+  if (f.clicked && f.double_clicked && !t.pen_pressing && t.press &&
+      t.press->tool == tools::ToolKind::Pen && tools::gesture_idle(t.gesture)) {
     const std::optional<ui::Vec2> at = f.press_origin ? f.press_origin : f.pointer;
     if (at) pen_press(c, c.stage_point(*at), t.press->shift, false, true);
   }
@@ -1121,11 +1209,13 @@ void canvas_pointer_press(CanvasScope& c, const PointerFrame& f) {
   if (const auto* g = std::get_if<tools::gesture::GuideDrag>(&t.gesture)) {
     across = g->current.axis;
   } else if (f.hovered && f.pointer && tools::gesture_idle(t.gesture)) {
-    if (const auto guide = guide_at_pointer(c, live_tool, c.stage_point(*f.pointer))) across = guide->axis;
+    if (const auto guide = guide_at_pointer(c, live_tool, c.stage_point(*f.pointer)))
+      across = guide->axis;
   }
   if (across) {
-    c.fc.ui.cursors().set_icon(*across == core::GuideAxis::Vertical ? ui::CursorIcon::ResizeHorizontal
-                                                                    : ui::CursorIcon::ResizeVertical);
+    c.fc.ui.cursors().set_icon(*across == core::GuideAxis::Vertical
+                                   ? ui::CursorIcon::ResizeHorizontal
+                                   : ui::CursorIcon::ResizeVertical);
   } else {
     c.fc.ui.cursors().set_icon(tool_cursor(live_tool, t.gesture));
   }

@@ -36,13 +36,15 @@ inline constexpr double marquee_click_pt = 3.0;
 inline constexpr double stroke_sample_min_move = 0.01;
 inline constexpr double zoom_tool_factor = 2.0;
 
-inline constexpr const char* stroke_tab_changed_text = "The stroke was not added: the document tab changed while drawing.";
+inline constexpr const char* stroke_tab_changed_text =
+    "The stroke was not added: the document tab changed while drawing.";
 inline constexpr const char* guide_context_changed_text =
     "The guide was not changed: the document or the timeline changed during the drag.";
 inline constexpr const char* guide_gone_text =
     "The guide was not changed: it was moved or removed while it was being dragged.";
-inline constexpr const char* shapes_only_text = "Points can be edited on shapes only. Double-click a symbol with the "
-                                                "Selection tool to edit inside it.";
+inline constexpr const char* shapes_only_text =
+    "Points can be edited on shapes only. Double-click a symbol with the "
+    "Selection tool to edit inside it.";
 
 // The rulers of a frame: their rectangles, and the axis of the guide a ruler pulls whose
 // response reports a drag started while the primary button is down.
@@ -55,28 +57,30 @@ struct RulerInput {
 struct PointerFrame {
   std::optional<ui::Vec2> pointer;  // the pointer position, screen points
   bool hovered = false;
-  bool primary_went_down = false;            // a primary press event in this frame
-  std::optional<ui::Vec2> went_down_at;      // of the first such event
-  std::optional<ui::Vec2> pending_press;     // of such an event inside the stage area
+  bool primary_went_down = false;         // a primary press event in this frame
+  std::optional<ui::Vec2> went_down_at;   // of the first such event
+  std::optional<ui::Vec2> pending_press;  // of such an event inside the stage area
   bool drag_started = false;
   bool clicked = false;
   bool double_clicked = false;
   std::optional<ui::Vec2> press_origin;
-  bool primary_down = false;                 // held at the end of the frame's events
-  std::optional<ui::Vec2> release;           // of this frame's primary release event
-  std::vector<ui::Vec2> moves;               // pointer-move events up to the release, in order
+  bool primary_down = false;        // held at the end of the frame's events
+  std::optional<ui::Vec2> release;  // of this frame's primary release event
+  std::vector<ui::Vec2> moves;      // pointer-move events up to the release, in order
   ui::Modifiers keys;
-  ui::Vec2 scroll;                           // points
-  float zoom = 1.0f;                         // pinch or Ctrl-wheel factor
+  ui::Vec2 scroll;    // points
+  float zoom = 1.0f;  // pinch or Ctrl-wheel factor
   float click_distance = 6.0f;
-  double time = 0.0;                         // the input time, seconds
-  ui::ScreenRect area;                       // the stage area, where a guide is released inside
-  std::optional<RulerInput> rulers;          // while the rulers are shown
+  double time = 0.0;                 // the input time, seconds
+  ui::ScreenRect area;               // the stage area, where a guide is released inside
+  std::optional<RulerInput> rulers;  // while the rulers are shown
 };
 PointerFrame read_pointer_frame(ui::Context& ctx, const ui::Response& stage, ui::ScreenRect area,
                                 std::optional<RulerInput> rulers = std::nullopt);
-// The two ruler widgets under the panel's id, named in the accessibility tree, and what they report.
-RulerInput ruler_widgets(ui::Context& ctx, ui::Id panel, ui::ScreenRect horizontal, ui::ScreenRect vertical);
+// The two ruler widgets under the panel's id, named in the accessibility tree, and what they
+// report.
+RulerInput ruler_widgets(ui::Context& ctx, ui::Id panel, ui::ScreenRect horizontal,
+                         ui::ScreenRect vertical);
 
 // What the pointer operations work on: the feature context (session, preferences, outbox), the
 // application's tool state, the canvas's own state of the session, the view the frame draws with
@@ -97,8 +101,8 @@ void canvas_pointer_press(CanvasScope& c, const PointerFrame& f);
 
 // Starts the Brush, Pencil or Eraser gesture of the current tool at the stage point, or warns
 // why the active layer cannot be drawn on. `pen_t`: the pen's clock at the sample, seconds.
-void begin_freehand_stroke(CanvasScope& c, core::Pt at, float pressure, float tilt_x, float tilt_y, double pen_t,
-                           bool from_pen, bool eraser_end);
+void begin_freehand_stroke(CanvasScope& c, core::Pt at, float pressure, float tilt_x, float tilt_y,
+                           double pen_t, bool from_pen, bool eraser_end);
 // The whole-object eraser's hit test from the gesture's last point to `p`, adding new hits.
 void erase_along_segment(CanvasScope& c, core::Pt p);
 // Ends the gesture in progress (leaving it idle) as its kind ends: a command, a selection, a
@@ -124,18 +128,22 @@ const prefs::StageView& stage_view_of(const feature::FeatureContext& fc);
 // A stroke or eraser gesture the pen started: only the pen's lift ends it.
 bool pen_started(const tools::Gesture& g);
 // Whether less than 400 ms have passed since the instant.
-bool within_pen_lockout(const std::optional<tools::MonotonicInstant>& instant, tools::MonotonicInstant now);
+bool within_pen_lockout(const std::optional<tools::MonotonicInstant>& instant,
+                        tools::MonotonicInstant now);
 
 // Step 8 of the press: an unlocked, shown guide within 4 screen points of the point on the main
 // timeline, unless an element (or, with Free Transform, a handle) lies under the point.
-std::optional<core::Guide> guide_at_pointer(const CanvasScope& c, tools::ToolKind tool, core::Pt at);
+std::optional<core::Guide> guide_at_pointer(const CanvasScope& c, tools::ToolKind tool,
+                                            core::Pt at);
 
 // The matrix of the running move or transform; none for another gesture or a degenerate drag.
-std::optional<core::Affine> gesture_live_matrix(const tools::ToolState& tools, const prefs::Prefs& prefs);
+std::optional<core::Affine> gesture_live_matrix(const tools::ToolState& tools,
+                                                const prefs::Prefs& prefs);
 // The selection frame to draw: during a transform the press's frame moved by the live matrix
 // (`live`, from gesture_live_matrix; none leaves the frame as pressed), else the query's frame.
-std::optional<tools::SelectionFrame> live_selection_frame(const tools::Gesture& gesture, const std::optional<core::Affine>& live,
-                                                   const gestures::SelectionQuery& q, const std::optional<gestures::KeptFrame>& kept);
+std::optional<tools::SelectionFrame> live_selection_frame(
+    const tools::Gesture& gesture, const std::optional<core::Affine>& live,
+    const gestures::SelectionQuery& q, const std::optional<gestures::KeptFrame>& kept);
 // The same for the canvas's active session, its tools and its kept frame.
 std::optional<tools::SelectionFrame> live_selection_frame(const CanvasScope& c);
 

@@ -26,7 +26,6 @@ constexpr float modern_pivot_radius = 5;
 constexpr double dots_per_view = 60000;
 constexpr double dot_spacing_min_pt = 4;
 
-
 bool listed(std::span<const core::ElementId> ids, core::ElementId id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
@@ -38,7 +37,8 @@ void seg(OverlayList& out, ui::Vec2 a, ui::Vec2 b, float width, std::uint32_t co
 }
 
 void square(OverlayList& out, ui::Vec2 at, float half, std::uint32_t fill) {
-  out.push_back(overlay::Box{{at - ui::Vec2{half, half}, at + ui::Vec2{half, half}}, overlay_colour(fill)});
+  out.push_back(
+      overlay::Box{{at - ui::Vec2{half, half}, at + ui::Vec2{half, half}}, overlay_colour(fill)});
 }
 
 void square_outline(OverlayList& out, ui::Vec2 at, float half, std::uint32_t colour, bool outside) {
@@ -52,22 +52,29 @@ void square_outline(OverlayList& out, ui::Vec2 at, float half, std::uint32_t col
 struct Marks {
   const OverlayInput& in;
   core::Affine live;  // T
-  ui::Vec2 screen(core::Pt p) const { return doc::stage_to_screen(in.view, in.area.min, live.apply(p)); }
-  ui::Vec2 screen_untransformed(core::Pt p) const { return doc::stage_to_screen(in.view, in.area.min, p); }
+  ui::Vec2 screen(core::Pt p) const {
+    return doc::stage_to_screen(in.view, in.area.min, live.apply(p));
+  }
+  ui::Vec2 screen_untransformed(core::Pt p) const {
+    return doc::stage_to_screen(in.view, in.area.min, p);
+  }
 };
 
 // 6a. Boxes of the selected objects that are not single-paint paths; true when one was drawn.
-bool object_boxes(const Marks& m, const gestures::SelectionQuery& q, std::span<const core::ElementId> single_paint, OverlayList& out) {
+bool object_boxes(const Marks& m, const gestures::SelectionQuery& q,
+                  std::span<const core::ElementId> single_paint, OverlayList& out) {
   core::EvalOptions options;
   options.only_layers = std::vector<core::LayerId>{*q.layer};
   const core::EvalScene scene = core::evaluate(q.doc, q.tl, q.frame, options);
   const ui::Color colour = overlay_colour(m.in.classic ? 0x00a8ffff : 0x2bb4ffff);
   bool drawn = false;
   for (const core::OwnerLocalBounds& item : core::owner_local_bounds(q.doc, scene)) {
-    if (item.owner.layer != *q.layer || !listed(q.ids, item.owner.element) || listed(single_paint, item.owner.element)) {
+    if (item.owner.layer != *q.layer || !listed(q.ids, item.owner.element) ||
+        listed(single_paint, item.owner.element)) {
       continue;
     }
-    box_outline(out, m.in.view, m.in.area.min, item.rect, core::affine_then(item.owner_xform, m.live), colour);
+    box_outline(out, m.in.view, m.in.area.min, item.rect,
+                core::affine_then(item.owner_xform, m.live), colour);
     drawn = true;
   }
   return drawn;
@@ -77,25 +84,30 @@ bool object_boxes(const Marks& m, const gestures::SelectionQuery& q, std::span<c
 void device_pixel(overlay::Quads& q, long long i, long long j, float ppp, std::uint32_t colour) {
   const float x = static_cast<float>(i) / ppp;
   const float y = static_cast<float>(j) / ppp;
-  q.quads.push_back({{{x, y}, {static_cast<float>(i + 1) / ppp, static_cast<float>(j + 1) / ppp}}, overlay_colour(colour)});
+  q.quads.push_back({{{x, y}, {static_cast<float>(i + 1) / ppp, static_cast<float>(j + 1) / ppp}},
+                     overlay_colour(colour)});
 }
 
 // 6b. The dot pattern of the selected single-paint paths, cached under everything it depends on.
-void dot_pattern(const Marks& m, const gestures::SelectionQuery& q, std::span<const core::ElementId> single_paint, OverlayList& out) {
+void dot_pattern(const Marks& m, const gestures::SelectionQuery& q,
+                 std::span<const core::ElementId> single_paint, OverlayList& out) {
   if (single_paint.empty()) return;
   const OverlayInput& in = m.in;
   const doc::DocSession& s = in.session;
   const core::Affine back = m.live.inverse().value_or(core::Affine{});
   const ui::ScreenRect& a = in.area;
   core::Rect visible{INFINITY, INFINITY, -INFINITY, -INFINITY};
-  for (const core::Pt p : tools::screen_quad_to_local({a.min, ui::Vec2{a.max.x, a.min.y}, a.max, ui::Vec2{a.min.x, a.max.y}}, in.view,
-                                               a.min, back)) {
-    visible = {std::min(visible.x0, p.x), std::min(visible.y0, p.y), std::max(visible.x1, p.x), std::max(visible.y1, p.y)};
+  for (const core::Pt p : tools::screen_quad_to_local(
+           {a.min, ui::Vec2{a.max.x, a.min.y}, a.max, ui::Vec2{a.min.x, a.max.y}}, in.view, a.min,
+           back)) {
+    visible = {std::min(visible.x0, p.x), std::min(visible.y0, p.y), std::max(visible.x1, p.x),
+               std::max(visible.y1, p.y)};
   }
   const double k = gestures::view_scale(in.view, a.min);
   if (!std::isfinite(k) || !(k > 0)) return;
-  const double g = std::max(std::sqrt((visible.x1 - visible.x0) * (visible.y1 - visible.y0) / dots_per_view) * k,
-                            dot_spacing_min_pt);
+  const double g =
+      std::max(std::sqrt((visible.x1 - visible.x0) * (visible.y1 - visible.y0) / dots_per_view) * k,
+               dot_spacing_min_pt);
   const bool stagger = !in.classic;
   SelectionDotsKey key{s.session_id,
                        std::vector<core::ElementId>(single_paint.begin(), single_paint.end()),
@@ -111,9 +123,11 @@ void dot_pattern(const Marks& m, const gestures::SelectionQuery& q, std::span<co
     const core::ElementList elements = s.current_keyframe();
     std::vector<const core::VectorPath*> paths;
     for (const core::SharedElement& e : elements) {
-      if (e && listed(single_paint, e->id())) paths.push_back(std::get_if<core::VectorPath>(&e->type));
+      if (e && listed(single_paint, e->id()))
+        paths.push_back(std::get_if<core::VectorPath>(&e->type));
     }
-    entry = SelectionDots{std::move(key), gestures::selection_pattern_points(paths, g / k, visible, stagger)};
+    entry = SelectionDots{std::move(key),
+                          gestures::selection_pattern_points(paths, g / k, visible, stagger)};
   }
   overlay::Quads quads;
   const float ppp = in.ppp > 0 && std::isfinite(in.ppp) ? in.ppp : 1.0f;
@@ -121,7 +135,8 @@ void dot_pattern(const Marks& m, const gestures::SelectionQuery& q, std::span<co
   for (const core::Pt dot : entry->dots) {
     const ui::Vec2 c = m.screen(dot);
     if (!in.classic) {
-      quads.quads.push_back({{c - ui::Vec2{0.75f, 0.75f}, c + ui::Vec2{0.75f, 0.75f}}, overlay_colour(0x000000d7)});
+      quads.quads.push_back(
+          {{c - ui::Vec2{0.75f, 0.75f}, c + ui::Vec2{0.75f, 0.75f}}, overlay_colour(0x000000d7)});
       quads.quads.push_back({{c + ui::Vec2{1, 1}, c + ui::Vec2{2, 2}}, overlay_colour(0xffffffaa)});
       continue;
     }
@@ -151,14 +166,17 @@ struct InstanceMarks {
 };
 
 // 6c. The instance's origin lies at (x, y) − L · pivot, L the linear part of its matrix.
-std::optional<InstanceMarks> instance_marks(const Marks& m, const gestures::SelectionQuery& q, bool free_transform,
-                                            OverlayList& out) {
+std::optional<InstanceMarks> instance_marks(const Marks& m, const gestures::SelectionQuery& q,
+                                            bool free_transform, OverlayList& out) {
   const std::optional<core::SymbolInstance> inst = gestures::selected_instance(q);
   if (!inst) return std::nullopt;
   const core::Xform& x = inst->xform;
-  const double la = x.sx * std::cos((x.rot + x.sky) * deg), lb = x.sx * std::sin((x.rot + x.sky) * deg);
-  const double lc = -x.sy * std::sin((x.rot + x.skx) * deg), ld = x.sy * std::cos((x.rot + x.skx) * deg);
-  const core::Pt origin{x.x - (la * inst->pivot.x + lc * inst->pivot.y), x.y - (lb * inst->pivot.x + ld * inst->pivot.y)};
+  const double la = x.sx * std::cos((x.rot + x.sky) * deg),
+               lb = x.sx * std::sin((x.rot + x.sky) * deg);
+  const double lc = -x.sy * std::sin((x.rot + x.skx) * deg),
+               ld = x.sy * std::cos((x.rot + x.skx) * deg);
+  const core::Pt origin{x.x - (la * inst->pivot.x + lc * inst->pivot.y),
+                        x.y - (lb * inst->pivot.x + ld * inst->pivot.y)};
   const InstanceMarks marks{m.screen(origin), m.screen({x.x, x.y})};
   const ui::Vec2 a = marks.registration;
   const ui::Vec2 b = marks.transformation;
@@ -180,25 +198,27 @@ std::optional<InstanceMarks> instance_marks(const Marks& m, const gestures::Sele
 
 // 6d. The Free Transform frame, its handles and its pivot.
 void free_transform_frame(const Marks& m, const gestures::SelectionQuery& q, bool boxes_drawn,
-                          const std::optional<InstanceMarks>& instance, const std::optional<core::Affine>& t,
-                          OverlayList& out) {
+                          const std::optional<InstanceMarks>& instance,
+                          const std::optional<core::Affine>& t, OverlayList& out) {
   const OverlayInput& in = m.in;
-  const std::optional<tools::SelectionFrame> frame = live_selection_frame(in.tools.gesture, t, q, in.kept_frame);
+  const std::optional<tools::SelectionFrame> frame =
+      live_selection_frame(in.tools.gesture, t, q, in.kept_frame);
   if (!frame) return;
   const core::Rect& r = frame->local;
   if (in.classic && boxes_drawn) {
     std::array<ui::Vec2, 4> corners;
-    const std::array<core::Pt, 4> local{core::Pt{r.x0, r.y0}, core::Pt{r.x1, r.y0}, core::Pt{r.x1, r.y1},
-                                        core::Pt{r.x0, r.y1}};
-    for (std::size_t i = 0; i < 4; ++i) corners[i] = m.screen_untransformed(frame->to_stage.apply(local[i]));
+    const std::array<core::Pt, 4> local{core::Pt{r.x0, r.y0}, core::Pt{r.x1, r.y0},
+                                        core::Pt{r.x1, r.y1}, core::Pt{r.x0, r.y1}};
+    for (std::size_t i = 0; i < 4; ++i)
+      corners[i] = m.screen_untransformed(frame->to_stage.apply(local[i]));
     const std::array<ui::Vec2, 4> pushed = offset_quad(corners, 1.0f);
     for (std::size_t i = 0; i < 4; ++i) seg(out, pushed[i], pushed[(i + 1) % 4], 1, 0x1e1e1eff);
   } else {
     box_outline(out, in.view, in.area.min, r, frame->to_stage, overlay_colour(0x1e1e1eff));
   }
   for (const tools::HandleRow& row : tools::box_handles) {
-    const ui::Vec2 h =
-        m.screen_untransformed(frame->to_stage.apply({r.x0 + row.u * (r.x1 - r.x0), r.y0 + row.v * (r.y1 - r.y0)}));
+    const ui::Vec2 h = m.screen_untransformed(
+        frame->to_stage.apply({r.x0 + row.u * (r.x1 - r.x0), r.y0 + row.v * (r.y1 - r.y0)}));
     square(out, h, handle_half_pt, 0x000000ff);
     square_outline(out, h, handle_half_pt, 0xffffffff, true);
   }
@@ -215,7 +235,8 @@ void free_transform_frame(const Marks& m, const gestures::SelectionQuery& q, boo
   if (in.classic) {
     classic_pivot_mark(out, at);
     if (instance) {
-      classic_cross_mark(out, instance->registration, distance(instance->registration, at) <= near_marks_pt, in.ppp);
+      classic_cross_mark(out, instance->registration,
+                         distance(instance->registration, at) <= near_marks_pt, in.ppp);
     }
     return;
   }
@@ -226,7 +247,8 @@ void free_transform_frame(const Marks& m, const gestures::SelectionQuery& q, boo
 // 7. The nodes of the first selected path; the live matrix does not apply here.
 void subselection_nodes(const OverlayInput& in, OverlayList& out) {
   const doc::DocSession& s = in.session;
-  if (in.tools.tool != tools::ToolKind::Subselection || !s.active_layer_id || s.selection.empty()) return;
+  if (in.tools.tool != tools::ToolKind::Subselection || !s.active_layer_id || s.selection.empty())
+    return;
   const core::Layer* layer = s.active_layer();
   if (layer == nullptr) return;
   const core::ElementId first = s.selection.front();
@@ -239,7 +261,8 @@ void subselection_nodes(const OverlayInput& in, OverlayList& out) {
   for (const core::Contour& contour : path->contours) {
     for (const core::PathNode& node : contour.nodes) {
       const ui::Vec2 n = screen(node.p);
-      const bool selected = s.node_selection && s.node_selection->first == first && s.node_selection->second == node.id;
+      const bool selected = s.node_selection && s.node_selection->first == first &&
+                            s.node_selection->second == node.id;
       if (selected) {
         for (const core::Pt handle : {node.hi, node.ho}) {
           if (handle == zero) continue;
@@ -260,8 +283,8 @@ void subselection_nodes(const OverlayInput& in, OverlayList& out) {
 }  // namespace
 
 bool SelectionDotsKey::operator==(const SelectionDotsKey& o) const {
-  if (session != o.session || ids != o.ids || revision != o.revision || tl != o.tl || frame != o.frame ||
-      stagger != o.stagger || !same_bits(scale, o.scale)) {
+  if (session != o.session || ids != o.ids || revision != o.revision || tl != o.tl ||
+      frame != o.frame || stagger != o.stagger || !same_bits(scale, o.scale)) {
     return false;
   }
   for (std::size_t i = 0; i < visible.size(); ++i) {
@@ -283,7 +306,8 @@ void selection_overlays(const OverlayInput& in, OverlayList& out) {
     const Marks marks{in, t.value_or(core::Affine{})};
     std::vector<core::ElementId> single_paint;
     for (const core::SharedElement& e : s.current_keyframe()) {
-      if (e && listed(s.selection, e->id()) && single_paint_path(*e)) single_paint.push_back(e->id());
+      if (e && listed(s.selection, e->id()) && single_paint_path(*e))
+        single_paint.push_back(e->id());
     }
     const bool free_transform = in.tools.tool == tools::ToolKind::FreeTransform;
     const bool boxes = object_boxes(marks, q, single_paint, out);

@@ -26,7 +26,8 @@ void sip_round(std::array<std::uint64_t, 4>& v) {
 
 }  // namespace
 
-SipHasher::SipHasher(int compression_rounds, int finalisation_rounds, std::uint64_t k0, std::uint64_t k1)
+SipHasher::SipHasher(int compression_rounds, int finalisation_rounds, std::uint64_t k0,
+                     std::uint64_t k1)
     : c_rounds_(compression_rounds),
       d_rounds_(finalisation_rounds),
       v_{k0 ^ 0x736f6d6570736575ULL, k1 ^ 0x646f72616e646f6dULL, k0 ^ 0x6c7967656e657261ULL,
@@ -52,13 +53,15 @@ void SipHasher::write(std::span<const std::uint8_t> bytes) {
 
 void SipHasher::write_u32(std::uint32_t v) {
   std::array<std::uint8_t, 4> b{};
-  for (int i = 0; i < 4; ++i) b[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    b[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
   write(b);
 }
 
 void SipHasher::write_u64(std::uint64_t v) {
   std::array<std::uint8_t, 8> b{};
-  for (int i = 0; i < 8; ++i) b[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+  for (int i = 0; i < 8; ++i)
+    b[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
   write(b);
 }
 

@@ -33,10 +33,10 @@ constexpr std::size_t trace_records_most = 30'000;
 struct TraceRecord {
   enum class Kind : std::uint8_t { render, shown, dropped } kind = Kind::render;
   std::uint32_t frame = 0;
-  std::uint32_t thread = 0;      // render: which thread ahead
-  Clock::time_point clock_at{};  // render: when the clock comes to its frame
-  Clock::time_point start{};     // render: its start; shown, dropped: when
-  Clock::time_point end{};       // render: its end
+  std::uint32_t thread = 0;                  // render: which thread ahead
+  Clock::time_point clock_at{};              // render: when the clock comes to its frame
+  Clock::time_point start{};                 // render: its start; shown, dropped: when
+  Clock::time_point end{};                   // render: its end
   std::optional<std::uint32_t> clock_frame;  // shown: the clock's frame then
   bool from_ahead = false;                   // shown
 };
@@ -47,8 +47,8 @@ double ms_since(Clock::time_point origin, Clock::time_point t) {
 
 // The earliest time in (`before`, `at`] at which the clock shows `frame`, which it shows at `at`
 // and not at `before`, to `frame_start_precision`.
-Clock::time_point frame_start(const feature::PlaybackFrameAt& frame_at, std::uint32_t frame, Clock::time_point before,
-                              Clock::time_point at) {
+Clock::time_point frame_start(const feature::PlaybackFrameAt& frame_at, std::uint32_t frame,
+                              Clock::time_point before, Clock::time_point at) {
   if (frame_at(before) == frame) return before;
   while (at - before > frame_start_precision) {
     const Clock::time_point mid = before + (at - before) / 2;
@@ -76,7 +76,7 @@ struct StageAhead::Shared {
   };
 
   mutable std::mutex mutex;
-  std::condition_variable wake;          // the threads ahead wait for a queued frame, a release or the end
+  std::condition_variable wake;  // the threads ahead wait for a queued frame, a release or the end
   mutable std::condition_variable done;  // the GUI thread waits for a picture or for idleness
   std::optional<Plan> plan;
   // The plan's frames in the order the clock comes to them, each queued, rendering or done (two
@@ -100,10 +100,12 @@ struct StageAhead::Shared {
   std::vector<TraceRecord> trace;
 
   bool queued() const {
-    return std::any_of(pending.begin(), pending.end(), [](const Entry& e) { return e.state == Entry::State::queued; });
+    return std::any_of(pending.begin(), pending.end(),
+                       [](const Entry& e) { return e.state == Entry::State::queued; });
   }
   bool releasing() const {
-    return std::any_of(released.begin(), released.end(), [&](std::uint64_t seen) { return seen != release; });
+    return std::any_of(released.begin(), released.end(),
+                       [&](std::uint64_t seen) { return seen != release; });
   }
 
   Clock::duration lead() const {
@@ -125,10 +127,12 @@ struct StageAhead::Shared {
   // fewer than `depth` are pending.
   void queue_next(Clock::time_point now) {
     while (plan && pending.size() < plan->depth) {
-      const auto running = static_cast<std::size_t>(std::count_if(
-          pending.begin(), pending.end(), [](const Entry& e) { return e.state != Entry::State::done; }));
+      const auto running = static_cast<std::size_t>(
+          std::count_if(pending.begin(), pending.end(),
+                        [](const Entry& e) { return e.state != Entry::State::done; }));
       if (running >= renders_at_once) return;
-      const std::optional<AheadFrame> next = frame_to_render_ahead(plan->clock, now, lead(), plan->last, plan->fps);
+      const std::optional<AheadFrame> next =
+          frame_to_render_ahead(plan->clock, now, lead(), plan->last, plan->fps);
       if (!next) return;
       pending.push_back({++next_id, *next, Entry::State::queued, std::nullopt});
       plan->last = *next;
@@ -141,7 +145,8 @@ struct StageAhead::Shared {
     for (std::size_t k = 0; k < count; ++k) {
       Entry& e = pending[k];
       if (e.result && e.result->picture) returned.push_back(std::move(*e.result->picture));
-      note(TraceRecord{TraceRecord::Kind::dropped, e.frame.frame, 0, {}, now, {}, std::nullopt, false});
+      note(TraceRecord{
+          TraceRecord::Kind::dropped, e.frame.frame, 0, {}, now, {}, std::nullopt, false});
     }
     pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(count));
   }
@@ -166,8 +171,9 @@ struct StageAhead::Shared {
       for (const TraceRecord& r : trace) {
         switch (r.kind) {
           case TraceRecord::Kind::render:
-            out << "render\t" << r.frame << '\t' << ms_since(origin, r.clock_at) << '\t' << ms_since(origin, r.start)
-                << '\t' << ms_since(origin, r.end) << '\t' << r.thread << '\n';
+            out << "render\t" << r.frame << '\t' << ms_since(origin, r.clock_at) << '\t'
+                << ms_since(origin, r.start) << '\t' << ms_since(origin, r.end) << '\t' << r.thread
+                << '\n';
             break;
           case TraceRecord::Kind::shown:
             out << "shown\t" << r.frame << '\t' << ms_since(origin, r.start) << '\t'
@@ -186,7 +192,8 @@ struct StageAhead::Shared {
   }
 };
 
-StageAhead::StageAhead(std::shared_ptr<render::BandWorkers> band_workers) : shared_(std::make_unique<Shared>()) {
+StageAhead::StageAhead(std::shared_ptr<render::BandWorkers> band_workers)
+    : shared_(std::make_unique<Shared>()) {
   Shared& s = *shared_;
   s.band_workers = std::move(band_workers);
   if (const char* path = std::getenv(stage_ahead_trace_env); path != nullptr && *path != '\0') {
@@ -235,8 +242,9 @@ void StageAhead::work(std::size_t index) {
   for (;;) {
     s.wake.wait(lock, [&] { return s.quit || s.released[index] != s.release || s.queued(); });
     if (s.quit) return;
-    const auto entry = std::find_if(s.pending.begin(), s.pending.end(),
-                                    [](const Shared::Entry& e) { return e.state == Shared::Entry::State::queued; });
+    const auto entry = std::find_if(s.pending.begin(), s.pending.end(), [](const Shared::Entry& e) {
+      return e.state == Shared::Entry::State::queued;
+    });
     if (entry == s.pending.end()) {
       // Woken for a frame the other thread took.
       if (s.released[index] == s.release) continue;
@@ -286,9 +294,10 @@ void StageAhead::work(std::size_t index) {
     ++s.renders;
     s.render_times[s.next_time] = ended - started;
     s.next_time = (s.next_time + 1) % s.render_times.size();
-    s.note(TraceRecord{TraceRecord::Kind::render, frame.frame, static_cast<std::uint32_t>(index), frame.clock_at,
-                       started, ended, std::nullopt, false});
-    const auto own = std::find_if(s.pending.begin(), s.pending.end(), [&](const Shared::Entry& e) { return e.id == id; });
+    s.note(TraceRecord{TraceRecord::Kind::render, frame.frame, static_cast<std::uint32_t>(index),
+                       frame.clock_at, started, ended, std::nullopt, false});
+    const auto own = std::find_if(s.pending.begin(), s.pending.end(),
+                                  [&](const Shared::Entry& e) { return e.id == id; });
     if (own != s.pending.end()) {
       own->result = std::move(result);
       own->state = Shared::Entry::State::done;
@@ -399,16 +408,18 @@ std::uint64_t StageAhead::renders() const {
   return shared_->renders;
 }
 
-void StageAhead::note_shown(std::uint32_t frame, Clock::time_point at, std::optional<std::uint32_t> clock_frame,
-                            bool from_ahead) {
+void StageAhead::note_shown(std::uint32_t frame, Clock::time_point at,
+                            std::optional<std::uint32_t> clock_frame, bool from_ahead) {
   std::lock_guard lock(shared_->mutex);
-  shared_->note(TraceRecord{TraceRecord::Kind::shown, frame, 0, {}, at, {}, clock_frame, from_ahead});
+  shared_->note(
+      TraceRecord{TraceRecord::Kind::shown, frame, 0, {}, at, {}, clock_frame, from_ahead});
 }
 
 std::shared_ptr<const core::Document> StageAhead::snapshot(const doc::DocSession& session) {
   const core::Document& now = session.history.document();
   // Equal documents share their records: the comparison reads pointers unless something changed.
-  if (!snapshot_ || snapshot_session_ != session.session_id || !core::Document::eq(*snapshot_, now)) {
+  if (!snapshot_ || snapshot_session_ != session.session_id ||
+      !core::Document::eq(*snapshot_, now)) {
     snapshot_ = std::make_shared<const core::Document>(now.clone());
     snapshot_session_ = session.session_id;
     bitmaps_.reset();
@@ -418,7 +429,8 @@ std::shared_ptr<const core::Document> StageAhead::snapshot(const doc::DocSession
 
 std::shared_ptr<const SharedBitmaps> StageAhead::decoded_images(const render::RenderCache& here) {
   const auto decoded = [](const auto& entry) { return entry.second.pixmap != nullptr; };
-  const auto count = static_cast<std::size_t>(std::count_if(here.bitmap_cache.begin(), here.bitmap_cache.end(), decoded));
+  const auto count = static_cast<std::size_t>(
+      std::count_if(here.bitmap_cache.begin(), here.bitmap_cache.end(), decoded));
   if (!bitmaps_ || bitmaps_->size() != count) {
     auto taken = std::make_shared<SharedBitmaps>();
     taken->reserve(count);
@@ -435,15 +447,18 @@ Clock::duration StageAhead::lead() const {
   return shared_->lead();
 }
 
-std::optional<AheadFrame> frame_to_render_ahead(const feature::PlaybackFrameAt& frame_at, Clock::time_point now,
-                                                Clock::duration lead, AheadFrame last, core::Fps fps) {
+std::optional<AheadFrame> frame_to_render_ahead(const feature::PlaybackFrameAt& frame_at,
+                                                Clock::time_point now, Clock::duration lead,
+                                                AheadFrame last, core::Fps fps) {
   if (!frame_at || fps.num == 0 || fps.den == 0) return std::nullopt;
   const auto period = std::chrono::duration_cast<Clock::duration>(
       std::chrono::duration<double>(static_cast<double>(fps.den) / static_cast<double>(fps.num)));
   // A frame the clock is about to leave would be passed before its render is shown: within a
   // quarter period of the end of its frame, a time aims at the next one.
   const auto guard = period / 4;
-  const auto settled = [&](Clock::time_point t) { return frame_at(t + guard) == frame_at(t) ? t : t + guard; };
+  const auto settled = [&](Clock::time_point t) {
+    return frame_at(t + guard) == frame_at(t) ? t : t + guard;
+  };
   Clock::time_point at = settled(std::max(now + lead, last.clock_at));
   std::optional<std::uint32_t> next = frame_at(at);
   if (!next) return std::nullopt;
@@ -457,10 +472,13 @@ std::optional<AheadFrame> frame_to_render_ahead(const feature::PlaybackFrameAt& 
   return AheadFrame{*next, frame_start(frame_at, *next, at - period, at)};
 }
 
-AheadChoice choose_ahead_frame(std::span<const AheadPending> pending, std::uint32_t clock_frame, Clock::time_point now) {
+AheadChoice choose_ahead_frame(std::span<const AheadPending> pending, std::uint32_t clock_frame,
+                               Clock::time_point now) {
   if (pending.empty()) return {};
   std::size_t due = 0;
-  while (due < pending.size() && (pending[due].frame.frame == clock_frame || now >= pending[due].frame.clock_at)) ++due;
+  while (due < pending.size() &&
+         (pending[due].frame.frame == clock_frame || now >= pending[due].frame.clock_at))
+    ++due;
   if (due == 0) return {AheadChoice::Kind::hold, 0, pending.front().frame.clock_at};
   for (std::size_t k = due; k-- > 0;) {
     if (pending[k].done) return {AheadChoice::Kind::show, pending[k].frame.frame, {}};
@@ -473,18 +491,20 @@ namespace {
 // Whether the renders ahead are of the session's edited timeline.
 bool planned_for(const StageAhead& ahead, const doc::DocSession& session) {
   const std::optional<StageAheadTarget>& planned = ahead.planned();
-  return planned && planned->session_id == session.session_id && planned->key.tl == session.edit_context;
+  return planned && planned->session_id == session.session_id &&
+         planned->key.tl == session.edit_context;
 }
 
 }  // namespace
 
-AheadChoice ahead_choice(const StageAhead& ahead, const doc::DocSession& session, std::uint32_t clock_frame,
-                         Clock::time_point now) {
+AheadChoice ahead_choice(const StageAhead& ahead, const doc::DocSession& session,
+                         std::uint32_t clock_frame, Clock::time_point now) {
   if (!planned_for(ahead, session)) return {};
   return choose_ahead_frame(ahead.pending().span(), clock_frame, now);
 }
 
-std::optional<Clock::time_point> ahead_next_due(const StageAhead& ahead, const doc::DocSession& session) {
+std::optional<Clock::time_point> ahead_next_due(const StageAhead& ahead,
+                                                const doc::DocSession& session) {
   if (!planned_for(ahead, session)) return std::nullopt;
   for (const AheadPending& p : ahead.pending()) {
     if (p.frame.frame != session.current_frame) return p.frame.clock_at;
@@ -495,15 +515,17 @@ std::optional<Clock::time_point> ahead_next_due(const StageAhead& ahead, const d
 std::size_t ahead_depth(StagePixelSize size) {
   const std::uint64_t bytes = std::uint64_t{size.width} * size.height * 4;
   if (bytes == 0) return ahead_pictures_most;
-  return static_cast<std::size_t>(std::clamp<std::uint64_t>(ahead_pictures_budget_bytes / bytes, 1, ahead_pictures_most));
+  return static_cast<std::size_t>(
+      std::clamp<std::uint64_t>(ahead_pictures_budget_bytes / bytes, 1, ahead_pictures_most));
 }
 
 StageAheadTarget stage_ahead_target(const StageSources& in, StagePixelSize size) {
   return {stage_key(in, size), stage_look(in.prefs), size, in.session.session_id};
 }
 
-StageAheadJob stage_ahead_job(const StageSources& in, StageAhead& ahead, const render::RenderCache& here,
-                              StagePixelSize size, AheadFrame frame) {
+StageAheadJob stage_ahead_job(const StageSources& in, StageAhead& ahead,
+                              const render::RenderCache& here, StagePixelSize size,
+                              AheadFrame frame) {
   StageAheadJob job;
   job.target = stage_ahead_target(in, size);
   job.target.key.frame = frame.frame;
@@ -518,7 +540,8 @@ StageAheadJob stage_ahead_job(const StageSources& in, StageAhead& ahead, const r
 }
 
 bool stage_previews(const StageSources& in) {
-  return gestures::gesture_to_command({in.tools, in.prefs, &in.session, in.session_index}).has_value() ||
+  return gestures::gesture_to_command({in.tools, in.prefs, &in.session, in.session_index})
+             .has_value() ||
          pen_path_preview_command(in).has_value();
 }
 
@@ -530,9 +553,10 @@ StageAheadResult render_stage_ahead(const StageAheadJob& job, render::RenderCach
   }
   const StageAheadTarget& t = job.target;
   StageAheadResult result;
-  auto picture = render_stage_scene({*job.document, t.key.tl, t.key.frame, job.chain ? &*job.chain : nullptr, job.view,
-                                     t.look, job.playing, nullptr},
-                                    cache, std::nullopt, t.size.width, t.size.height, t.size.scale);
+  auto picture =
+      render_stage_scene({*job.document, t.key.tl, t.key.frame, job.chain ? &*job.chain : nullptr,
+                          job.view, t.look, job.playing, nullptr},
+                         cache, std::nullopt, t.size.width, t.size.height, t.size.scale);
   if (!picture) return result;
   result.notes = std::move(picture->notes);
   result.picture = std::move(picture->pixmap);

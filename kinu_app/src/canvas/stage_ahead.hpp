@@ -123,8 +123,8 @@ struct AheadPendingList {
 struct AheadChoice {
   enum class Kind : std::uint8_t { clock, hold, show };
   Kind kind = Kind::clock;
-  std::uint32_t frame = 0;                            // show
-  std::chrono::steady_clock::time_point until;        // hold
+  std::uint32_t frame = 0;                      // show
+  std::chrono::steady_clock::time_point until;  // hold
   bool operator==(const AheadChoice&) const = default;
 };
 
@@ -170,8 +170,8 @@ class StageAhead {
   std::size_t renders_at_once() const;
   // For the trace: the canvas showed `frame` at `at`, the clock at `clock_frame`, a picture
   // rendered ahead or in the frame loop.
-  void note_shown(std::uint32_t frame, std::chrono::steady_clock::time_point at, std::optional<std::uint32_t> clock_frame,
-                  bool from_ahead);
+  void note_shown(std::uint32_t frame, std::chrono::steady_clock::time_point at,
+                  std::optional<std::uint32_t> clock_frame, bool from_ahead);
 
   // The document as an immutable value shared by the renders of one document state, made again
   // when the session's document differs from the one kept; with it, the images `here` (the
@@ -202,9 +202,10 @@ class StageAhead {
 // when that is still `last`, the next one the clock comes to (one frame period of `fps` later); a
 // frame that ends within a quarter period of that time gives way to the one after it. None when
 // the run ends first.
-std::optional<AheadFrame> frame_to_render_ahead(const feature::PlaybackFrameAt& frame_at, std::chrono::steady_clock::time_point now,
-                                                std::chrono::steady_clock::duration lead, AheadFrame last,
-                                                core::Fps fps);
+std::optional<AheadFrame> frame_to_render_ahead(const feature::PlaybackFrameAt& frame_at,
+                                                std::chrono::steady_clock::time_point now,
+                                                std::chrono::steady_clock::duration lead,
+                                                AheadFrame last, core::Fps fps);
 
 // What playback shows with these frames pending ahead (in the order the clock comes to them),
 // the clock at `clock_frame` at `now`. A frame is due once the clock has come to it. None due:
@@ -218,12 +219,13 @@ AheadChoice choose_ahead_frame(std::span<const AheadPending> pending, std::uint3
 
 // `choose_ahead_frame` of what `ahead` has pending for the session's edited timeline; the clock's
 // frame for another session or timeline, or where nothing is pending.
-AheadChoice ahead_choice(const StageAhead& ahead, const doc::DocSession& session, std::uint32_t clock_frame,
-                         std::chrono::steady_clock::time_point now);
+AheadChoice ahead_choice(const StageAhead& ahead, const doc::DocSession& session,
+                         std::uint32_t clock_frame, std::chrono::steady_clock::time_point now);
 
 // When the clock comes to the first frame pending ahead for the session's edited timeline other
 // than its current one; none where nothing else is pending for it.
-std::optional<std::chrono::steady_clock::time_point> ahead_next_due(const StageAhead& ahead, const doc::DocSession& session);
+std::optional<std::chrono::steady_clock::time_point> ahead_next_due(const StageAhead& ahead,
+                                                                    const doc::DocSession& session);
 
 // How many pictures of this size may be ahead, done or rendering.
 std::size_t ahead_depth(StagePixelSize size);
@@ -232,8 +234,9 @@ std::size_t ahead_depth(StagePixelSize size);
 StageAheadTarget stage_ahead_target(const StageSources& in, StagePixelSize size);
 // The render of these sources' stage at `frame` instead of their current one, without a preview.
 // The document and the images decoded `here` are the snapshot `ahead` keeps.
-StageAheadJob stage_ahead_job(const StageSources& in, StageAhead& ahead, const render::RenderCache& here,
-                              StagePixelSize size, AheadFrame frame);
+StageAheadJob stage_ahead_job(const StageSources& in, StageAhead& ahead,
+                              const render::RenderCache& here, StagePixelSize size,
+                              AheadFrame frame);
 // Whether the sources show a gesture's or the pen path's preview, which is never rendered ahead.
 bool stage_previews(const StageSources& in);
 

@@ -71,9 +71,11 @@ bool closing_pen_path(const tools::ToolState& tools) {
 }  // namespace
 
 bool StageKey::operator==(const StageKey& o) const {
-  return onion_text == o.onion_text && revision == o.revision && frame == o.frame && preview == o.preview &&
-         tl == o.tl && same_bits(zoom, o.zoom) && same_bits(pan[0], o.pan[0]) && same_bits(pan[1], o.pan[1]) &&
-         same_bits(rotation, o.rotation) && same_bits(affine, o.affine) && width == o.width && height == o.height;
+  return onion_text == o.onion_text && revision == o.revision && frame == o.frame &&
+         preview == o.preview && tl == o.tl && same_bits(zoom, o.zoom) &&
+         same_bits(pan[0], o.pan[0]) && same_bits(pan[1], o.pan[1]) &&
+         same_bits(rotation, o.rotation) && same_bits(affine, o.affine) && width == o.width &&
+         height == o.height;
 }
 
 std::optional<StageSources> stage_sources(const feature::FeatureContext& fc) {
@@ -133,18 +135,21 @@ std::optional<core::Command> pen_path_preview_command(const StageSources& in) {
     return std::nullopt;
   }
   const prefs::Prefs& p = in.prefs;
-  const tools::PenShapeSettings style{p.shape_stroke_width, p.stroke_color, p.fill_color, p.shape_use_stroke, p.shape_use_fill};
+  const tools::PenShapeSettings style{p.shape_stroke_width, p.stroke_color, p.fill_color,
+                                      p.shape_use_stroke, p.shape_use_fill};
   auto vector_path = tools::pen_path_to_vector_path(path->nodes, closing_pen_path(in.tools), style);
   if (!vector_path) return std::nullopt;
-  return core::Command::ElementAdd{path->tl, path->layer, path->frame, core::Element{std::move(*vector_path)}};
+  return core::Command::ElementAdd{path->tl, path->layer, path->frame,
+                                   core::Element{std::move(*vector_path)}};
 }
 
-std::optional<StagePicture> stage_image(const StageSources& in, render::RenderCache& cache, std::uint64_t width,
-                                        std::uint64_t height, float scale) {
-  std::optional<core::Command> preview = gestures::gesture_to_command({in.tools, in.prefs, &in.session, in.session_index});
+std::optional<StagePicture> stage_image(const StageSources& in, render::RenderCache& cache,
+                                        std::uint64_t width, std::uint64_t height, float scale) {
+  std::optional<core::Command> preview =
+      gestures::gesture_to_command({in.tools, in.prefs, &in.session, in.session_index});
   if (!preview) preview = pen_path_preview_command(in);
-  return render_stage({in.session, in.prefs, in.playing, in.view, in.kept_scene}, cache, preview, width, height,
-                      scale);
+  return render_stage({in.session, in.prefs, in.playing, in.view, in.kept_scene}, cache, preview,
+                      width, height, scale);
 }
 
 std::optional<StageRefresh> refresh_stage_render(const StageSources& in, render::RenderCache& cache,
@@ -159,20 +164,26 @@ std::optional<StageRefresh> refresh_stage_render(const StageSources& in, render:
   }
   auto picture = stage_image(kept, cache, size.width, size.height, size.scale);
   if (!picture) return std::nullopt;
-  const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - started;
+  const std::chrono::duration<double, std::milli> elapsed =
+      std::chrono::steady_clock::now() - started;
   state.stage_key = std::move(key);
   state.stage_warnings = picture->notes;
   return StageRefresh{std::move(*picture), elapsed.count()};
 }
 
-ui::ScreenRect stage_image_rect(ui::ScreenRect area, const ui::TextureHandle& texture, float pixels_per_point) {
-  const float p = std::isfinite(pixels_per_point) && pixels_per_point > 0.0f ? pixels_per_point : 1.0f;
-  const bool one_to_one = static_cast<float>(texture.width()) == std::max(1.0f, std::round(area.width() * p)) &&
-                          static_cast<float>(texture.height()) == std::max(1.0f, std::round(area.height() * p));
+ui::ScreenRect stage_image_rect(ui::ScreenRect area, const ui::TextureHandle& texture,
+                                float pixels_per_point) {
+  const float p =
+      std::isfinite(pixels_per_point) && pixels_per_point > 0.0f ? pixels_per_point : 1.0f;
+  const bool one_to_one =
+      static_cast<float>(texture.width()) == std::max(1.0f, std::round(area.width() * p)) &&
+      static_cast<float>(texture.height()) == std::max(1.0f, std::round(area.height() * p));
   // A picture scaled down to the texture limit (or any other size) is stretched over the area.
   if (!one_to_one) return area;
   const ui::Vec2 min{std::round(area.min.x * p) / p, std::round(area.min.y * p) / p};
-  return {min, {min.x + static_cast<float>(texture.width()) / p, min.y + static_cast<float>(texture.height()) / p}};
+  return {min,
+          {min.x + static_cast<float>(texture.width()) / p,
+           min.y + static_cast<float>(texture.height()) / p}};
 }
 
 namespace {
@@ -187,7 +198,8 @@ bool same_but_frame(const StageAheadTarget& a, const StageAheadTarget& b) {
 // The picture into the texture "canvas", made at the first picture and then updated; the texture
 // takes the renderer's words as they are. False when no texture could be made: the picture is
 // then drawn again next frame instead of being thought shown.
-bool upload_stage_picture(const feature::FeatureContext& fc, CanvasState& state, const StageUpload& up) {
+bool upload_stage_picture(const feature::FeatureContext& fc, CanvasState& state,
+                          const StageUpload& up) {
   const render::Pixmap& picture = up.picture;
   const std::uint32_t width = picture.width(), height = picture.height();
   const std::span<const std::uint32_t> words(picture.words(), picture.pixel_count());
@@ -195,9 +207,9 @@ bool upload_stage_picture(const feature::FeatureContext& fc, CanvasState& state,
     state.stage_texture->set(width, height, words);
     return true;
   }
-  ui::TextureHandle made = fc.ui.textures().load("canvas", width, height, words,
-                                                 {ui::TextureFilter::Nearest, ui::TextureFilter::Nearest},
-                                                 ui::Alpha::Premultiplied);
+  ui::TextureHandle made = fc.ui.textures().load(
+      "canvas", width, height, words, {ui::TextureFilter::Nearest, ui::TextureFilter::Nearest},
+      ui::Alpha::Premultiplied);
   if (!made.valid()) {
     state.stage_texture.reset();
     state.stage_key.reset();
@@ -209,8 +221,9 @@ bool upload_stage_picture(const feature::FeatureContext& fc, CanvasState& state,
 
 }  // namespace
 
-std::optional<StageUpload> refresh_stage_picture(const StageSources& in, render::RenderCache& cache, CanvasState& state,
-                                                 StagePixelSize size, StageAhead* ahead,
+std::optional<StageUpload> refresh_stage_picture(const StageSources& in, render::RenderCache& cache,
+                                                 CanvasState& state, StagePixelSize size,
+                                                 StageAhead* ahead,
                                                  const feature::PlaybackFrameAt& frame_at) {
   const auto here = [&]() -> std::optional<StageUpload> {
     auto done = refresh_stage_render(in, cache, state, size);
@@ -223,7 +236,8 @@ std::optional<StageUpload> refresh_stage_picture(const StageSources& in, render:
   const bool ahead_allowed = in.playing && frame_at && !stage_previews(in);
   const bool shown = state.stage_texture && state.stage_key && *state.stage_key == target.key;
   // Stopped, previewing, or an edit, a view, size, look or session change: never shown.
-  if (ahead->planned() && (!ahead_allowed || !same_but_frame(*ahead->planned(), target))) ahead->drop();
+  if (ahead->planned() && (!ahead_allowed || !same_but_frame(*ahead->planned(), target)))
+    ahead->drop();
 
   std::optional<StageUpload> up;
   if (!shown && ahead->planned()) {
@@ -244,12 +258,14 @@ std::optional<StageUpload> refresh_stage_picture(const StageSources& in, render:
   if (ahead_allowed && !ahead->planned() && state.stage_key && *state.stage_key == target.key) {
     const core::Fps fps = in.session.history.document().stage.fps;
     const AheadFrame now_shown{target.key.frame, std::chrono::steady_clock::now()};
-    ahead->start({stage_ahead_job(in, *ahead, cache, size, now_shown), frame_at, fps, ahead_depth(size)});
+    ahead->start(
+        {stage_ahead_job(in, *ahead, cache, size, now_shown), frame_at, fps, ahead_depth(size)});
   }
   return up;
 }
 
-std::optional<ui::TextureHandle> refresh_stage_image(const feature::FeatureContext& fc, CanvasState& state, ui::Vec2 area_pt,
+std::optional<ui::TextureHandle> refresh_stage_image(const feature::FeatureContext& fc,
+                                                     CanvasState& state, ui::Vec2 area_pt,
                                                      const doc::DocView& view) {
   auto in = stage_sources(fc);
   if (!in || fc.render_cache == nullptr) return state.stage_texture;
@@ -258,8 +274,8 @@ std::optional<ui::TextureHandle> refresh_stage_image(const feature::FeatureConte
       stage_pixel_size(area_pt.x, area_pt.y, fc.ui.pixels_per_point(), fc.ui.textures().max_side());
   // A texture gone with the window that made it is drawn again into a new one.
   if (state.stage_texture && !state.stage_texture->valid()) state.stage_texture.reset();
-  std::optional<StageUpload> up =
-      refresh_stage_picture(*in, *fc.render_cache, state, size, fc.stage_ahead, fc.playback_frame_at);
+  std::optional<StageUpload> up = refresh_stage_picture(*in, *fc.render_cache, state, size,
+                                                        fc.stage_ahead, fc.playback_frame_at);
   if (!up) return state.stage_texture;
   const bool uploaded = upload_stage_picture(fc, state, *up);
   // The picture's memory goes back to the cache that rendered it, for its next render.
@@ -276,7 +292,8 @@ std::optional<ui::TextureHandle> refresh_stage_image(const feature::FeatureConte
   if (fc.last_stage_render_ms != nullptr) *fc.last_stage_render_ms = up->render_ms;
   if (fc.stage_ahead != nullptr && fc.playback_frame_at && state.stage_key) {
     const auto at = std::chrono::steady_clock::now();
-    fc.stage_ahead->note_shown(state.stage_key->frame, at, fc.playback_frame_at(at), up->from_ahead);
+    fc.stage_ahead->note_shown(state.stage_key->frame, at, fc.playback_frame_at(at),
+                               up->from_ahead);
   }
   return state.stage_texture;
 }

@@ -51,8 +51,8 @@ StageKey stage_key(const StageSources& in, StagePixelSize size);
 std::optional<core::Command> pen_path_preview_command(const StageSources& in);
 
 // The active session's stage picture with the gesture's command (else the pen path's) previewed.
-std::optional<StagePicture> stage_image(const StageSources& in, render::RenderCache& cache, std::uint64_t width,
-                                        std::uint64_t height, float scale);
+std::optional<StagePicture> stage_image(const StageSources& in, render::RenderCache& cache,
+                                        std::uint64_t width, std::uint64_t height, float scale);
 
 // A render done by the refresh and how long it took.
 struct StageRefresh {
@@ -79,20 +79,23 @@ struct StageUpload {
 // (waiting for it if it still runs; any other is dropped unseen). With `ahead`, while playback
 // runs without a preview, the frames the clock will show after this one are then rendered ahead.
 // None when the picture shown stays. `frame_at` is read on the thread ahead too.
-std::optional<StageUpload> refresh_stage_picture(const StageSources& in, render::RenderCache& cache, CanvasState& state,
-                                                 StagePixelSize size, StageAhead* ahead,
+std::optional<StageUpload> refresh_stage_picture(const StageSources& in, render::RenderCache& cache,
+                                                 CanvasState& state, StagePixelSize size,
+                                                 StageAhead* ahead,
                                                  const feature::PlaybackFrameAt& frame_at);
 
 // Where the picture is painted: a picture of the area's pixel size at the area's top-left corner
 // moved onto the pixel grid, so that every rendered pixel lands on one screen pixel; a picture
 // of another size (scaled down to the texture limit) over the whole area.
-ui::ScreenRect stage_image_rect(ui::ScreenRect area, const ui::TextureHandle& texture, float pixels_per_point);
+ui::ScreenRect stage_image_rect(ui::ScreenRect area, const ui::TextureHandle& texture,
+                                float pixels_per_point);
 
 // The canvas panel's refresh: the pixel size of `area_pt`, the picture through `view` (the active
 // session's view as the panel has brought it up to date in this frame) when needed, beside the
 // render ahead the context gives, the texture "canvas" made or updated, and the render time
 // stored. The texture to paint, if any.
-std::optional<ui::TextureHandle> refresh_stage_image(const feature::FeatureContext& fc, CanvasState& state, ui::Vec2 area_pt,
+std::optional<ui::TextureHandle> refresh_stage_image(const feature::FeatureContext& fc,
+                                                     CanvasState& state, ui::Vec2 area_pt,
                                                      const doc::DocView& view);
 
 }  // namespace kinu::app::canvas

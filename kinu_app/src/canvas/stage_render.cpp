@@ -51,8 +51,8 @@ std::array<core::Pt, 4> stage_corners(const core::Document& doc, const core::Aff
 }
 
 // Fills the pixel rectangle [x0, x1) × [y0, y1), clipped to the pixmap, with an opaque colour.
-void fill_pixel_rect(render::Pixmap& target, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1,
-                     core::Rgba8 colour) {
+void fill_pixel_rect(render::Pixmap& target, std::int64_t x0, std::int64_t y0, std::int64_t x1,
+                     std::int64_t y1, core::Rgba8 colour) {
   x0 = std::max<std::int64_t>(x0, 0);
   y0 = std::max<std::int64_t>(y0, 0);
   x1 = std::min<std::int64_t>(x1, target.width());
@@ -74,8 +74,8 @@ std::int64_t pixel_edge(double v) {
   return static_cast<std::int64_t>(e);
 }
 
-void fill_ring(render::Pixmap& target, std::int64_t l, std::int64_t t, std::int64_t r, std::int64_t b,
-               std::int64_t k, core::Rgba8 colour) {
+void fill_ring(render::Pixmap& target, std::int64_t l, std::int64_t t, std::int64_t r,
+               std::int64_t b, std::int64_t k, core::Rgba8 colour) {
   fill_pixel_rect(target, l - k, t - k, r + k, t - k + 1, colour);
   fill_pixel_rect(target, l - k, b + k - 1, r + k, b + k, colour);
   fill_pixel_rect(target, l - k, t - k, l - k + 1, b + k, colour);
@@ -108,14 +108,16 @@ core::Command preview_form(core::Command command) {
   return command;
 }
 
-void render_enclosing_levels(render::RenderCache& cache, const core::Document& doc, const doc::EditTransform& chain,
-                             const core::Affine& view, render::Pixmap& target) {
+void render_enclosing_levels(render::RenderCache& cache, const core::Document& doc,
+                             const doc::EditTransform& chain, const core::Affine& view,
+                             render::Pixmap& target) {
   render::RenderOverride dim;
   dim.color = core::ColorFx{{1.0f, 1.0f, 1.0f, enclosing_alpha}, {0.0f, 0.0f, 0.0f, 0.0f}};
   for (const auto& [entry, world] : chain.entries) {
     core::EvalScene scene = core::evaluate(doc, entry.timeline, entry.frame, {});
     const auto entered = [&](const core::EvalItem& item) {
-      return item.owner && item.owner->layer == entry.layer && item.owner->element == entry.instance;
+      return item.owner && item.owner->layer == entry.layer &&
+             item.owner->element == entry.instance;
     };
     std::erase_if(scene.items, entered);
     for (auto& mask : scene.masks) std::erase_if(mask.items, entered);
@@ -124,8 +126,9 @@ void render_enclosing_levels(render::RenderCache& cache, const core::Document& d
   }
 }
 
-void render_mask_tints(render::RenderCache& cache, const core::Document& doc, const core::LayerList& layers,
-                       const core::EvalScene& scene, const core::Affine& full, render::Pixmap& target) {
+void render_mask_tints(render::RenderCache& cache, const core::Document& doc,
+                       const core::LayerList& layers, const core::EvalScene& scene,
+                       const core::Affine& full, render::Pixmap& target) {
   for (const core::EvalMask& mask : scene.masks) {
     const core::Layer* layer = doc::layer_by_id(layers, mask.layer);
     if (layer == nullptr || core::layer_locked(layers, mask.layer)) continue;
@@ -148,29 +151,34 @@ void render_mask_tints(render::RenderCache& cache, const core::Document& doc, co
 
 // What is drawn under the current frame when nothing but the background is: the stage, its
 // colours and frame, the view and the pixmap's size.
-std::uint64_t plain_backdrop_key(const core::Document& doc, const StageLook& look, const StageTransforms& t,
-                                 bool shows_stage, const render::Pixmap& target) {
+std::uint64_t plain_backdrop_key(const core::Document& doc, const StageLook& look,
+                                 const StageTransforms& t, bool shows_stage,
+                                 const render::Pixmap& target) {
   SipHasher h = preview_hasher();
   const core::Rgba8 pasteboard = pasteboard_colour(look);
   const core::Rgba8 stage = doc.stage.background;
-  for (const std::uint8_t byte : {pasteboard.r, pasteboard.g, pasteboard.b, pasteboard.a, stage.r, stage.g, stage.b,
-                                  stage.a, std::uint8_t{shows_stage}, std::uint8_t{classic(look)}}) {
+  for (const std::uint8_t byte :
+       {pasteboard.r, pasteboard.g, pasteboard.b, pasteboard.a, stage.r, stage.g, stage.b, stage.a,
+        std::uint8_t{shows_stage}, std::uint8_t{classic(look)}}) {
     h.write_u8(byte);
   }
   h.write_u32(doc.stage.width);
   h.write_u32(doc.stage.height);
   h.write_u32(target.width());
   h.write_u32(target.height());
-  for (const double v : {t.view.a, t.view.b, t.view.c, t.view.d, t.view.tx, t.view.ty}) h.write_f64(v);
+  for (const double v : {t.view.a, t.view.b, t.view.c, t.view.d, t.view.tx, t.view.ty})
+    h.write_f64(v);
   return h.finish();
 }
 
 }  // namespace
 
-StagePixelSize stage_pixel_size(float width_pt, float height_pt, float pixels_per_point, std::uint32_t max_side) {
+StagePixelSize stage_pixel_size(float width_pt, float height_pt, float pixels_per_point,
+                                std::uint32_t max_side) {
   const double w = std::isfinite(width_pt) && width_pt > 0.0f ? width_pt : 0.0;
   const double h = std::isfinite(height_pt) && height_pt > 0.0f ? height_pt : 0.0;
-  const double p = std::isfinite(pixels_per_point) && pixels_per_point > 0.0f ? pixels_per_point : 1.0;
+  const double p =
+      std::isfinite(pixels_per_point) && pixels_per_point > 0.0f ? pixels_per_point : 1.0;
   const double m = std::max<std::uint32_t>(max_side, 1);
   const double longer = std::max(w, h) * p;
   const double s = m < longer ? m / longer * p : p;
@@ -182,13 +190,16 @@ StagePixelSize stage_pixel_size(float width_pt, float height_pt, float pixels_pe
 }
 
 StageLook stage_look(const prefs::Prefs& prefs) {
-  return {prefs.workspace, prefs.dark_theme, prefs.stage_view.of(prefs.workspace).clip_to_stage, prefs.onion,
-          prefs.classic_onion};
+  return {prefs.workspace, prefs.dark_theme, prefs.stage_view.of(prefs.workspace).clip_to_stage,
+          prefs.onion, prefs.classic_onion};
 }
 
 prefs::OnionLook onion_look(const StageLook& look) {
   if (!classic(look)) {
-    return {{look.onion.before_color, look.onion.after_color, look.onion.opacity}, modern_tint, std::nullopt, false};
+    return {{look.onion.before_color, look.onion.after_color, look.onion.opacity},
+            modern_tint,
+            std::nullopt,
+            false};
   }
   return {look.classic_onion.value_or(prefs::OnionColours{}), classic_tint, classic_farthest, true};
 }
@@ -200,11 +211,13 @@ std::string onion_text_key(const prefs::Prefs& prefs, bool playing) {
   const prefs::OnionLook look = onion_look(prefs);
   // Hexadecimal floats: every bit of the numbers reaches the text.
   char numbers[160];
-  std::snprintf(numbers, sizeof numbers, "%u|%u|%d|%a|%a|%a|%d|%d|%d", prefs.onion.before, prefs.onion.after,
-                prefs.onion.outline ? 1 : 0, static_cast<double>(look.colours.opacity), static_cast<double>(look.tint),
-                static_cast<double>(look.farthest.value_or(0.0f)), look.farthest ? 1 : 0, look.later_over ? 1 : 0,
-                playing ? 1 : 0);
-  return std::string(numbers) + "|" + look.colours.before_color.to_text() + "|" + look.colours.after_color.to_text();
+  std::snprintf(numbers, sizeof numbers, "%u|%u|%d|%a|%a|%a|%d|%d|%d", prefs.onion.before,
+                prefs.onion.after, prefs.onion.outline ? 1 : 0,
+                static_cast<double>(look.colours.opacity), static_cast<double>(look.tint),
+                static_cast<double>(look.farthest.value_or(0.0f)), look.farthest ? 1 : 0,
+                look.later_over ? 1 : 0, playing ? 1 : 0);
+  return std::string(numbers) + "|" + look.colours.before_color.to_text() + "|" +
+         look.colours.after_color.to_text();
 }
 
 core::Rgba8 pasteboard_colour(const StageLook& look) {
@@ -212,7 +225,9 @@ core::Rgba8 pasteboard_colour(const StageLook& look) {
   return classic(look) ? core::Rgba8{0x25, 0x25, 0x25, 255} : core::Rgba8{0x3a, 0x3a, 0x3e, 255};
 }
 
-core::Rgba8 pasteboard_colour(const prefs::Prefs& prefs) { return pasteboard_colour(stage_look(prefs)); }
+core::Rgba8 pasteboard_colour(const prefs::Prefs& prefs) {
+  return pasteboard_colour(stage_look(prefs));
+}
 
 StageTransforms stage_transforms(const doc::DocView& view, float scale) {
   // The view in points (scaled, turned, panned), then points to pixels.
@@ -222,7 +237,8 @@ StageTransforms stage_transforms(const doc::DocView& view, float scale) {
 
 void render_onion_skins(render::RenderCache& cache, const core::Document& doc, core::TimelineRef tl,
                         std::uint32_t frame, const core::Affine& full, render::Pixmap& target,
-                        const prefs::OnionSettings& onion, const prefs::OnionLook& look, int direction) {
+                        const prefs::OnionSettings& onion, const prefs::OnionLook& look,
+                        int direction) {
   const auto layers = doc.timeline(tl);
   if (!layers) return;
   core::EvalOptions options;
@@ -242,34 +258,40 @@ void render_onion_skins(render::RenderCache& cache, const core::Document& doc, c
     double factor = 0.0;
     if (look.farthest) {
       factor = n <= 1 ? 1.0
-                      : 1.0 - static_cast<double>(d - 1) / static_cast<double>(n - 1) * (1.0 - static_cast<double>(*look.farthest));
+                      : 1.0 - static_cast<double>(d - 1) / static_cast<double>(n - 1) *
+                                  (1.0 - static_cast<double>(*look.farthest));
     } else {
-      factor = 1.0 - 0.6 * static_cast<double>(d - 1) / static_cast<double>(std::max<std::int64_t>(n, 1));
+      factor = 1.0 -
+               0.6 * static_cast<double>(d - 1) / static_cast<double>(std::max<std::int64_t>(n, 1));
     }
     const double a = std::clamp(factor * look.colours.opacity, onion_alpha_min, 1.0);
     render::RenderOverride tint;
-    tint.color = core::ColorFx{{1.0f - mf, 1.0f - mf, 1.0f - mf, static_cast<float>(a)},
-                               {colour.r * mf / 255.0f, colour.g * mf / 255.0f, colour.b * mf / 255.0f, 0.0f}};
+    tint.color = core::ColorFx{
+        {1.0f - mf, 1.0f - mf, 1.0f - mf, static_cast<float>(a)},
+        {colour.r * mf / 255.0f, colour.g * mf / 255.0f, colour.b * mf / 255.0f, 0.0f}};
     if (onion.outline) {
-      tint.outline = core::Rgba8{colour.r, colour.g, colour.b, static_cast<std::uint8_t>(std::lround(a * 255.0))};
+      tint.outline = core::Rgba8{colour.r, colour.g, colour.b,
+                                 static_cast<std::uint8_t>(std::lround(a * 255.0))};
     }
     core::evaluate_into(scene, doc, tl, static_cast<std::uint32_t>(f), options);
     render::render_frame(cache, doc, scene, full, target, tint);
   }
 }
 
-void paint_classic_stage_frame(render::RenderCache& cache, const core::Document& doc, const core::Affine& view,
-                               render::Pixmap& target, core::Rgba8 colour) {
+void paint_classic_stage_frame(render::RenderCache& cache, const core::Document& doc,
+                               const core::Affine& view, render::Pixmap& target,
+                               core::Rgba8 colour) {
   const auto corners = stage_corners(doc, view);
   if (view.b == 0.0 && view.c == 0.0) {
     const core::Pt lo = view.apply({0.0, 0.0});
-    const core::Pt hi = view.apply({static_cast<double>(doc.stage.width), static_cast<double>(doc.stage.height)});
+    const core::Pt hi =
+        view.apply({static_cast<double>(doc.stage.width), static_cast<double>(doc.stage.height)});
     const std::int64_t l = pixel_edge(std::min(lo.x, hi.x));
     const std::int64_t t = pixel_edge(std::min(lo.y, hi.y));
     const std::int64_t r = pixel_edge(std::max(lo.x, hi.x));
     const std::int64_t b = pixel_edge(std::max(lo.y, hi.y));
-    const core::Rgba8 shade{channel_times(colour.r, 0.9), channel_times(colour.g, 0.9), channel_times(colour.b, 0.9),
-                            colour.a};
+    const core::Rgba8 shade{channel_times(colour.r, 0.9), channel_times(colour.g, 0.9),
+                            channel_times(colour.b, 0.9), colour.a};
     fill_ring(target, l, t, r, b, 2, shade);
     fill_ring(target, l, t, r, b, 1, frame_ink);
     return;
@@ -285,8 +307,8 @@ void paint_classic_stage_frame(render::RenderCache& cache, const core::Document&
   render::render_frame(cache, doc, path_scene(std::move(outline)), core::Affine{}, target, {});
 }
 
-void mask_outside_stage(render::RenderCache& cache, const core::Document& doc, const core::Affine& view,
-                        render::Pixmap& target, core::Rgba8 colour) {
+void mask_outside_stage(render::RenderCache& cache, const core::Document& doc,
+                        const core::Affine& view, render::Pixmap& target, core::Rgba8 colour) {
   const double w = target.width() + 1.0;
   const double h = target.height() + 1.0;
   core::VectorPath outside;
@@ -298,21 +320,24 @@ void mask_outside_stage(render::RenderCache& cache, const core::Document& doc, c
 }
 
 std::optional<StagePicture> render_stage(const StageRenderInputs& in, render::RenderCache& cache,
-                                         const std::optional<core::Command>& preview, std::uint64_t width,
-                                         std::uint64_t height, float scale) {
+                                         const std::optional<core::Command>& preview,
+                                         std::uint64_t width, std::uint64_t height, float scale) {
   const doc::DocSession& session = in.session;
   const bool on_main = session.edit_context.is_root();
   const std::optional<doc::EditTransform> chain = on_main ? std::nullopt : session.edit_transform();
   const StageLook look = stage_look(in.prefs);
-  return render_stage_scene({session.history.document(), session.edit_context, session.current_frame,
-                             chain ? &*chain : nullptr, in.shown_view(), look, in.playing, in.kept_scene},
-                            cache, preview, width, height, scale);
+  return render_stage_scene(
+      {session.history.document(), session.edit_context, session.current_frame,
+       chain ? &*chain : nullptr, in.shown_view(), look, in.playing, in.kept_scene},
+      cache, preview, width, height, scale);
 }
 
 std::optional<StagePicture> render_stage_scene(const StageScene& in, render::RenderCache& cache,
-                                               const std::optional<core::Command>& preview, std::uint64_t width,
-                                               std::uint64_t height, float scale) {
-  if (width == 0 || height == 0 || width > render::max_pixmap_width || height > UINT32_MAX) return std::nullopt;
+                                               const std::optional<core::Command>& preview,
+                                               std::uint64_t width, std::uint64_t height,
+                                               float scale) {
+  if (width == 0 || height == 0 || width > render::max_pixmap_width || height > UINT32_MAX)
+    return std::nullopt;
   const StageLook& look = in.look;
 
   // The preview's scratch copy shares every record the preview leaves alone.
@@ -346,7 +371,8 @@ std::optional<StagePicture> render_stage_scene(const StageScene& in, render::Ren
   background.fill_stage = shows_stage;
   background.stage_color = doc.stage.background;
   render::paint_background(cache, background, *target);
-  if (shows_stage && classic(look)) paint_classic_stage_frame(cache, doc, t.view, *target, pasteboard);
+  if (shows_stage && classic(look))
+    paint_classic_stage_frame(cache, doc, t.view, *target, pasteboard);
 
   if (chain) render_enclosing_levels(cache, doc, *chain, t.view, *target);
 
@@ -356,7 +382,8 @@ std::optional<StagePicture> render_stage_scene(const StageScene& in, render::Ren
   const std::uint32_t frame = in.frame;
   if (onion) {
     render_onion_skins(cache, doc, tl, frame, t.full, *target, look.onion, onions, -1);
-    if (!onions.later_over) render_onion_skins(cache, doc, tl, frame, t.full, *target, look.onion, onions, +1);
+    if (!onions.later_over)
+      render_onion_skins(cache, doc, tl, frame, t.full, *target, look.onion, onions, +1);
   }
 
   const core::EvalScene scene = core::evaluate(doc, tl, frame, {});
@@ -369,9 +396,11 @@ std::optional<StagePicture> render_stage_scene(const StageScene& in, render::Ren
     render::render_frame(cache, doc, scene, t.full, *target, {});
   }
 
-  if (onion && onions.later_over) render_onion_skins(cache, doc, tl, frame, t.full, *target, look.onion, onions, +1);
+  if (onion && onions.later_over)
+    render_onion_skins(cache, doc, tl, frame, t.full, *target, look.onion, onions, +1);
 
-  if (const auto layers = doc.timeline(tl)) render_mask_tints(cache, doc, **layers, scene, t.full, *target);
+  if (const auto layers = doc.timeline(tl))
+    render_mask_tints(cache, doc, **layers, scene, t.full, *target);
 
   if (on_main && look.clip_to_stage) {
     mask_outside_stage(cache, doc, t.view, *target, pasteboard);

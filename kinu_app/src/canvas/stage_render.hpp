@@ -25,7 +25,8 @@ struct StagePixelSize {
 
 // The canvas area of w × h points at `pixels_per_point`, scaled down as a whole so that neither
 // side passes `max_side` (at least 1); each side at least 1 pixel.
-StagePixelSize stage_pixel_size(float width_pt, float height_pt, float pixels_per_point, std::uint32_t max_side);
+StagePixelSize stage_pixel_size(float width_pt, float height_pt, float pixels_per_point,
+                                std::uint32_t max_side);
 
 // What the passes read of the preferences, as a value: a render on another thread reads its own.
 struct StageLook {
@@ -91,26 +92,29 @@ struct StagePicture {
 // command, if any, applied to a scratch copy; a refused preview is dropped without a word.
 // None for a side of 0 or a width above the pixmap limit.
 std::optional<StagePicture> render_stage(const StageRenderInputs& in, render::RenderCache& cache,
-                                         const std::optional<core::Command>& preview, std::uint64_t width,
-                                         std::uint64_t height, float scale);
+                                         const std::optional<core::Command>& preview,
+                                         std::uint64_t width, std::uint64_t height, float scale);
 
 // `render_stage` of a scene given apart from any session.
 std::optional<StagePicture> render_stage_scene(const StageScene& in, render::RenderCache& cache,
-                                               const std::optional<core::Command>& preview, std::uint64_t width,
-                                               std::uint64_t height, float scale);
+                                               const std::optional<core::Command>& preview,
+                                               std::uint64_t width, std::uint64_t height,
+                                               float scale);
 
 // The onion frames of one side (direction −1 before, +1 after), farthest first.
 void render_onion_skins(render::RenderCache& cache, const core::Document& doc, core::TimelineRef tl,
                         std::uint32_t frame, const core::Affine& full, render::Pixmap& target,
-                        const prefs::OnionSettings& onion, const prefs::OnionLook& look, int direction);
+                        const prefs::OnionSettings& onion, const prefs::OnionLook& look,
+                        int direction);
 
 // The Classic workspace's frame around the stage: two one-pixel rings on an upright view, a
 // one-pixel outline of the turned stage otherwise. `colour` is the pasteboard colour.
-void paint_classic_stage_frame(render::RenderCache& cache, const core::Document& doc, const core::Affine& view,
-                               render::Pixmap& target, core::Rgba8 colour);
+void paint_classic_stage_frame(render::RenderCache& cache, const core::Document& doc,
+                               const core::Affine& view, render::Pixmap& target,
+                               core::Rgba8 colour);
 
 // Everything outside the stage's quadrilateral filled with the pasteboard colour.
-void mask_outside_stage(render::RenderCache& cache, const core::Document& doc, const core::Affine& view,
-                        render::Pixmap& target, core::Rgba8 colour);
+void mask_outside_stage(render::RenderCache& cache, const core::Document& doc,
+                        const core::Affine& view, render::Pixmap& target, core::Rgba8 colour);
 
 }  // namespace kinu::app::canvas

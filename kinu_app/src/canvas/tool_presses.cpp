@@ -38,8 +38,10 @@ core::Rgba8 paint_colour(const core::Paint& paint) {
 std::int32_t pixel_index(double v) {
   if (std::isnan(v)) return 0;
   const double f = std::floor(v);
-  if (f <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) return std::numeric_limits<std::int32_t>::min();
-  if (f >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) return std::numeric_limits<std::int32_t>::max();
+  if (f <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
+    return std::numeric_limits<std::int32_t>::min();
+  if (f >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
+    return std::numeric_limits<std::int32_t>::max();
   return static_cast<std::int32_t>(f);
 }
 
@@ -58,8 +60,10 @@ void post_pen_outcome(feature::Outbox& out, gestures::PenOutcome outcome) {
   feature::effect::Apply posted{std::move(add.command)};
   posted.session_id = add.session;
   posted.refusal_prefix = gestures::pen_failed_prefix;
-  posted.on_applied = [tl = add.tl, layer = add.layer, frame = add.frame, elements = add.elements, nodes = add.nodes,
-                       reason = std::move(add.reason)](const doc::DocSession& s, const core::ApplyOutcome&, feature::Outbox& more) {
+  posted.on_applied = [tl = add.tl, layer = add.layer, frame = add.frame, elements = add.elements,
+                       nodes = add.nodes, reason = std::move(add.reason)](const doc::DocSession& s,
+                                                                          const core::ApplyOutcome&,
+                                                                          feature::Outbox& more) {
     if (s.edit_context == tl && s.active_layer_id == layer && s.current_frame == frame) {
       more.select_in(s.session_id, doc::last_created_ids(s.history.document().next_id, elements));
     }
@@ -70,7 +74,8 @@ void post_pen_outcome(feature::Outbox& out, gestures::PenOutcome outcome) {
 
 void pen_press(CanvasScope& c, core::Pt at, bool shift, bool drag, bool double_click) {
   const gestures::PenPress press{snap_point_to_guides(c, at), shift, drag, double_click};
-  post_pen_outcome(c.fc.out, gestures::pen_add_node(c.tools, c.session(), press, c.view.zoom, prefs_of(c)));
+  post_pen_outcome(c.fc.out,
+                   gestures::pen_add_node(c.tools, c.session(), press, c.view.zoom, prefs_of(c)));
 }
 
 void paint_bucket_press(CanvasScope& c, core::Pt at) {
@@ -79,23 +84,29 @@ void paint_bucket_press(CanvasScope& c, core::Pt at) {
   if (layer == nullptr) return;
   const prefs::Prefs& prefs = prefs_of(c);
   if (layer->kind == core::LayerKind::Raster) {
-    c.fc.out.apply(core::Command::RasterFill{s.edit_context, layer->id, s.current_frame, at, prefs.fill_color,
-                                             prefs.bucket_tolerance},
+    c.fc.out.apply(core::Command::RasterFill{s.edit_context, layer->id, s.current_frame, at,
+                                             prefs.fill_color, prefs.bucket_tolerance},
                    clear_bucket_errors());
     return;
   }
   c.tools.gap_markers.reset();
-  core::Command::FillRegion fill{s.edit_context,    layer->id,         s.current_frame,    at,
-                                 core::Paint{core::Paint::Solid{prefs.fill_color}}, prefs.bucket_gap,
+  core::Command::FillRegion fill{s.edit_context,
+                                 layer->id,
+                                 s.current_frame,
+                                 at,
+                                 core::Paint{core::Paint::Solid{prefs.fill_color}},
+                                 prefs.bucket_gap,
                                  prefs.bucket_sample};
   feature::effect::Apply posted{fill};
   posted.on_applied = clear_bucket_errors();
   // The command's refusal names the leak; the search once more says where the gaps are.
   posted.on_refused = [tools = &c.tools, fill](const doc::DocSession& after, feature::Outbox&) {
-    const auto found = core::fill_bucket(after.history.document(), fill.tl, fill.layer, fill.frame, fill.at, fill.gap,
-                                         fill.sample, fill.paint);
-    if (found || found.error().kind != core::BucketError::Kind::Leak || found.error().marks.empty()) return;
-    tools->gap_markers = tools::GapMarkers{after.session_id, after.edit_context, after.history.revision(), found.error().marks};
+    const auto found = core::fill_bucket(after.history.document(), fill.tl, fill.layer, fill.frame,
+                                         fill.at, fill.gap, fill.sample, fill.paint);
+    if (found || found.error().kind != core::BucketError::Kind::Leak || found.error().marks.empty())
+      return;
+    tools->gap_markers = tools::GapMarkers{after.session_id, after.edit_context,
+                                           after.history.revision(), found.error().marks};
   };
   c.fc.out.apply_with(std::move(posted));
 }
@@ -129,7 +140,8 @@ void eyedropper_pick(CanvasScope& c, core::Pt at) {
     return;
   }
   const core::Layer* layer = doc::layer_by_id(s.current_timeline(), hit->layer);
-  const core::Element* element = layer != nullptr ? layer->element_at(s.current_frame, hit->element) : nullptr;
+  const core::Element* element =
+      layer != nullptr ? layer->element_at(s.current_frame, hit->element) : nullptr;
   if (element == nullptr) return;
   const auto* path = std::get_if<core::VectorPath>(&element->type);
   if (path == nullptr) {
@@ -150,7 +162,8 @@ core::Pt snap_point_to_guides(const CanvasScope& c, core::Pt at) {
   const prefs::StageView& v = stage_view_of(c.fc);
   const doc::DocSession& s = c.session();
   if (!v.snap_to_guides || !v.show_guides || !s.edit_context.is_root()) return at;
-  const double reach = gestures::guide_snap_reach_pt / std::max(gestures::view_scale(c.view, c.origin), 1e-9);
+  const double reach =
+      gestures::guide_snap_reach_pt / std::max(gestures::view_scale(c.view, c.origin), 1e-9);
   return gestures::snap_point_to_guide_list(at, s.history.document().stage.guides, reach);
 }
 
@@ -163,13 +176,15 @@ void new_guide_press(CanvasScope& c, core::GuideAxis axis, std::optional<ui::Vec
   }
   if (!stage_view_of(c.fc).show_guides) {
     c.fc.out.edit_prefs([workspace = c.fc.workspace](prefs::Prefs& p) {
-      (workspace == prefs::WorkspaceKind::Modern ? p.stage_view.modern : p.stage_view.classic).show_guides = true;
+      (workspace == prefs::WorkspaceKind::Modern ? p.stage_view.modern : p.stage_view.classic)
+          .show_guides = true;
     });
     c.fc.out.notice(notices::NoticeLevel::Info, guides_shown_again_text);
   }
   if (!pointer) return;
   const double position = guide_position(axis, c.stage_point(*pointer));
-  c.tools.gesture = tools::gesture::GuideDrag{std::nullopt, s.session_id, std::nullopt, tools::GuidePlace{position, axis}};
+  c.tools.gesture = tools::gesture::GuideDrag{std::nullopt, s.session_id, std::nullopt,
+                                              tools::GuidePlace{position, axis}};
 }
 
 }  // namespace kinu::app::canvas

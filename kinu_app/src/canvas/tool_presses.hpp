@@ -15,8 +15,10 @@ namespace kinu::app::canvas {
 inline constexpr const char* eyedropper_nothing_text = "Eyedropper: nothing under the cursor.";
 inline constexpr const char* eyedropper_shapes_only_text =
     "Eyedropper picks colors from shapes; double-click into a symbol to pick from its shapes.";
-inline constexpr const char* guides_main_timeline_text = "Guides belong to the main timeline: return to Scene 1 to add one.";
-inline constexpr const char* guides_shown_again_text = "Guides are shown again (View › Guides › Show Guides).";
+inline constexpr const char* guides_main_timeline_text =
+    "Guides belong to the main timeline: return to Scene 1 to add one.";
+inline constexpr const char* guides_shown_again_text =
+    "Guides are shown again (View › Guides › Show Guides).";
 // The eyedropper finds an object within this many screen points.
 inline constexpr double eyedropper_reach_pt = 4.0;
 

@@ -54,7 +54,8 @@ struct RubberBand {
   std::vector<core::Pt> points;
   bool closing = false;  // ends on the first node, which gets the closing ring
 };
-std::optional<RubberBand> pen_rubber_band(const tools::PenPathDraft& path, core::Pt pointer, bool shift, double zoom);
+std::optional<RubberBand> pen_rubber_band(const tools::PenPathDraft& path, core::Pt pointer,
+                                          bool shift, double zoom);
 
 // The stage size of the ring the freehand tool shows under the pointer; none for other tools,
 // while Space is held, while Ctrl (or Command) without Alt makes the tool the Selection, or while

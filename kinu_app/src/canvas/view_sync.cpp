@@ -11,7 +11,8 @@
 
 namespace kinu::app::canvas {
 
-void first_fit(doc::DocView& view, const doc::DocSession& session, ui::ScreenRect area, float rail) {
+void first_fit(doc::DocView& view, const doc::DocSession& session, ui::ScreenRect area,
+               float rail) {
   view.rotation = 0;
   if (session.edit_context.is_root()) {
     const core::Stage& stage = session.history.document().stage;
@@ -32,15 +33,16 @@ void first_fit(doc::DocView& view, const doc::DocSession& session, ui::ScreenRec
   std::optional<core::Rect> content = doc::frame_content_bounds(session);
   if (!content) return;
   // The symbol's origin stays in view.
-  content = core::Rect{std::min(content->x0, 0.0), std::min(content->y0, 0.0), std::max(content->x1, 0.0),
-                       std::max(content->y1, 0.0)};
+  content = core::Rect{std::min(content->x0, 0.0), std::min(content->y0, 0.0),
+                       std::max(content->x1, 0.0), std::max(content->y1, 0.0)};
   doc::fit_rect_in_view(view, area, *content, symbol_fit_margin);
   // A small symbol is shown at its own size, not enlarged.
   if (view.zoom > 1) doc::zoom_about_point(view, area.min, area.center(), 1 / view.zoom);
 }
 
 core::Affine content_matrix(const doc::DocSession& session, bool camera_preview) {
-  if (const std::optional<doc::EditTransform> edit = session.edit_transform()) return edit->to_stage;
+  if (const std::optional<doc::EditTransform> edit = session.edit_transform())
+    return edit->to_stage;
   if (!camera_preview || !session.edit_context.is_root()) return {};
   const core::Document& doc = session.history.document();
   const std::optional<core::CameraState> camera = core::camera_at(doc, session.current_frame);

@@ -27,9 +27,11 @@ void presets_menu(const feature::FeatureContext& fc, const std::string& shown) {
   const std::vector<actions::ZoomMenuEntry> entries = actions::zoom_menu_entries();
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const actions::ZoomMenuEntry& e = entries[i];
-    if (i > 0 && actions::is_zoom_level(e.action) != actions::is_zoom_level(entries[i - 1].action)) classic::classic_separator(ctx);
-    const ui::Response r = classic ? classic::classic_radio_menu_row(ctx, e.label == shown, e.label)
-                                   : classic::menu_row(ctx, classic::MenuRow{{}, e.label, std::nullopt});
+    if (i > 0 && actions::is_zoom_level(e.action) != actions::is_zoom_level(entries[i - 1].action))
+      classic::classic_separator(ctx);
+    const ui::Response r =
+        classic ? classic::classic_radio_menu_row(ctx, e.label == shown, e.label)
+                : classic::menu_row(ctx, classic::MenuRow{{}, e.label, std::nullopt});
     widgets::widget_info_button_text(ctx, r, e.label);
     if (!e.description.empty()) widgets::hover_text(ctx, r, e.description);
     if (r.clicked || classic::primary_released_over(ctx, r)) {
@@ -47,20 +49,21 @@ void zoom_percent_button(const feature::FeatureContext& fc) {
   const std::string text = actions::zoom_percent_text(fc.session->view.zoom);
   const float width = std::max(hover_patch.x, widgets::text_width(ctx, text) + 2 * text_padding);
   const ui::Id popup = ui::make_id("editbar_zoom_presets");
-  const ui::Response r = ui::allocate_exact_size(ctx, {width, zoom_button_height}, ui::Sense::clicks(),
-                                                 ui::make_id("editbar_zoom_button"));
+  const ui::Response r = ui::allocate_exact_size(
+      ctx, {width, zoom_button_height}, ui::Sense::clicks(), ui::make_id("editbar_zoom_button"));
   const ui::Painter p = ui::Painter::current(ctx);
   if (r.hovered) {
     const bool dark = ctx.dark_theme();
     const ui::Color fill = dark ? ui::Color::from_premultiplied(27, 27, 27, 179)
                                 : ui::Color::from_premultiplied(172, 172, 172, 179);
-    const ui::ScreenRect patch = ui::ScreenRect::from_min_size({r.rect.min.x, r.rect.center().y - hover_patch.y / 2}, hover_patch);
+    const ui::ScreenRect patch = ui::ScreenRect::from_min_size(
+        {r.rect.min.x, r.rect.center().y - hover_patch.y / 2}, hover_patch);
     p.rect_filled(patch, ui::Rounding::same(4), fill);
   } else {
     p.rect_filled(r.rect, ui::Rounding::same(4), ctx.style().visuals.widgets.inactive.weak_bg_fill);
   }
-  p.text(r.rect.center(), ui::Align2::center_center(), text, ctx.style().text_style(ui::TextStyle::Body),
-         ctx.style().visuals.text_color());
+  p.text(r.rect.center(), ui::Align2::center_center(), text,
+         ctx.style().text_style(ui::TextStyle::Body), ctx.style().visuals.text_color());
   widgets::widget_info_zoom_presets(ctx, r);
   if (r.clicked || classic::primary_released_over(ctx, r)) widgets::open_popup(popup);
   if (classic::begin_classic_menu(ctx, popup)) {

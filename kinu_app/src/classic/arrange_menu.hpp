@@ -14,6 +14,7 @@ namespace kinu::app::classic {
 void arrange_popup_items(const feature::FeatureContext& fc, ui::Context& ctx);
 
 // A row titled `title` in the open menu `ctx` that opens the arrange rows as a submenu.
-void arrange_popup_menu(const feature::FeatureContext& fc, ui::Context& ctx, const std::string& title);
+void arrange_popup_menu(const feature::FeatureContext& fc, ui::Context& ctx,
+                        const std::string& title);
 
 }  // namespace kinu::app::classic

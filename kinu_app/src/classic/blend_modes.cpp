@@ -18,7 +18,8 @@ constexpr std::string_view layer_hover =
 
 // The list's order: darkening, lightening, contrast, difference and colour modes after Normal
 // and Layer.
-constexpr std::array<std::uint8_t, blend_mode_count> list_indices{0, 1, 5, 2, 8, 6, 3, 7, 17, 4, 10, 9, 11, 12, 13, 14, 15, 16};
+constexpr std::array<std::uint8_t, blend_mode_count> list_indices{0, 1,  5, 2,  8,  6,  3,  7,  17,
+                                                                  4, 10, 9, 11, 12, 13, 14, 15, 16};
 
 constexpr std::array<BlendModeEntry, blend_mode_count> list_entries() {
   std::array<BlendModeEntry, blend_mode_count> out{};
@@ -38,7 +39,8 @@ void classic_blend_mode_list(ui::Context& ctx, bool layer_allowed, bool mixed, s
   widgets::SpacingScope no_gap({ctx.style().spacing.item_spacing.x, 0});
   const bool classic = widgets::is_classic_chrome_on(ctx);
   std::optional<ui::StyleScope> rows;
-  if (classic) rows.emplace(ctx, [](ui::Style& s) { s.spacing.interact_size.y = classic_row_height; });
+  if (classic)
+    rows.emplace(ctx, [](ui::Style& s) { s.spacing.interact_size.y = classic_row_height; });
   std::uint8_t group = 0;
   for (const BlendModeEntry& e : blend_mode_list_order) {
     if (e.group != group) classic_separator(ctx);

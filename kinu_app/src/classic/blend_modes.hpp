@@ -15,11 +15,11 @@ namespace kinu::app::classic {
 inline constexpr std::size_t blend_mode_count = 18;
 // Indexed by the blend mode.
 inline constexpr std::array<std::string_view, blend_mode_count> blend_mode_display_names{
-    "Normal",     "Layer",      "Multiply",   "Screen",     "Overlay",   "Darken",
-    "Lighten",    "Color Dodge", "Color Burn", "Hard Light", "Soft Light", "Difference",
-    "Exclusion",  "Hue",        "Saturation", "Color",      "Luminosity", "Add (Linear Dodge)"};
-inline constexpr std::array<std::uint8_t, blend_mode_count> blend_mode_groups{0, 0, 1, 2, 3, 1, 2, 2, 1,
-                                                                               3, 3, 4, 4, 5, 5, 5, 5, 2};
+    "Normal",    "Layer",       "Multiply",   "Screen",     "Overlay",    "Darken",
+    "Lighten",   "Color Dodge", "Color Burn", "Hard Light", "Soft Light", "Difference",
+    "Exclusion", "Hue",         "Saturation", "Color",      "Luminosity", "Add (Linear Dodge)"};
+inline constexpr std::array<std::uint8_t, blend_mode_count> blend_mode_groups{
+    0, 0, 1, 2, 3, 1, 2, 2, 1, 3, 3, 4, 4, 5, 5, 5, 5, 2};
 inline constexpr std::uint8_t layer_blend_index = 1;
 
 struct BlendModeEntry {

@@ -52,7 +52,8 @@ std::optional<std::size_t> gap_choice_selected(double gap) {
 
 std::uint8_t gap_icon_sub_index(double gap) {
   for (std::size_t i = 0; i < gap_choices.size(); ++i) {
-    if (std::abs(gap - gap_choices[i].size) <= gap_named_within) return static_cast<std::uint8_t>(i);
+    if (std::abs(gap - gap_choices[i].size) <= gap_named_within)
+      return static_cast<std::uint8_t>(i);
   }
   return 0;
 }
@@ -67,7 +68,9 @@ const EraserModeText& eraser_mode_text(prefs::EraserMode mode) {
   return eraser_mode_texts[index < eraser_mode_texts.size() ? index : 0];
 }
 
-std::string_view brush_mode_text(bool as_fill) { return as_fill ? brush_mode_texts[0].text : brush_mode_texts[1].text; }
+std::string_view brush_mode_text(bool as_fill) {
+  return as_fill ? brush_mode_texts[0].text : brush_mode_texts[1].text;
+}
 
 void gap_choice_list(ui::Context& ctx, bool& changed, double& gap) {
   std::array<std::string, gap_choices.size()> texts;
@@ -112,15 +115,17 @@ void eraser_mode_choice_list(ui::Context& ctx, bool& changed, prefs::EraserMode&
   changed = true;
 }
 
-ui::Response choice_combo_host(ui::Context& ctx, std::string_view id_text, const std::string& current,
-                               const ChoiceBody& body) {
+ui::Response choice_combo_host(ui::Context& ctx, std::string_view id_text,
+                               const std::string& current, const ChoiceBody& body) {
   const bool classic = widgets::is_classic_chrome_on(ctx);
   // The padding also holds for the open list, so the scope ends after it.
   std::optional<ui::StyleScope> padding;
-  if (classic) padding.emplace(ctx, [](ui::Style& s) { s.spacing.button_padding.x = classic_button_padding_x; });
+  if (classic)
+    padding.emplace(ctx,
+                    [](ui::Style& s) { s.spacing.button_padding.x = classic_button_padding_x; });
   const float width = classic ? std::max(0.0f, widgets::available_size().x) : plain_combo_width;
-  const widgets::ComboResponse combo =
-      widgets::begin_combo(ctx, ui::make_id("choice_combo", id_text), current, width, classic_combo_box(ctx, {}));
+  const widgets::ComboResponse combo = widgets::begin_combo(
+      ctx, ui::make_id("choice_combo", id_text), current, width, classic_combo_box(ctx, {}));
   widgets::set_accessible_label(ctx, combo.button, id_text);
   // Named by its row, the drop-down reports the current choice as its value.
   if (ui::AccessNode* node = ctx.access().node(combo.button.id)) node->value = current;
@@ -131,8 +136,8 @@ ui::Response choice_combo_host(ui::Context& ctx, std::string_view id_text, const
   return combo.button;
 }
 
-ui::Response tool_option_choice_row(ui::Context& ctx, std::string_view label, const std::string& current,
-                                    const ChoiceBody& body) {
+ui::Response tool_option_choice_row(ui::Context& ctx, std::string_view label,
+                                    const std::string& current, const ChoiceBody& body) {
   return labelled_row(ctx, label, row_label_column, row_height,
                       [&](ui::Context& c) { return choice_combo_host(c, label, current, body); });
 }
@@ -143,7 +148,8 @@ ui::Response fill_source_choice(ui::Context& ctx, bool& changed, core::SampleSco
   for (std::size_t i = 0; i < fill_source_texts.size(); ++i) {
     const FillSourceText& row = fill_source_texts[i];
     if (i > 0) widgets::same_line();
-    const ui::Response r = widgets::radio_value_row(ctx, current, static_cast<std::uint8_t>(row.scope), row.text);
+    const ui::Response r =
+        widgets::radio_value_row(ctx, current, static_cast<std::uint8_t>(row.scope), row.text);
     widgets::hover_text(ctx, r, row.hover);
     changed |= r.changed;
     if (i == 0) first = r;

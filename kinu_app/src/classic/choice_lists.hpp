@@ -48,7 +48,8 @@ struct EraserModeText {
 };
 // The four modes in their order and numbering.
 inline constexpr std::array<EraserModeText, 4> eraser_mode_texts{{
-    {prefs::EraserMode::Normal, "Erase normal", "Removes the part of the lines and fills it passes over; the rest stays editable."},
+    {prefs::EraserMode::Normal, "Erase normal",
+     "Removes the part of the lines and fills it passes over; the rest stays editable."},
     {prefs::EraserMode::Fills, "Erase fills", "Removes only fills under it; lines stay."},
     {prefs::EraserMode::Lines, "Erase lines", "Removes only lines under it; fills stay."},
     {prefs::EraserMode::WholeObjects, "Whole objects",
@@ -65,7 +66,8 @@ inline constexpr std::array<BrushModeText, 2> brush_mode_texts{{
     {true, "Fills (Classic Brush)",
      "Each mark is a filled shape in the fill colour, the way the brush tool (shortcut B) of classic vector animation "
      "programs paints."},
-    {false, "Lines (Paint Brush)", "Each mark is a line with a pressure stroke in the stroke colour."},
+    {false, "Lines (Paint Brush)",
+     "Each mark is a line with a pressure stroke in the stroke colour."},
 }};
 // The closed "Draw as" drop-down's text.
 std::string_view brush_mode_text(bool as_fill);
@@ -96,11 +98,11 @@ using ChoiceBody = std::function<void(ui::Context&)>;
 // A drop-down named and keyed by `id_text`, showing `current` while closed and running `body` as
 // its open list: the full width in the Classic drop-down look while the Classic chrome is on,
 // else the toolkit's. The body reports its changes through its own flag.
-ui::Response choice_combo_host(ui::Context& ctx, std::string_view id_text, const std::string& current,
-                               const ChoiceBody& body);
+ui::Response choice_combo_host(ui::Context& ctx, std::string_view id_text,
+                               const std::string& current, const ChoiceBody& body);
 // "Gap size", "Draw as" or "Eraser mode": the label in the row's column, then the host.
-ui::Response tool_option_choice_row(ui::Context& ctx, std::string_view label, const std::string& current,
-                                    const ChoiceBody& body);
+ui::Response tool_option_choice_row(ui::Context& ctx, std::string_view label,
+                                    const std::string& current, const ChoiceBody& body);
 
 // "This layer" and "All visible layers" as radio rows; a click on the other one stores it and
 // sets `changed`. Its first row's response.

@@ -34,7 +34,8 @@ constexpr float choice_row_height = 20.0f;
 }  // namespace
 
 float combo_popup_height(float top, float widget_height, float screen_bottom) {
-  return std::clamp(screen_bottom - (top + widget_height) - widget_height - popup_bottom_gap, popup_least, popup_most);
+  return std::clamp(screen_bottom - (top + widget_height) - widget_height - popup_bottom_gap,
+                    popup_least, popup_most);
 }
 
 widgets::ComboLook classic_combo_box(ui::Context& ctx, widgets::ComboLook look, bool edit_bar) {
@@ -64,18 +65,24 @@ widgets::ComboLook classic_combo_box(ui::Context& ctx, widgets::ComboLook look, 
   };
   look.scroll = classic_scroll_look(dark);
   const float h = ctx.style().spacing.interact_size.y;
-  look.popup_max_height = combo_popup_height(widgets::cursor_screen_pos().y, h, ctx.screen_rect().max.y);
+  look.popup_max_height =
+      combo_popup_height(widgets::cursor_screen_pos().y, h, ctx.screen_rect().max.y);
   return look;
 }
 
 ui::Response classic_option_entry(ui::Context& ctx, bool selected, std::string_view text) {
   const bool chrome = widgets::is_classic_chrome_on(ctx);
   const float height = chrome ? option_entry_height : ctx.style().spacing.interact_size.y;
-  const ui::Response r = ui::allocate_exact_size(ctx, {widgets::available_size().x, height}, ui::Sense::clicks());
+  const ui::Response r =
+      ui::allocate_exact_size(ctx, {widgets::available_size().x, height}, ui::Sense::clicks());
   widgets::widget_info_with_role(ctx, r, ui::Role::Button, text, selected);
   const ui::Visuals& v = ctx.style().visuals;
-  const ui::WidgetVisuals& look = r.pointer_down_on ? v.widgets.active : r.hovered ? v.widgets.hovered : v.widgets.inactive;
-  Color fill = selected ? v.selection.bg_fill : (r.hovered || r.pointer_down_on || chrome) ? look.weak_bg_fill : Color::transparent;
+  const ui::WidgetVisuals& look = r.pointer_down_on ? v.widgets.active
+                                  : r.hovered       ? v.widgets.hovered
+                                                    : v.widgets.inactive;
+  Color fill = selected                                     ? v.selection.bg_fill
+               : (r.hovered || r.pointer_down_on || chrome) ? look.weak_bg_fill
+                                                            : Color::transparent;
   Color text_colour = look.fg_stroke.color;
   if (chrome && selected) {
     fill = classic_colours(ctx)[entry::selected_fill];
@@ -83,27 +90,35 @@ ui::Response classic_option_entry(ui::Context& ctx, bool selected, std::string_v
   }
   const ui::Painter painter = ui::Painter::current(ctx);
   painter.rect_filled(r.rect, ui::Rounding::from_points(look.rounding), fill);
-  painter.text({r.rect.min.x + ctx.style().spacing.button_padding.x, r.rect.center().y}, ui::Align2::left_center(), text,
-               ctx.style().text_style(ui::TextStyle::Button), text_colour);
+  painter.text({r.rect.min.x + ctx.style().spacing.button_padding.x, r.rect.center().y},
+               ui::Align2::left_center(), text, ctx.style().text_style(ui::TextStyle::Button),
+               text_colour);
   return r;
 }
 
-ui::Response classic_option_icon_button(ui::Context& ctx, icons::OptionIcon glyph, std::uint8_t variant,
-                                        std::string_view label, std::string_view hover,
+ui::Response classic_option_icon_button(ui::Context& ctx, icons::OptionIcon glyph,
+                                        std::uint8_t variant, std::string_view label,
+                                        std::string_view hover,
                                         std::optional<std::string_view> disabled_reason) {
   const bool dark = ctx.style().visuals.dark_mode;
   const bool enabled = !disabled_reason;
-  ui::Response r = ui::allocate_exact_size(ctx, icon_button, enabled ? ui::Sense::clicks() : ui::Sense::hover());
-  const ui::ScreenRect box{{round_to_32nd(r.rect.min.x), round_to_32nd(r.rect.min.y)},
-                           {round_to_32nd(r.rect.min.x) + icon_button.x, round_to_32nd(r.rect.min.y) + icon_button.y}};
+  ui::Response r =
+      ui::allocate_exact_size(ctx, icon_button, enabled ? ui::Sense::clicks() : ui::Sense::hover());
+  const ui::ScreenRect box{
+      {round_to_32nd(r.rect.min.x), round_to_32nd(r.rect.min.y)},
+      {round_to_32nd(r.rect.min.x) + icon_button.x, round_to_32nd(r.rect.min.y) + icon_button.y}};
   ui::describe(ctx.access(), r, [&] {
-    return ui::WidgetInfo{ui::Role::Button, enabled && r.enabled, std::string(label), std::nullopt, std::nullopt};
+    return ui::WidgetInfo{ui::Role::Button, enabled && r.enabled, std::string(label), std::nullopt,
+                          std::nullopt};
   });
   const ui::Painter painter = ui::Painter::current(ctx);
-  if (enabled && r.hovered) painter.rect_filled(box, ui::Rounding::same(3), by_theme(dark, 0x3e3e3e, 0xffffff));
+  if (enabled && r.hovered)
+    painter.rect_filled(box, ui::Rounding::same(3), by_theme(dark, 0x3e3e3e, 0xffffff));
   const Color grey = by_theme(dark, 0xcdcdcd, 0x505050);
   const Color color = enabled ? grey : grey.multiplied(disabled_glyph_opacity);
-  icons::paint_option_icon(painter, ui::ScreenRect::from_center_size(box.center(), {icon_glyph, icon_glyph}), glyph, variant, color);
+  icons::paint_option_icon(painter,
+                           ui::ScreenRect::from_center_size(box.center(), {icon_glyph, icon_glyph}),
+                           glyph, variant, color);
   if (enabled) {
     widgets::hover_text(ctx, r, hover);
   } else {
@@ -116,21 +131,23 @@ ui::Response classic_option_icon_button(ui::Context& ctx, icons::OptionIcon glyp
 
 ui::Response label_in_rect(ui::Context& ctx, std::string_view text, ui::ScreenRect rect) {
   const ui::Response r = ui::interact(ctx, rect, ui::take_auto_id(ctx), ui::Sense::hover());
-  ui::Painter::current(ctx).with_clip_rect(rect).text({rect.min.x, rect.center().y}, ui::Align2::left_center(), text,
-                                                       ctx.style().text_style(ui::TextStyle::Body), ctx.style().visuals.text_color());
+  ui::Painter::current(ctx).with_clip_rect(rect).text(
+      {rect.min.x, rect.center().y}, ui::Align2::left_center(), text,
+      ctx.style().text_style(ui::TextStyle::Body), ctx.style().visuals.text_color());
   widgets::widget_info_text_label(ctx, r, text);
   return r;
 }
 
-ui::Response classic_labelled_number_row(ui::Context& ctx, std::string_view label, float right_margin, ui::DragValue field,
-                                         bool enabled) {
+ui::Response classic_labelled_number_row(ui::Context& ctx, std::string_view label,
+                                         float right_margin, ui::DragValue field, bool enabled) {
   struct {
     ui::ScreenRect rect;
   } const row{widgets::reserve_space({widgets::available_size().x, choice_row_height})};
   const ui::Vec2 after = widgets::cursor_screen_pos();
   const ui::FontId font = ctx.style().text_style(ui::TextStyle::Body);
   const float label_w = ui::text_width(ctx, label, font);
-  const ui::Response caption = label_in_rect(ctx, label, ui::ScreenRect{row.rect.min, {row.rect.min.x + label_w, row.rect.max.y}});
+  const ui::Response caption = label_in_rect(
+      ctx, label, ui::ScreenRect{row.rect.min, {row.rect.min.x + label_w, row.rect.max.y}});
   const float x = row.rect.min.x + label_w + ctx.style().spacing.item_spacing.x;
   const float width = std::max(0.0f, row.rect.max.x - right_margin - x);
   widgets::set_cursor_screen_pos({x, row.rect.min.y});

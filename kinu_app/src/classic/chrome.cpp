@@ -44,37 +44,44 @@ constexpr float rail_change = 1.1920929e-7f;
 Color bright(bool dark) { return by_theme(dark, 0xebebeb, 0x191919); }
 Color quiet(bool dark) { return by_theme(dark, 0xcdcdcd, 0x505050); }
 bool is_dark(ui::Context& ctx) { return ctx.style().visuals.dark_mode; }
-ui::ScreenRect clipped(const ui::Painter& painter, ui::ScreenRect r) { return r.intersect(painter.clip_rect()); }
+ui::ScreenRect clipped(const ui::Painter& painter, ui::ScreenRect r) {
+  return r.intersect(painter.clip_rect());
+}
 
 void ask_pointing_hand(ui::Context& ctx) {
   widgets::pointer_asked_set(ctx, widgets::PointerRequest::of(widgets::PointerKind::PointingHand));
 }
 
 // An arrowhead with its tip at (tip_x, cy), `width` deep and `height` tall; `right` points right.
-void arrowhead(const ui::Painter& painter, float tip_x, float cy, float width, float height, bool right, Color color) {
+void arrowhead(const ui::Painter& painter, float tip_x, float cy, float width, float height,
+               bool right, Color color) {
   const float back = right ? tip_x - width : tip_x + width;
   const ui::Vec2 points[] = {{back, cy - height / 2}, {tip_x, cy}, {back, cy + height / 2}};
   painter.line(points, ui::Stroke{1, color});
 }
 
 // A title in the Title family at `size`, printed twice with the plain fonts.
-void paint_title(ui::Context& ctx, const ui::Painter& painter, float x, float cy, std::string_view text, float size,
-                 Color color, float max_width, bool* cut) {
-  const ui::FontId font = widgets::is_classic_fonts_on(ctx) ? ui::FontId{size, ui::FontFamily::named("Title")}
-                                                           : ui::FontId::proportional(size);
+void paint_title(ui::Context& ctx, const ui::Painter& painter, float x, float cy,
+                 std::string_view text, float size, Color color, float max_width, bool* cut) {
+  const ui::FontId font = widgets::is_classic_fonts_on(ctx)
+                              ? ui::FontId{size, ui::FontFamily::named("Title")}
+                              : ui::FontId::proportional(size);
   const bool was_cut = widgets::paint_text_in_rect(painter, x, cy, text, font, color, max_width);
-  if (!widgets::is_classic_fonts_on(ctx)) widgets::paint_text_in_rect(painter, x + 0.4f, cy, text, font, color, max_width);
+  if (!widgets::is_classic_fonts_on(ctx))
+    widgets::paint_text_in_rect(painter, x + 0.4f, cy, text, font, color, max_width);
   if (cut) *cut = was_cut;
 }
 
 }  // namespace
 
-ui::Response classic_panel_title_toggle(ui::Context& ctx, ui::ScreenRect rect, ui::Id id, std::string_view name, bool open,
-                                        bool icons_only, prefs::PanelKind panel) {
+ui::Response classic_panel_title_toggle(ui::Context& ctx, ui::ScreenRect rect, ui::Id id,
+                                        std::string_view name, bool open, bool icons_only,
+                                        prefs::PanelKind panel) {
   const bool dark = is_dark(ctx);
   const ui::Painter painter = ui::Painter::current(ctx);
-  const ui::ScreenRect sense = clipped(painter, ui::ScreenRect{rect.min - ui::Vec2{strip_sense_x, strip_sense_y},
-                                                               rect.max + ui::Vec2{strip_sense_x, strip_sense_y}});
+  const ui::ScreenRect sense =
+      clipped(painter, ui::ScreenRect{rect.min - ui::Vec2{strip_sense_x, strip_sense_y},
+                                      rect.max + ui::Vec2{strip_sense_x, strip_sense_y}});
   const ui::Response r = ui::interact(ctx, sense, id, ui::Sense::clicks());
   widgets::widget_info_toggle_button(ctx, r, name, open);
   const Color fg = bright(dark);
@@ -83,8 +90,9 @@ ui::Response classic_panel_title_toggle(ui::Context& ctx, ui::ScreenRect rect, u
                  ui::Stroke{1, by_theme(dark, 0x545454, 0xbebebe)}, ui::StrokeKind::Inside);
   }
   const float cy = rect.center().y;
-  const ui::ScreenRect icon = icons_only ? ui::ScreenRect::from_center_size(rect.center(), {strip_icon, strip_icon})
-                                         : ui::ScreenRect{{rect.min.x + 6.8f, cy - 9.2f}, {rect.min.x + 25.2f, cy + 9.2f}};
+  const ui::ScreenRect icon =
+      icons_only ? ui::ScreenRect::from_center_size(rect.center(), {strip_icon, strip_icon})
+                 : ui::ScreenRect{{rect.min.x + 6.8f, cy - 9.2f}, {rect.min.x + 25.2f, cy + 9.2f}};
   icons::paint_panel_picture(painter, icon, panel, fg);
   bool cut = false;
   if (!icons_only) {
@@ -102,22 +110,28 @@ void classic_panel_header_background(ui::Context& ctx, ui::ScreenRect rect) {
   const Color grip = by_theme(dark, 0x525252, 0xb0b0b0);
   for (int i = 0; i < 10; ++i) {
     const float x = cx - 9.04f + 1.92f * static_cast<float>(i);
-    painter.rect_filled(ui::ScreenRect{{x, rect.min.y + 4.8f}, {x + 0.8f, rect.min.y + 6.4f}}, {}, grip);
+    painter.rect_filled(ui::ScreenRect{{x, rect.min.y + 4.8f}, {x + 0.8f, rect.min.y + 6.4f}}, {},
+                        grip);
   }
-  painter.rect_filled(ui::ScreenRect{{rect.min.x, rect.max.y}, {rect.max.x, rect.max.y + strip_line}}, {},
-                      by_theme(dark, 0x292929, 0xd6d6d6));
+  painter.rect_filled(
+      ui::ScreenRect{{rect.min.x, rect.max.y}, {rect.max.x, rect.max.y + strip_line}}, {},
+      by_theme(dark, 0x292929, 0xd6d6d6));
 }
 
-ui::Response classic_strip_collapse_button(ui::Context& ctx, ui::ScreenRect header, ui::Id id, bool expanded, bool blocked) {
+ui::Response classic_strip_collapse_button(ui::Context& ctx, ui::ScreenRect header, ui::Id id,
+                                           bool expanded, bool blocked) {
   const bool dark = is_dark(ctx);
   const ui::Painter painter = ui::Painter::current(ctx);
   painter.rect_filled(header, {}, by_theme(dark, 0x393939, 0xe2e2e2));
-  const ui::ScreenRect button{{header.max.x - 26.8f, header.min.y}, {header.max.x - 0.8f, header.min.y + 16}};
+  const ui::ScreenRect button{{header.max.x - 26.8f, header.min.y},
+                              {header.max.x - 0.8f, header.min.y + 16}};
   const ui::Response r = ui::interact(ctx, clipped(painter, button), id, ui::Sense::clicks());
   const std::string_view label = expanded ? "Collapse to Icons" : "Expand Panels";
   widgets::widget_info_expand_collapse_panels(ctx, r, label, !blocked);
   widgets::hover_text(ctx, r, blocked ? blocked_collapse_hover : label);
-  const Color color = blocked ? by_theme(dark, 0x6e6e6e, 0x969696) : r.hovered ? bright(dark) : quiet(dark);
+  const Color color = blocked     ? by_theme(dark, 0x6e6e6e, 0x969696)
+                      : r.hovered ? bright(dark)
+                                  : quiet(dark);
   const float cy = header.center().y;
   for (float dx : {-2.2f, 2.2f}) {
     const float centre = header.max.x - 12.8f + dx;
@@ -142,8 +156,9 @@ ui::ScreenRect classic_tab_background(ui::Context& ctx, float height, ui::Color 
   return strip;
 }
 
-ui::Response classic_tab_button(ui::Context& ctx, float top, float bottom, float& x, ui::Id id, std::string_view title,
-                                float text_size, bool selected, float extra_width, float min_height, bool hover_fill) {
+ui::Response classic_tab_button(ui::Context& ctx, float top, float bottom, float& x, ui::Id id,
+                                std::string_view title, float text_size, bool selected,
+                                float extra_width, float min_height, bool hover_fill) {
   const bool dark = is_dark(ctx);
   const TitleGalley galley = title_galley(ctx, title, text_size, bright(dark));
   const float m = widgets::is_classic_fonts_on(ctx) ? tab_margin_classic : tab_margin_plain;
@@ -157,13 +172,16 @@ ui::Response classic_tab_button(ui::Context& ctx, float top, float bottom, float
   widgets::widget_info_toggle_button(ctx, r, title, selected);
   Color text = Color::from_rgb(125, 125, 125);
   if (selected) {
-    painter.rect_filled(ui::ScreenRect{{left, top}, {right, bottom}}, {}, ctx.style().visuals.panel_fill);
+    painter.rect_filled(ui::ScreenRect{{left, top}, {right, bottom}}, {},
+                        ctx.style().visuals.panel_fill);
     text = bright(dark);
   } else {
     if (hover_fill && r.hovered) {
-      painter.rect_filled(ui::ScreenRect{{left, top}, {right, bottom - strip_line}}, {}, by_theme(dark, 0x383838, 0xf2f2f2));
+      painter.rect_filled(ui::ScreenRect{{left, top}, {right, bottom - strip_line}}, {},
+                          by_theme(dark, 0x383838, 0xf2f2f2));
     }
-    painter.line_segment({right - 0.5f, top + 2}, {right - 0.5f, bottom - 2}, ui::Stroke{1, by_theme(dark, 0x262626, 0xdadada)});
+    painter.line_segment({right - 0.5f, top + 2}, {right - 0.5f, bottom - 2},
+                         ui::Stroke{1, by_theme(dark, 0x262626, 0xdadada)});
   }
   paint_galley(painter, {left + m, rect.center().y - galley.size.y / 2}, galley, text);
   return r;
@@ -172,14 +190,16 @@ ui::Response classic_tab_button(ui::Context& ctx, float top, float bottom, float
 ui::Response classic_panel_menu_button(ui::Context& ctx, ui::ScreenRect strip, ui::Id id) {
   const bool dark = is_dark(ctx);
   const ui::Painter painter = ui::Painter::current(ctx);
-  const ui::ScreenRect rect{{strip.max.x - 26, strip.min.y}, {strip.max.x, strip.min.y + std::max(strip.height(), 20.0f)}};
+  const ui::ScreenRect rect{{strip.max.x - 26, strip.min.y},
+                            {strip.max.x, strip.min.y + std::max(strip.height(), 20.0f)}};
   const ui::Response r = ui::interact(ctx, clipped(painter, rect), id, ui::Sense::clicks());
   widgets::widget_info_panel_menu_glyph(ctx, r);
   const Color color = r.hovered ? bright(dark) : quiet(dark);
   const float cy = strip.center().y;
   for (int i = 0; i < 4; ++i) {
     const float y = cy - 3.6f + 2.4f * static_cast<float>(i);
-    painter.rect_filled(ui::ScreenRect{{strip.max.x - 16.5f, y}, {strip.max.x - 6, y + 0.8f}}, {}, color);
+    painter.rect_filled(ui::ScreenRect{{strip.max.x - 16.5f, y}, {strip.max.x - 6, y + 0.8f}}, {},
+                        color);
   }
   return r;
 }
@@ -188,14 +208,17 @@ ui::Response classic_flyout_collapse_button(ui::Context& ctx, ui::ScreenRect str
   const bool dark = is_dark(ctx);
   const ui::Painter painter = ui::Painter::current(ctx);
   const ui::Vec2 centre{strip.max.x - 35.2f, strip.min.y + 9.5f};
-  const ui::Response r = ui::interact(ctx, clipped(painter, ui::ScreenRect::from_center_size(centre, {20, 19})), id,
-                                      ui::Sense::clicks());
+  const ui::Response r =
+      ui::interact(ctx, clipped(painter, ui::ScreenRect::from_center_size(centre, {20, 19})), id,
+                   ui::Sense::clicks());
   widgets::widget_info_collapse_to_icons(ctx, r);
   widgets::hover_text(ctx, r, "Collapse to Icons");
   const Color color = r.hovered ? bright(dark) : quiet(dark);
-  for (float tip : {centre.x - 1.0f, centre.x + 3.4f}) arrowhead(painter, tip, centre.y, 2.4f, 5.6f, true, color);
+  for (float tip : {centre.x - 1.0f, centre.x + 3.4f})
+    arrowhead(painter, tip, centre.y, 2.4f, 5.6f, true, color);
   const float divider = strip.max.x - 22.4f;
-  painter.line_segment({divider, strip.min.y + 3.2f}, {divider, strip.max.y - 4}, ui::Stroke{1, quiet(dark)});
+  painter.line_segment({divider, strip.min.y + 3.2f}, {divider, strip.max.y - 4},
+                       ui::Stroke{1, quiet(dark)});
   if (r.hovered) ask_pointing_hand(ctx);
   return r;
 }
@@ -209,42 +232,54 @@ void classic_flyout_body(ui::Context& ctx, FlyoutContext& flyout) {
     float x = strip.min.x;
     for (const FlyoutPanel& p : flyout.panels) {
       const bool selected = flyout.open_flyout == static_cast<std::uint8_t>(p.kind);
-      const ui::Response tab = classic_tab_button(ctx, strip.min.y, strip.max.y, x, ui::make_id("classic_flyout_tab", static_cast<std::uint64_t>(p.kind)),
-                                                  p.name, panel_tab_size, selected, 0, panel_tab_min_height, true);
-      if (tab.clicked || primary_released_over(ctx, tab)) flyout.open_flyout = static_cast<std::uint8_t>(p.kind);
+      const ui::Response tab =
+          classic_tab_button(ctx, strip.min.y, strip.max.y, x,
+                             ui::make_id("classic_flyout_tab", static_cast<std::uint64_t>(p.kind)),
+                             p.name, panel_tab_size, selected, 0, panel_tab_min_height, true);
+      if (tab.clicked || primary_released_over(ctx, tab))
+        flyout.open_flyout = static_cast<std::uint8_t>(p.kind);
       classic_context_menu(ctx, tab, [&](ui::Context& c) {
         if (flyout.panel_menu) flyout.panel_menu(c, p.kind);
       });
     }
-    const ui::Response menu = classic_panel_menu_button(ctx, strip, ui::make_id("classic_flyout_menu"));
+    const ui::Response menu =
+        classic_panel_menu_button(ctx, strip, ui::make_id("classic_flyout_menu"));
     widgets::hover_text(ctx, menu, panel_menu_hover);
     const ui::Id menu_popup = ui::make_id("classic_flyout_menu").with("menu");
     if (menu.clicked) widgets::open_popup(menu_popup);
     if (begin_classic_menu(ctx, menu_popup)) {
-      if (flyout.panel_menu && flyout.open_flyout != no_flyout) flyout.panel_menu(ctx, static_cast<prefs::PanelKind>(flyout.open_flyout));
+      if (flyout.panel_menu && flyout.open_flyout != no_flyout)
+        flyout.panel_menu(ctx, static_cast<prefs::PanelKind>(flyout.open_flyout));
       end_classic_menu(ctx);
     }
-    const ui::Response collapse = classic_flyout_collapse_button(ctx, strip, ui::make_id("classic_flyout_collapse"));
+    const ui::Response collapse =
+        classic_flyout_collapse_button(ctx, strip, ui::make_id("classic_flyout_collapse"));
     if (collapse.clicked || primary_released_over(ctx, collapse)) flyout.collapse_request = true;
-    if (flyout.show_panel && flyout.open_flyout != no_flyout) flyout.show_panel(ctx, static_cast<prefs::PanelKind>(flyout.open_flyout));
+    if (flyout.show_panel && flyout.open_flyout != no_flyout)
+      flyout.show_panel(ctx, static_cast<prefs::PanelKind>(flyout.open_flyout));
   }
   widgets::end_child();
 }
 
-DocumentTabResponse classic_document_tab(ui::Context& ctx, ui::ScreenRect strip, float& x, std::uint64_t document_key,
-                                         std::string_view title, std::string_view hover, bool selected) {
+DocumentTabResponse classic_document_tab(ui::Context& ctx, ui::ScreenRect strip, float& x,
+                                         std::uint64_t document_key, std::string_view title,
+                                         std::string_view hover, bool selected) {
   const bool dark = is_dark(ctx);
-  const float size = widgets::is_classic_fonts_on(ctx) ? document_tab_size_classic : document_tab_size_plain;
+  const float size =
+      widgets::is_classic_fonts_on(ctx) ? document_tab_size_classic : document_tab_size_plain;
   const ui::Painter painter = ui::Painter::current(ctx);
   // The cross is sensed first, so that it takes the pointer from the tab under it.
   const float m = widgets::is_classic_fonts_on(ctx) ? tab_margin_classic : tab_margin_plain;
-  const float tab_right = x + 2 * m + title_galley(ctx, title, size, bright(dark)).size.x + close_width;
+  const float tab_right =
+      x + 2 * m + title_galley(ctx, title, size, bright(dark)).size.x + close_width;
   const ui::ScreenRect close_rect{{tab_right - close_width, strip.min.y}, {tab_right, strip.max.y}};
   DocumentTabResponse out;
-  out.close = ui::interact(ctx, clipped(painter, close_rect), ui::make_id("classic_document_close", document_key),
-                           ui::Sense::clicks());
-  out.tab = classic_tab_button(ctx, strip.min.y, strip.max.y, x, ui::make_id("classic_document_tab", document_key), title,
-                               size, selected, close_width, strip.height(), false);
+  out.close =
+      ui::interact(ctx, clipped(painter, close_rect),
+                   ui::make_id("classic_document_close", document_key), ui::Sense::clicks());
+  out.tab = classic_tab_button(ctx, strip.min.y, strip.max.y, x,
+                               ui::make_id("classic_document_tab", document_key), title, size,
+                               selected, close_width, strip.height(), false);
   widgets::hover_text(ctx, out.tab, hover);
   widgets::widget_info_close_glyph(ctx, out.close);
   widgets::hover_text(ctx, out.close, "Close document");
@@ -260,7 +295,8 @@ ui::Response classic_new_document_tab_button(ui::Context& ctx, ui::ScreenRect st
   const ui::Painter painter = ui::Painter::current(ctx);
   const ui::ScreenRect rect{{x, strip.min.y}, {x + new_tab_width, strip.max.y}};
   x += new_tab_width;
-  const ui::Response r = ui::interact(ctx, clipped(painter, rect), ui::make_id("classic_document_new"), ui::Sense::clicks());
+  const ui::Response r = ui::interact(ctx, clipped(painter, rect),
+                                      ui::make_id("classic_document_new"), ui::Sense::clicks());
   widgets::widget_info_plus_button(ctx, r);
   widgets::hover_text(ctx, r, "New document");
   const ui::Stroke plus{1.2f, r.hovered ? bright(dark) : Color::from_rgb(125, 125, 125)};
@@ -271,15 +307,16 @@ ui::Response classic_new_document_tab_button(ui::Context& ctx, ui::ScreenRect st
 }
 
 RailHandle rail_handle(float track, float offset, float viewport, float content) {
-  const float length = std::clamp(viewport / std::max(content, 1.0f) * track, std::min(rail_least_handle, track), track);
+  const float length = std::clamp(viewport / std::max(content, 1.0f) * track,
+                                  std::min(rail_least_handle, track), track);
   const float range = std::max(content - viewport, 0.0f);
   const float free = track - length;
   const float start = range > 0 ? std::clamp(offset / range, 0.0f, 1.0f) * free : 0.0f;
   return {start, length};
 }
 
-RailResult classic_scroll_rail(ui::Context& ctx, ui::ScreenRect rail, std::string_view name, bool vertical, float offset,
-                               float viewport, float content) {
+RailResult classic_scroll_rail(ui::Context& ctx, ui::ScreenRect rail, std::string_view name,
+                               bool vertical, float offset, float viewport, float content) {
   const bool dark = is_dark(ctx);
   const ui::Id id = ui::make_id("classic_scroll_rail", name);
   const ui::Response r = ui::interact(ctx, rail, id, ui::Sense::click_and_drag());
@@ -288,8 +325,11 @@ RailResult classic_scroll_rail(ui::Context& ctx, ui::ScreenRect rail, std::strin
   const RailHandle h = rail_handle(track, offset, viewport, content);
   const ui::Painter painter = ui::Painter::current(ctx);
   painter.rect_filled(rail, {}, by_theme(dark, 0x545454, 0xd6d6d6));
-  const ui::ScreenRect handle = vertical ? ui::ScreenRect{{rail.min.x, rail.min.y + h.start}, {rail.max.x, rail.min.y + h.start + h.length}}
-                                         : ui::ScreenRect{{rail.min.x + h.start, rail.min.y}, {rail.min.x + h.start + h.length, rail.max.y}};
+  const ui::ScreenRect handle = vertical
+                                    ? ui::ScreenRect{{rail.min.x, rail.min.y + h.start},
+                                                     {rail.max.x, rail.min.y + h.start + h.length}}
+                                    : ui::ScreenRect{{rail.min.x + h.start, rail.min.y},
+                                                     {rail.min.x + h.start + h.length, rail.max.y}};
   painter.rect_filled(handle, {}, by_theme(dark, 0xd1d1d1, 0x969696));
 
   RailResult out{false, offset};
@@ -304,7 +344,8 @@ RailResult classic_scroll_rail(ui::Context& ctx, ui::ScreenRect rail, std::strin
   if (const auto kept = ctx.memory().get<float>(grab_key)) {
     grab = *kept;
   } else {
-    // On the handle the grab point stays under the pointer; on the track the handle's centre jumps there.
+    // On the handle the grab point stays under the pointer; on the track the handle's centre jumps
+    // there.
     grab = (h.start <= p && p <= h.start + h.length) ? p - h.start : h.length / 2;
     ctx.memory().insert(grab_key, grab);
   }
@@ -316,19 +357,23 @@ RailResult classic_scroll_rail(ui::Context& ctx, ui::ScreenRect rail, std::strin
   return out;
 }
 
-void toast_message_row(ui::Context& ctx, std::string_view message, notices::NoticeLevel level, ui::Color icon_colour,
-                       float available_width, bool& dismissed, const ToastRowParts& parts) {
+void toast_message_row(ui::Context& ctx, std::string_view message, notices::NoticeLevel level,
+                       ui::Color icon_colour, float available_width, bool& dismissed,
+                       const ToastRowParts& parts) {
   const ui::Response icon = ui::allocate_exact_size(ctx, {14, 14}, ui::Sense::hover());
   if (parts.paint_icon) parts.paint_icon(ui::Painter::current(ctx), icon.rect, level, icon_colour);
   widgets::same_line();
   std::string line;
-  for (const std::string& part : notices::message_single_line(message)) line += (line.empty() ? "" : " ") + part;
+  for (const std::string& part : notices::message_single_line(message))
+    line += (line.empty() ? "" : " ") + part;
   const ui::FontId font = ctx.style().text_style(ui::TextStyle::Body);
-  const float width = std::max(available_width - 16 - 14 - 18 - 2 * ctx.style().spacing.item_spacing.x, 40.0f);
+  const float width =
+      std::max(available_width - 16 - 14 - 18 - 2 * ctx.style().spacing.item_spacing.x, 40.0f);
   const ui::ElidedText shown = ui::elide_to_width(ctx, line, font, width);
   const ui::Vec2 size = ui::rich_text_size(ctx, ui::RichText(shown.text), font);
   const ui::Response text = ui::allocate_exact_size(ctx, size, ui::Sense::hover());
-  ui::Painter::current(ctx).text(text.rect.min, ui::Align2::left_top(), shown.text, font, ctx.style().visuals.text_color());
+  ui::Painter::current(ctx).text(text.rect.min, ui::Align2::left_top(), shown.text, font,
+                                 ctx.style().visuals.text_color());
   widgets::widget_info_text_label(ctx, text, shown.text);
   if (shown.cut) widgets::hover_text(ctx, text, message);
   if (parts.dismiss_control) {

@@ -28,20 +28,23 @@ inline constexpr std::string_view blocked_collapse_hover =
     "The window is too narrow for the panels' names: widen it, or narrow the Properties panel";
 
 // One button of the panel strip: the panel's picture, and its name unless `icons_only`.
-ui::Response classic_panel_title_toggle(ui::Context& ctx, ui::ScreenRect rect, ui::Id id, std::string_view name, bool open,
-                                        bool icons_only, prefs::PanelKind panel);
+ui::Response classic_panel_title_toggle(ui::Context& ctx, ui::ScreenRect rect, ui::Id id,
+                                        std::string_view name, bool open, bool icons_only,
+                                        prefs::PanelKind panel);
 // The strip's grip and the line along its bottom.
 void classic_panel_header_background(ui::Context& ctx, ui::ScreenRect rect);
 // The strip's "Collapse to Icons" / "Expand Panels" button at the header's right end.
-ui::Response classic_strip_collapse_button(ui::Context& ctx, ui::ScreenRect header, ui::Id id, bool expanded, bool blocked);
+ui::Response classic_strip_collapse_button(ui::Context& ctx, ui::ScreenRect header, ui::Id id,
+                                           bool expanded, bool blocked);
 
 // A full-width tab strip `height` high in `fill`, with its bottom line; its rectangle.
 ui::ScreenRect classic_tab_background(ui::Context& ctx, float height, ui::Color fill);
 // Fills of tab strips: a docked group (active or not) and flyouts, and the document strip.
 ui::Color tab_strip_fill(bool dark, bool active);
 // One tab at `x` (advanced past it), from `top` to top + max(bottom − top, min_height).
-ui::Response classic_tab_button(ui::Context& ctx, float top, float bottom, float& x, ui::Id id, std::string_view title,
-                                float text_size, bool selected, float extra_width, float min_height, bool hover_fill);
+ui::Response classic_tab_button(ui::Context& ctx, float top, float bottom, float& x, ui::Id id,
+                                std::string_view title, float text_size, bool selected,
+                                float extra_width, float min_height, bool hover_fill);
 // The panel menu button in the strip's last 26 points.
 ui::Response classic_panel_menu_button(ui::Context& ctx, ui::ScreenRect strip, ui::Id id);
 
@@ -68,8 +71,9 @@ struct DocumentTabResponse {
   ui::Response close;
 };
 // A document tab with its close cross in its last 22 points; `x` advances past it.
-DocumentTabResponse classic_document_tab(ui::Context& ctx, ui::ScreenRect strip, float& x, std::uint64_t document_key,
-                                         std::string_view title, std::string_view hover, bool selected);
+DocumentTabResponse classic_document_tab(ui::Context& ctx, ui::ScreenRect strip, float& x,
+                                         std::uint64_t document_key, std::string_view title,
+                                         std::string_view hover, bool selected);
 // The "+" after the tabs, 24 wide; `x` advances past it.
 ui::Response classic_new_document_tab_button(ui::Context& ctx, ui::ScreenRect strip, float& x);
 
@@ -78,8 +82,8 @@ struct RailResult {
   bool changed = false;
   float offset = 0;
 };
-RailResult classic_scroll_rail(ui::Context& ctx, ui::ScreenRect rail, std::string_view name, bool vertical, float offset,
-                               float viewport, float content);
+RailResult classic_scroll_rail(ui::Context& ctx, ui::ScreenRect rail, std::string_view name,
+                               bool vertical, float offset, float viewport, float content);
 // The rail's handle: where it starts and how long it is along the rail.
 struct RailHandle {
   float start = 0;
@@ -90,10 +94,12 @@ RailHandle rail_handle(float track, float offset, float viewport, float content)
 // One toast line: the level icon, the message on one row cut with "…" (the whole message as
 // its hover text then), and the toast's dismiss control, whose click sets `dismissed`.
 struct ToastRowParts {
-  std::function<void(const ui::Painter&, ui::ScreenRect, notices::NoticeLevel, ui::Color)> paint_icon;
+  std::function<void(const ui::Painter&, ui::ScreenRect, notices::NoticeLevel, ui::Color)>
+      paint_icon;
   std::function<bool(ui::Context&)> dismiss_control;
 };
-void toast_message_row(ui::Context& ctx, std::string_view message, notices::NoticeLevel level, ui::Color icon_colour,
-                       float available_width, bool& dismissed, const ToastRowParts& parts);
+void toast_message_row(ui::Context& ctx, std::string_view message, notices::NoticeLevel level,
+                       ui::Color icon_colour, float available_width, bool& dismissed,
+                       const ToastRowParts& parts);
 
 }  // namespace kinu::app::classic

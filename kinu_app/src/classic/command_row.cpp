@@ -12,9 +12,10 @@
 
 namespace kinu::app::classic {
 
-bool menu_item_with_reason(const feature::FeatureContext& fc, ui::Context& ctx, actions::MenuCommand action,
-                           std::optional<std::string_view> label) {
-  const std::optional<std::string> refusal = fc.action_refusal ? fc.action_refusal(action) : std::nullopt;
+bool menu_item_with_reason(const feature::FeatureContext& fc, ui::Context& ctx,
+                           actions::MenuCommand action, std::optional<std::string_view> label) {
+  const std::optional<std::string> refusal =
+      fc.action_refusal ? fc.action_refusal(action) : std::nullopt;
   const std::string own_label = label ? std::string() : actions::command_label(action);
   const std::string_view text = label ? *label : std::string_view(own_label);
   const std::optional<std::string> shortcut =
@@ -22,7 +23,9 @@ bool menu_item_with_reason(const feature::FeatureContext& fc, ui::Context& ctx, 
   ui::Response r;
   {
     const widgets::DisabledScope disabled(refusal.has_value());
-    r = menu_row(ctx, MenuRow{{}, text, shortcut ? std::optional<std::string_view>(*shortcut) : std::nullopt});
+    r = menu_row(
+        ctx,
+        MenuRow{{}, text, shortcut ? std::optional<std::string_view>(*shortcut) : std::nullopt});
   }
   widgets::widget_info_menu_item(ctx, r, text, !refusal);
   if (refusal) {

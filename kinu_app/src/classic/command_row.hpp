@@ -15,7 +15,8 @@ namespace kinu::app::classic {
 // Adds the row to the open menu `ctx`; a click closes the menu, then posts the action. A caller's
 // label changes only the text: the row runs, shortcuts and refuses as the action does. True when
 // the action was posted.
-bool menu_item_with_reason(const feature::FeatureContext& fc, ui::Context& ctx, actions::MenuCommand action,
+bool menu_item_with_reason(const feature::FeatureContext& fc, ui::Context& ctx,
+                           actions::MenuCommand action,
                            std::optional<std::string_view> label = std::nullopt);
 
 }  // namespace kinu::app::classic

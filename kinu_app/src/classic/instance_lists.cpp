@@ -25,30 +25,34 @@ struct LoopEntry {
   std::string_view text;
   core::LoopMode mode;
 };
-constexpr std::array<LoopEntry, 5> loop_entries{{{"Loop", core::LoopMode::Loop},
-                                                 {"PlayOnce", core::LoopMode::PlayOnce},
-                                                 {"SingleFrame", core::LoopMode::SingleFrame},
-                                                 {"LoopReverse", core::LoopMode::LoopReverse},
-                                                 {"PlayOnceReverse", core::LoopMode::PlayOnceReverse}}};
+constexpr std::array<LoopEntry, 5> loop_entries{
+    {{"Loop", core::LoopMode::Loop},
+     {"PlayOnce", core::LoopMode::PlayOnce},
+     {"SingleFrame", core::LoopMode::SingleFrame},
+     {"LoopReverse", core::LoopMode::LoopReverse},
+     {"PlayOnceReverse", core::LoopMode::PlayOnceReverse}}};
 
 // A full-width row showing whether it is selected, in the current style; a button in the tree.
 ui::Response plain_selectable(ui::Context& ctx, ui::Id id, std::string_view text, bool selected) {
   const ui::Style& style = ctx.style();
   const ui::FontId font = style.text_style(ui::TextStyle::Button);
   const ui::Response r = ui::allocate_exact_size(
-      ctx, {std::max(1.0f, widgets::available_size().x), style.spacing.interact_size.y}, ui::Sense::clicks(), id);
+      ctx, {std::max(1.0f, widgets::available_size().x), style.spacing.interact_size.y},
+      ui::Sense::clicks(), id);
   const ui::Painter painter = ui::Painter::current(ctx);
   const ui::WidgetsVisuals& w = style.visuals.widgets;
   if (selected) {
-    painter.rect_filled(r.rect, ui::Rounding::from_points(w.inactive.rounding), style.visuals.selection.bg_fill);
+    painter.rect_filled(r.rect, ui::Rounding::from_points(w.inactive.rounding),
+                        style.visuals.selection.bg_fill);
   } else if (r.hovered) {
-    painter.rect_filled(r.rect, ui::Rounding::from_points(w.hovered.rounding), w.hovered.weak_bg_fill);
+    painter.rect_filled(r.rect, ui::Rounding::from_points(w.hovered.rounding),
+                        w.hovered.weak_bg_fill);
   }
-  const ui::Color colour = selected ? style.visuals.selection.stroke.color
+  const ui::Color colour = selected    ? style.visuals.selection.stroke.color
                            : r.hovered ? w.hovered.fg_stroke.color
                                        : w.inactive.fg_stroke.color;
-  painter.with_clip_rect(r.rect).text({r.rect.min.x + entry_padding, r.rect.center().y}, ui::Align2::left_center(), text,
-                                      font, colour);
+  painter.with_clip_rect(r.rect).text({r.rect.min.x + entry_padding, r.rect.center().y},
+                                      ui::Align2::left_center(), text, font, colour);
   widgets::widget_info_with_role(ctx, r, ui::Role::Button, text, selected);
   // As the toolkit's selectables do, a click closes the list it is in.
   if (r.clicked) widgets::close_current_popup();
@@ -60,7 +64,8 @@ ui::Response plain_selectable(ui::Context& ctx, ui::Id id, std::string_view text
 void loop_mode_list(ui::Context& ctx, bool& changed, core::LoopMode& mode) {
   for (const LoopEntry& entry : loop_entries) {
     // Compared as each entry is added: after a pick the later entries compare with the new mode.
-    ui::Response r = plain_selectable(ctx, ui::make_id("loop_mode", entry.text), entry.text, mode == entry.mode);
+    ui::Response r =
+        plain_selectable(ctx, ui::make_id("loop_mode", entry.text), entry.text, mode == entry.mode);
     if (r.clicked && mode != entry.mode) {
       mode = entry.mode;
       r.mark_changed();
@@ -69,16 +74,17 @@ void loop_mode_list(ui::Context& ctx, bool& changed, core::LoopMode& mode) {
   }
 }
 
-void swap_symbol_list(ui::Context& ctx, std::span<const doc::SymbolChoice> symbols, const core::SymbolInstance& instance,
-                      std::optional<core::SymbolId>& target) {
+void swap_symbol_list(ui::Context& ctx, std::span<const doc::SymbolChoice> symbols,
+                      const core::SymbolInstance& instance, std::optional<core::SymbolId>& target) {
   for (const doc::SymbolChoice& choice : symbols) {
-    const ui::Response r =
-        plain_selectable(ctx, ui::make_id("swap_symbol", choice.id.value), choice.name, choice.id == instance.symbol);
+    const ui::Response r = plain_selectable(ctx, ui::make_id("swap_symbol", choice.id.value),
+                                            choice.name, choice.id == instance.symbol);
     if (r.clicked && choice.id != instance.symbol) target = choice.id;
   }
 }
 
-void pen_diagnostics_row(ui::Context& ctx, std::string_view key, std::string_view value, float value_column) {
+void pen_diagnostics_row(ui::Context& ctx, std::string_view key, std::string_view value,
+                         float value_column) {
   const ui::FontId font = ctx.style().text_style(ui::TextStyle::Body);
   const ui::Painter painter = ui::Painter::current(ctx);
   const ui::Vec2 key_size = painter.text_size(key, font);

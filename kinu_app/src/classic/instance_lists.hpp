@@ -18,10 +18,11 @@ namespace kinu::app::classic {
 void loop_mode_list(ui::Context& ctx, bool& changed, core::LoopMode& mode);
 // One entry per symbol in the given order, the instance's own selected; a pick of another
 // symbol writes it into `target`.
-void swap_symbol_list(ui::Context& ctx, std::span<const doc::SymbolChoice> symbols, const core::SymbolInstance& instance,
-                      std::optional<core::SymbolId>& target);
+void swap_symbol_list(ui::Context& ctx, std::span<const doc::SymbolChoice> symbols,
+                      const core::SymbolInstance& instance, std::optional<core::SymbolId>& target);
 // The key and the value as plain labels, the value starting at `value_column` from the row's
 // start (or just after a longer key); the next row starts on a new line.
-void pen_diagnostics_row(ui::Context& ctx, std::string_view key, std::string_view value, float value_column);
+void pen_diagnostics_row(ui::Context& ctx, std::string_view key, std::string_view value,
+                         float value_column);
 
 }  // namespace kinu::app::classic

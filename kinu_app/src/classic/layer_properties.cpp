@@ -27,7 +27,8 @@ namespace kinu::app::classic {
 
 // --- the working copy
 
-std::string layer_kind_label(core::LayerKind kind, core::LayerRole role, const std::optional<std::string>& mask_name) {
+std::string layer_kind_label(core::LayerKind kind, core::LayerRole role,
+                             const std::optional<std::string>& mask_name) {
   switch (kind) {
     case core::LayerKind::Audio: return "Audio";
     case core::LayerKind::Camera: return "Camera";
@@ -95,7 +96,8 @@ struct Grid {
     const ui::ScreenRect cell = widgets::end_group();
     std::optional<ui::Id> id;
     if (!label.empty()) {
-      id = label_in_rect(ctx, label, ui::ScreenRect{{x, cell.min.y}, {x + label_width, cell.max.y}}).id;
+      id = label_in_rect(ctx, label, ui::ScreenRect{{x, cell.min.y}, {x + label_width, cell.max.y}})
+               .id;
     }
     widgets::set_cursor_screen_pos({x, cell.max.y + layer_props_row_gap});
     return id;
@@ -124,24 +126,29 @@ void layer_type_choice(ui::Context& ctx, LayerPropsState& state) {
     const std::string text = layer_kind_label(state.kind, state.role, state.masked_by);
     const ui::FontId font = ctx.style().text_style(ui::TextStyle::Body);
     const ui::Response r = ui::allocate_exact_size(
-        ctx, {ui::text_width(ctx, text, font), ctx.style().spacing.interact_size.y}, ui::Sense::hover());
-    ui::Painter::current(ctx).text({r.rect.min.x, r.rect.center().y}, ui::Align2::left_center(), text, font,
-                                   ctx.style().visuals.weak_text_color());
+        ctx, {ui::text_width(ctx, text, font), ctx.style().spacing.interact_size.y},
+        ui::Sense::hover());
+    ui::Painter::current(ctx).text({r.rect.min.x, r.rect.center().y}, ui::Align2::left_center(),
+                                   text, font, ctx.style().visuals.weak_text_color());
     widgets::widget_info_text_label(ctx, r, text);
     return;
   }
   static constexpr std::pair<core::LayerRole, const char*> roles[] = {
-      {core::LayerRole::Normal, "Normal"}, {core::LayerRole::Guide, "Guide"}, {core::LayerRole::Mask, "Mask"}};
+      {core::LayerRole::Normal, "Normal"},
+      {core::LayerRole::Guide, "Guide"},
+      {core::LayerRole::Mask, "Mask"}};
   std::uint8_t current = static_cast<std::uint8_t>(state.role);
   for (const auto& [value, text] : roles) {
-    const ui::Response r = widgets::radio_value_row(ctx, current, static_cast<std::uint8_t>(value), text);
+    const ui::Response r =
+        widgets::radio_value_row(ctx, current, static_cast<std::uint8_t>(value), text);
     if (value == core::LayerRole::Mask) widgets::hover_text(ctx, r, layer_props_type_hover);
   }
   layer_props_choose_role(state, static_cast<core::LayerRole>(current));
 }
 
 // A value named by its row's label, which was drawn after it.
-void name_value(ui::Context& ctx, const ui::Response& value, std::string_view label, std::optional<ui::Id> label_id) {
+void name_value(ui::Context& ctx, const ui::Response& value, std::string_view label,
+                std::optional<ui::Id> label_id) {
   widgets::set_accessible_label(ctx, value, label);
   if (label_id) widgets::set_labelled_by(ctx, value, *label_id);
 }
@@ -157,8 +164,9 @@ void paint_close_cross(const ui::Painter& pt, ui::Vec2 centre, ui::Color colour)
 
 // --- the window
 
-bool classic_layer_properties_window(ui::Context& ctx, const ClassicWindowSettings& settings, std::string_view title,
-                                     float width, float height, const std::function<void(float item_spacing_y)>& content) {
+bool classic_layer_properties_window(ui::Context& ctx, const ClassicWindowSettings& settings,
+                                     std::string_view title, float width, float height,
+                                     const std::function<void(float item_spacing_y)>& content) {
   const float spacing_y = ctx.style().spacing.item_spacing.y;
   widgets::DialogWindow window;
   window.id = settings.id;
@@ -176,19 +184,26 @@ bool classic_layer_properties_window(ui::Context& ctx, const ClassicWindowSettin
     }
     const ui::Painter pt = ui::Painter::current(ctx);
     pt.rect_filled(frame, ui::Rounding::from_points(6), ctx.style().visuals.panel_fill);
-    const TitleGalley galley = title_galley(ctx, title, title_size, ctx.style().visuals.text_color());
-    paint_galley(pt, {frame.min.x + title_inset, frame.min.y + (title_bar_height - galley.size.y) / 2}, galley,
-                 galley.color);
-    const ui::ScreenRect close{{frame.max.x - window_close_width, frame.min.y}, {frame.max.x, frame.min.y + title_bar_height}};
+    const TitleGalley galley =
+        title_galley(ctx, title, title_size, ctx.style().visuals.text_color());
+    paint_galley(pt,
+                 {frame.min.x + title_inset, frame.min.y + (title_bar_height - galley.size.y) / 2},
+                 galley, galley.color);
+    const ui::ScreenRect close{{frame.max.x - window_close_width, frame.min.y},
+                               {frame.max.x, frame.min.y + title_bar_height}};
     const ui::Response x = ui::interact(ctx, close, settings.id.with("close"), ui::Sense::clicks());
-    if (x.hovered) pt.rect_filled(close.expand(-3), ui::Rounding::same(3), ctx.style().visuals.widgets.hovered.weak_bg_fill);
+    if (x.hovered)
+      pt.rect_filled(close.expand(-3), ui::Rounding::same(3),
+                     ctx.style().visuals.widgets.hovered.weak_bg_fill);
     paint_close_cross(pt, close.center(), ctx.style().visuals.text_color());
     widgets::widget_info_button_text(ctx, x, "Close");
     if (x.clicked && settings.open != nullptr) *settings.open = false;
-    pt.rect_filled(ui::ScreenRect{{frame.min.x, frame.min.y + title_bar_height - 1}, {frame.max.x, frame.min.y + title_bar_height}},
+    pt.rect_filled(ui::ScreenRect{{frame.min.x, frame.min.y + title_bar_height - 1},
+                                  {frame.max.x, frame.min.y + title_bar_height}},
                    {}, classic_colours(ctx)[entry::separator_line]);
     widgets::set_cursor_screen_pos({frame.min.x, frame.min.y + title_bar_height});
-    if (widgets::begin_child(settings.id.with("body"), {width, height - title_bar_height})) content(spacing_y);
+    if (widgets::begin_child(settings.id.with("body"), {width, height - title_bar_height}))
+      content(spacing_y);
     widgets::end_child();
   }
   widgets::end_dialog_window();
@@ -197,7 +212,8 @@ bool classic_layer_properties_window(ui::Context& ctx, const ClassicWindowSettin
 
 // --- the content
 
-void layer_properties_content(ui::Context& ctx, LayerPropsState& state, float item_spacing_y, const ColourPopup& popup) {
+void layer_properties_content(ui::Context& ctx, LayerPropsState& state, float item_spacing_y,
+                              const ColourPopup& popup) {
   const widgets::SpacingScope restored({ctx.style().spacing.item_spacing.x, item_spacing_y});
   const ui::Id id = ui::make_id("classic_tl_layer_properties");
   const widgets::IdScope scope(id);
@@ -205,11 +221,13 @@ void layer_properties_content(ui::Context& ctx, LayerPropsState& state, float it
   const ui::Vec2 room = widgets::available_size();
   widgets::set_cursor_screen_pos({origin.x + body_inset_x, origin.y + body_inset_y});
   std::optional<std::size_t> clicked;
-  if (widgets::begin_child(id.with("rows"), {room.x - 2 * body_inset_x, room.y - 2 * body_inset_y})) {
+  if (widgets::begin_child(id.with("rows"),
+                           {room.x - 2 * body_inset_x, room.y - 2 * body_inset_y})) {
     Grid grid = grid_for(ctx, {"Name", "Type", "Outline color"});
     ui::Response name_field;
     const std::optional<ui::Id> name_label = grid.row("Name", [&] {
-      name_field = text_field_frame(ctx, state.name, name_field_width, name_field_height, ui::make_id("classic_tl_layer_name"));
+      name_field = text_field_frame(ctx, state.name, name_field_width, name_field_height,
+                                    ui::make_id("classic_tl_layer_name"));
     });
     name_value(ctx, name_field, "Name", name_label);
     grid.row("", [&] { layer_show_lock_row(ctx, state); });
@@ -224,7 +242,8 @@ void layer_properties_content(ui::Context& ctx, LayerPropsState& state, float it
     });
     grid.row("", [&] {
       bool outline = state.outline;
-      if (widgets::classic_checkbox(ctx, outline, "View layer as outlines").changed) state.outline = outline;
+      if (widgets::classic_checkbox(ctx, outline, "View layer as outlines").changed)
+        state.outline = outline;
     });
     const DialogButton buttons[] = {{"OK", std::nullopt, std::nullopt, 0, true},
                                     {"Cancel", std::nullopt, std::nullopt, 1, true}};
@@ -248,7 +267,8 @@ bool onion_count(ui::Context& ctx, std::uint32_t& count, ui::Response& r) {
   field.max_decimals = 0;
   // The number field asks for the resize pointer while it is hovered or dragged and not typed into.
   r = classic_drag_value(ctx, std::move(field), true, onion_value_width);
-  const auto now = static_cast<std::uint32_t>(std::clamp(std::round(value), 0.0, onion_frames_most));
+  const auto now =
+      static_cast<std::uint32_t>(std::clamp(std::round(value), 0.0, onion_frames_most));
   if (!r.changed || now == count) return false;
   count = now;
   return true;
@@ -256,8 +276,8 @@ bool onion_count(ui::Context& ctx, std::uint32_t& count, ui::Response& r) {
 
 }  // namespace
 
-bool onion_grid_body(ui::Context& ctx, ui::Id id, prefs::OnionSettings& onion, std::optional<prefs::OnionColours>& classic_onion,
-                     bool classic) {
+bool onion_grid_body(ui::Context& ctx, ui::Id id, prefs::OnionSettings& onion,
+                     std::optional<prefs::OnionColours>& classic_onion, bool classic) {
   if (classic && !classic_onion) classic_onion = prefs::OnionColours{};
   const widgets::IdScope scope(id);
   Grid grid = grid_for(ctx, {"Frames before", "Frames after", "Opacity"});
@@ -266,12 +286,14 @@ bool onion_grid_body(ui::Context& ctx, ui::Id id, prefs::OnionSettings& onion, s
   const std::optional<ui::Id> before_label =
       grid.row("Frames before", [&] { changed |= onion_count(ctx, onion.before, value); });
   name_value(ctx, value, "Frames before", before_label);
-  const std::optional<ui::Id> after_label = grid.row("Frames after", [&] { changed |= onion_count(ctx, onion.after, value); });
+  const std::optional<ui::Id> after_label =
+      grid.row("Frames after", [&] { changed |= onion_count(ctx, onion.after, value); });
   name_value(ctx, value, "Frames after", after_label);
   float& opacity = classic ? classic_onion->opacity : onion.opacity;
   const std::optional<ui::Id> opacity_label = grid.row("Opacity", [&] {
     float v = opacity;
-    value = classic_slider(ctx, v, SliderRange{onion_opacity_least, onion_opacity_most}, onion_value_width);
+    value = classic_slider(ctx, v, SliderRange{onion_opacity_least, onion_opacity_most},
+                           onion_value_width);
     if (value.changed && v != opacity) {
       opacity = std::clamp(v, onion_opacity_least, onion_opacity_most);
       changed = true;

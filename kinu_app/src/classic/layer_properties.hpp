@@ -33,8 +33,8 @@ enum class LayerPropsChoice : std::uint8_t { Apply, Cancel };
 // The working copy of one layer that the window edits, kept by the timeline in the toolkit's
 // memory while the window is open. The layer changes only when the timeline applies OK.
 struct LayerPropsState {
-  core::TimelineRef tl;    // the edit context the window was opened in
-  std::string session;     // the id of the document session it was opened in
+  core::TimelineRef tl;  // the edit context the window was opened in
+  std::string session;   // the id of the document session it was opened in
   std::string name;
   std::uint64_t opened_pass = 0;  // the toolkit's pass when the window was last shown
   core::LayerId layer;
@@ -54,7 +54,8 @@ struct LayerPropsState {
 
 // The short text of a layer's kind in Classic lists: "Audio", "Camera", "Folder", then
 // "Masked by '{}'", "Mask", "Guide", "Paint layer" or "Normal".
-std::string layer_kind_label(core::LayerKind kind, core::LayerRole role, const std::optional<std::string>& mask_name);
+std::string layer_kind_label(core::LayerKind kind, core::LayerRole role,
+                             const std::optional<std::string>& mask_name);
 // Only a drawing or paint layer that no mask covers offers Normal, Guide and Mask.
 bool layer_props_role_choosable(const LayerPropsState& state);
 // Choosing a type: Mask on a layer that was no mask ticks Lock (and remembers it did); leaving
@@ -72,18 +73,20 @@ struct ClassicWindowSettings {
 // inner margin, with 6-point corners and the Classic dialog shadow, its title in a bar across its
 // top; the content draws below the bar and is given the item spacing (vertical) to restore.
 // Whether the window was shown.
-bool classic_layer_properties_window(ui::Context& ctx, const ClassicWindowSettings& settings, std::string_view title,
-                                     float width, float height, const std::function<void(float item_spacing_y)>& content);
+bool classic_layer_properties_window(ui::Context& ctx, const ClassicWindowSettings& settings,
+                                     std::string_view title, float width, float height,
+                                     const std::function<void(float item_spacing_y)>& content);
 
 // The Layer Properties content: the grid of rows and the OK and Cancel buttons, which set `apply`.
 // `popup` is the colour popup that the outline colour's swatch opens.
-void layer_properties_content(ui::Context& ctx, LayerPropsState& state, float item_spacing_y, const ColourPopup& popup);
+void layer_properties_content(ui::Context& ctx, LayerPropsState& state, float item_spacing_y,
+                              const ColourPopup& popup);
 
 // The onion rows of the onion skin popup, a two-column grid under `id`: "Frames before" and
 // "Frames after" (0 to 10) over `onion`, "Opacity" (0.05 to 1) over `classic_onion`'s in the
 // Classic workspace (created with its defaults when absent, which alone is no change), else over
 // `onion`'s. True when a value changed in this frame.
-bool onion_grid_body(ui::Context& ctx, ui::Id id, prefs::OnionSettings& onion, std::optional<prefs::OnionColours>& classic_onion,
-                     bool classic);
+bool onion_grid_body(ui::Context& ctx, ui::Id id, prefs::OnionSettings& onion,
+                     std::optional<prefs::OnionColours>& classic_onion, bool classic);
 
 }  // namespace kinu::app::classic

@@ -82,7 +82,8 @@ ui::FontId title_font(ui::Context& ctx, float size) {
 }
 
 // A label of one row in `font` and `color`, allocated at its size.
-ui::Response plain_label(ui::Context& ctx, std::string_view text, const ui::FontId& font, Color color) {
+ui::Response plain_label(ui::Context& ctx, std::string_view text, const ui::FontId& font,
+                         Color color) {
   const ui::Vec2 size = ui::rich_text_size(ctx, ui::RichText(std::string(text)), font);
   const ui::Response r = ui::allocate_exact_size(ctx, size, ui::Sense::hover());
   ui::Painter::current(ctx).text(r.rect.min, ui::Align2::left_top(), text, font, color);
@@ -91,7 +92,8 @@ ui::Response plain_label(ui::Context& ctx, std::string_view text, const ui::Font
 }
 
 std::uint8_t channel(float target, float under, float alpha) {
-  return static_cast<std::uint8_t>(std::lround(std::clamp((target - under * (1 - alpha)) / alpha, 0.0f, 255.0f)));
+  return static_cast<std::uint8_t>(
+      std::lround(std::clamp((target - under * (1 - alpha)) / alpha, 0.0f, 255.0f)));
 }
 
 }  // namespace
@@ -102,12 +104,15 @@ const ClassicColours& classic_colours(bool dark) {
   return dark ? dark_set : light_set;
 }
 
-const ClassicColours& classic_colours(ui::Context& ctx) { return classic_colours(ctx.style().visuals.dark_mode); }
+const ClassicColours& classic_colours(ui::Context& ctx) {
+  return classic_colours(ctx.style().visuals.dark_mode);
+}
 
 bool primary_released_over(ui::Context& ctx, const ui::Response& r) {
   if (!r.enabled || !r.contains_pointer) return false;
   for (const ui::Event& e : ctx.input().events) {
-    if (const auto* b = std::get_if<ui::PointerButtonEvent>(&e); b && b->button == ui::PointerButton::Primary && !b->pressed) {
+    if (const auto* b = std::get_if<ui::PointerButtonEvent>(&e);
+        b && b->button == ui::PointerButton::Primary && !b->pressed) {
       return true;
     }
   }
@@ -128,19 +133,23 @@ void bare_widget_states(ui::Style& style, ui::Color fg) {
 
 void paint_focus_ring(ui::Context& ctx, const ui::Response& field) {
   if (!field.has_focus) return;
-  ui::Painter::current(ctx).rect_stroke(field.rect, ui::Rounding::same(focus_ring_rounding),
-                                        ui::Stroke{focus_ring_width, classic_colours(ctx)[entry::focus_ring]},
-                                        ui::StrokeKind::Outside);
+  ui::Painter::current(ctx).rect_stroke(
+      field.rect, ui::Rounding::same(focus_ring_rounding),
+      ui::Stroke{focus_ring_width, classic_colours(ctx)[entry::focus_ring]},
+      ui::StrokeKind::Outside);
 }
 
-bool in_classic_menu(ui::Context& ctx) { return ctx.style().visuals.window_fill == classic_menu_fill; }
+bool in_classic_menu(ui::Context& ctx) {
+  return ctx.style().visuals.window_fill == classic_menu_fill;
+}
 
 void apply_classic_style(ui::Context& ctx, bool on) {
   widgets::set_classic_chrome_on(ctx, on);
   const double delay = on ? classic_tooltip_delay_secs : plain_tooltip_delay_secs;
   for (bool dark : {true, false}) {
     // Copied first when an open scope still holds the old style.
-    if (ctx.style_handle(dark)->tooltip_delay_secs != delay) ctx.style_make_mut(dark).tooltip_delay_secs = delay;
+    if (ctx.style_handle(dark)->tooltip_delay_secs != delay)
+      ctx.style_make_mut(dark).tooltip_delay_secs = delay;
   }
 }
 
@@ -156,11 +165,13 @@ TitleGalley title_galley(ui::Context& ctx, std::string_view text, float size, ui
   return g;
 }
 
-void paint_galley(const ui::Painter& painter, ui::Vec2 pos, const TitleGalley& galley, ui::Color color) {
+void paint_galley(const ui::Painter& painter, ui::Vec2 pos, const TitleGalley& galley,
+                  ui::Color color) {
   if (galley.text.empty()) return;
   painter.text(pos, ui::Align2::left_top(), galley.text, galley.font, color);
   if (!widgets::is_classic_fonts_on(painter.context())) {
-    painter.text(pos + ui::Vec2{double_print_offset, 0}, ui::Align2::left_top(), galley.text, galley.font, color);
+    painter.text(pos + ui::Vec2{double_print_offset, 0}, ui::Align2::left_top(), galley.text,
+                 galley.font, color);
   }
 }
 
@@ -170,18 +181,22 @@ void classic_wrapped_label(ui::Context& ctx, std::string_view text, ui::Color co
   const ui::FontId font = ctx.style().text_style(ui::TextStyle::Body);
   for (const std::string& line : ui::wrap_words(ctx, text, font, width)) {
     const ui::Vec2 size = ui::Painter::current(ctx).text_size(line, font);
-    const ui::Response r = ui::allocate_exact_size(ctx, {size.x, std::max(size.y, wrapped_row_height)}, ui::Sense::hover());
-    ui::Painter::current(ctx).text({r.rect.min.x, r.rect.center().y}, ui::Align2::left_center(), line, font, colour);
+    const ui::Response r = ui::allocate_exact_size(
+        ctx, {size.x, std::max(size.y, wrapped_row_height)}, ui::Sense::hover());
+    ui::Painter::current(ctx).text({r.rect.min.x, r.rect.center().y}, ui::Align2::left_center(),
+                                   line, font, colour);
   }
   const ui::ScreenRect all = widgets::end_group();
   // The whole text is one label in the tree, whatever the lines it was cut into.
-  ui::Response whole = ui::interact(ctx, all, ui::make_id("wrapped_label", text), ui::Sense::hover());
+  ui::Response whole =
+      ui::interact(ctx, all, ui::make_id("wrapped_label", text), ui::Sense::hover());
   widgets::widget_info_text_label(ctx, whole, text);
 }
 
 ui::Response section_heading(ui::Context& ctx, std::string_view text) {
-  const ui::FontId font = widgets::is_classic_fonts_on(ctx) ? title_font(ctx, heading_classic_size)
-                                                           : ctx.style().text_style(ui::TextStyle::Body);
+  const ui::FontId font = widgets::is_classic_fonts_on(ctx)
+                              ? title_font(ctx, heading_classic_size)
+                              : ctx.style().text_style(ui::TextStyle::Body);
   return plain_label(ctx, text, font, ctx.style().visuals.widgets.active.fg_stroke.color);
 }
 
@@ -197,17 +212,20 @@ float title_caption_width(ui::Context& ctx, std::string_view text) {
   return ui::text_width(ctx, text, title_font(ctx, size)) + caption_extra;
 }
 
-ui::Response classic_readonly_field(ui::Context& ctx, std::string_view value_text, std::string_view hover) {
+ui::Response classic_readonly_field(ui::Context& ctx, std::string_view value_text,
+                                    std::string_view hover) {
   const ClassicColours& c = classic_colours(ctx);
-  const ui::Response r = ui::allocate_exact_size(ctx, {widgets::available_size().x, readonly_height}, ui::Sense::hover());
+  const ui::Response r = ui::allocate_exact_size(
+      ctx, {widgets::available_size().x, readonly_height}, ui::Sense::hover());
   widgets::widget_info_text_label(ctx, r, value_text);
   const ui::Painter painter = ui::Painter::current(ctx);
   painter.rect_filled(r.rect, ui::Rounding::same(3), c[entry::disabled_fill]);
   const float cy = r.rect.center().y;
-  painter.text({r.rect.min.x + 8, cy}, ui::Align2::left_center(), value_text, ctx.style().text_style(ui::TextStyle::Button),
-               c[entry::disabled_text]);
+  painter.text({r.rect.min.x + 8, cy}, ui::Align2::left_center(), value_text,
+               ctx.style().text_style(ui::TextStyle::Button), c[entry::disabled_text]);
   const float right = r.rect.max.x;
-  const ui::Vec2 arrow[] = {{right - 16, cy - 2.6f}, {right - 11, cy + 2.6f}, {right - 6, cy - 2.6f}};
+  const ui::Vec2 arrow[] = {
+      {right - 16, cy - 2.6f}, {right - 11, cy + 2.6f}, {right - 6, cy - 2.6f}};
   painter.line(arrow, ui::Stroke{1.6f, ctx.style().visuals.text_color()});
   widgets::hover_text(ctx, r, hover);
   return r;
@@ -217,15 +235,20 @@ void paint_warning_icon(const ui::Painter& painter, ui::ScreenRect rect) {
   const Color amber = Color::from_rgb(244, 151, 28);
   const Color mark = Color::from_rgb(38, 38, 38);
   const float cx = rect.center().x;
-  const ui::Vec2 triangle[] = {{cx, rect.min.y}, {rect.max.x, rect.max.y}, {rect.min.x, rect.max.y}};
+  const ui::Vec2 triangle[] = {
+      {cx, rect.min.y}, {rect.max.x, rect.max.y}, {rect.min.x, rect.max.y}};
   painter.polygon(triangle, amber, ui::Stroke{1, amber});
-  painter.rect_filled(ui::ScreenRect{{cx - 0.9f, rect.min.y + 5}, {cx + 0.9f, rect.min.y + 11}}, ui::Rounding::same(1), mark);
+  painter.rect_filled(ui::ScreenRect{{cx - 0.9f, rect.min.y + 5}, {cx + 0.9f, rect.min.y + 11}},
+                      ui::Rounding::same(1), mark);
   painter.circle_filled({cx, rect.max.y - 2.4f}, 1.1f, mark);
 }
 
-void paint_info_icon(const ui::Painter& painter, ui::ScreenRect rect) { paint_warning_icon(painter, rect); }
+void paint_info_icon(const ui::Painter& painter, ui::ScreenRect rect) {
+  paint_warning_icon(painter, rect);
+}
 
-void paint_checkerboard(const ui::Painter& painter, ui::ScreenRect rect, ui::Color light, ui::Color dark) {
+void paint_checkerboard(const ui::Painter& painter, ui::ScreenRect rect, ui::Color light,
+                        ui::Color dark) {
   if (!painter.is_visible()) return;
   painter.rect_filled(rect, {}, light);
   const long columns = std::lround(rect.width() / checker_cell);
@@ -233,10 +256,12 @@ void paint_checkerboard(const ui::Painter& painter, ui::ScreenRect rect, ui::Col
   if (columns <= 0 || rows <= 0) return;
   for (long r = 0; r < rows; ++r) {
     for (long c = (r % 2 == 0) ? 1 : 0; c < columns; c += 2) {
-      const ui::Vec2 at{rect.min.x + checker_cell * static_cast<float>(c), rect.min.y + checker_cell * static_cast<float>(r)};
-      painter.rect_filled(ui::ScreenRect{at + ui::Vec2{checker_inset, checker_inset},
-                                         at + ui::Vec2{checker_cell - checker_inset, checker_cell - checker_inset}},
-                          {}, dark);
+      const ui::Vec2 at{rect.min.x + checker_cell * static_cast<float>(c),
+                        rect.min.y + checker_cell * static_cast<float>(r)};
+      painter.rect_filled(
+          ui::ScreenRect{at + ui::Vec2{checker_inset, checker_inset},
+                         at + ui::Vec2{checker_cell - checker_inset, checker_cell - checker_inset}},
+          {}, dark);
     }
   }
 }
@@ -254,15 +279,18 @@ void section_arrow(const ui::Painter& painter, ui::Vec2 centre, float openness, 
 }
 
 void classic_separator_line(ui::Context& ctx) {
-  const ui::Response r = ui::allocate_exact_size(ctx, {widgets::available_size().x, 2}, ui::Sense::hover());
+  const ui::Response r =
+      ui::allocate_exact_size(ctx, {widgets::available_size().x, 2}, ui::Sense::hover());
   ui::Painter::current(ctx).rect_filled(r.rect, {}, classic_colours(ctx)[entry::separator_line]);
 }
 
 void toolbar_separator(ui::Context& ctx) {
-  const ui::Response r = ui::allocate_exact_size(ctx, {1, ctx.style().spacing.interact_size.y}, ui::Sense::hover());
+  const ui::Response r =
+      ui::allocate_exact_size(ctx, {1, ctx.style().spacing.interact_size.y}, ui::Sense::hover());
   const ui::Vec2 c = r.rect.center();
-  ui::Painter::current(ctx).rect_filled(ui::ScreenRect{{c.x - 0.4f, c.y - 8}, {c.x + 0.4f, c.y + 8}}, {},
-                                        classic_colours(ctx)[entry::toolbar_separator]);
+  ui::Painter::current(ctx).rect_filled(
+      ui::ScreenRect{{c.x - 0.4f, c.y - 8}, {c.x + 0.4f, c.y + 8}}, {},
+      classic_colours(ctx)[entry::toolbar_separator]);
 }
 
 void classic_separator(ui::Context& ctx) {
@@ -270,7 +298,8 @@ void classic_separator(ui::Context& ctx) {
   const float spacing = menu ? 9.2f : 6.0f;
   const ui::Stroke line = menu ? ui::Stroke{1, Color::from_rgb(218, 218, 218)}
                                : ctx.style().visuals.widgets.noninteractive.bg_stroke;
-  const ui::Response r = ui::allocate_exact_size(ctx, {widgets::available_size().x, spacing}, ui::Sense::hover());
+  const ui::Response r =
+      ui::allocate_exact_size(ctx, {widgets::available_size().x, spacing}, ui::Sense::hover());
   const float y = r.rect.center().y;
   ui::Painter::current(ctx).line_segment({r.rect.min.x, y}, {r.rect.max.x, y}, line);
 }
@@ -291,7 +320,8 @@ void button_visuals(ui::Context& ctx, ui::Style& style) {
   }
 }
 
-ui::Response classic_inline_text_field(ui::Context& ctx, std::string& text, ui::Id id, float width) {
+ui::Response classic_inline_text_field(ui::Context& ctx, std::string& text, ui::Id id,
+                                       float width) {
   const ClassicColours& c = classic_colours(ctx);
   ui::StyleScope scope(ctx, [&](ui::Style& s) {
     s.spacing.button_padding = inline_padding;

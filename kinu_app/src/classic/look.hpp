@@ -92,7 +92,8 @@ struct TitleGalley {
 TitleGalley title_galley(ui::Context& ctx, std::string_view text, float size, ui::Color color);
 // Paints a title with its top-left corner at `pos`; with the plain fonts a second time 0.4
 // points to the right, standing in for the semibold weight.
-void paint_galley(const ui::Painter& painter, ui::Vec2 pos, const TitleGalley& galley, ui::Color color);
+void paint_galley(const ui::Painter& painter, ui::Vec2 pos, const TitleGalley& galley,
+                  ui::Color color);
 
 // The words of `text` in lines no wider than `width`, in the body font.
 std::vector<std::string> wrap_words(ui::Context& ctx, std::string_view text, float width);
@@ -110,14 +111,16 @@ ui::Response classic_dialog_heading(ui::Context& ctx, std::string_view text);
 float title_caption_width(ui::Context& ctx, std::string_view text);
 
 // A read-only field that looks like a disabled drop-down, full width × 24, with a hover text.
-ui::Response classic_readonly_field(ui::Context& ctx, std::string_view value_text, std::string_view hover);
+ui::Response classic_readonly_field(ui::Context& ctx, std::string_view value_text,
+                                    std::string_view hover);
 
 // The amber triangle with a dark exclamation mark (the dialogs give it 18 × 16).
 void paint_warning_icon(const ui::Painter& painter, ui::ScreenRect rect);
 // The information icon of the Classic dialogs' headings: the warning icon.
 void paint_info_icon(const ui::Painter& painter, ui::ScreenRect rect);
 // Light fill with dark 3-point squares on a 3.6-point grid where row + column is odd.
-void paint_checkerboard(const ui::Painter& painter, ui::ScreenRect rect, ui::Color light, ui::Color dark);
+void paint_checkerboard(const ui::Painter& painter, ui::ScreenRect rect, ui::Color light,
+                        ui::Color dark);
 // The disclosure arrowhead: openness 0 points right, 1 down.
 void section_arrow(const ui::Painter& painter, ui::Vec2 centre, float openness, ui::Color color);
 

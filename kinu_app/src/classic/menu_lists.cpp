@@ -41,9 +41,11 @@ thread_local std::vector<bool> option_popup_styled;
 void option_popup_frame(ui::Style& s, OptionPopup frame) {
   const bool dark = s.visuals.dark_mode;
   const bool flyout = frame == OptionPopup::ToolFlyout;
-  s.visuals.window_fill = flyout ? widgets::by_theme(dark, 0x1c1c1c, 0xf8f8f8) : widgets::by_theme(dark, 0x2f2f2f, 0xf8f8f8);
-  s.visuals.window_stroke = ui::Stroke{popup_outline, flyout ? widgets::by_theme(dark, 0x545454, 0xbebebe)
-                                                             : widgets::by_theme(dark, 0x348ff4, 0x005fbe)};
+  s.visuals.window_fill = flyout ? widgets::by_theme(dark, 0x1c1c1c, 0xf8f8f8)
+                                 : widgets::by_theme(dark, 0x2f2f2f, 0xf8f8f8);
+  s.visuals.window_stroke =
+      ui::Stroke{popup_outline, flyout ? widgets::by_theme(dark, 0x545454, 0xbebebe)
+                                       : widgets::by_theme(dark, 0x348ff4, 0x005fbe)};
   s.visuals.menu_rounding = popup_rounding;
   s.visuals.popup_shadow = ui::Shadow{{0, 3}, 12, 0, ui::Color::black_alpha(110)};
   const float margin_y = flyout ? flyout_margin_y : option_menu_margin_y;
@@ -84,8 +86,9 @@ void end_option_popup(ui::Context& ctx) {
 
 ui::Response classic_icon_text_button(ui::Context& ctx, ui::Id id, const IconTextRow& row,
                                       const widgets::ItemPainter& icon) {
-  const ui::Response r = ui::allocate_exact_size(ctx, {row.width, row.compact ? compact_row_height : menu_row_height},
-                                                 ui::Sense::clicks(), id);
+  const ui::Response r =
+      ui::allocate_exact_size(ctx, {row.width, row.compact ? compact_row_height : menu_row_height},
+                              ui::Sense::clicks(), id);
   widgets::widget_info_button_formatted(ctx, r, row.name, row.checked);
   const bool dark = ctx.dark_theme();
   const ui::Painter painter = ui::Painter::current(ctx);
@@ -97,21 +100,27 @@ ui::Response classic_icon_text_button(ui::Context& ctx, ui::Id id, const IconTex
   }
   const ui::Color ink = ctx.style().visuals.text_color();
   const ui::FontId font = ctx.style().text_style(ui::TextStyle::Body);
-  if (icon) icon(painter, ui::ScreenRect::from_min_size({x + icon_x, cy - icon_side / 2}, {icon_side, icon_side}), ink);
+  if (icon)
+    icon(painter,
+         ui::ScreenRect::from_min_size({x + icon_x, cy - icon_side / 2}, {icon_side, icon_side}),
+         ink);
   painter.text({x + label_before, cy}, ui::Align2::left_center(), row.name, font, ink);
   if (!row.shortcut.empty()) {
-    painter.text({r.rect.max.x - label_after, cy}, {ui::Align::Max, ui::Align::Center}, row.shortcut, font, ink);
+    painter.text({r.rect.max.x - label_after, cy}, {ui::Align::Max, ui::Align::Center},
+                 row.shortcut, font, ink);
   }
   return r;
 }
 
-void classic_tool_flyout_menu(ui::Context& ctx, std::span<const tools::ToolKind> tools, const keymap::Keymap& keymap,
-                              tools::ToolKind current, std::optional<tools::ToolKind>& choice) {
+void classic_tool_flyout_menu(ui::Context& ctx, std::span<const tools::ToolKind> tools,
+                              const keymap::Keymap& keymap, tools::ToolKind current,
+                              std::optional<tools::ToolKind>& choice) {
   const std::vector<keymap::ToolTitleRow> rows = keymap::tool_title_rows(tools, keymap);
   float width = 0;
   for (const keymap::ToolTitleRow& row : rows) {
     const std::optional<float> keys =
-        row.shortcut.empty() ? std::nullopt : std::optional<float>(widgets::text_width(ctx, row.shortcut));
+        row.shortcut.empty() ? std::nullopt
+                             : std::optional<float>(widgets::text_width(ctx, row.shortcut));
     width = std::max(width, classic_menu_row_width(widgets::text_width(ctx, row.title), keys));
   }
   // The list is as wide as its widest row; the rows touch.
@@ -125,7 +134,9 @@ void classic_tool_flyout_menu(ui::Context& ctx, std::span<const tools::ToolKind>
                           .checked = tool == current};
     const ui::Response r = classic_icon_text_button(
         ctx, ui::make_id("classic_tool_flyout_row", static_cast<std::uint64_t>(tool)), row,
-        [tool](const ui::Painter& p, ui::ScreenRect square, ui::Color ink) { icons::paint_ui_icon(p, square, tool, ink); });
+        [tool](const ui::Painter& p, ui::ScreenRect square, ui::Color ink) {
+          icons::paint_ui_icon(p, square, tool, ink);
+        });
     if (!r.clicked) continue;
     choice = tool;
     widgets::close_current_popup();
@@ -140,15 +151,16 @@ void classic_menu_text_row(ui::Context& ctx, const MenuTextRows& rows, DropdownS
     const widgets::IdScope scope(ui::make_id("classic_menu_text_row", i));
     const ui::Response r = widgets::labelled_row(ctx, true, chosen, rows.texts[i]);
     widgets::widget_info_with_role(ctx, r, ui::Role::Button, rows.texts[i], chosen);
-    if (i < rows.hovers.size() && !rows.hovers[i].empty()) widgets::hover_text(ctx, r, rows.hovers[i]);
+    if (i < rows.hovers.size() && !rows.hovers[i].empty())
+      widgets::hover_text(ctx, r, rows.hovers[i]);
     if (!r.clicked) continue;
     state.clicked = i;
     widgets::close_current_popup();
   }
 }
 
-void classic_dropdown_menu(ui::Context& ctx, std::span<const std::string_view> texts, DropdownState& state,
-                           std::span<const std::string_view> hovers) {
+void classic_dropdown_menu(ui::Context& ctx, std::span<const std::string_view> texts,
+                           DropdownState& state, std::span<const std::string_view> hovers) {
   float width = 0;
   for (const std::string_view text : texts) {
     width = std::max(width, classic_menu_row_width(widgets::text_width(ctx, text), std::nullopt));

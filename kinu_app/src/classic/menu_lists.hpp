@@ -47,8 +47,9 @@ float classic_menu_row_width(float label_width, std::optional<float> shortcut_wi
 // One 24-point `classic_icon_text_button` per tool: its icon, "{name} Tool" and its keys, the
 // current one checked; as wide as the widest row, without spacing. A click writes the tool into
 // `choice` and closes the flyout.
-void classic_tool_flyout_menu(ui::Context& ctx, std::span<const tools::ToolKind> tools, const keymap::Keymap& keymap,
-                              tools::ToolKind current, std::optional<tools::ToolKind>& choice);
+void classic_tool_flyout_menu(ui::Context& ctx, std::span<const tools::ToolKind> tools,
+                              const keymap::Keymap& keymap, tools::ToolKind current,
+                              std::optional<tools::ToolKind>& choice);
 
 // What a dropdown's container hands its rows: the row shown as chosen, and the row clicked in
 // this frame (written by the rows; a click also closes the list).
@@ -69,7 +70,7 @@ void classic_menu_text_row(ui::Context& ctx, const MenuTextRows& rows, DropdownS
 // The picker list of the Classic properties panel: the texts as rows without shortcuts, as wide
 // as the widest (its text + 56), without spacing, at the style's control height.
 // Each row shows its hover text, when one is given.
-void classic_dropdown_menu(ui::Context& ctx, std::span<const std::string_view> texts, DropdownState& state,
-                           std::span<const std::string_view> hovers = {});
+void classic_dropdown_menu(ui::Context& ctx, std::span<const std::string_view> texts,
+                           DropdownState& state, std::span<const std::string_view> hovers = {});
 
 }  // namespace kinu::app::classic

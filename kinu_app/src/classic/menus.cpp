@@ -73,7 +73,8 @@ void end_classic_menu(ui::Context& ctx) {
   pop_menu_style(ctx);
 }
 
-void classic_context_menu(ui::Context& ctx, const ui::Response& widget, const std::function<void(ui::Context&)>& content) {
+void classic_context_menu(ui::Context& ctx, const ui::Response& widget,
+                          const std::function<void(ui::Context&)>& content) {
   const ui::Id id = widget.id.with("context_menu");
   if (widget.secondary_or_long()) widgets::open_popup(id);
   if (!begin_classic_menu(ctx, id)) return;
@@ -91,7 +92,8 @@ ui::Response classic_menu_title(ui::Context& ctx, std::string_view text, bool in
   const Color base = ctx.style().visuals.text_color();
   const Color color = dimmed ? base.multiplied(dimmed_factor) : base;
   const ui::Painter painter = ui::Painter::current(ctx);
-  painter.text({r.rect.min.x + title_text_x, r.rect.center().y}, ui::Align2::left_center(), text, font, color);
+  painter.text({r.rect.min.x + title_text_x, r.rect.center().y}, ui::Align2::left_center(), text,
+               font, color);
   if (inert) {
     // The bottom of the bar's own row as far as it is shown: the window's content region would
     // put the line through the text.
@@ -109,43 +111,53 @@ ui::Response menu_row(ui::Context& ctx, const MenuRow& row) {
   const ui::FontId font = style.text_style(ui::TextStyle::Button);
   const float label_w = ui::text_width(ctx, row.label, font);
   const float shortcut_w = row.shortcut ? ui::text_width(ctx, *row.shortcut, font) : 0.0f;
-  const float gap = row.shortcut ? ((chrome || row.leading) ? shortcut_gap : style.spacing.item_spacing.x) : 0.0f;
+  const float gap =
+      row.shortcut ? ((chrome || row.leading) ? shortcut_gap : style.spacing.item_spacing.x) : 0.0f;
   const float left = menu ? menu_left_margin : style.spacing.button_padding.x;
   const float right = menu ? menu_right_margin : style.spacing.button_padding.x;
-  const float height = menu ? std::max(menu_row_least_height, style.spacing.interact_size.y) : style.spacing.interact_size.y;
+  const float height = menu ? std::max(menu_row_least_height, style.spacing.interact_size.y)
+                            : style.spacing.interact_size.y;
   const float trailing_w = row.trailing ? trailing_room : 0.0f;
-  const float width = std::max(widgets::available_size().x, left + label_w + gap + shortcut_w + trailing_w + right);
+  const float width =
+      std::max(widgets::available_size().x, left + label_w + gap + shortcut_w + trailing_w + right);
   const ui::Response r = ui::allocate_exact_size(ctx, {width, height}, ui::Sense::clicks());
   const ui::WidgetsVisuals& w = style.visuals.widgets;
-  const ui::WidgetVisuals& look =
-      r.pointer_down_on ? w.active : (r.hovered || row.highlighted) ? w.hovered : w.inactive;
+  const ui::WidgetVisuals& look = r.pointer_down_on                ? w.active
+                                  : (r.hovered || row.highlighted) ? w.hovered
+                                                                   : w.inactive;
   const ui::Painter painter = ui::Painter::current(ctx);
-  painter.rect(r.rect.expand(look.expansion), ui::Rounding::from_points(look.rounding), look.weak_bg_fill, look.bg_stroke);
+  painter.rect(r.rect.expand(look.expansion), ui::Rounding::from_points(look.rounding),
+               look.weak_bg_fill, look.bg_stroke);
   const Color text = look.fg_stroke.color;
   const float cy = r.rect.center().y;
   const ui::ScreenRect label =
       painter.text({r.rect.min.x + left, cy}, ui::Align2::left_center(), row.label, font, text);
   if (row.leading) row.leading(painter, label, text);
   if (row.shortcut) {
-    painter.text({r.rect.max.x - right, cy}, {ui::Align::Max, ui::Align::Center}, *row.shortcut, font,
-                 style.visuals.weak_text_color());
+    painter.text({r.rect.max.x - right, cy}, {ui::Align::Max, ui::Align::Center}, *row.shortcut,
+                 font, style.visuals.weak_text_color());
   }
   if (row.trailing) {
     const float x = r.rect.max.x - right - trailing_room;
-    row.trailing(painter, ui::ScreenRect{{x, cy - trailing_half_height}, {x, cy + trailing_half_height}}, text);
+    row.trailing(painter,
+                 ui::ScreenRect{{x, cy - trailing_half_height}, {x, cy + trailing_half_height}},
+                 text);
   }
   return r;
 }
 
 bool begin_submenu_row(ui::Context& ctx, ui::Id id, std::string_view title) {
-  if (!widgets::is_classic_chrome_on(ctx)) return widgets::begin_submenu(ctx, id, std::string(title));
+  if (!widgets::is_classic_chrome_on(ctx))
+    return widgets::begin_submenu(ctx, id, std::string(title));
   ui::Response r;
   {
     // The scope ends before the submenu begins: its window keeps an id stack of its own.
     const widgets::IdScope scope(id);
     // The row takes the scope's first automatic id, which names its submenu.
     const ui::Id row_id = ui::peek_auto_id(ctx);
-    r = menu_row(ctx, MenuRow{{}, title, std::nullopt, widgets::submenu_arrow, ui::row_submenu_open(row_id)});
+    r = menu_row(
+        ctx,
+        MenuRow{{}, title, std::nullopt, widgets::submenu_arrow, ui::row_submenu_open(row_id)});
     widgets::widget_info_button_text(ctx, r, title);
   }
   return ui::begin_row_submenu(ctx, r);
@@ -171,7 +183,8 @@ ui::Response checkable_menu_item(ui::Context& ctx, bool& checked, std::string_vi
 }
 
 ui::Response classic_radio_menu_row(ui::Context& ctx, bool selected, std::string_view label) {
-  const ui::Response r = menu_row(ctx, MenuRow{widgets::menu_check_mark(selected), label, std::nullopt});
+  const ui::Response r =
+      menu_row(ctx, MenuRow{widgets::menu_check_mark(selected), label, std::nullopt});
   widgets::widget_info_classic_radio(ctx, r, label, selected);
   return r;
 }
@@ -185,13 +198,17 @@ void menu_label_row(ui::Context& ctx, std::string_view text) {
   const float right = menu ? menu_right_margin : style.spacing.item_spacing.x;
   // At least as wide as its text, as every other row is: a menu sizes itself to its rows, so a
   // menu of labels alone would otherwise stay as narrow as it opened.
-  const float width = std::max(widgets::available_size().x, left + ui::text_width(ctx, text, font) + right);
-  const ui::Response r = ui::allocate_exact_size(ctx, {width, style.spacing.interact_size.y}, ui::Sense::hover());
-  ui::Painter::current(ctx).text({r.rect.min.x + left, r.rect.center().y}, ui::Align2::left_center(), text, font, color);
+  const float width =
+      std::max(widgets::available_size().x, left + ui::text_width(ctx, text, font) + right);
+  const ui::Response r =
+      ui::allocate_exact_size(ctx, {width, style.spacing.interact_size.y}, ui::Sense::hover());
+  ui::Painter::current(ctx).text({r.rect.min.x + left, r.rect.center().y},
+                                 ui::Align2::left_center(), text, font, color);
   widgets::widget_info_text_label(ctx, r, text);
 }
 
-std::optional<std::size_t> dialog_button_row(ui::Context& ctx, std::span<const DialogButton> buttons) {
+std::optional<std::size_t> dialog_button_row(ui::Context& ctx,
+                                             std::span<const DialogButton> buttons) {
   std::optional<std::size_t> clicked;
   const ui::Id id = ui::take_auto_id(ctx);
   if (!widgets::is_classic_chrome_on(ctx)) {
@@ -209,7 +226,8 @@ std::optional<std::size_t> dialog_button_row(ui::Context& ctx, std::span<const D
   const ui::Vec2 size{widgets::available_size().x, button_row_height};
   if (widgets::begin_child(id, size)) {
     float total = 0;
-    for (const DialogButton& b : buttons) total += widgets::classic_dialog_button_width(ctx, b.label, dialog_button_min_width);
+    for (const DialogButton& b : buttons)
+      total += widgets::classic_dialog_button_width(ctx, b.label, dialog_button_min_width);
     if (!buttons.empty()) total += button_row_spacing * static_cast<float>(buttons.size() - 1);
     const ui::Vec2 origin = widgets::cursor_screen_pos();
     // Read in list order from the left, ending at the row's right edge.
@@ -247,8 +265,13 @@ bool begin_classic_scroll_area(ui::Context& ctx, ui::Id id, ui::Vec2 size) {
   widgets::ScrollLook look = classic_scroll_look(ctx.style().visuals.dark_mode);
   if (!widgets::is_classic_chrome_on(ctx)) {
     const ui::Visuals& v = ctx.style().visuals;
-    look = widgets::ScrollLook{ctx.style().spacing.scroll_bar_width, 12, v.extreme_bg_color, v.widgets.inactive.bg_fill,
-                               v.widgets.hovered.bg_fill, v.widgets.active.bg_fill, 2};
+    look = widgets::ScrollLook{ctx.style().spacing.scroll_bar_width,
+                               12,
+                               v.extreme_bg_color,
+                               v.widgets.inactive.bg_fill,
+                               v.widgets.hovered.bg_fill,
+                               v.widgets.active.bg_fill,
+                               2};
   }
   return widgets::begin_scroll_area(id, size, look);
 }

@@ -27,7 +27,8 @@ bool begin_classic_menu(ui::Context& ctx, ui::Id id);
 void end_classic_menu(ui::Context& ctx);
 // A widget's context menu (opened by a secondary click on it), styled the same way; the
 // content draws the entries.
-void classic_context_menu(ui::Context& ctx, const ui::Response& widget, const std::function<void(ui::Context&)>& content);
+void classic_context_menu(ui::Context& ctx, const ui::Response& widget,
+                          const std::function<void(ui::Context&)>& content);
 
 // The title at the start of the top bar; an inert one senses hover only and is underlined.
 ui::Response classic_menu_title(ui::Context& ctx, std::string_view text, bool inert, bool dimmed);
@@ -63,7 +64,8 @@ void menu_label_row(ui::Context& ctx, std::string_view text);
 // The buttons right-aligned in list order (Classic) or from the left (plain); the index of the
 // button clicked in this frame.
 using DialogButton = widgets::StripButton;
-std::optional<std::size_t> dialog_button_row(ui::Context& ctx, std::span<const DialogButton> buttons);
+std::optional<std::size_t> dialog_button_row(ui::Context& ctx,
+                                             std::span<const DialogButton> buttons);
 
 // The action's label, then its first shortcut in round brackets when it has one.
 std::string command_label_with_shortcut(const keymap::Keymap& keymap, actions::MenuCommand action);

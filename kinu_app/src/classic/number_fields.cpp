@@ -27,7 +27,8 @@ constexpr float dialog_padding_x = 10.0f;
 
 // The Classic number field's look around the field: digits in `text`, the editing look while
 // `live` and typed in.
-ui::Response classic_field(ui::Context& ctx, ui::DragValue field, float width, Color text, bool live) {
+ui::Response classic_field(ui::Context& ctx, ui::DragValue field, float width, Color text,
+                           bool live) {
   const ClassicColours& c = classic_colours(ctx);
   if (!field.id) field.id = ui::take_auto_id(ctx);
   const bool editing = live && ui::drag_value_editing(ctx, *field.id);
@@ -45,13 +46,15 @@ ui::Response classic_field(ui::Context& ctx, ui::DragValue field, float width, C
     }
   });
   auto span = std::make_shared<widgets::ValueSpan>();
-  const ui::Response r = widgets::number_field_state(ctx, widgets::classic_number_field(ctx, span, std::move(field)));
+  const ui::Response r =
+      widgets::number_field_state(ctx, widgets::classic_number_field(ctx, span, std::move(field)));
   widgets::number_field_focus_frame(ctx, r, *span, text);
   return r;
 }
 
 ui::Response number_body(ui::Context& ctx, const NumberFieldCapture& c, bool whole) {
-  ui::DragValue field = widgets::drag_value_styled_suffix(c.value, c.speed, widgets::field_text_format(ctx, c.suffix));
+  ui::DragValue field = widgets::drag_value_styled_suffix(
+      c.value, c.speed, widgets::field_text_format(ctx, c.suffix));
   field.range(c.min, c.max);
   if (whole) field.max_decimals = 0;
   // The accent even inside a disabled scope, which dims it with everything else there.
@@ -72,11 +75,15 @@ ui::Response classic_drag_value(ui::Context& ctx, ui::DragValue field, bool enab
   // A disabled scope dims everything to its opacity over the panel: the digits are given the
   // colour that shows as the disabled grey once dimmed.
   const ClassicColours& c = classic_colours(ctx);
-  const Color text = live ? c[entry::accent] : undimmed_colour(c[entry::disabled_value], v.panel_fill, v.disabled_alpha);
+  const Color text =
+      live ? c[entry::accent]
+           : undimmed_colour(c[entry::disabled_value], v.panel_fill, v.disabled_alpha);
   return classic_field(ctx, std::move(field), width, text, live);
 }
 
-ui::Response number_field_body(ui::Context& ctx, const NumberFieldCapture& field) { return number_body(ctx, field, false); }
+ui::Response number_field_body(ui::Context& ctx, const NumberFieldCapture& field) {
+  return number_body(ctx, field, false);
+}
 ui::Response whole_number_field_body(ui::Context& ctx, const NumberFieldCapture& field) {
   return number_body(ctx, field, true);
 }
@@ -102,11 +109,13 @@ float slider_knob_fraction(float value, SliderRange range) {
 }
 
 ui::Response classic_slider(ui::Context& ctx, float& value, SliderRange range, float width) {
-  ui::Response r = ui::allocate_exact_size(ctx, {width, slider_height}, ui::Sense::click_and_drag());
+  ui::Response r =
+      ui::allocate_exact_size(ctx, {width, slider_height}, ui::Sense::click_and_drag());
   const float inset = r.rect.height() / slider_inset_ratio;
   const float left = r.rect.min.x + inset;
   const float right = r.rect.max.x - inset;
-  if (r.enabled && (r.pointer_down_on || r.dragged) && r.interact_pointer_pos && range.min < range.max && right > left) {
+  if (r.enabled && (r.pointer_down_on || r.dragged) && r.interact_pointer_pos &&
+      range.min < range.max && right > left) {
     const float t = std::clamp((r.interact_pointer_pos->x - left) / (right - left), 0.0f, 1.0f);
     const float next = range.min + t * (range.max - range.min);
     if (next != value) {
@@ -115,13 +124,19 @@ ui::Response classic_slider(ui::Context& ctx, float& value, SliderRange range, f
     }
   }
   ui::describe(ctx.access(), r, [&] {
-    return ui::WidgetInfo{ui::Role::Slider, r.enabled, {}, ui::format_with_decimals(value, std::nullopt, 2), std::nullopt};
+    return ui::WidgetInfo{ui::Role::Slider,
+                          r.enabled,
+                          {},
+                          ui::format_with_decimals(value, std::nullopt, 2),
+                          std::nullopt};
   });
-  classic_slider_paint(ui::Painter::current(ctx), r.rect, slider_knob_fraction(value, range), SliderStyle{});
+  classic_slider_paint(ui::Painter::current(ctx), r.rect, slider_knob_fraction(value, range),
+                       SliderStyle{});
   return r;
 }
 
-void classic_slider_paint(const ui::Painter& painter, ui::ScreenRect rect, float fraction, const SliderStyle& style) {
+void classic_slider_paint(const ui::Painter& painter, ui::ScreenRect rect, float fraction,
+                          const SliderStyle& style) {
   const bool dark = painter.context().style().visuals.dark_mode;
   const Color track = by_theme(dark, 0x3c3c3c, 0xbebebe);
   const Color right_track = by_theme(dark, 0x3e3e3e, 0xbebebe);
@@ -141,14 +156,15 @@ void classic_slider_paint(const ui::Painter& painter, ui::ScreenRect rect, float
   if (style.fill_left && left_end > left) {
     painter.rect_filled(ui::ScreenRect{{left, mid - half}, {left_end, mid + half}}, {}, track);
   }
-  painter.circle_stroke({centre, mid}, style.knob_radius - style.ring_width, ui::Stroke{style.ring_width, ring});
+  painter.circle_stroke({centre, mid}, style.knob_radius - style.ring_width,
+                        ui::Stroke{style.ring_width, ring});
 }
 
 ui::Response field_label_cell(ui::Context& ctx, std::string_view text, float width) {
   const ui::Response r = ui::allocate_exact_size(ctx, {width, field_height}, ui::Sense::hover());
-  ui::Painter::current(ctx).with_clip_rect(r.rect).text({r.rect.min.x, r.rect.center().y}, ui::Align2::left_center(), text,
-                                                         ctx.style().text_style(ui::TextStyle::Body),
-                                                         ctx.style().visuals.text_color());
+  ui::Painter::current(ctx).with_clip_rect(r.rect).text(
+      {r.rect.min.x, r.rect.center().y}, ui::Align2::left_center(), text,
+      ctx.style().text_style(ui::TextStyle::Body), ctx.style().visuals.text_color());
   widgets::widget_info_text_label(ctx, r, text);
   return r;
 }

@@ -27,9 +27,9 @@ struct NumberFieldCapture {
   double speed = 1.0;
   double min = 0;
   double max = 0;
-  std::optional<std::string_view> label;    // the accessible name
-  std::optional<ui::Id> label_widget;       // the row's label, which names the field
-  std::string_view suffix;                  // the unit, shown as field_text_format gives it
+  std::optional<std::string_view> label;  // the accessible name
+  std::optional<ui::Id> label_widget;     // the row's label, which names the field
+  std::string_view suffix;                // the unit, shown as field_text_format gives it
 };
 ui::Response number_field_body(ui::Context& ctx, const NumberFieldCapture& field);
 // The same, dragging in whole numbers.
@@ -49,14 +49,15 @@ inline constexpr float slider_inset_ratio = 2.5f;
 struct SliderStyle {
   float knob_radius = 6.4f;  // outer radius of the knob area
   float ring_width = 2.0f;
-  float gap = 4.0f;          // between the knob area and the track on each side
+  float gap = 4.0f;  // between the knob area and the track on each side
   float track_thickness = 1.5f;
-  bool fill_left = true;     // the track is drawn left of the knob too
+  bool fill_left = true;  // the track is drawn left of the knob too
 };
 // `width` × 24; a press or drag puts the knob under the pointer. Changed when the value moved.
 ui::Response classic_slider(ui::Context& ctx, float& value, SliderRange range, float width);
 // The track ends height / 2.5 inside the rectangle; the knob at `fraction` between them.
-void classic_slider_paint(const ui::Painter& painter, ui::ScreenRect rect, float fraction, const SliderStyle& style);
+void classic_slider_paint(const ui::Painter& painter, ui::ScreenRect rect, float fraction,
+                          const SliderStyle& style);
 // Where the knob sits for a value: 0 at min (and for an empty range), 1 at max, clamped.
 float slider_knob_fraction(float value, SliderRange range);
 

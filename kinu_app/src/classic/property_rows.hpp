@@ -38,7 +38,8 @@ float row_content_offset(float label_width, float column);
 
 // Classic: the full width × `height`, the label, then the content from `column` after the row's
 // start. Plain: the label followed by the content on one line.
-ui::Response labelled_row(ui::Context& ctx, std::string_view label, float column, float height, const RowContent& content);
+ui::Response labelled_row(ui::Context& ctx, std::string_view label, float column, float height,
+                          const RowContent& content);
 
 // A number field with a unit after its label: 53 points wide in the Classic look, named by the
 // label. Its response (`changed` when the value moved).
@@ -51,7 +52,8 @@ struct NumberRow {
   std::optional<int> decimals{};
   bool enabled = true;
 };
-ui::Response properties_row_pair(ui::Context& ctx, std::string_view label, float column, float height, const NumberRow& row);
+ui::Response properties_row_pair(ui::Context& ctx, std::string_view label, float column,
+                                 float height, const NumberRow& row);
 
 // --- Slider rows.
 
@@ -66,19 +68,20 @@ double slider_row_speed(double value, double min, double max, bool logarithmic, 
 // The Classic row: full width, the label and a 53-point number field at the right end, over the
 // slider. The value is clamped to [min, max] (and rounded for `whole`). The field's response,
 // `changed` when the field or the slider moved the value.
-ui::Response classic_slider_row(ui::Context& ctx, std::string_view label, double& value, double min, double max,
-                                std::string_view suffix, bool logarithmic, bool whole = false);
+ui::Response classic_slider_row(ui::Context& ctx, std::string_view label, double& value, double min,
+                                double max, std::string_view suffix, bool logarithmic,
+                                bool whole = false);
 
 // The slider rows by the type of their value: the Classic row while the Classic chrome is on,
 // else the toolkit's slider with the label as its text. The minimum must not exceed the maximum.
-ui::Response slider_log_row(ui::Context& ctx, std::string_view label, double& value, double min, double max,
-                            std::string_view suffix, bool logarithmic);
-ui::Response slider_log_row_b(ui::Context& ctx, std::string_view label, float& value, float min, float max,
-                              bool logarithmic);
-ui::Response tool_option_slider_a(ui::Context& ctx, std::string_view label, std::uint8_t& value, std::uint8_t min,
-                                  std::uint8_t max);
-ui::Response tool_option_slider_b(ui::Context& ctx, std::string_view label, std::uint32_t& value, std::uint32_t min,
-                                  std::uint32_t max);
+ui::Response slider_log_row(ui::Context& ctx, std::string_view label, double& value, double min,
+                            double max, std::string_view suffix, bool logarithmic);
+ui::Response slider_log_row_b(ui::Context& ctx, std::string_view label, float& value, float min,
+                              float max, bool logarithmic);
+ui::Response tool_option_slider_a(ui::Context& ctx, std::string_view label, std::uint8_t& value,
+                                  std::uint8_t min, std::uint8_t max);
+ui::Response tool_option_slider_b(ui::Context& ctx, std::string_view label, std::uint32_t& value,
+                                  std::uint32_t min, std::uint32_t max);
 
 // --- The caps and joins segmented control.
 
@@ -108,14 +111,15 @@ struct IconButton {
   std::optional<std::string_view> disabled_reason;
   float glyph_size = 16.8f;
 };
-ui::Response align_icon_button(ui::Context& ctx, ui::ScreenRect rect, const IconButton& button, core::AlignOp op);
+ui::Response align_icon_button(ui::Context& ctx, ui::ScreenRect rect, const IconButton& button,
+                               core::AlignOp op);
 // The Transform panel's button; its glyph is the panel's own.
 ui::Response transform_icon_button(ui::Context& ctx, ui::ScreenRect rect, const IconButton& button,
                                    const GlyphPainter& glyph);
 // The link toggle: two link outlines, overlapping while linked; filled while locked. The caller
 // toggles the lock on a click.
-ui::Response transform_lock_checkbox(ui::Context& ctx, ui::ScreenRect rect, const IconButton& button, bool locked,
-                                     bool linked);
+ui::Response transform_lock_checkbox(ui::Context& ctx, ui::ScreenRect rect,
+                                     const IconButton& button, bool locked, bool linked);
 
 // The glyph colour of an icon button: the theme's, or the same grey at 30 % when disabled.
 ui::Color icon_button_glyph_colour(bool dark, bool enabled);

@@ -29,13 +29,16 @@ constexpr float classic_mark_offset = 18.0f;
 float symbol_picker_width(ui::Context& ctx, std::span<const SymbolPickerEntry> entries) {
   const ui::FontId font = ctx.style().text_style(ui::TextStyle::Body);
   float widest = 0;
-  for (const SymbolPickerEntry& e : entries) widest = std::max(widest, ui::text_width(ctx, e.name, font));
+  for (const SymbolPickerEntry& e : entries)
+    widest = std::max(widest, ui::text_width(ctx, e.name, font));
   return widest + symbol_picker_name_margin;
 }
 
 void symbol_picker_list(ui::Context& ctx, float max_height, const SymbolPicker& picker) {
-  const float height = std::min(max_height, picker_row_height * static_cast<float>(picker.entries.size()));
-  if (begin_classic_scroll_area(ctx, ui::make_id("symbol_picker_list"), {picker.row_width, height})) {
+  const float height =
+      std::min(max_height, picker_row_height * static_cast<float>(picker.entries.size()));
+  if (begin_classic_scroll_area(ctx, ui::make_id("symbol_picker_list"),
+                                {picker.row_width, height})) {
     if (widgets::is_classic_chrome_on(ctx)) {
       classic_symbol_picker_rows(ctx, picker);
     } else {
@@ -70,11 +73,13 @@ void picker_rows(ui::Context& ctx, const SymbolPicker& picker, const PickerRowLo
   const ui::Visuals& v = ctx.style().visuals;
   for (const SymbolPickerEntry& e : picker.entries) {
     const bool current = e.id == picker.current;
-    const ui::Response r = ui::allocate_exact_size(ctx, {picker.row_width, picker_row_height}, ui::Sense::clicks(),
-                                                   ui::make_id("symbol_picker_row", e.id.value));
+    const ui::Response r =
+        ui::allocate_exact_size(ctx, {picker.row_width, picker_row_height}, ui::Sense::clicks(),
+                                ui::make_id("symbol_picker_row", e.id.value));
     widgets::widget_info_button_formatted(ctx, r, e.name, current);
     const ui::Painter painter = ui::Painter::current(ctx);
-    if (r.hovered) painter.rect_filled(r.rect, {}, widgets::by_theme(v.dark_mode, 0x35404d, 0xc8d4e2));
+    if (r.hovered)
+      painter.rect_filled(r.rect, {}, widgets::by_theme(v.dark_mode, 0x35404d, 0xc8d4e2));
     const float x = r.rect.min.x;
     const float c = r.rect.center().y;
     if (current) look.mark(painter, x, c, widgets::by_theme(v.dark_mode, 0x5ca8ff, 0x005fbe));
@@ -94,7 +99,8 @@ void symbol_picker_rows(ui::Context& ctx, const SymbolPicker& picker) {
 void classic_symbol_picker_rows(ui::Context& ctx, const SymbolPicker& picker) {
   // The rows touch, as in the Classic menus.
   const widgets::SpacingScope spacing({ctx.style().spacing.item_spacing.x, 0});
-  const ui::FontId font = widgets::classic_text_font(ctx).value_or(ctx.style().text_style(ui::TextStyle::Body));
+  const ui::FontId font =
+      widgets::classic_text_font(ctx).value_or(ctx.style().text_style(ui::TextStyle::Body));
   picker_rows(ctx, picker, {font, classic_tick});
 }
 

@@ -47,7 +47,9 @@ constexpr float opacity_glyph = 14.4f;
 constexpr float opacity_field_x = 45.4f;  // before the row's right edge
 constexpr ui::Vec2 opacity_field{53, 20};
 
-Color checker_light(ui::Context& ctx) { return by_theme(ctx.style().visuals.dark_mode, 0xc4c4c4, 0xaaaaaa); }
+Color checker_light(ui::Context& ctx) {
+  return by_theme(ctx.style().visuals.dark_mode, 0xc4c4c4, 0xaaaaaa);
+}
 
 ui::Id buffer_id(ui::Id field_id) { return field_id.with("bufferHex"); }
 
@@ -60,7 +62,8 @@ bool focus_on_first_show(ui::Context& ctx, ui::Id id) {
   return !last || (*last + 1 != ctx.pass() && *last != ctx.pass());
 }
 
-ui::Response text_field_frame(ui::Context& ctx, std::string& text, float width, float height, ui::Id id, bool focus_first_show) {
+ui::Response text_field_frame(ui::Context& ctx, std::string& text, float width, float height,
+                              ui::Id id, bool focus_first_show) {
   const ClassicColours& c = classic_colours(ctx);
   ui::TextEdit edit(text, id);
   edit.desired_width = width - text_box_text_inset;
@@ -91,8 +94,10 @@ ui::Response search_field(ui::Context& ctx, std::string& text, float width, ui::
   const ui::Response r = ui::add_text_edit(ctx, edit);
   widgets::set_accessible_label(ctx, r, "Search");
   const ui::Vec2 centre{r.rect.min.x + magnifier_x, r.rect.center().y};
-  icons::paint_tool_picture(ui::Painter::current(ctx), ui::ScreenRect::from_center_size(centre, {magnifier_side, magnifier_side}),
-                            tools::ToolPicture::Zoom, by_theme(dark, 0xcdcdcd, 0x505050));
+  icons::paint_tool_picture(
+      ui::Painter::current(ctx),
+      ui::ScreenRect::from_center_size(centre, {magnifier_side, magnifier_side}),
+      tools::ToolPicture::Zoom, by_theme(dark, 0xcdcdcd, 0x505050));
   paint_focus_ring(ctx, r);
   return r;
 }
@@ -122,7 +127,8 @@ ui::Response hex_field_layout(ui::Context& ctx, ui::Id field_id, std::string& te
   if (r.hovered) {
     const float cy = r.rect.center().y;
     const float x = r.rect.min.x + hex_padding_x;
-    ui::Painter::current(ctx).rect_filled(ui::ScreenRect{{x, cy + underline_top}, {x + text_w, cy + underline_bottom}}, {}, accent);
+    ui::Painter::current(ctx).rect_filled(
+        ui::ScreenRect{{x, cy + underline_top}, {x + text_w, cy + underline_bottom}}, {}, accent);
   }
   return r;
 }
@@ -131,8 +137,9 @@ std::string hex_field_edit_text(ui::Context& ctx, ui::Id field_id, std::string_v
   return ctx.memory().get<std::string>(buffer_id(field_id)).value_or(std::string(current));
 }
 
-std::optional<std::string> hex_field_text_buffer(ui::Context& ctx, const ui::Response& field, ui::Id field_id,
-                                                 const std::string& edit_text, std::string_view starting) {
+std::optional<std::string> hex_field_text_buffer(ui::Context& ctx, const ui::Response& field,
+                                                 ui::Id field_id, const std::string& edit_text,
+                                                 std::string_view starting) {
   const ui::Id buffer = buffer_id(field_id);
   if (field.has_focus) {
     ctx.memory().insert(buffer, edit_text);
@@ -148,22 +155,26 @@ ui::Color premultiplied(core::Rgba8 colour) {
   return Color::from_rgba_unmultiplied(colour.r, colour.g, colour.b, colour.a);
 }
 
-bool colour_swatch_button(ui::Context& ctx, core::Rgba8& colour, float width, float height, const ColourPopup& popup) {
+bool colour_swatch_button(ui::Context& ctx, core::Rgba8& colour, float width, float height,
+                          const ColourPopup& popup) {
   const ui::Response r = ui::allocate_exact_size(ctx, {width, height}, ui::Sense::clicks());
   widgets::widget_info_color(ctx, r, colour);
   const ui::WidgetsVisuals& w = ctx.style().visuals.widgets;
   const bool open = widgets::colour_popup_open_for(ctx, r.id);
-  const ui::WidgetVisuals& look = open             ? w.open
-                                  : !r.enabled     ? w.noninteractive
+  const ui::WidgetVisuals& look = open                ? w.open
+                                  : !r.enabled        ? w.noninteractive
                                   : r.pointer_down_on ? w.active
-                                  : r.hovered      ? w.hovered
-                                                   : w.inactive;
+                                  : r.hovered         ? w.hovered
+                                                      : w.inactive;
   const ui::Vec2 size{std::min(swatch_most.x, width), std::min(swatch_most.y, height)};
-  const ui::ScreenRect swatch = ui::ScreenRect::from_center_size(r.rect.center(), size).expand(look.expansion);
+  const ui::ScreenRect swatch =
+      ui::ScreenRect::from_center_size(r.rect.center(), size).expand(look.expansion);
   const ui::Painter painter = ui::Painter::current(ctx);
   const ui::Rounding rounding = ui::Rounding::from_points(look.rounding);
-  if (colour.a != 255) paint_checkerboard(painter, swatch, checker_light(ctx), ctx.style().visuals.panel_fill);
-  painter.rect(swatch, rounding, premultiplied(colour), ui::Stroke{1, look.weak_bg_fill}, ui::StrokeKind::Inside);
+  if (colour.a != 255)
+    paint_checkerboard(painter, swatch, checker_light(ctx), ctx.style().visuals.panel_fill);
+  painter.rect(swatch, rounding, premultiplied(colour), ui::Stroke{1, look.weak_bg_fill},
+               ui::StrokeKind::Inside);
   return popup ? popup(ctx, r, colour, nullptr) : false;
 }
 
@@ -173,36 +184,47 @@ std::uint8_t alpha_from_percent(double percent) {
   return static_cast<std::uint8_t>(std::lround(percent / 100.0 * 255.0));
 }
 
-bool classic_color_row(ui::Context& ctx, std::string_view label, core::Rgba8& colour, std::optional<NoColourSwitch> no_colour,
-                       const ColourPopup& popup) {
+bool classic_color_row(ui::Context& ctx, std::string_view label, core::Rgba8& colour,
+                       std::optional<NoColourSwitch> no_colour, const ColourPopup& popup) {
   const ui::Id id = ui::make_id(colour_row_id, label);
   const ui::ScreenRect rr = widgets::reserve_space({widgets::available_size().x, field_row_height});
   const ui::Vec2 after = widgets::cursor_screen_pos();
   const float cy = rr.center().y;
-  const ui::Response swatch = ui::interact(ctx, ui::ScreenRect{{rr.min.x - 1, rr.min.y}, {rr.min.x + row_swatch_sense, rr.max.y}},
-                                           id, ui::Sense::clicks());
+  const ui::Response swatch = ui::interact(
+      ctx, ui::ScreenRect{{rr.min.x - 1, rr.min.y}, {rr.min.x + row_swatch_sense, rr.max.y}}, id,
+      ui::Sense::clicks());
   widgets::widget_info_colour_row(ctx, swatch, label, colour);
   const bool set = !no_colour || !no_colour->use_colour || *no_colour->use_colour;
   const ui::Painter painter = ui::Painter::current(ctx);
-  const ui::ScreenRect chip = ui::ScreenRect::from_min_size({rr.min.x, cy - row_swatch.y / 2}, row_swatch);
+  const ui::ScreenRect chip =
+      ui::ScreenRect::from_min_size({rr.min.x, cy - row_swatch.y / 2}, row_swatch);
   if (set) {
-    if (colour.a != 255) paint_checkerboard(painter, chip, checker_light(ctx), ctx.style().visuals.panel_fill);
+    if (colour.a != 255)
+      paint_checkerboard(painter, chip, checker_light(ctx), ctx.style().visuals.panel_fill);
     painter.rect_filled(chip, ui::Rounding::same(3), premultiplied(colour));
   } else {
     painter.rect_filled(chip, ui::Rounding::same(3), Color::white);
-    painter.line_segment({chip.min.x + 2, cy + 5.5f}, {chip.min.x + 26, cy - 5.5f}, ui::Stroke{1.5f, Color::from_rgb(214, 40, 40)});
+    painter.line_segment({chip.min.x + 2, cy + 5.5f}, {chip.min.x + 26, cy - 5.5f},
+                         ui::Stroke{1.5f, Color::from_rgb(214, 40, 40)});
   }
-  bool changed = popup ? popup(ctx, swatch, colour, no_colour ? no_colour->use_colour : nullptr) : false;
+  bool changed =
+      popup ? popup(ctx, swatch, colour, no_colour ? no_colour->use_colour : nullptr) : false;
 
-  const ui::ScreenRect label_rect{{rr.min.x + row_swatch_sense, rr.min.y}, {rr.max.x - row_label_right, rr.max.y}};
-  painter.with_clip_rect(label_rect).text({label_rect.min.x, cy}, ui::Align2::left_center(), label,
-                                          ctx.style().text_style(ui::TextStyle::Body), ctx.style().visuals.text_color());
-  paint_checkerboard(painter, ui::ScreenRect::from_min_size({rr.max.x - row_label_right, cy - opacity_glyph / 2}, {opacity_glyph, opacity_glyph}),
-                     checker_light(ctx), ctx.style().visuals.panel_fill);
+  const ui::ScreenRect label_rect{{rr.min.x + row_swatch_sense, rr.min.y},
+                                  {rr.max.x - row_label_right, rr.max.y}};
+  painter.with_clip_rect(label_rect)
+      .text({label_rect.min.x, cy}, ui::Align2::left_center(), label,
+            ctx.style().text_style(ui::TextStyle::Body), ctx.style().visuals.text_color());
+  paint_checkerboard(
+      painter,
+      ui::ScreenRect::from_min_size({rr.max.x - row_label_right, cy - opacity_glyph / 2},
+                                    {opacity_glyph, opacity_glyph}),
+      checker_light(ctx), ctx.style().visuals.panel_fill);
 
   double percent = static_cast<double>(colour.a) / 255.0 * 100.0;
   widgets::set_cursor_screen_pos({rr.max.x - opacity_field_x, rr.min.y});
-  ui::DragValue field = widgets::drag_value_styled_suffix(percent, 1.0, widgets::field_text_format(ctx, " %"));
+  ui::DragValue field =
+      widgets::drag_value_styled_suffix(percent, 1.0, widgets::field_text_format(ctx, " %"));
   field.range(0, 100);
   field.id = id.with("alpha");
   const ui::Response alpha = classic_drag_value(ctx, std::move(field), set, opacity_field.x);

@@ -38,7 +38,8 @@ std::uint8_t scaled(std::uint8_t component, float factor) {
 }  // namespace
 
 float timeline_field_text_size(ui::Context& ctx) {
-  return widgets::is_classic_fonts_on(ctx) ? widgets::classic_text_size(field_base_size) : field_base_size;
+  return widgets::is_classic_fonts_on(ctx) ? widgets::classic_text_size(field_base_size)
+                                           : field_base_size;
 }
 
 ui::Response classic_frame_field(ui::Context& ctx, std::uint32_t& frame, std::uint32_t length) {
@@ -51,32 +52,37 @@ ui::Response classic_frame_field(ui::Context& ctx, std::uint32_t& frame, std::ui
   field.min_decimals = 0;
   field.max_decimals = 0;
   const ui::Response r = classic_drag_value(ctx, field, true, number_row_field_width);
-  if (std::isfinite(value)) frame = static_cast<std::uint32_t>(std::clamp(std::round(value), field.min, field.max));
+  if (std::isfinite(value))
+    frame = static_cast<std::uint32_t>(std::clamp(std::round(value), field.min, field.max));
   return r;
 }
 
-ui::Response classic_fps_field(ui::Context& ctx, ui::Id id, std::string& text, bool focus_first_show) {
+ui::Response classic_fps_field(ui::Context& ctx, ui::Id id, std::string& text,
+                               bool focus_first_show) {
   const ui::StyleScope font(ctx, field_font(timeline_field_text_size(ctx)));
   return text_field_frame(ctx, text, fps_field_width, fps_field_height, id, focus_first_show);
 }
 
-BevelCell bevel_cell(float left, float right, float top, float height, float pixels_per_point, ui::Color colour) {
+BevelCell bevel_cell(float left, float right, float top, float height, float pixels_per_point,
+                     ui::Color colour) {
   const float d = 1.0f / pixels_per_point;
   const float b = top + height - d;
   BevelCell cell;
   cell.cell = ui::ScreenRect{{left, top}, {right, b}};
   cell.cell_colour = colour;
   cell.top_line = ui::ScreenRect{{left, top}, {right, top + d}};
-  cell.top_colour = ui::Color::from_rgb(scaled(colour.r, bevel_top_factor), scaled(colour.g, bevel_top_factor),
-                                        scaled(colour.b, bevel_top_factor));
+  cell.top_colour =
+      ui::Color::from_rgb(scaled(colour.r, bevel_top_factor), scaled(colour.g, bevel_top_factor),
+                          scaled(colour.b, bevel_top_factor));
   cell.bottom_line = ui::ScreenRect{{left, b - d}, {right, b}};
-  cell.bottom_colour = ui::Color::from_rgb(scaled(colour.r, bevel_bottom_factor), scaled(colour.g, bevel_bottom_factor),
+  cell.bottom_colour = ui::Color::from_rgb(scaled(colour.r, bevel_bottom_factor),
+                                           scaled(colour.g, bevel_bottom_factor),
                                            scaled(colour.b, bevel_bottom_factor));
   return cell;
 }
 
-void paint_bevel_cell(const ui::Painter& painter, float left, float right, float top, float height, float pixels_per_point,
-                      ui::Color colour) {
+void paint_bevel_cell(const ui::Painter& painter, float left, float right, float top, float height,
+                      float pixels_per_point, ui::Color colour) {
   const BevelCell c = bevel_cell(left, right, top, height, pixels_per_point, colour);
   painter.rect_filled(c.cell, {}, c.cell_colour);
   painter.rect_filled(c.top_line, {}, c.top_colour);

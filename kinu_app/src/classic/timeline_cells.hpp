@@ -26,7 +26,8 @@ inline constexpr double frame_field_max(std::uint32_t length) {
 ui::Response classic_frame_field(ui::Context& ctx, std::uint32_t& frame, std::uint32_t length);
 // The frame-rate text being typed, 52 wide; with `focus_first_show` it takes the focus with its
 // whole text selected when it appears.
-ui::Response classic_fps_field(ui::Context& ctx, ui::Id id, std::string& text, bool focus_first_show = false);
+ui::Response classic_fps_field(ui::Context& ctx, ui::Id id, std::string& text,
+                               bool focus_first_show = false);
 
 // A cell with a one-pixel lighter line on top and a darker one at the bottom, ending one
 // physical pixel short of top + height. Points; `pixels_per_point` sets the pixel.
@@ -38,8 +39,9 @@ struct BevelCell {
   ui::ScreenRect bottom_line;
   ui::Color bottom_colour;
 };
-BevelCell bevel_cell(float left, float right, float top, float height, float pixels_per_point, ui::Color colour);
-void paint_bevel_cell(const ui::Painter& painter, float left, float right, float top, float height, float pixels_per_point,
-                      ui::Color colour);
+BevelCell bevel_cell(float left, float right, float top, float height, float pixels_per_point,
+                     ui::Color colour);
+void paint_bevel_cell(const ui::Painter& painter, float left, float right, float top, float height,
+                      float pixels_per_point, ui::Color colour);
 
 }  // namespace kinu::app::classic

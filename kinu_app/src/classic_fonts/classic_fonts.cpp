@@ -60,7 +60,8 @@ ui::FontDefinitions build_font_definitions(const std::optional<ClassicFontPair>&
     defs.font_data.insert_or_assign(std::string(regular_name), pair->regular);
     defs.font_data.insert_or_assign(std::string(semibold_name), pair->semibold);
   }
-  defs.families.insert_or_assign(ui::FontFamily::named(std::string(title_family)), std::move(title));
+  defs.families.insert_or_assign(ui::FontFamily::named(std::string(title_family)),
+                                 std::move(title));
   return defs;
 }
 
@@ -80,9 +81,12 @@ std::map<ui::TextStyle, ui::FontId> text_style_table(bool classic_pair) {
   return table;
 }
 
-ui::Vec2 button_padding(bool classic_pair) { return classic_pair ? classic_button_padding : base_button_padding; }
+ui::Vec2 button_padding(bool classic_pair) {
+  return classic_pair ? classic_button_padding : base_button_padding;
+}
 
-void apply_font_override_both_themes(ui::Context& ctx, const std::map<ui::TextStyle, ui::FontId>& table,
+void apply_font_override_both_themes(ui::Context& ctx,
+                                     const std::map<ui::TextStyle, ui::FontId>& table,
                                      ui::Vec2 padding) {
   // Frames run on this thread only, so no frame sees one style changed and the other not.
   for (bool dark : {true, false}) {

@@ -41,7 +41,8 @@ struct ClassicFontFiles {
   std::filesystem::path regular;
   std::filesystem::path semibold;
 };
-ClassicFontFiles classic_font_files(const std::filesystem::path& folder);  // "segoeui.ttf", "seguisb.ttf" in it
+ClassicFontFiles classic_font_files(
+    const std::filesystem::path& folder);  // "segoeui.ttf", "seguisb.ttf" in it
 ClassicFontFiles classic_font_files();
 
 // Reads the regular file, then (only when it passed) the semibold one.
@@ -60,7 +61,8 @@ std::map<ui::TextStyle, ui::FontId> text_style_table(bool classic_pair);
 ui::Vec2 button_padding(bool classic_pair);
 
 // The table and padding into the dark and the light style alike.
-void apply_font_override_both_themes(ui::Context& ctx, const std::map<ui::TextStyle, ui::FontId>& table,
+void apply_font_override_both_themes(ui::Context& ctx,
+                                     const std::map<ui::TextStyle, ui::FontId>& table,
                                      ui::Vec2 padding);
 
 // Called each time the theme is applied, with whether the Classic workspace is current. A

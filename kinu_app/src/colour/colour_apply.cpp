@@ -14,16 +14,20 @@ core::Rgba8 paint_colour(const core::Paint& paint) {
   const auto first_stop = [](const auto& gradient) {
     return gradient.stops.empty() ? core::Rgba8{0, 0, 0, 255} : gradient.stops.front().color;
   };
-  if (const auto* linear = std::get_if<core::Paint::Linear>(&paint.kind)) return first_stop(*linear);
-  if (const auto* radial = std::get_if<core::Paint::Radial>(&paint.kind)) return first_stop(*radial);
+  if (const auto* linear = std::get_if<core::Paint::Linear>(&paint.kind))
+    return first_stop(*linear);
+  if (const auto* radial = std::get_if<core::Paint::Radial>(&paint.kind))
+    return first_stop(*radial);
   return {0, 0, 0, 255};
 }
 
 }  // namespace
 
-std::optional<ColourEditContext> colour_targets(const doc::DocSession& session, bool auto_keyframe) {
+std::optional<ColourEditContext> colour_targets(const doc::DocSession& session,
+                                                bool auto_keyframe) {
   const core::Layer* layer = session.active_layer();
-  if (layer == nullptr || !session.active_layer_id || session.selection.empty()) return std::nullopt;
+  if (layer == nullptr || !session.active_layer_id || session.selection.empty())
+    return std::nullopt;
   core::ElementList elements;
   if (auto_keyframe) {
     elements = actions::target_elements_collect(session.current_keyframe(), session.selection);
@@ -32,13 +36,15 @@ std::optional<ColourEditContext> colour_targets(const doc::DocSession& session, 
   }
   ColourEditContext at{session.edit_context, *session.active_layer_id, session.current_frame, {}};
   for (const auto& element : elements) {
-    if (const auto* path = std::get_if<core::VectorPath>(&element->type)) at.paths.emplace_back(element->id(), *path);
+    if (const auto* path = std::get_if<core::VectorPath>(&element->type))
+      at.paths.emplace_back(element->id(), *path);
   }
   if (at.paths.empty()) return std::nullopt;
   return at;
 }
 
-std::string colour_merge_key(std::string_view label, std::uint64_t press_count, const ColourEditContext& targets) {
+std::string colour_merge_key(std::string_view label, std::uint64_t press_count,
+                             const ColourEditContext& targets) {
   std::vector<std::uint64_t> ids;
   for (const auto& [id, path] : targets.paths) ids.push_back(id.value);
   std::sort(ids.begin(), ids.end());
@@ -48,18 +54,22 @@ std::string colour_merge_key(std::string_view label, std::uint64_t press_count, 
   return key;
 }
 
-std::optional<ColourCommand> colour_apply_command(std::string_view label, std::span<const ColourChange> changes,
-                                                  const ColourEditContext& targets, std::uint64_t press_count,
-                                                  double stroke_width) {
+std::optional<ColourCommand> colour_apply_command(std::string_view label,
+                                                  std::span<const ColourChange> changes,
+                                                  const ColourEditContext& targets,
+                                                  std::uint64_t press_count, double stroke_width) {
   std::vector<core::Command> commands;
   for (const ColourChange& change : changes) {
-    const ColourEdit edit{change.target, change.none ? std::nullopt : std::optional<core::Rgba8>(change.colour)};
-    if (auto command = colour_edit_command(edit, targets, stroke_width)) commands.push_back(std::move(*command));
+    const ColourEdit edit{change.target,
+                          change.none ? std::nullopt : std::optional<core::Rgba8>(change.colour)};
+    if (auto command = colour_edit_command(edit, targets, stroke_width))
+      commands.push_back(std::move(*command));
   }
   if (commands.empty()) return std::nullopt;
   std::string key = colour_merge_key(label, press_count, targets);
   if (commands.size() == 1) return ColourCommand{std::move(commands.front()), std::move(key)};
-  return ColourCommand{core::Command::Batch{std::string(label), std::move(commands)}, std::move(key)};
+  return ColourCommand{core::Command::Batch{std::string(label), std::move(commands)},
+                       std::move(key)};
 }
 
 void apply_tool_colours(prefs::Prefs& prefs, std::span<const ColourChange> changes) {
@@ -80,8 +90,8 @@ bool is_shape_tool(tools::ToolKind tool) {
   return paint == tools::ToolPaint::Outline || paint == tools::ToolPaint::Shape;
 }
 
-TargetColour target_colour(const std::optional<ColourEditContext>& targets, ColourEditTarget target, const prefs::Prefs& prefs,
-                           tools::ToolKind tool) {
+TargetColour target_colour(const std::optional<ColourEditContext>& targets, ColourEditTarget target,
+                           const prefs::Prefs& prefs, tools::ToolKind tool) {
   const bool stroke = target == ColourEditTarget::Stroke;
   const core::Rgba8 tool_colour = stroke ? prefs.stroke_color : prefs.fill_color;
   if (!targets) {

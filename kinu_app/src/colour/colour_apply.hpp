@@ -29,7 +29,8 @@ struct ColourChange {
 std::optional<ColourEditContext> colour_targets(const doc::DocSession& session, bool auto_keyframe);
 
 // "colour_{label}_{presses}" and the paths' ids, sorted without repeats, each as "_{id}".
-std::string colour_merge_key(std::string_view label, std::uint64_t press_count, const ColourEditContext& targets);
+std::string colour_merge_key(std::string_view label, std::uint64_t press_count,
+                             const ColourEditContext& targets);
 
 struct ColourCommand {
   core::Command command;
@@ -37,9 +38,10 @@ struct ColourCommand {
 };
 // The changes as one command over the targets: one change's command as it is, several in a
 // "batch" under the label; none when no path qualifies for any change.
-std::optional<ColourCommand> colour_apply_command(std::string_view label, std::span<const ColourChange> changes,
-                                                  const ColourEditContext& targets, std::uint64_t press_count,
-                                                  double stroke_width);
+std::optional<ColourCommand> colour_apply_command(std::string_view label,
+                                                  std::span<const ColourChange> changes,
+                                                  const ColourEditContext& targets,
+                                                  std::uint64_t press_count, double stroke_width);
 
 // With nothing targeted the changes set the tool colours: no colour turns the shape tools' use
 // of that paint off and keeps the colour; a colour sets it and turns the use on.
@@ -57,7 +59,7 @@ struct TargetColour {
 };
 // What a fill or stroke control shows: the first targeted path that has that paint (a
 // gradient by its first stop), else the tool colour.
-TargetColour target_colour(const std::optional<ColourEditContext>& targets, ColourEditTarget target, const prefs::Prefs& prefs,
-                           tools::ToolKind tool);
+TargetColour target_colour(const std::optional<ColourEditContext>& targets, ColourEditTarget target,
+                           const prefs::Prefs& prefs, tools::ToolKind tool);
 
 }  // namespace kinu::app::colour

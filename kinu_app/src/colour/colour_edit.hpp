@@ -24,14 +24,18 @@ struct ColourEditContext {
   core::TimelineRef tl;
   core::LayerId layer;
   std::uint32_t frame = 0;
-  std::vector<std::pair<core::ElementId, core::VectorPath>> paths;  // the selected paths, in selection order
+  std::vector<std::pair<core::ElementId, core::VectorPath>>
+      paths;  // the selected paths, in selection order
 };
 
 // "element.set_fill", or a "batch" labelled "Stroke" of one "element.set_stroke" per path; none
 // when no path is concerned. A new stroke is `stroke_width` wide with round caps and joins.
-std::optional<core::Command> colour_edit_command(const ColourEdit& edit, const ColourEditContext& at, double stroke_width);
-std::optional<core::Command> stroke_recolour_command(const core::ElementId& id, const core::VectorPath& path,
-                                                     std::optional<core::Rgba8> colour, bool any_stroked,
-                                                     const ColourEditContext& at, double stroke_width);
+std::optional<core::Command> colour_edit_command(const ColourEdit& edit,
+                                                 const ColourEditContext& at, double stroke_width);
+std::optional<core::Command> stroke_recolour_command(const core::ElementId& id,
+                                                     const core::VectorPath& path,
+                                                     std::optional<core::Rgba8> colour,
+                                                     bool any_stroked, const ColourEditContext& at,
+                                                     double stroke_width);
 
 }  // namespace kinu::app::colour

@@ -36,10 +36,12 @@ std::optional<Rgb8> parse_colour_text(std::string_view text) {
     digits[i] = *d;
   }
   if (rest.size() == 3) {
-    return Rgb8{static_cast<std::uint8_t>(digits[0] * 17), static_cast<std::uint8_t>(digits[1] * 17),
+    return Rgb8{static_cast<std::uint8_t>(digits[0] * 17),
+                static_cast<std::uint8_t>(digits[1] * 17),
                 static_cast<std::uint8_t>(digits[2] * 17)};
   }
-  return Rgb8{static_cast<std::uint8_t>(digits[0] * 16 + digits[1]), static_cast<std::uint8_t>(digits[2] * 16 + digits[3]),
+  return Rgb8{static_cast<std::uint8_t>(digits[0] * 16 + digits[1]),
+              static_cast<std::uint8_t>(digits[2] * 16 + digits[3]),
               static_cast<std::uint8_t>(digits[4] * 16 + digits[5])};
 }
 
@@ -54,12 +56,30 @@ Rgb8 hsv_to_rgb8(float h, float s, float v) {
   const float m = v - c;
   float r = 0.0f, g = 0.0f, b = 0.0f;
   switch (sector) {
-    case 0: r = c; g = x; break;
-    case 1: r = x; g = c; break;
-    case 2: g = c; b = x; break;
-    case 3: g = x; b = c; break;
-    case 4: r = x; b = c; break;
-    default: r = c; b = x; break;
+    case 0:
+      r = c;
+      g = x;
+      break;
+    case 1:
+      r = x;
+      g = c;
+      break;
+    case 2:
+      g = c;
+      b = x;
+      break;
+    case 3:
+      g = x;
+      b = c;
+      break;
+    case 4:
+      r = x;
+      b = c;
+      break;
+    default:
+      r = c;
+      b = x;
+      break;
   }
   return {channel_byte(r + m), channel_byte(g + m), channel_byte(b + m)};
 }

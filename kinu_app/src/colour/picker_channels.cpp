@@ -55,7 +55,8 @@ std::uint32_t colour_channel_set(PickerColour& colour, PickerChannel channel, fl
     case PickerChannel::Green: colour.g = component; break;
     case PickerChannel::Blue: colour.b = component; break;
   }
-  if (channel == PickerChannel::Hue || channel == PickerChannel::Saturation || channel == PickerChannel::Value) {
+  if (channel == PickerChannel::Hue || channel == PickerChannel::Saturation ||
+      channel == PickerChannel::Value) {
     const Rgb8 rgb = hsv_to_rgb8(colour.hue, colour.saturation, colour.value);
     colour.r = rgb.r;
     colour.g = rgb.g;

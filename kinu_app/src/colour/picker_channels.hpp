@@ -17,7 +17,14 @@ struct PickerColour {
   bool operator==(const PickerColour&) const = default;
 };
 
-enum class PickerChannel : std::uint8_t { Hue = 0, Saturation = 1, Value = 2, Red = 3, Green = 4, Blue = 5 };
+enum class PickerChannel : std::uint8_t {
+  Hue = 0,
+  Saturation = 1,
+  Value = 2,
+  Red = 3,
+  Green = 4,
+  Blue = 5
+};
 
 // Sets the channel from a slider position x (clamped to 0 … 1; a value that is not a number
 // counts as 0) and brings the other model up to date. Returns the colour packed as red in the

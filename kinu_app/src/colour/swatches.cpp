@@ -38,7 +38,9 @@ SwatchPick swatch_at(float dx, float dy, float cell, std::size_t own_count) {
   if (!(dx >= 0) || !(dy >= 0) || !(cell > 0)) return pick;
   const double column_f = std::floor(dx / cell);
   const double row_f = std::floor(dy / cell);
-  if (column_f >= static_cast<double>(swatch_columns) || row_f >= static_cast<double>(swatch_rows(own_count))) return pick;
+  if (column_f >= static_cast<double>(swatch_columns) ||
+      row_f >= static_cast<double>(swatch_rows(own_count)))
+    return pick;
   const auto column = static_cast<std::size_t>(column_f);
   const auto row = static_cast<std::size_t>(row_f);
   if (row < default_swatch_rows) {
@@ -53,12 +55,14 @@ SwatchPick swatch_at(float dx, float dy, float cell, std::size_t own_count) {
 SwatchAddOutcome add_own_swatch(std::vector<core::Rgba8>& own, core::Rgba8 colour) {
   if (std::find(own.begin(), own.end(), colour) != own.end()) {
     char text[64];
-    std::snprintf(text, sizeof text, "#%02X%02X%02X is already in Swatches.", colour.r, colour.g, colour.b);
+    std::snprintf(text, sizeof text, "#%02X%02X%02X is already in Swatches.", colour.r, colour.g,
+                  colour.b);
     return SwatchRefused{notices::NoticeLevel::Info, text};
   }
   if (own.size() >= prefs::own_swatches_max) {
-    return SwatchRefused{notices::NoticeLevel::Warn, "Swatches holds at most " + std::to_string(prefs::own_swatches_max) +
-                                                " colours of your own: delete one to add another."};
+    return SwatchRefused{notices::NoticeLevel::Warn,
+                         "Swatches holds at most " + std::to_string(prefs::own_swatches_max) +
+                             " colours of your own: delete one to add another."};
   }
   own.push_back(colour);
   return SwatchAdded{own.size() - 1};

@@ -51,10 +51,12 @@ void channel_value_store(colour::PickerColour& colour, colour::PickerChannel cha
 
 // The choice of the bar's channel at the cursor: a click on this row while another is chosen
 // writes its channel into `selected` and marks the response changed.
-ui::Response channel_radio(ui::Context& ctx, colour::PickerChannel& selected, colour::PickerChannel channel);
+ui::Response channel_radio(ui::Context& ctx, colour::PickerChannel& selected,
+                           colour::PickerChannel channel);
 // The channel's number field at the cursor, whole numbers within its range, named by the
 // channel's name.
-ui::Response channel_value_field(ui::Context& ctx, ui::Id id, colour::PickerChannel channel, double& value);
+ui::Response channel_value_field(ui::Context& ctx, ui::Id id, colour::PickerChannel channel,
+                                 double& value);
 
 // The label "A:" in `rect`.
 ui::Response alpha_label(ui::Context& ctx, ui::ScreenRect rect);
@@ -69,8 +71,10 @@ std::uint8_t alpha_of_percent(double percent);
 
 // The picker's "Hex" field boxed exactly in `rect`, and the popup's plain one 80 wide at the
 // cursor (its id made from the popup's owner). Each returns the typed text once, when typing ends.
-std::optional<std::string> picker_hex_field(ui::Context& ctx, ui::Id id, std::string_view current, ui::ScreenRect rect);
-std::optional<std::string> popup_hex_field(ui::Context& ctx, ui::Id owner, std::string_view current);
+std::optional<std::string> picker_hex_field(ui::Context& ctx, ui::Id id, std::string_view current,
+                                            ui::ScreenRect rect);
+std::optional<std::string> popup_hex_field(ui::Context& ctx, ui::Id owner,
+                                           std::string_view current);
 
 // A small icon button of the Swatches panel at the cursor; with a reason it ignores clicks and
 // its hover text ends with the reason.

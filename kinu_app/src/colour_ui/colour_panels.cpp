@@ -42,7 +42,8 @@ constexpr std::array<float, 3> small_x{30.4f, 52.0f, 72.8f};
 constexpr float small_side = 20;
 constexpr float mixer_top = 92.8f;
 constexpr ui::ScreenRect add_button{{13.6f, 336.8f}, {154.4f, 362.4f}};
-constexpr std::string_view no_colour_reason = "Only shapes, and the colors of the shape tools, can have no color";
+constexpr std::string_view no_colour_reason =
+    "Only shapes, and the colors of the shape tools, can have no color";
 
 // The Swatches panel's places.
 constexpr float swatch_cell_points = 12;
@@ -67,19 +68,20 @@ bool enter_pressed(const ui::Context& ctx) {
   return false;
 }
 
-
-ui::ScreenRect body_rect(ui::Vec2 o, float l, float t, float r, float b) { return {{o.x + l, o.y + t}, {o.x + r, o.y + b}}; }
+ui::ScreenRect body_rect(ui::Vec2 o, float l, float t, float r, float b) {
+  return {{o.x + l, o.y + t}, {o.x + r, o.y + b}};
+}
 
 // One target row: the target button and the swatch that opens the colour popup.
-void target_row(const feature::FeatureContext& fc, ColourPanelsState& state, colour::ColourEditTarget t0, colour::ColourEditTarget t, ui::Vec2 o,
-                float dy) {
+void target_row(const feature::FeatureContext& fc, ColourPanelsState& state,
+                colour::ColourEditTarget t0, colour::ColourEditTarget t, ui::Vec2 o, float dy) {
   ui::Context& ctx = fc.ui;
   const bool dark = ctx.style().visuals.dark_mode;
   const bool stroke = t == colour::ColourEditTarget::Stroke;
   const ui::Painter painter = ui::Painter::current(ctx);
-  const ui::Response button = ui::interact(ctx, body_rect(o, target_left, dy, target_right, dy + row_height),
-                                           ui::make_id("classic_colour_target", static_cast<std::uint64_t>(t)),
-                                           ui::Sense::clicks());
+  const ui::Response button = ui::interact(
+      ctx, body_rect(o, target_left, dy, target_right, dy + row_height),
+      ui::make_id("classic_colour_target", static_cast<std::uint64_t>(t)), ui::Sense::clicks());
   widgets::widget_info_stroke_fill_target(ctx, button, stroke, t == t0);
   if (t == t0) {
     painter.rect_filled(button.rect, ui::Rounding::same(3), by_theme(dark, 0x575757, 0xcecece));
@@ -88,19 +90,20 @@ void target_row(const feature::FeatureContext& fc, ColourPanelsState& state, col
   }
   const ui::Vec2 icon_centre{o.x + target_icon_x, button.rect.center().y};
   icons::paint_tool_picture(painter, ui::ScreenRect::from_center_size(icon_centre, {16, 16}),
-                            stroke ? tools::ToolPicture::Pencil : tools::ToolPicture::PaintBucket, ctx.style().visuals.text_color());
+                            stroke ? tools::ToolPicture::Pencil : tools::ToolPicture::PaintBucket,
+                            ctx.style().visuals.text_color());
   widgets::hover_text_owned(ctx, button, "Edit the " + std::string(target_label(t)) + " color");
   if (button.clicked) state.target = t;
 
   const colour::TargetColour tc = target_colour_of(fc, t);
-  const ui::Response swatch = ui::interact(ctx, body_rect(o, swatch_left, dy, swatch_right, dy + row_height),
-                                           ui::make_id("classic_colour_swatch", static_cast<std::uint64_t>(t)),
-                                           ui::Sense::clicks());
+  const ui::Response swatch = ui::interact(
+      ctx, body_rect(o, swatch_left, dy, swatch_right, dy + row_height),
+      ui::make_id("classic_colour_swatch", static_cast<std::uint64_t>(t)), ui::Sense::clicks());
   widgets::widget_info_stroke_fill_well(ctx, swatch, stroke, tc.colour);
   const ui::ScreenRect chip = body_rect(o, chip_left, dy + chip_top, chip_right, dy + chip_bottom);
   paint_swatch_chip(painter, chip, tc.colour, tc.has_colour, 2.4f, chip_checker_colour(dark));
-  painter.rect_stroke(chip, ui::Rounding::same(2), ui::Stroke{1, by_theme(dark, 0x161616, 0x969696)},
-                      ui::StrokeKind::Outside);
+  painter.rect_stroke(chip, ui::Rounding::same(2),
+                      ui::Stroke{1, by_theme(dark, 0x161616, 0x969696)}, ui::StrokeKind::Outside);
   core::Rgba8 colour = tc.colour;
   bool enabled = tc.has_colour;
   const ColourBinding binding{colour, tc.nullable ? &enabled : nullptr, target_label(t), true};
@@ -112,31 +115,35 @@ void target_row(const feature::FeatureContext& fc, ColourPanelsState& state, col
 }
 
 // A 20 × 20 button of the small row; with a reason it is disabled and says why.
-ui::Response small_button(ui::Context& ctx, ui::Vec2 centre, std::uint64_t index, std::string_view name,
-                          std::optional<std::string_view> reason) {
+ui::Response small_button(ui::Context& ctx, ui::Vec2 centre, std::uint64_t index,
+                          std::string_view name, std::optional<std::string_view> reason) {
   const bool dark = ctx.style().visuals.dark_mode;
   const ui::ScreenRect rect = ui::ScreenRect::from_center_size(centre, {small_side, small_side});
-  ui::Response r = ui::interact(ctx, rect, ui::make_id("classic_colour_small", index), ui::Sense::clicks());
+  ui::Response r =
+      ui::interact(ctx, rect, ui::make_id("classic_colour_small", index), ui::Sense::clicks());
   widgets::widget_info_colour_button(ctx, r, name, reason);
   if (reason) {
     widgets::hover_text(ctx, r, *reason);
     r.clicked = false;
     return r;
   }
-  if (r.hovered) ui::Painter::current(ctx).rect_filled(rect.expand(-1.6f), ui::Rounding::same(3), by_theme(dark, 0x3e3e3e, 0xe2e2e2));
+  if (r.hovered)
+    ui::Painter::current(ctx).rect_filled(rect.expand(-1.6f), ui::Rounding::same(3),
+                                          by_theme(dark, 0x3e3e3e, 0xe2e2e2));
   widgets::hover_text(ctx, r, name);
   return r;
 }
 
 ui::Response add_to_swatches_button(ui::Context& ctx, ui::ScreenRect rect) {
-  const ui::Response r = ui::interact(ctx, rect, ui::make_id("classic_colour_add"), ui::Sense::clicks());
+  const ui::Response r =
+      ui::interact(ctx, rect, ui::make_id("classic_colour_add"), ui::Sense::clicks());
   const ui::Style& style = ctx.style();
   const ui::WidgetsVisuals& w = style.visuals.widgets;
   const ui::WidgetVisuals& look = r.pointer_down_on ? w.active : r.hovered ? w.hovered : w.inactive;
   const ui::Painter painter = ui::Painter::current(ctx);
   painter.rect(rect, ui::Rounding::from_points(look.rounding), look.weak_bg_fill, look.bg_stroke);
-  painter.text(rect.center(), ui::Align2::center_center(), "Add To Swatches", style.text_style(ui::TextStyle::Button),
-               look.fg_stroke.color);
+  painter.text(rect.center(), ui::Align2::center_center(), "Add To Swatches",
+               style.text_style(ui::TextStyle::Button), look.fg_stroke.color);
   widgets::widget_info_button_text(ctx, r, "Add To Swatches");
   widgets::hover_text(ctx, r, "Keep this color in Swatches, for every document");
   return r;
@@ -155,53 +162,62 @@ void colour_panel_body(const feature::FeatureContext& fc, ColourPanelsState& sta
   const Color ink = ctx.style().visuals.text_color();
   const auto centre = [&](std::size_t i) { return ui::Vec2{o.x + small_x[i], o.y + small_y}; };
   if (small_button(ctx, centre(0), 0, "Black and White", std::nullopt).clicked) {
-    const colour::ColourChange changes[] = {{colour::ColourEditTarget::Stroke, false, {0, 0, 0, 255}},
-                                    {colour::ColourEditTarget::Fill, false, {255, 255, 255, 255}}};
+    const colour::ColourChange changes[] = {
+        {colour::ColourEditTarget::Stroke, false, {0, 0, 0, 255}},
+        {colour::ColourEditTarget::Fill, false, {255, 255, 255, 255}}};
     apply_colour(fc, state, "Black and White", changes);
   }
-  icons::paint_option_icon(painter, ui::ScreenRect::from_center_size(centre(0), {12.8f, 12.8f}), icons::OptionIcon::BlackAndWhite,
-                           0, ink);
+  icons::paint_option_icon(painter, ui::ScreenRect::from_center_size(centre(0), {12.8f, 12.8f}),
+                           icons::OptionIcon::BlackAndWhite, 0, ink);
   const colour::TargetColour current = target_colour_of(fc, state.target);
-  const auto none_reason = current.nullable ? std::nullopt : std::optional<std::string_view>(no_colour_reason);
+  const auto none_reason =
+      current.nullable ? std::nullopt : std::optional<std::string_view>(no_colour_reason);
   if (small_button(ctx, centre(1), 1, "No Color", none_reason).clicked) {
     const colour::ColourChange change{state.target, true, current.colour};
     apply_colour(fc, state, target_label(state.target), std::span(&change, 1));
   }
   {
     const ui::Vec2 c = centre(1);
-    painter.rect_filled(ui::ScreenRect::from_center_size(c, {11.2f, 11.2f}), ui::Rounding::same(3), Color::white);
-    painter.line_segment({c.x - 3.6f, c.y + 4.1f}, {c.x + 3.6f, c.y - 4.1f}, ui::Stroke{1.5f, Color::from_rgb(214, 40, 40)});
+    painter.rect_filled(ui::ScreenRect::from_center_size(c, {11.2f, 11.2f}), ui::Rounding::same(3),
+                        Color::white);
+    painter.line_segment({c.x - 3.6f, c.y + 4.1f}, {c.x + 3.6f, c.y - 4.1f},
+                         ui::Stroke{1.5f, Color::from_rgb(214, 40, 40)});
   }
   if (small_button(ctx, centre(2), 2, "Swap Colors", std::nullopt).clicked) {
     const colour::TargetColour fill = target_colour_of(fc, colour::ColourEditTarget::Fill);
     const colour::TargetColour stroke = target_colour_of(fc, colour::ColourEditTarget::Stroke);
-    const colour::ColourChange changes[] = {{colour::ColourEditTarget::Fill, !stroke.has_colour, stroke.colour},
-                                    {colour::ColourEditTarget::Stroke, !fill.has_colour, fill.colour}};
+    const colour::ColourChange changes[] = {
+        {colour::ColourEditTarget::Fill, !stroke.has_colour, stroke.colour},
+        {colour::ColourEditTarget::Stroke, !fill.has_colour, fill.colour}};
     apply_colour(fc, state, "Swap Colors", changes);
   }
-  icons::paint_option_icon(painter, ui::ScreenRect::from_center_size(centre(2), {12.8f, 12.8f}), icons::OptionIcon::SwapColours,
-                           0, ink);
+  icons::paint_option_icon(painter, ui::ScreenRect::from_center_size(centre(2), {12.8f, 12.8f}),
+                           icons::OptionIcon::SwapColours, 0, ink);
 
   // The mixer follows the target's colour whenever it changes elsewhere, and keeps the hue of
   // greys and black while the user drags through them.
   const colour::TargetColour mixed = target_colour_of(fc, t0);
   const ui::Id record_id = ui::make_id("classic_colour_mixer", static_cast<std::uint64_t>(t0));
   const ui::Id channel_id = ui::make_id("classic_colour_bar");
-  colour::PickerColour record = ctx.memory().get<colour::PickerColour>(record_id).value_or(picker_state_of(mixed.colour));
+  colour::PickerColour record =
+      ctx.memory().get<colour::PickerColour>(record_id).value_or(picker_state_of(mixed.colour));
   if (record.r != mixed.colour.r || record.g != mixed.colour.g || record.b != mixed.colour.b) {
     colour::picker_from_bytes(record, mixed.colour.r, mixed.colour.g, mixed.colour.b);
   }
-  auto channel = static_cast<colour::PickerChannel>(std::min<std::uint8_t>(ctx.memory().get<std::uint8_t>(channel_id).value_or(0), 5));
+  auto channel = static_cast<colour::PickerChannel>(
+      std::min<std::uint8_t>(ctx.memory().get<std::uint8_t>(channel_id).value_or(0), 5));
   std::uint8_t alpha = mixed.colour.a;
-  const bool changed = colour_picker(ctx, ui::make_id("classic_colour_picker"), o.x, o.y + mixer_top, record, channel, &alpha,
-                                     ui::make_id("classic_colour_hex"));
+  const bool changed =
+      colour_picker(ctx, ui::make_id("classic_colour_picker"), o.x, o.y + mixer_top, record,
+                    channel, &alpha, ui::make_id("classic_colour_hex"));
   ctx.memory().insert(record_id, record);
   ctx.memory().insert(channel_id, static_cast<std::uint8_t>(channel));
   if (changed) {
     const colour::ColourChange change{t0, false, {record.r, record.g, record.b, alpha}};
     apply_colour(fc, state, target_label(t0), std::span(&change, 1));
   }
-  if (add_to_swatches_button(ctx, add_button.translate(o)).clicked) add_swatch(fc, state, {record.r, record.g, record.b, alpha});
+  if (add_to_swatches_button(ctx, add_button.translate(o)).clicked)
+    add_swatch(fc, state, {record.r, record.g, record.b, alpha});
 }
 
 }  // namespace
@@ -214,37 +230,42 @@ void colour_panels_state_set(ui::Context& ctx, const ColourPanelsState& state) {
   ctx.memory().insert(ui::make_id(state_key), state);
 }
 
-std::string_view target_label(colour::ColourEditTarget target) { return target == colour::ColourEditTarget::Stroke ? "Stroke" : "Fill"; }
+std::string_view target_label(colour::ColourEditTarget target) {
+  return target == colour::ColourEditTarget::Stroke ? "Stroke" : "Fill";
+}
 
 std::optional<colour::ColourEditContext> colour_targets_of(const feature::FeatureContext& fc) {
   if (fc.session == nullptr) return std::nullopt;
   return colour::colour_targets(*fc.session, fc.prefs != nullptr && fc.prefs->auto_keyframe);
 }
 
-colour::TargetColour target_colour_of(const feature::FeatureContext& fc, colour::ColourEditTarget target) {
+colour::TargetColour target_colour_of(const feature::FeatureContext& fc,
+                                      colour::ColourEditTarget target) {
   const prefs::Prefs defaults;
   const prefs::Prefs& prefs = fc.prefs != nullptr ? *fc.prefs : defaults;
   const tools::ToolKind tool = fc.tools != nullptr ? fc.tools->tool : tools::ToolKind::Selection;
   return colour::target_colour(colour_targets_of(fc), target, prefs, tool);
 }
 
-void apply_colour(const feature::FeatureContext& fc, const ColourPanelsState& state, std::string_view label,
-                  std::span<const colour::ColourChange> changes) {
+void apply_colour(const feature::FeatureContext& fc, const ColourPanelsState& state,
+                  std::string_view label, std::span<const colour::ColourChange> changes) {
   const auto targets = colour_targets_of(fc);
   if (!targets) {
-    fc.out.edit_prefs([edits = std::vector<colour::ColourChange>(changes.begin(), changes.end())](prefs::Prefs& p) {
-      colour::apply_tool_colours(p, edits);
-    });
+    fc.out.edit_prefs([edits = std::vector<colour::ColourChange>(changes.begin(), changes.end())](
+                          prefs::Prefs& p) { colour::apply_tool_colours(p, edits); });
     return;
   }
-  const double width = fc.prefs != nullptr ? fc.prefs->shape_stroke_width : prefs::Prefs{}.shape_stroke_width;
-  if (auto command = colour::colour_apply_command(label, changes, *targets, state.press_count, width)) {
+  const double width =
+      fc.prefs != nullptr ? fc.prefs->shape_stroke_width : prefs::Prefs{}.shape_stroke_width;
+  if (auto command =
+          colour::colour_apply_command(label, changes, *targets, state.press_count, width)) {
     fc.out.panel_edit(std::move(command->command), std::move(command->merge_key));
   }
 }
 
 void add_swatch(const feature::FeatureContext& fc, ColourPanelsState& state, core::Rgba8 colour) {
-  std::vector<core::Rgba8> own = fc.prefs != nullptr ? fc.prefs->own_swatches : std::vector<core::Rgba8>{};
+  std::vector<core::Rgba8> own =
+      fc.prefs != nullptr ? fc.prefs->own_swatches : std::vector<core::Rgba8>{};
   const colour::SwatchAddOutcome outcome = colour::add_own_swatch(own, colour);
   if (const auto* refused = std::get_if<colour::SwatchRefused>(&outcome)) {
     fc.out.notice(refused->level, refused->text);
@@ -259,7 +280,8 @@ void classic_colour_panel(const feature::FeatureContext& fc) {
   ui::Context& ctx = fc.ui;
   ColourPanelsState state = colour_panels_state(ctx);
   const ui::Vec2 room = widgets::available_size();
-  if (classic::begin_classic_scroll_area(ctx, ui::make_id("classic_color_panel"), {std::max(room.x, 1.0f), std::max(room.y, 1.0f)})) {
+  if (classic::begin_classic_scroll_area(ctx, ui::make_id("classic_color_panel"),
+                                         {std::max(room.x, 1.0f), std::max(room.y, 1.0f)})) {
     colour_panel_body(fc, state);
   }
   classic::end_classic_scroll_area();
@@ -277,18 +299,23 @@ void swatches_panel_show(const feature::FeatureContext& fc) {
   const ui::Vec2 o = widgets::cursor_screen_pos();
   const ui::Vec2 room = widgets::available_size();
   const float x1 = o.x + room.x, y1 = o.y + room.y;
-  const float grid_h = static_cast<float>(colour::swatch_rows(own.size())) * swatch_cell_points + grid_extra;
+  const float grid_h =
+      static_cast<float>(colour::swatch_rows(own.size())) * swatch_cell_points + grid_extra;
   const float top = o.y + panel_top;
   const float bottom = std::max(y1 - buttons_strip, top + grid_h + 2);
   widgets::reserve_space({room.x, bottom + buttons_strip - o.y});
   const ui::Painter painter = ui::Painter::current(ctx);
-  painter.rect({{o.x + panel_side, top}, {x1 - panel_side, bottom}}, ui::Rounding::same(3), by_theme(dark, 0x2f2f2f, 0xf4f4f4),
+  painter.rect({{o.x + panel_side, top}, {x1 - panel_side, bottom}}, ui::Rounding::same(3),
+               by_theme(dark, 0x2f2f2f, 0xf4f4f4),
                ui::Stroke{1, by_theme(dark, 0x525252, 0xbebebe)}, ui::StrokeKind::Inside);
   const bool open = swatch_folder_open(ctx, folder);
-  const ui::ScreenRect grid{{o.x + panel_side, top}, {x1 - panel_side, top + (open ? grid_h : closed_grid)}};
-  const std::optional<std::size_t> selected =
-      state.own_picked && state.picked_index < own.size() ? std::optional(state.picked_index) : std::nullopt;
-  const colour::SwatchPick pick = swatch_grid(ctx, grid, folder, own, swatch_cell_points, selected, false);
+  const ui::ScreenRect grid{{o.x + panel_side, top},
+                            {x1 - panel_side, top + (open ? grid_h : closed_grid)}};
+  const std::optional<std::size_t> selected = state.own_picked && state.picked_index < own.size()
+                                                  ? std::optional(state.picked_index)
+                                                  : std::nullopt;
+  const colour::SwatchPick pick =
+      swatch_grid(ctx, grid, folder, own, swatch_cell_points, selected, false);
   painter.line_segment({o.x + 6.6f, grid.max.y + 1}, {x1 - 6.6f, grid.max.y + 1},
                        ui::Stroke{1.6f, by_theme(dark, 0x1e1e1e, 0xcdcdcd)});
   std::optional<core::Rgba8> picked;
@@ -307,22 +334,30 @@ void swatches_panel_show(const feature::FeatureContext& fc) {
   }
 
   const float y = bottom + button_row;
-  const std::string add_hover = "Add the " + std::string(target_label(state.target)) + " color to Swatches";
+  const std::string add_hover =
+      "Add the " + std::string(target_label(state.target)) + " color to Swatches";
   widgets::set_cursor_screen_pos({x1 - button_x[0] - 12, y - 10});
-  if (swatch_icon_button(ctx, {icons::OptionIcon::NewItem, 0, "Add Swatch", add_hover, std::nullopt}).clicked) {
+  if (swatch_icon_button(ctx,
+                         {icons::OptionIcon::NewItem, 0, "Add Swatch", add_hover, std::nullopt})
+          .clicked) {
     add_swatch(fc, state, target_colour_of(fc, state.target).colour);
   }
   const bool own_selected = selected.has_value();
   widgets::set_cursor_screen_pos({x1 - button_x[1] - 12, y - 10});
-  const auto reason = own_selected ? std::nullopt
-                                   : std::optional<std::string_view>("Press one of the colours you added first; the default swatches stay");
-  if (swatch_icon_button(ctx, {icons::OptionIcon::Bin, 0, "Delete Swatch", "Delete the swatch you pressed", reason}).clicked &&
+  const auto reason =
+      own_selected ? std::nullopt
+                   : std::optional<std::string_view>(
+                         "Press one of the colours you added first; the default swatches stay");
+  if (swatch_icon_button(ctx, {icons::OptionIcon::Bin, 0, "Delete Swatch",
+                               "Delete the swatch you pressed", reason})
+          .clicked &&
       own_selected) {
     const std::size_t index = *selected;
     state.own_picked = false;
     state.picked_index = 0;
     fc.out.edit_prefs([index](prefs::Prefs& p) {
-      if (index < p.own_swatches.size()) p.own_swatches.erase(p.own_swatches.begin() + static_cast<std::ptrdiff_t>(index));
+      if (index < p.own_swatches.size())
+        p.own_swatches.erase(p.own_swatches.begin() + static_cast<std::ptrdiff_t>(index));
     });
   }
   widgets::set_cursor_screen_pos({o.x, bottom + buttons_strip});

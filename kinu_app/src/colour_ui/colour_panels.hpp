@@ -32,12 +32,13 @@ std::string_view target_label(colour::ColourEditTarget target);
 
 // The active session's targets and the current tool, as the panels read them.
 std::optional<colour::ColourEditContext> colour_targets_of(const feature::FeatureContext& fc);
-colour::TargetColour target_colour_of(const feature::FeatureContext& fc, colour::ColourEditTarget target);
+colour::TargetColour target_colour_of(const feature::FeatureContext& fc,
+                                      colour::ColourEditTarget target);
 
 // Recolours the targeted paths (merge key "colour_{label}_{presses}_{ids}") or sets the tool
 // colours.
-void apply_colour(const feature::FeatureContext& fc, const ColourPanelsState& state, std::string_view label,
-                  std::span<const colour::ColourChange> changes);
+void apply_colour(const feature::FeatureContext& fc, const ColourPanelsState& state,
+                  std::string_view label, std::span<const colour::ColourChange> changes);
 // Adds the colour to the own swatches, or posts why not; an added swatch becomes the pressed one.
 void add_swatch(const feature::FeatureContext& fc, ColourPanelsState& state, core::Rgba8 colour);
 

@@ -54,8 +54,8 @@ void refresh_picker_state(widgets::PickerState& p, core::Rgba8 c) {
   colour::picker_from_bytes(p, c.r, c.g, c.b);
 }
 
-ui::Response colour_panel_scope(ui::Context& ctx, const ui::AreaOptions& area, ColourPanelInputs& in,
-                                const ColourPanelParts& parts) {
+ui::Response colour_panel_scope(ui::Context& ctx, const ui::AreaOptions& area,
+                                ColourPanelInputs& in, const ColourPanelParts& parts) {
   ui::begin_area(ctx, area);
   const ui::ScreenRect R = widgets::reserve_space(in.size);
   const ui::Painter painter = ui::Painter::current(ctx).with_clip_rect(ctx.screen_rect());
@@ -68,11 +68,13 @@ ui::Response colour_panel_scope(ui::Context& ctx, const ui::AreaOptions& area, C
   if (parts.tools_row && parts.tools_row(ctx, R, in.target, in.record)) in.changed = true;
 
   const std::size_t own_count = in.own_swatches ? in.own_swatches->size() : 0;
-  const ui::ScreenRect grid{{R.min.x + grid_left, R.min.y + grid_top},
-                            {R.max.x - grid_right, R.min.y + grid_top + swatch_grid_height(in.folder_open, own_count)}};
+  const ui::ScreenRect grid{
+      {R.min.x + grid_left, R.min.y + grid_top},
+      {R.max.x - grid_right, R.min.y + grid_top + swatch_grid_height(in.folder_open, own_count)}};
   if (parts.swatch_grid) {
     static const widgets::SwatchList none;
-    const SwatchPick picked = parts.swatch_grid(ctx, grid, in.folder, in.own_swatches ? *in.own_swatches : none, swatch_cell);
+    const SwatchPick picked = parts.swatch_grid(
+        ctx, grid, in.folder, in.own_swatches ? *in.own_swatches : none, swatch_cell);
     std::optional<core::Rgba8> colour;
     if (const auto* own = std::get_if<swatch::Own>(&picked)) {
       if (own->index < own_count) colour = (*in.own_swatches)[own->index];
@@ -87,8 +89,8 @@ ui::Response colour_panel_scope(ui::Context& ctx, const ui::AreaOptions& area, C
 
   if (in.record.picker_shown && parts.colour_picker) {
     refresh_picker_state(in.record.picker, in.target.colour);
-    if (parts.colour_picker(ctx, in.button.with("colour_picker"), R.min.x, grid.max.y + picker_gap, in.record.picker,
-                            in.record.bar_channel)) {
+    if (parts.colour_picker(ctx, in.button.with("colour_picker"), R.min.x, grid.max.y + picker_gap,
+                            in.record.picker, in.record.bar_channel)) {
       if (apply_picker_colour(in.target, in.record.picker)) in.changed = true;
     }
   }

@@ -37,26 +37,29 @@ using SwatchPick = kinu::app::colour::SwatchPick;
 struct ColourPanelParts {
   // The alpha, "No color", eyedropper and picker row over the panel rectangle; true when it
   // changed the colour.
-  std::function<bool(ui::Context&, ui::ScreenRect panel, ColourTarget&, widgets::ColourPopupRecord&)> tools_row;
+  std::function<bool(ui::Context&, ui::ScreenRect panel, ColourTarget&,
+                     widgets::ColourPopupRecord&)>
+      tools_row;
   // The default swatches and the own swatches (rows of 21) with the given cell size.
-  std::function<SwatchPick(ui::Context&, ui::ScreenRect rect, ui::Id folder, const widgets::SwatchList& own,
-                           float cell)>
+  std::function<SwatchPick(ui::Context&, ui::ScreenRect rect, ui::Id folder,
+                           const widgets::SwatchList& own, float cell)>
       swatch_grid;
   // The picker at (left, top); true when the colour changed, which its state's bytes then hold.
-  std::function<bool(ui::Context&, ui::Id id, float left, float top, widgets::PickerState&, std::uint8_t& bar_channel)>
+  std::function<bool(ui::Context&, ui::Id id, float left, float top, widgets::PickerState&,
+                     std::uint8_t& bar_channel)>
       colour_picker;
 };
 
 struct ColourPanelInputs {
-  ui::Vec2 size;                  // what the popup allots
-  bool& changed;                  // set on a change, never cleared
+  ui::Vec2 size;  // what the popup allots
+  bool& changed;  // set on a change, never cleared
   ColourTarget target;
   widgets::ColourPopupRecord& record;
   std::shared_ptr<const widgets::SwatchList> own_swatches;
   bool folder_open = true;
   ui::Id folder;
-  bool& close;                    // set when a swatch was picked
-  ui::Id button;                  // the colour button that opened the popup
+  bool& close;    // set when a swatch was picked
+  ui::Id button;  // the colour button that opened the popup
 };
 
 inline constexpr std::size_t swatches_per_row = colour::swatch_columns;
@@ -75,7 +78,7 @@ bool apply_picker_colour(ColourTarget& target, const widgets::PickerState& picke
 // keeps the hue, black also the saturation.
 void refresh_picker_state(widgets::PickerState& picker, core::Rgba8 colour);
 
-ui::Response colour_panel_scope(ui::Context& ctx, const ui::AreaOptions& area, ColourPanelInputs& in,
-                                const ColourPanelParts& parts);
+ui::Response colour_panel_scope(ui::Context& ctx, const ui::AreaOptions& area,
+                                ColourPanelInputs& in, const ColourPanelParts& parts);
 
 }  // namespace kinu::app::colour_ui

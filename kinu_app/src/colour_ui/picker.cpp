@@ -80,16 +80,18 @@ std::string hex_digits(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   return text;
 }
 
-std::optional<std::string> hex_colour_field(ui::Context& ctx, ui::Id id, std::string_view current, HexLook look) {
+std::optional<std::string> hex_colour_field(ui::Context& ctx, ui::Id id, std::string_view current,
+                                            HexLook look) {
   std::string text = classic::hex_field_edit_text(ctx, id, current);
-  const ui::Response r = look.height ? classic::text_field_frame(ctx, text, look.width, *look.height, id)
-                                     : classic::hex_field_layout(ctx, id, text, look.width);
+  const ui::Response r = look.height
+                             ? classic::text_field_frame(ctx, text, look.width, *look.height, id)
+                             : classic::hex_field_layout(ctx, id, text, look.width);
   widgets::set_accessible_label(ctx, r, "Hex");
   return classic::hex_field_text_buffer(ctx, r, id, text, current);
 }
 
-bool colour_picker(ui::Context& ctx, ui::Id id, float left, float top, colour::PickerColour& colour, colour::PickerChannel& channel,
-                   std::uint8_t* alpha, ui::Id hex_id) {
+bool colour_picker(ui::Context& ctx, ui::Id id, float left, float top, colour::PickerColour& colour,
+                   colour::PickerChannel& channel, std::uint8_t* alpha, ui::Id hex_id) {
   const ui::Vec2 origin{left, top};
   const bool dark = ctx.style().visuals.dark_mode;
   const Color frame = by_theme(dark, 0x161616, 0x969696);
@@ -115,10 +117,14 @@ bool colour_picker(ui::Context& ctx, ui::Id id, float left, float top, colour::P
   for (std::uint32_t i = 0; i <= square_steps; ++i) {
     for (std::uint32_t j = 0; j <= square_steps; ++j) {
       colour::PickerColour v = colour;
-      colour::colour_channel_set(v, bar_axes.x, static_cast<float>(j) / static_cast<float>(square_steps));
-      colour::colour_channel_set(v, bar_axes.y, 1.0f - static_cast<float>(i) / static_cast<float>(square_steps));
-      mesh.vertices.push_back({{square_inner.min.x + square_inner.width() * static_cast<float>(j) / static_cast<float>(square_steps),
-                                square_inner.min.y + square_inner.height() * static_cast<float>(i) / static_cast<float>(square_steps)},
+      colour::colour_channel_set(v, bar_axes.x,
+                                 static_cast<float>(j) / static_cast<float>(square_steps));
+      colour::colour_channel_set(v, bar_axes.y,
+                                 1.0f - static_cast<float>(i) / static_cast<float>(square_steps));
+      mesh.vertices.push_back({{square_inner.min.x + square_inner.width() * static_cast<float>(j) /
+                                                         static_cast<float>(square_steps),
+                                square_inner.min.y + square_inner.height() * static_cast<float>(i) /
+                                                         static_cast<float>(square_steps)},
                                {},
                                opaque(v)});
     }
@@ -126,12 +132,16 @@ bool colour_picker(ui::Context& ctx, ui::Id id, float left, float top, colour::P
   for (std::uint32_t i = 0; i < square_steps; ++i) {
     for (std::uint32_t j = 0; j < square_steps; ++j) {
       const std::uint32_t k = (square_steps + 1) * i + j;
-      mesh.indices.insert(mesh.indices.end(), {k, k + 1, k + square_steps + 1, k + 1, k + square_steps + 2, k + square_steps + 1});
+      mesh.indices.insert(mesh.indices.end(), {k, k + 1, k + square_steps + 1, k + 1,
+                                               k + square_steps + 2, k + square_steps + 1});
     }
   }
   painter.mesh(mesh);
-  const ui::Vec2 marker{square_inner.min.x + square_inner.width() * colour::picker_channel_position(colour, bar_axes.x),
-                        square_inner.max.y - square_inner.height() * colour::picker_channel_position(colour, bar_axes.y)};
+  const ui::Vec2 marker{
+      square_inner.min.x +
+          square_inner.width() * colour::picker_channel_position(colour, bar_axes.x),
+      square_inner.max.y -
+          square_inner.height() * colour::picker_channel_position(colour, bar_axes.y)};
   painter.circle_stroke(marker, 5.6f, ui::Stroke{1.2f, Color::gray(20)});
   painter.circle_stroke(marker, 4.4f, ui::Stroke{1.4f, Color::white});
   painter.circle_stroke(marker, 3.2f, ui::Stroke{1.0f, Color::gray(20)});
@@ -139,7 +149,8 @@ bool colour_picker(ui::Context& ctx, ui::Id id, float left, float top, colour::P
   // The bar.
   const ui::ScreenRect bar = at(bar_rect, origin);
   const ui::ScreenRect bar_inner = bar.expand(-inner_inset);
-  const ui::ScreenRect bar_sense{{bar.min.x - bar_sense_widening, bar.min.y}, {bar.max.x + bar_sense_widening, bar.max.y}};
+  const ui::ScreenRect bar_sense{{bar.min.x - bar_sense_widening, bar.min.y},
+                                 {bar.max.x + bar_sense_widening, bar.max.y}};
   const ui::Response br = ui::interact(ctx, bar_sense, id.with("bar"), ui::Sense::click_and_drag());
   widgets::widget_info_color_bar(ctx, br);
   if (const auto uv = pressed_at(br, bar_inner)) {
@@ -159,18 +170,23 @@ bool colour_picker(ui::Context& ctx, ui::Id id, float left, float top, colour::P
       v.value = 1;
     }
     colour::colour_channel_set(v, channel, t);
-    const float y = bar_inner.min.y + bar_inner.height() * static_cast<float>(i) / static_cast<float>(bar_steps);
+    const float y = bar_inner.min.y +
+                    bar_inner.height() * static_cast<float>(i) / static_cast<float>(bar_steps);
     strip.vertices.push_back({{bar_inner.min.x, y}, {}, opaque(v)});
     strip.vertices.push_back({{bar_inner.max.x, y}, {}, opaque(v)});
   }
   for (std::uint32_t i = 0; i < bar_steps; ++i) {
-    strip.indices.insert(strip.indices.end(), {2 * i, 2 * i + 1, 2 * i + 2, 2 * i + 1, 2 * i + 3, 2 * i + 2});
+    strip.indices.insert(strip.indices.end(),
+                         {2 * i, 2 * i + 1, 2 * i + 2, 2 * i + 1, 2 * i + 3, 2 * i + 2});
   }
   painter.mesh(strip);
-  const float bar_y = bar_inner.max.y - bar_inner.height() * colour::picker_channel_position(colour, channel);
+  const float bar_y =
+      bar_inner.max.y - bar_inner.height() * colour::picker_channel_position(colour, channel);
   const Color arrow = by_theme(dark, 0x1c1c1c, 0x3c3c3c);
-  const ui::Vec2 left_arrow[] = {{bar.min.x - 0.8f, bar_y}, {bar.min.x - 6.4f, bar_y - 4}, {bar.min.x - 6.4f, bar_y + 4}};
-  const ui::Vec2 right_arrow[] = {{bar.max.x + 0.8f, bar_y}, {bar.max.x + 6.4f, bar_y + 4}, {bar.max.x + 6.4f, bar_y - 4}};
+  const ui::Vec2 left_arrow[] = {
+      {bar.min.x - 0.8f, bar_y}, {bar.min.x - 6.4f, bar_y - 4}, {bar.min.x - 6.4f, bar_y + 4}};
+  const ui::Vec2 right_arrow[] = {
+      {bar.max.x + 0.8f, bar_y}, {bar.max.x + 6.4f, bar_y + 4}, {bar.max.x + 6.4f, bar_y - 4}};
   painter.polygon(left_arrow, arrow, {});
   painter.polygon(right_arrow, arrow, {});
 
@@ -189,7 +205,8 @@ bool colour_picker(ui::Context& ctx, ui::Id id, float left, float top, colour::P
     double value = channel_shown_value(colour, row.channel);
     const double before = value;
     widgets::set_cursor_screen_pos({left + field_left, c - row_half});
-    const ui::Response f = channel_value_field(ctx, id.with("field").with(std::uint64_t{k}), row.channel, value);
+    const ui::Response f =
+        channel_value_field(ctx, id.with("field").with(std::uint64_t{k}), row.channel, value);
     if (f.changed && value != before) {
       channel_value_store(colour, row.channel, value);
       changed = true;
@@ -209,9 +226,11 @@ bool colour_picker(ui::Context& ctx, ui::Id id, float left, float top, colour::P
     const Color ink = ctx.style().visuals.text_color();
     const ui::FontId font = ctx.style().text_style(ui::TextStyle::Body);
     painter.text(origin + hash_at, ui::Align2::left_center(), "#", font, ink);
-    if (const auto typed = picker_hex_field(ctx, hex_id, hex_digits(colour.r, colour.g, colour.b), at(hex_rect, origin))) {
+    if (const auto typed = picker_hex_field(ctx, hex_id, hex_digits(colour.r, colour.g, colour.b),
+                                            at(hex_rect, origin))) {
       if (const auto rgb = colour::parse_colour_text(*typed)) {
-        if (rgb->r != colour.r || rgb->g != colour.g || rgb->b != colour.b) colour::picker_from_bytes(colour, rgb->r, rgb->g, rgb->b);
+        if (rgb->r != colour.r || rgb->g != colour.g || rgb->b != colour.b)
+          colour::picker_from_bytes(colour, rgb->r, rgb->g, rgb->b);
         changed = true;
       }
     }
@@ -221,8 +240,11 @@ bool colour_picker(ui::Context& ctx, ui::Id id, float left, float top, colour::P
     if (*alpha == 255) {
       painter.rect_filled(inside, {}, opaque(colour));
     } else {
-      classic::paint_checkerboard(painter, inside, by_theme(dark, 0xc4c4c4, 0xaaaaaa), ctx.style().visuals.panel_fill);
-      if (*alpha > 0) painter.rect_filled(inside, {}, classic::premultiplied({colour.r, colour.g, colour.b, *alpha}));
+      classic::paint_checkerboard(painter, inside, by_theme(dark, 0xc4c4c4, 0xaaaaaa),
+                                  ctx.style().visuals.panel_fill);
+      if (*alpha > 0)
+        painter.rect_filled(inside, {},
+                            classic::premultiplied({colour.r, colour.g, colour.b, *alpha}));
     }
   }
   widgets::set_cursor_screen_pos(restore);

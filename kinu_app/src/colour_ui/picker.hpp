@@ -25,14 +25,15 @@ struct HexLook {
 // The field at the layout's cursor, named "Hex". The typed text stays in the field's own buffer
 // while it has the focus; the text is returned once, in the frame the focus leaves without
 // Escape, when it differs from `current`.
-std::optional<std::string> hex_colour_field(ui::Context& ctx, ui::Id id, std::string_view current, HexLook look);
+std::optional<std::string> hex_colour_field(ui::Context& ctx, ui::Id id, std::string_view current,
+                                            HexLook look);
 
 // The text of the bytes: six upper-case hexadecimal digits.
 std::string hex_digits(std::uint8_t r, std::uint8_t g, std::uint8_t b);
 
 // Draws the picker with its top-left corner at (left, top); true when the user changed the
 // colour or the alpha in this frame (a change of the bar's channel alone is none).
-bool colour_picker(ui::Context& ctx, ui::Id id, float left, float top, colour::PickerColour& colour, colour::PickerChannel& channel,
-                   std::uint8_t* alpha, ui::Id hex_id);
+bool colour_picker(ui::Context& ctx, ui::Id id, float left, float top, colour::PickerColour& colour,
+                   colour::PickerChannel& channel, std::uint8_t* alpha, ui::Id hex_id);
 
 }  // namespace kinu::app::colour_ui

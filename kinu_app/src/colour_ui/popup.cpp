@@ -56,10 +56,12 @@ std::string_view folder_word(const PopupPlace& where) {
 
 ui::Vec2 colour_popup_size(bool folder_open, std::size_t own_swatches, bool picker_open) {
   const float swatches = swatch_grid_height(folder_open, own_swatches);
-  return {popup_width, tools_row_height + swatches + bottom_margin + (picker_open ? picker_height : 0.0f)};
+  return {popup_width,
+          tools_row_height + swatches + bottom_margin + (picker_open ? picker_height : 0.0f)};
 }
 
-ui::Vec2 colour_popup_position(const PopupPlace& where, ui::ScreenRect button, ui::Vec2 size, ui::ScreenRect window) {
+ui::Vec2 colour_popup_position(const PopupPlace& where, ui::ScreenRect button, ui::Vec2 size,
+                               ui::ScreenRect window) {
   ui::Vec2 pos;
   if (const auto* at = std::get_if<place::At>(&where)) {
     pos = {at->point.x, at->point.y - size.y};
@@ -78,7 +80,8 @@ widgets::PickerState picker_state_of(core::Rgba8 colour) {
   return state;
 }
 
-bool colour_shield(ui::Context& ctx, const ui::Response& button, const PopupPlace& where, ColourBinding binding) {
+bool colour_shield(ui::Context& ctx, const ui::Response& button, const PopupPlace& where,
+                   ColourBinding binding) {
   std::optional<widgets::ColourPopupRecord> record = widgets::colour_popup_get(ctx);
   if (!colour_popup_owned_by(ctx, button.id)) {
     if (widgets::colour_popup_open(ctx)) return false;
@@ -102,14 +105,17 @@ bool colour_shield(ui::Context& ctx, const ui::Response& button, const PopupPlac
   shield.order = ui::Order::Foreground;
   shield.fixed_pos = ctx.screen_rect().min;
   shield.fixed_size = ctx.screen_rect().size();
-  const widgets::ShieldResponses shielded = widgets::colour_shield_scope(ctx, shield, ctx.screen_rect());
+  const widgets::ShieldResponses shielded =
+      widgets::colour_shield_scope(ctx, shield, ctx.screen_rect());
   const bool armed = record->eyedropper_armed != 0 || widgets::colour_outside_picks_get(ctx);
   if (armed && (shielded.claim.hovered || shielded.claim.pointer_down_on)) {
-    widgets::pointer_everywhere_set(ctx, widgets::PointerRequest::of(widgets::PointerKind::Dropper));
+    widgets::pointer_everywhere_set(ctx,
+                                    widgets::PointerRequest::of(widgets::PointerKind::Dropper));
   }
   if (std::holds_alternative<std::monostate>(record->pending)) {
     if (const auto press = primary_press(ctx)) {
-      const ui::AreaLayer shield_layer{ui::Order::Foreground, ui::make_id(widgets::colour_shield_area)};
+      const ui::AreaLayer shield_layer{ui::Order::Foreground,
+                                       ui::make_id(widgets::colour_shield_area)};
       if (ctx.areas().layer_at(*press) == shield_layer) {
         if (!armed) {
           widgets::colour_popup_replace(ctx, std::nullopt);
@@ -123,47 +129,54 @@ bool colour_shield(ui::Context& ctx, const ui::Response& button, const PopupPlac
   const auto own = widgets::own_swatches_get(ctx);
   const ui::Id folder = swatch_folder_id(folder_word(where));
   const bool folder_open = swatch_folder_open(ctx, folder);
-  const ui::Vec2 size = colour_popup_size(folder_open, own ? own->size() : 0, record->picker_shown != 0);
+  const ui::Vec2 size =
+      colour_popup_size(folder_open, own ? own->size() : 0, record->picker_shown != 0);
   ui::AreaOptions popup;
   popup.id = std::string(widgets::colour_popup_area);
   popup.order = ui::Order::Foreground;
   popup.fixed_pos = colour_popup_position(where, button.rect, size, ctx.screen_rect());
 
   ColourPanelParts parts;
-  parts.tools_row = [&binding](ui::Context& c, ui::ScreenRect panel, ColourTarget& target, widgets::ColourPopupRecord& r) {
+  parts.tools_row = [&binding](ui::Context& c, ui::ScreenRect panel, ColourTarget& target,
+                               widgets::ColourPopupRecord& r) {
     ColourBinding row{target.colour, target.colour_set, binding.label, binding.show_alpha};
     return colour_tools_row(c, panel.min, row, r);
   };
-  parts.swatch_grid = [](ui::Context& c, ui::ScreenRect rect, ui::Id folder_id, const widgets::SwatchList& list, float cell) {
+  parts.swatch_grid = [](ui::Context& c, ui::ScreenRect rect, ui::Id folder_id,
+                         const widgets::SwatchList& list, float cell) {
     return swatch_grid(c, rect, folder_id, list, cell, std::nullopt, true);
   };
-  parts.colour_picker = [](ui::Context& c, ui::Id id, float left, float top, widgets::PickerState& state,
-                           std::uint8_t& bar_channel) {
+  parts.colour_picker = [](ui::Context& c, ui::Id id, float left, float top,
+                           widgets::PickerState& state, std::uint8_t& bar_channel) {
     auto channel = static_cast<colour::PickerChannel>(std::min<std::uint8_t>(bar_channel, 5));
     const bool changed = colour_picker(c, id, left, top, state, channel, nullptr, {});
     bar_channel = static_cast<std::uint8_t>(channel);
     return changed;
   };
   bool changed = false, close = false;
-  ColourPanelInputs in{size,     changed, ColourTarget{binding.colour, binding.enabled}, *record, own, folder_open, folder,
-                       close,    button.id};
+  ColourPanelInputs in{size,    changed, ColourTarget{binding.colour, binding.enabled},
+                       *record, own,     folder_open,
+                       folder,  close,   button.id};
   colour_panel_scope(ctx, popup, in, parts);
   if (close) record.reset();
   widgets::colour_popup_replace(ctx, std::move(record));
   return changed;
 }
 
-void colour_popup_frame(ui::Context& ctx, bool colour_outside_picks, std::span<const core::Rgba8> own_swatches) {
+void colour_popup_frame(ui::Context& ctx, bool colour_outside_picks,
+                        std::span<const core::Rgba8> own_swatches) {
   widgets::colour_popup_frame_step(ctx, own_swatches, colour_outside_picks);
 }
 
-bool colour_popup_owned_by(ui::Context& ctx, ui::Id button) { return widgets::colour_popup_open_for(ctx, button); }
+bool colour_popup_owned_by(ui::Context& ctx, ui::Id button) {
+  return widgets::colour_popup_open_for(ctx, button);
+}
 
 bool colour_popup_is_open(ui::Context& ctx) { return widgets::colour_popup_open(ctx); }
 
 classic::ColourPopup classic_colour_popup(PopupPlace where, std::string label, bool show_alpha) {
-  return [where, label = std::move(label), show_alpha](ui::Context& ctx, const ui::Response& swatch, core::Rgba8& colour,
-                                                       bool* use_colour) {
+  return [where, label = std::move(label), show_alpha](ui::Context& ctx, const ui::Response& swatch,
+                                                       core::Rgba8& colour, bool* use_colour) {
     return colour_shield(ctx, swatch, where, ColourBinding{colour, use_colour, label, show_alpha});
   };
 }

@@ -49,22 +49,27 @@ core::Rgba8 window_pixel_colour(core::Rgba8 p) {
   return {unit_byte(p.r * k + 0.5f), unit_byte(p.g * k + 0.5f), unit_byte(p.b * k + 0.5f), 255};
 }
 
-std::optional<core::Rgba8> window_colour_at(const ui::WindowImage& image, float x, float y, float scale) {
+std::optional<core::Rgba8> window_colour_at(const ui::WindowImage& image, float x, float y,
+                                            float scale) {
   const float fx = std::floor(x * scale), fy = std::floor(y * scale);
   const double px = fx > 0 ? fx : 0.0, py = fy > 0 ? fy : 0.0;
   if (!(px < image.width) || !(py < image.height)) return std::nullopt;
-  const std::size_t at = (static_cast<std::size_t>(py) * image.width + static_cast<std::size_t>(px)) * 4;
+  const std::size_t at =
+      (static_cast<std::size_t>(py) * image.width + static_cast<std::size_t>(px)) * 4;
   if (at + 3 >= image.rgba.size()) return std::nullopt;
-  return window_pixel_colour({image.rgba[at], image.rgba[at + 1], image.rgba[at + 2], image.rgba[at + 3]});
+  return window_pixel_colour(
+      {image.rgba[at], image.rgba[at + 1], image.rgba[at + 2], image.rgba[at + 3]});
 }
 
-std::optional<CanvasPickPixel> canvas_pick_pixel(ui::ScreenRect canvas, ui::Vec2 point, float scale) {
+std::optional<CanvasPickPixel> canvas_pick_pixel(ui::ScreenRect canvas, ui::Vec2 point,
+                                                 float scale) {
   CanvasPickPixel out;
   out.width = picture_side(canvas.width(), scale);
   out.height = picture_side(canvas.height(), scale);
   const double px = std::floor(static_cast<double>(point.x - canvas.min.x) * scale);
   const double py = std::floor(static_cast<double>(point.y - canvas.min.y) * scale);
-  if (!(px >= 0) || !(py >= 0) || px >= static_cast<double>(out.width) || py >= static_cast<double>(out.height)) {
+  if (!(px >= 0) || !(py >= 0) || px >= static_cast<double>(out.width) ||
+      py >= static_cast<double>(out.height)) {
     return std::nullopt;
   }
   out.x = static_cast<std::uint32_t>(px);
@@ -81,7 +86,8 @@ void screen_colour_pick(ui::Context& ctx, const CanvasPicture& canvas) {
       widgets::pick::Finished done = failed();
       const auto rect = doc::last_canvas_rect();
       const auto pixel = rect ? canvas_pick_pixel(*rect, asked->pos, scale) : std::nullopt;
-      const auto picture = pixel && canvas ? canvas(pixel->width, pixel->height, scale) : std::nullopt;
+      const auto picture =
+          pixel && canvas ? canvas(pixel->width, pixel->height, scale) : std::nullopt;
       if (picture && pixel->x < picture->width() && pixel->y < picture->height()) {
         done = {true, canvas_pixel_colour(picture->pixel(pixel->x, pixel->y))};
       }

@@ -21,7 +21,8 @@ bool canvas_point_pickable(ui::Context& ctx, ui::Vec2 point);
 
 // The stage picture of `width` × `height` pixels at `scale` pixels per point, as the canvas
 // shows it; none when it cannot be rendered.
-using CanvasPicture = std::function<std::optional<render::Pixmap>(std::uint64_t width, std::uint64_t height, float scale)>;
+using CanvasPicture = std::function<std::optional<render::Pixmap>(
+    std::uint64_t width, std::uint64_t height, float scale)>;
 
 // One step of a requested pick, once per frame after the panels are drawn; the popup takes the
 // finished pick in its next frame.
@@ -35,7 +36,8 @@ core::Rgba8 canvas_pixel_colour(core::Rgba8 premultiplied);
 // The straight colour of a window picture's pixel, opaque.
 core::Rgba8 window_pixel_colour(core::Rgba8 premultiplied);
 // The window picture's colour at (x, y) points with `scale` pixels per point; none outside it.
-std::optional<core::Rgba8> window_colour_at(const ui::WindowImage& image, float x, float y, float scale);
+std::optional<core::Rgba8> window_colour_at(const ui::WindowImage& image, float x, float y,
+                                            float scale);
 
 // The canvas picture's size and the pixel under (x, y) for a canvas rectangle; none outside it.
 struct CanvasPickPixel {
@@ -43,6 +45,7 @@ struct CanvasPickPixel {
   std::uint32_t x = 0, y = 0;
   bool operator==(const CanvasPickPixel&) const = default;
 };
-std::optional<CanvasPickPixel> canvas_pick_pixel(ui::ScreenRect canvas, ui::Vec2 point, float scale);
+std::optional<CanvasPickPixel> canvas_pick_pixel(ui::ScreenRect canvas, ui::Vec2 point,
+                                                 float scale);
 
 }  // namespace kinu::app::colour_ui

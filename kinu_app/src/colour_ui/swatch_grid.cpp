@@ -41,7 +41,8 @@ void paint_cell(const ui::Painter& painter, ui::ScreenRect chip, core::Rgba8 col
   painter.rect_filled(chip, {}, premultiplied(colour));
 }
 
-std::optional<core::Rgba8> cell_colour(std::size_t column, std::size_t row, std::span<const core::Rgba8> own) {
+std::optional<core::Rgba8> cell_colour(std::size_t column, std::size_t row,
+                                       std::span<const core::Rgba8> own) {
   if (row < colour::default_swatch_rows) return colour::default_swatch(column, row);
   const std::size_t index = colour::swatch_columns * (row - colour::default_swatch_rows) + column;
   if (index < own.size()) return own[index];
@@ -50,37 +51,43 @@ std::optional<core::Rgba8> cell_colour(std::size_t column, std::size_t row, std:
 
 }  // namespace
 
-bool swatch_folder_open(ui::Context& ctx, ui::Id folder) { return ctx.memory().get<bool>(folder).value_or(true); }
+bool swatch_folder_open(ui::Context& ctx, ui::Id folder) {
+  return ctx.memory().get<bool>(folder).value_or(true);
+}
 
-ui::Id swatch_folder_id(std::string_view word) { return ui::make_id("velmora_swatch_folder_open", word); }
+ui::Id swatch_folder_id(std::string_view word) {
+  return ui::make_id("velmora_swatch_folder_open", word);
+}
 
 ui::Color chip_checker_colour(bool dark) { return by_theme(dark, 0xc4c4c4, 0xaaaaaa); }
 
-void paint_swatch_chip(const ui::Painter& painter, ui::ScreenRect rect, core::Rgba8 colour, bool has_colour, float rounding,
-                       ui::Color checker) {
+void paint_swatch_chip(const ui::Painter& painter, ui::ScreenRect rect, core::Rgba8 colour,
+                       bool has_colour, float rounding, ui::Color checker) {
   if (!has_colour) {
     painter.rect_filled(rect, ui::Rounding::same(3), Color::white);
     painter.line_segment({rect.min.x + 2, rect.max.y - 1.5f}, {rect.max.x - 2, rect.min.y + 1.5f},
                          ui::Stroke{1.5f, no_colour_line});
     return;
   }
-  const ui::Rounding corner = ui::Rounding::from_points(std::clamp(std::round(rounding), 0.0f, 255.0f));
+  const ui::Rounding corner =
+      ui::Rounding::from_points(std::clamp(std::round(rounding), 0.0f, 255.0f));
   if (colour.a < 255) classic::paint_checkerboard(painter, rect, checker, dark_checker_square);
   painter.rect_filled(rect, corner, premultiplied(colour));
 }
 
-colour::SwatchPick swatch_grid(ui::Context& ctx, ui::ScreenRect rect, ui::Id folder, std::span<const core::Rgba8> own, float cell,
-                       std::optional<std::size_t> selected_own, bool background) {
+colour::SwatchPick swatch_grid(ui::Context& ctx, ui::ScreenRect rect, ui::Id folder,
+                               std::span<const core::Rgba8> own, float cell,
+                               std::optional<std::size_t> selected_own, bool background) {
   const bool dark = ctx.style().visuals.dark_mode;
   const ui::Painter painter = ui::Painter::current(ctx);
   if (background) {
-    painter.rect(rect, {}, by_theme(dark, 0x2f2f2f, 0xf4f4f4), ui::Stroke{1, by_theme(dark, 0x525252, 0xbebebe)},
-                 ui::StrokeKind::Inside);
+    painter.rect(rect, {}, by_theme(dark, 0x2f2f2f, 0xf4f4f4),
+                 ui::Stroke{1, by_theme(dark, 0x525252, 0xbebebe)}, ui::StrokeKind::Inside);
   }
   const ui::Vec2 o = rect.min;
   bool open = swatch_folder_open(ctx, folder);
-  const ui::Response row = ui::interact(ctx, ui::ScreenRect{o, {rect.max.x, o.y + header_height}}, folder.with("row"),
-                                        ui::Sense::clicks());
+  const ui::Response row = ui::interact(ctx, ui::ScreenRect{o, {rect.max.x, o.y + header_height}},
+                                        folder.with("row"), ui::Sense::clicks());
   widgets::widget_info_default_swatches_folder(ctx, row, open);
   if (row.clicked) {
     open = !open;
@@ -89,17 +96,18 @@ colour::SwatchPick swatch_grid(ui::Context& ctx, ui::ScreenRect rect, ui::Id fol
   widgets::request_cursor_near_edge(ctx, row, o.x + arrow_at.x);
   const Color fg = ctx.style().visuals.widgets.noninteractive.fg_stroke.color;
   classic::section_arrow(painter, o + arrow_at, open ? 1.0f : 0.0f, fg);
-  icons::paint_small_icon(painter, folder_icon.translate(o), open ? icons::SmallIcon::FolderOpen : icons::SmallIcon::FolderClosed,
-                          fg);
-  painter.text(o + header_text_at, ui::Align2::left_center(), "Default Swatches", ctx.style().text_style(ui::TextStyle::Body),
-               ctx.style().visuals.text_color());
+  icons::paint_small_icon(painter, folder_icon.translate(o),
+                          open ? icons::SmallIcon::FolderOpen : icons::SmallIcon::FolderClosed, fg);
+  painter.text(o + header_text_at, ui::Align2::left_center(), "Default Swatches",
+               ctx.style().text_style(ui::TextStyle::Body), ctx.style().visuals.text_color());
   if (!open) return {};
 
   const std::size_t rows = colour::swatch_rows(own.size());
   const float grid_width = static_cast<float>(colour::swatch_columns) * cell;
   const float inset = std::clamp(rect.width() - grid_width - inset_slack, inset_min, inset_max);
   const ui::Vec2 origin{o.x + inset, o.y + well_top};
-  const ui::ScreenRect well = ui::ScreenRect::from_min_size(origin, {grid_width, static_cast<float>(rows) * cell});
+  const ui::ScreenRect well =
+      ui::ScreenRect::from_min_size(origin, {grid_width, static_cast<float>(rows) * cell});
   const ui::Response r = ui::interact(ctx, well, folder.with("well"), ui::Sense::clicks());
   widgets::widget_info_default_swatches(ctx, r);
   painter.rect_filled(well.expand(chip_gap), {}, Color::black);
@@ -108,25 +116,33 @@ colour::SwatchPick swatch_grid(ui::Context& ctx, ui::ScreenRect rect, ui::Id fol
       const auto colour = cell_colour(col, row_i, own);
       if (!colour) continue;
       const ui::ScreenRect square = ui::ScreenRect::from_min_size(
-          {origin.x + static_cast<float>(col) * cell, origin.y + static_cast<float>(row_i) * cell}, {cell, cell});
+          {origin.x + static_cast<float>(col) * cell, origin.y + static_cast<float>(row_i) * cell},
+          {cell, cell});
       paint_cell(painter, square.expand(-chip_gap), *colour, dark);
     }
   }
   const auto square_of = [&](std::size_t index) {
     const std::size_t row_i = colour::default_swatch_rows + index / colour::swatch_columns;
     return ui::ScreenRect::from_min_size(
-        {origin.x + static_cast<float>(index % colour::swatch_columns) * cell, origin.y + static_cast<float>(row_i) * cell}, {cell, cell});
+        {origin.x + static_cast<float>(index % colour::swatch_columns) * cell,
+         origin.y + static_cast<float>(row_i) * cell},
+        {cell, cell});
   };
   if (selected_own && *selected_own < own.size()) {
-    painter.rect_stroke(square_of(*selected_own), {}, ui::Stroke{selected_outline, Color::white}, ui::StrokeKind::Outside);
+    painter.rect_stroke(square_of(*selected_own), {}, ui::Stroke{selected_outline, Color::white},
+                        ui::StrokeKind::Outside);
   }
   if (r.hovered && r.interact_pointer_pos) {
     const ui::Vec2 p = *r.interact_pointer_pos;
-    const colour::SwatchPick under = colour::swatch_at(p.x - origin.x, p.y - origin.y, cell, own.size());
+    const colour::SwatchPick under =
+        colour::swatch_at(p.x - origin.x, p.y - origin.y, cell, own.size());
     if (!std::holds_alternative<std::monostate>(under)) {
-      const float cx = std::floor((p.x - origin.x) / cell), cy = std::floor((p.y - origin.y) / cell);
-      const ui::ScreenRect square = ui::ScreenRect::from_min_size({origin.x + cx * cell, origin.y + cy * cell}, {cell, cell});
-      painter.rect_stroke(square.expand(-chip_gap), {}, ui::Stroke{hover_outline, Color::white}, ui::StrokeKind::Inside);
+      const float cx = std::floor((p.x - origin.x) / cell),
+                  cy = std::floor((p.y - origin.y) / cell);
+      const ui::ScreenRect square =
+          ui::ScreenRect::from_min_size({origin.x + cx * cell, origin.y + cy * cell}, {cell, cell});
+      painter.rect_stroke(square.expand(-chip_gap), {}, ui::Stroke{hover_outline, Color::white},
+                          ui::StrokeKind::Inside);
       widgets::pointer_asked_set(ctx, widgets::PointerRequest::of(widgets::PointerKind::Dropper));
     }
   }

@@ -23,14 +23,15 @@ bool swatch_folder_open(ui::Context& ctx, ui::Id folder);
 ui::Id swatch_folder_id(std::string_view word);
 
 // The header row and, open, the well of `cell`-point cells. Reports the cell pressed.
-colour::SwatchPick swatch_grid(ui::Context& ctx, ui::ScreenRect rect, ui::Id folder, std::span<const core::Rgba8> own, float cell,
-                       std::optional<std::size_t> selected_own, bool background);
+colour::SwatchPick swatch_grid(ui::Context& ctx, ui::ScreenRect rect, ui::Id folder,
+                               std::span<const core::Rgba8> own, float cell,
+                               std::optional<std::size_t> selected_own, bool background);
 
 // The checker colour of the chips: (196, 196, 196) dark, (170, 170, 170) light.
 ui::Color chip_checker_colour(bool dark);
 // One chip: the colour (translucent over a checkerboard) at the corner radius, or, without a
 // colour, white crossed by a red line.
-void paint_swatch_chip(const ui::Painter& painter, ui::ScreenRect rect, core::Rgba8 colour, bool has_colour, float rounding,
-                       ui::Color checker);
+void paint_swatch_chip(const ui::Painter& painter, ui::ScreenRect rect, core::Rgba8 colour,
+                       bool has_colour, float rounding, ui::Color checker);
 
 }  // namespace kinu::app::colour_ui

@@ -39,16 +39,20 @@ struct ToggleLook {
   Color active, hovered;
 };
 
-ToggleLook toggle_look(bool dark) { return {by_theme(dark, 0x555555, 0xcecece), by_theme(dark, 0x3e3e3e, 0xe2e2e2)}; }
-
-ui::Response toggle(ui::Context& ctx, ui::Vec2 centre, ui::Id id) {
-  return ui::interact(ctx, ui::ScreenRect::from_center_size(centre, {toggle_side, toggle_side}), id, ui::Sense::clicks());
+ToggleLook toggle_look(bool dark) {
+  return {by_theme(dark, 0x555555, 0xcecece), by_theme(dark, 0x3e3e3e, 0xe2e2e2)};
 }
 
-void toggle_background(const ui::Painter& painter, ui::Vec2 c, float half, bool on, bool hovered, ToggleLook look) {
+ui::Response toggle(ui::Context& ctx, ui::Vec2 centre, ui::Id id) {
+  return ui::interact(ctx, ui::ScreenRect::from_center_size(centre, {toggle_side, toggle_side}), id,
+                      ui::Sense::clicks());
+}
+
+void toggle_background(const ui::Painter& painter, ui::Vec2 c, float half, bool on, bool hovered,
+                       ToggleLook look) {
   if (!on && !hovered) return;
-  painter.rect_filled(ui::ScreenRect::from_center_size(c, {2 * half, 2 * half}), ui::Rounding::same(3),
-                      on ? look.active : look.hovered);
+  painter.rect_filled(ui::ScreenRect::from_center_size(c, {2 * half, 2 * half}),
+                      ui::Rounding::same(3), on ? look.active : look.hovered);
 }
 
 }  // namespace
@@ -56,7 +60,8 @@ void toggle_background(const ui::Painter& painter, ui::Vec2 c, float half, bool 
 bool apply_hex_text(ColourBinding& binding, std::string_view text) {
   const auto rgb = colour::parse_colour_text(text);
   if (!rgb) return false;
-  bool changed = rgb->r != binding.colour.r || rgb->g != binding.colour.g || rgb->b != binding.colour.b;
+  bool changed =
+      rgb->r != binding.colour.r || rgb->g != binding.colour.g || rgb->b != binding.colour.b;
   binding.colour.r = rgb->r;
   binding.colour.g = rgb->g;
   binding.colour.b = rgb->b;
@@ -67,7 +72,8 @@ bool apply_hex_text(ColourBinding& binding, std::string_view text) {
   return changed;
 }
 
-bool colour_tools_row(ui::Context& ctx, ui::Vec2 origin, ColourBinding& binding, widgets::ColourPopupRecord& popup) {
+bool colour_tools_row(ui::Context& ctx, ui::Vec2 origin, ColourBinding& binding,
+                      widgets::ColourPopupRecord& popup) {
   const bool dark = ctx.style().visuals.dark_mode;
   const ToggleLook look = toggle_look(dark);
   const ui::Painter painter = ui::Painter::current(ctx);
@@ -75,7 +81,8 @@ bool colour_tools_row(ui::Context& ctx, ui::Vec2 origin, ColourBinding& binding,
   const bool enabled = binding.enabled == nullptr || *binding.enabled;
   bool changed = false;
 
-  paint_swatch_chip(painter, chip_rect.translate(origin), binding.colour, enabled, 2.4f, chip_checker_colour(dark));
+  paint_swatch_chip(painter, chip_rect.translate(origin), binding.colour, enabled, 2.4f,
+                    chip_checker_colour(dark));
 
   const ui::Vec2 restore = widgets::cursor_screen_pos();
   widgets::set_cursor_screen_pos(origin + hex_at);
@@ -103,8 +110,10 @@ bool colour_tools_row(ui::Context& ctx, ui::Vec2 origin, ColourBinding& binding,
     const ui::Response r = toggle(ctx, c, popup.button.with("none"));
     widgets::widget_info_no_color_toggle(ctx, r, binding.label, enabled);
     toggle_background(painter, c, 8.8f, !enabled, r.hovered, look);
-    painter.rect_filled(ui::ScreenRect::from_center_size(c, {11.2f, 11.2f}), ui::Rounding::same(3), Color::white);
-    painter.line_segment({c.x - 3.6f, c.y + 4.1f}, {c.x + 3.6f, c.y - 4.1f}, ui::Stroke{1.5f, Color::from_rgb(214, 40, 40)});
+    painter.rect_filled(ui::ScreenRect::from_center_size(c, {11.2f, 11.2f}), ui::Rounding::same(3),
+                        Color::white);
+    painter.line_segment({c.x - 3.6f, c.y + 4.1f}, {c.x + 3.6f, c.y - 4.1f},
+                         ui::Stroke{1.5f, Color::from_rgb(214, 40, 40)});
     widgets::hover_text(ctx, r, enabled ? "No color" : "No color (chosen)");
     if (r.clicked) {
       *binding.enabled = !*binding.enabled;
@@ -118,7 +127,8 @@ bool colour_tools_row(ui::Context& ctx, ui::Vec2 origin, ColourBinding& binding,
     const bool armed = popup.eyedropper_armed != 0;
     widgets::widget_info_eyedropper(ctx, r, armed);
     toggle_background(painter, c, 9.8f, armed, r.hovered, look);
-    icons::paint_tool_picture(painter, ui::ScreenRect::from_center_size(c, {14.8f, 14.8f}), tools::ToolPicture::Eyedropper, ink);
+    icons::paint_tool_picture(painter, ui::ScreenRect::from_center_size(c, {14.8f, 14.8f}),
+                              tools::ToolPicture::Eyedropper, ink);
     widgets::hover_text(ctx, r, "Eyedropper: click anywhere outside the popup to take that color");
     if (r.clicked) popup.eyedropper_armed = armed ? 0 : 1;
   }
@@ -133,10 +143,11 @@ bool colour_tools_row(ui::Context& ctx, ui::Vec2 origin, ColourBinding& binding,
       const float a0 = 2 * std::numbers::pi_v<float> * static_cast<float>(i) / wheel_wedges;
       const float a1 = 2 * std::numbers::pi_v<float> * static_cast<float>(i + 1) / wheel_wedges;
       const float am = (a0 + a1) / 2;
-      const ui::Vec2 wedge[] = {c,
-                                {c.x + wheel_radius * std::cos(a0), c.y + wheel_radius * std::sin(a0)},
-                                {c.x + wheel_radius * std::cos(am), c.y + wheel_radius * std::sin(am)},
-                                {c.x + wheel_radius * std::cos(a1), c.y + wheel_radius * std::sin(a1)}};
+      const ui::Vec2 wedge[] = {
+          c,
+          {c.x + wheel_radius * std::cos(a0), c.y + wheel_radius * std::sin(a0)},
+          {c.x + wheel_radius * std::cos(am), c.y + wheel_radius * std::sin(am)},
+          {c.x + wheel_radius * std::cos(a1), c.y + wheel_radius * std::sin(a1)}};
       const colour::Rgb8 rgb = colour::hsv_to_rgb8(30.0f * static_cast<float>(i), 1, 1);
       painter.polygon(wedge, Color::from_rgb(rgb.r, rgb.g, rgb.b), {});
     }

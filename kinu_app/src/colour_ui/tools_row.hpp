@@ -11,7 +11,8 @@ namespace kinu::app::colour_ui {
 
 // True when the colour, its alpha or its enabled flag changed; the toggles of the eyedropper
 // and the picker flip the record's flags and are no change.
-bool colour_tools_row(ui::Context& ctx, ui::Vec2 origin, ColourBinding& binding, widgets::ColourPopupRecord& popup);
+bool colour_tools_row(ui::Context& ctx, ui::Vec2 origin, ColourBinding& binding,
+                      widgets::ColourPopupRecord& popup);
 
 // A committed hexadecimal text into the binding: red, green and blue from a text that parses
 // (alpha kept), turning the enabled flag on; true when that changed anything.

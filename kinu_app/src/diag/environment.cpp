@@ -19,8 +19,8 @@ json::Value display_json(const ui::MonitorInfo& m) {
   json::Value d{json::Value::Object{}};
   d.insert("device", core::lossy_utf8(m.device_name));
   const auto& r = m.monitor_rect;
-  d.insert("rect", json::Value(json::Value::Array{json::Value(r.left), json::Value(r.top), json::Value(r.right),
-                                                  json::Value(r.bottom)}));
+  d.insert("rect", json::Value(json::Value::Array{json::Value(r.left), json::Value(r.top),
+                                                  json::Value(r.right), json::Value(r.bottom)}));
   d.insert("scale", prefs::field_value(static_cast<double>(m.scale)));
   d.insert("primary", m.primary);
   return d;
@@ -48,7 +48,8 @@ json::Value diag_environment(const prefs::Prefs& prefs, const EnvironmentInputs&
     struct stat st {};
     if (::stat(inputs.exe->c_str(), &st) == 0) {
       exe_bytes = json::Value(static_cast<std::uint64_t>(st.st_size));
-      if (st.st_mtim.tv_sec >= 0) exe_modified = json::Value(static_cast<std::uint64_t>(st.st_mtim.tv_sec));
+      if (st.st_mtim.tv_sec >= 0)
+        exe_modified = json::Value(static_cast<std::uint64_t>(st.st_mtim.tv_sec));
     }
   }
   env.insert("exe", std::move(exe));

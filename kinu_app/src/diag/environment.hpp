@@ -28,6 +28,7 @@ EnvironmentInputs current_environment_inputs(double pixels_per_point);
 core::json::Value diag_environment(const prefs::Prefs& prefs, const EnvironmentInputs& inputs);
 
 // {"doc", "name", "fp"} of each session, in order.
-std::vector<core::json::Value> bug_report_project_summary(const std::vector<doc::DocSession>& sessions);
+std::vector<core::json::Value> bug_report_project_summary(
+    const std::vector<doc::DocSession>& sessions);
 
 }  // namespace kinu::app::diag

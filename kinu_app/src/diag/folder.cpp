@@ -27,7 +27,9 @@ std::uint64_t size_or_zero(const fs::path& path) {
 // A decimal number that fits 32 bits: digits only, at least one, an optional leading '+'.
 bool part_number(std::string_view rest) {
   if (!rest.empty() && rest.front() == '+') rest.remove_prefix(1);
-  if (rest.empty() || !std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
+  if (rest.empty() ||
+      !std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return false;
   std::uint32_t n = 0;
   const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), n);
   return ec == std::errc() && end == rest.data() + rest.size();
@@ -51,8 +53,8 @@ std::vector<fs::path> recordings_collect(const fs::path& folder) {
   for (const fs::directory_iterator end; it != end; it.increment(ec)) {
     if (ec) break;
     const std::string name = it->path().filename().string();
-    if (!core::valid_utf8(name) || name.size() < recording_prefix.size() || !name.starts_with(recording_prefix) ||
-        !name.ends_with(recording_suffix)) {
+    if (!core::valid_utf8(name) || name.size() < recording_prefix.size() ||
+        !name.starts_with(recording_prefix) || !name.ends_with(recording_suffix)) {
       continue;
     }
     found.push_back(it->path());
@@ -74,7 +76,8 @@ std::string recording_session_of(const fs::path& path) {
   if (dot != std::string_view::npos && dot != 0 && name != "..") stem = stem.substr(0, dot);
   if (!core::valid_utf8(stem)) return {};
   const auto part = stem.rfind("-part");
-  if (part != std::string_view::npos && part_number(stem.substr(part + 5))) return std::string(stem.substr(0, part));
+  if (part != std::string_view::npos && part_number(stem.substr(part + 5)))
+    return std::string(stem.substr(0, part));
   return std::string(stem);
 }
 
@@ -94,7 +97,8 @@ bool is_recording_file_of(const fs::path& path, std::string_view session) {
   return rest == recording_suffix || rest.starts_with("-part");
 }
 
-std::vector<fs::path> recording_entries_collect(const std::vector<fs::path>& paths, std::string_view session) {
+std::vector<fs::path> recording_entries_collect(const std::vector<fs::path>& paths,
+                                                std::string_view session) {
   // Without a running recording nothing is held back.
   if (session.empty()) return paths;
   std::vector<fs::path> kept;
@@ -105,7 +109,8 @@ std::vector<fs::path> recording_entries_collect(const std::vector<fs::path>& pat
 }
 
 std::vector<fs::path> list_deletable_recordings(const fs::path& folder) {
-  return recording_entries_collect(list_recordings(folder), diag_current_session().value_or(std::string()));
+  return recording_entries_collect(list_recordings(folder),
+                                   diag_current_session().value_or(std::string()));
 }
 
 std::vector<std::string> bug_report_entries_collect(const std::vector<fs::path>& paths) {

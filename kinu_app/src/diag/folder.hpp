@@ -31,12 +31,13 @@ std::vector<std::string> recording_names_collect(const std::vector<std::filesyst
 // for byte. A path without a file name, or one that is not valid UTF-8, never is.
 bool is_recording_file_of(const std::filesystem::path& path, std::string_view session);
 // The paths that do not belong to `session`, in order; all of them for an empty session.
-std::vector<std::filesystem::path> recording_entries_collect(const std::vector<std::filesystem::path>& paths,
-                                                             std::string_view session);
+std::vector<std::filesystem::path> recording_entries_collect(
+    const std::vector<std::filesystem::path>& paths, std::string_view session);
 // The recordings the user may delete: all but those of the running recording.
 std::vector<std::filesystem::path> list_deletable_recordings(const std::filesystem::path& folder);
 // The file name of each path as text; a path without one is left out.
-std::vector<std::string> bug_report_entries_collect(const std::vector<std::filesystem::path>& paths);
+std::vector<std::string> bug_report_entries_collect(
+    const std::vector<std::filesystem::path>& paths);
 
 // Deletes whole sessions, oldest first, while the folder holds the budget or more; never `keep`.
 void prune_recordings(const std::filesystem::path& folder, std::string_view keep);

@@ -86,7 +86,9 @@ void on_fatal_signal(int sig) {
   ::raise(sig);
 }
 
-[[noreturn]] void throw_for_test() noexcept(false) { throw std::runtime_error("deliberate crash for testing"); }
+[[noreturn]] void throw_for_test() noexcept(false) {
+  throw std::runtime_error("deliberate crash for testing");
+}
 // An exception leaving a function that may not throw ends the process through the terminate
 // handler with the exception still current.
 void escape_noexcept() noexcept { throw_for_test(); }

@@ -201,9 +201,11 @@ std::size_t format_unsigned(std::uint64_t n, char* out) {
 
 }  // namespace
 
-fs::path recording_part_path(const fs::path& folder, std::string_view session, std::uint32_t parts) {
+fs::path recording_part_path(const fs::path& folder, std::string_view session,
+                             std::uint32_t parts) {
   if (parts == 0) return folder / (std::string(session) + ".jsonl");
-  return folder / (std::string(session) + "-part" + std::to_string(std::uint64_t{parts} + 1) + ".jsonl");
+  return folder /
+         (std::string(session) + "-part" + std::to_string(std::uint64_t{parts} + 1) + ".jsonl");
 }
 
 std::string format_utc_date_time(std::uint64_t unix_secs, char separator) {
@@ -220,10 +222,10 @@ std::string format_utc_date_time(std::uint64_t unix_secs, char separator) {
   const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
   const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
   char text[64];
-  std::snprintf(text, sizeof text, "%04lld-%02lld-%02lldT%02llu%c%02llu%c%02lluZ", static_cast<long long>(year),
-                static_cast<long long>(month), static_cast<long long>(day),
-                static_cast<unsigned long long>(day_secs / 3600), separator,
-                static_cast<unsigned long long>(day_secs / 60 % 60), separator,
+  std::snprintf(text, sizeof text, "%04lld-%02lld-%02lldT%02llu%c%02llu%c%02lluZ",
+                static_cast<long long>(year), static_cast<long long>(month),
+                static_cast<long long>(day), static_cast<unsigned long long>(day_secs / 3600),
+                separator, static_cast<unsigned long long>(day_secs / 60 % 60), separator,
                 static_cast<unsigned long long>(day_secs % 60));
   return text;
 }
@@ -240,8 +242,8 @@ std::expected<fs::path, io::IoError> diag_start(const fs::path& folder, json::Va
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec) return std::unexpected(io::IoError::system(ec));
-  const std::string session =
-      "session-" + format_utc_date_time(unix_now_secs(), '-') + "-" + std::to_string(static_cast<long long>(::getpid()));
+  const std::string session = "session-" + format_utc_date_time(unix_now_secs(), '-') + "-" +
+                              std::to_string(static_cast<long long>(::getpid()));
   const fs::path path = recording_part_path(folder, session, 0);
   auto fd = open_for_append(path);
   if (!fd) return std::unexpected(fd.error());
@@ -278,7 +280,8 @@ void diag_record(std::string_view event, json::Value payload) {
 void diag_flush() {
   std::lock_guard lock(recorder_lock);
   InsideRecorder inside;
-  if (recorder_slot != nullptr && !flush_buffer(*recorder_slot)) stop_with_message(disk_stop_message);
+  if (recorder_slot != nullptr && !flush_buffer(*recorder_slot))
+    stop_with_message(disk_stop_message);
 }
 
 void diag_finish() {
@@ -357,17 +360,19 @@ bool diag_record_signal_panic(const char* message) {
     put("\",\"seq\":");
     n += format_unsigned(r->seq++, line + n);
     put(",\"t\":");
-    const std::int64_t ms = std::max<std::int64_t>(0, (monotonic_ns() - r->started_mono_ns + 500'000) / 1'000'000);
+    const std::int64_t ms =
+        std::max<std::int64_t>(0, (monotonic_ns() - r->started_mono_ns + 500'000) / 1'000'000);
     n += format_unsigned(static_cast<std::uint64_t>(ms / 1000), line + n);
     line[n++] = '.';
     // The shortest text of a value rounded to 1/1000: trailing zeros dropped, one digit kept.
-    char frac[3] = {static_cast<char>('0' + ms % 1000 / 100), static_cast<char>('0' + ms % 100 / 10),
-                    static_cast<char>('0' + ms % 10)};
+    char frac[3] = {static_cast<char>('0' + ms % 1000 / 100),
+                    static_cast<char>('0' + ms % 100 / 10), static_cast<char>('0' + ms % 10)};
     std::size_t keep = 3;
     while (keep > 1 && frac[keep - 1] == '0') --keep;
     for (std::size_t i = 0; i < keep; ++i) line[n++] = frac[i];
     put("}\n");
-    written = write_fully(r->fd.get(), r->buffer.data(), r->buffered) && write_fully(r->fd.get(), line, n);
+    written = write_fully(r->fd.get(), r->buffer.data(), r->buffered) &&
+              write_fully(r->fd.get(), line, n);
     r->buffered = 0;
   }
   recorder_lock.unlock();
@@ -383,24 +388,27 @@ bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <
 bool is_ascii_alnum(char c) { return is_ascii_letter(c) || (c >= '0' && c <= '9'); }
 
 bool drive_at(std::string_view t, std::size_t p) {
-  return p + 2 < t.size() && is_ascii_letter(t[p]) && t[p + 1] == ':' && (t[p + 2] == '\\' || t[p + 2] == '/');
+  return p + 2 < t.size() && is_ascii_letter(t[p]) && t[p + 1] == ':' &&
+         (t[p + 2] == '\\' || t[p + 2] == '/');
 }
-bool unc_at(std::string_view t, std::size_t p) { return p + 1 < t.size() && t[p] == '\\' && t[p + 1] == '\\'; }
+bool unc_at(std::string_view t, std::size_t p) {
+  return p + 1 < t.size() && t[p] == '\\' && t[p + 1] == '\\';
+}
 // A path from the root: a '/' that starts the text or follows a space, quote or bracket, and
 // is followed by a name, so that "a/b" and a lone "/" stay as they are.
 bool posix_root_at(std::string_view t, std::size_t p) {
   if (t[p] != '/' || p + 1 >= t.size() || t[p + 1] == '/' || t[p + 1] == ' ') return false;
   if (p == 0) return true;
   const char before = t[p - 1];
-  return before == ' ' || before == '\'' || before == '"' || before == '(' || before == '[' || before == '=' ||
-         before == '\t';
+  return before == ' ' || before == '\'' || before == '"' || before == '(' || before == '[' ||
+         before == '=' || before == '\t';
 }
 
-double round_to(double v, double scale) {
-  return std::round(v * scale) / scale;
-}
+double round_to(double v, double scale) { return std::round(v * scale) / scale; }
 
-json::Value rounded_number(double v, double scale) { return prefs::field_value(round_to(v, scale)); }
+json::Value rounded_number(double v, double scale) {
+  return prefs::field_value(round_to(v, scale));
+}
 
 }  // namespace
 
@@ -411,7 +419,8 @@ std::string redact_paths(std::string_view text) {
     start = 0;
   } else {
     for (std::size_t p = 1; p < text.size(); ++p) {
-      if (unc_at(text, p) || (drive_at(text, p) && !is_ascii_alnum(text[p - 1])) || posix_root_at(text, p)) {
+      if (unc_at(text, p) || (drive_at(text, p) && !is_ascii_alnum(text[p - 1])) ||
+          posix_root_at(text, p)) {
         start = p;
         break;
       }
@@ -429,7 +438,8 @@ json::Value diag_point_json(double x, double y) {
 
 json::Value diag_affine_json(const core::Affine& t) {
   json::Value::Array values;
-  for (const double v : {t.a, t.b, t.c, t.d, t.tx, t.ty}) values.push_back(rounded_number(v, 1'000'000.0));
+  for (const double v : {t.a, t.b, t.c, t.d, t.tx, t.ty})
+    values.push_back(rounded_number(v, 1'000'000.0));
   return json::Value(std::move(values));
 }
 

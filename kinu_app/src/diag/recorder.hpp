@@ -44,7 +44,8 @@ std::optional<std::string> diag_current_session();
 std::optional<std::string> diag_take_stop_message();
 
 // The file of part `parts` + 1 of a session: `{session}.jsonl`, then `{session}-part2.jsonl` ...
-std::filesystem::path recording_part_path(const std::filesystem::path& folder, std::string_view session, std::uint32_t parts);
+std::filesystem::path recording_part_path(const std::filesystem::path& folder,
+                                          std::string_view session, std::uint32_t parts);
 
 // 1700000000 with '-' gives 2023-11-14T22-13-20Z.
 std::string format_utc_date_time(std::uint64_t unix_secs, char separator);
@@ -55,7 +56,9 @@ std::uint64_t unix_now_secs();
 class RecorderJournal final : public doc::JournalSink {
  public:
   bool is_recording() const override { return diag_is_recording(); }
-  void record(std::string_view kind, core::json::Value payload) override { diag_record(kind, std::move(payload)); }
+  void record(std::string_view kind, core::json::Value payload) override {
+    diag_record(kind, std::move(payload));
+  }
 };
 doc::JournalSink& recorder_journal();
 

@@ -23,7 +23,8 @@ ui::Response heading_line(ui::Context& ctx, std::string_view text) {
   const ui::FontId& font = ctx.style().text_style(ui::TextStyle::Heading);
   const ui::Vec2 size = ui::Painter::current(ctx).text_size(text, font);
   const ui::Response r = ui::allocate_exact_size(ctx, size, ui::Sense::hover());
-  ui::Painter::current(ctx).text(r.rect.min, ui::Align2::left_top(), text, font, ctx.style().visuals.widgets.active.fg_stroke.color);
+  ui::Painter::current(ctx).text(r.rect.min, ui::Align2::left_top(), text, font,
+                                 ctx.style().visuals.widgets.active.fg_stroke.color);
   widgets::widget_info_text_label(ctx, r, text);
   return r;
 }
@@ -40,15 +41,19 @@ void about_body(ui::Context& ctx) {
   heading_line(ctx, "Velmora Zizuvora");
   const std::string version = "2D Animation Studio, version " + std::string(diag::program_version);
   const ui::FontId& body = ctx.style().text_style(ui::TextStyle::Body);
-  const ui::Response line = ui::allocate_exact_size(ctx, ui::Painter::current(ctx).text_size(version, body), ui::Sense::hover());
-  ui::Painter::current(ctx).text(line.rect.min, ui::Align2::left_top(), version, body, ctx.style().visuals.text_color());
+  const ui::Response line = ui::allocate_exact_size(
+      ctx, ui::Painter::current(ctx).text_size(version, body), ui::Sense::hover());
+  ui::Painter::current(ctx).text(line.rect.min, ui::Align2::left_top(), version, body,
+                                 ctx.style().visuals.text_color());
   widgets::widget_info_text_label(ctx, line, version);
   const ui::ScreenRect block = widgets::end_group();
-  const float side = about_logo_side(widgets::cursor_screen_pos().y - top.y, ctx.style().spacing.item_spacing.y);
+  const float side =
+      about_logo_side(widgets::cursor_screen_pos().y - top.y, ctx.style().spacing.item_spacing.y);
   // The logo stands at the body's right edge, past the text.
   widgets::same_line(logo_gap);
   const ui::Response logo = ui::allocate_exact_size(ctx, {side, side}, ui::Sense::hover());
-  logo::paint_logo(ui::Painter::current(ctx), std::max(logo.rect.min.x, block.max.x + logo_gap), top.y, side);
+  logo::paint_logo(ui::Painter::current(ctx), std::max(logo.rect.min.x, block.max.x + logo_gap),
+                   top.y, side);
 }
 
 }  // namespace kinu::app::dialogs

@@ -24,15 +24,16 @@ struct PenDisplayReport {
   double render_ms = 0;
 };
 // The grid's rows as (label, value) in order.
-std::vector<std::pair<std::string, std::string>> pen_diagnostics_rows(const PenDisplayReport& report);
+std::vector<std::pair<std::string, std::string>> pen_diagnostics_rows(
+    const PenDisplayReport& report);
 // (n − 1) / (newest − oldest) over the last second's sample times when n > 2 and they span time.
 double pen_sample_rate(const std::vector<double>& times);
 void pen_diagnostics_body(ui::Context& ctx, const PenDisplayReport& report);
 
 enum class BugReportChoice : std::uint8_t { Export, Cancel };
 // `recordings` is the number of recording files the zip would hold.
-std::optional<BugReportChoice> bug_report_body(ui::Context& ctx, std::size_t recordings, bool& include_project,
-                                               bool& include_picture);
+std::optional<BugReportChoice> bug_report_body(ui::Context& ctx, std::size_t recordings,
+                                               bool& include_project, bool& include_picture);
 
 enum class DeleteChoice : std::uint8_t { Delete, Cancel };
 std::optional<DeleteChoice> delete_recordings_body(ui::Context& ctx, std::size_t deletable);

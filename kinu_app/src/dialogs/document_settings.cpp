@@ -18,13 +18,15 @@ constexpr std::uint32_t max_stage_side = 16384;
 
 }  // namespace
 
-std::vector<core::Command> document_settings_commands(const core::Stage& stage, const DocumentSettingsForm& form,
+std::vector<core::Command> document_settings_commands(const core::Stage& stage,
+                                                      const DocumentSettingsForm& form,
                                                       core::Fps parsed) {
   std::vector<core::Command> commands;
   if (form.width != stage.width || form.height != stage.height) {
     commands.emplace_back(core::Command::StageSetSize{form.width, form.height});
   }
-  if (form.background != stage.background) commands.emplace_back(core::Command::StageSetBackground{form.background});
+  if (form.background != stage.background)
+    commands.emplace_back(core::Command::StageSetBackground{form.background});
   if (parsed.num != stage.fps.num || parsed.den != stage.fps.den) {
     commands.emplace_back(core::Command::SetFps{parsed, form.scale_spans});
   }
@@ -41,14 +43,16 @@ bool document_settings_body(ui::Context& ctx, DocumentSettingsForm& form) {
     grid_label(ctx, "Frame rate", settings_label_column);
     dialog_text_field(ctx, "Frame rate", form.fps_text, ui::make_id("docset_fps"));
     grid_label(ctx, "", settings_label_column);
-    widgets::classic_checkbox(ctx, form.scale_spans, "Scale spans (keep animation timing in seconds)");
+    widgets::classic_checkbox(ctx, form.scale_spans,
+                              "Scale spans (keep animation timing in seconds)");
     grid_label(ctx, "Background", settings_label_column);
     widgets::toolkit_colour_button(ctx, ui::make_id("docset_background"), form.background);
   }
   text_line(ctx, "Audio clips always keep their position in time.");
   const auto parsed = core::parse_fps(form.fps_text);
   if (!parsed) text_line(ctx, parsed.error(), error_red);
-  const std::array<classic::DialogButton, 1> apply{{{.label = "Apply", .kind = 0, .enabled = parsed.has_value()}}};
+  const std::array<classic::DialogButton, 1> apply{
+      {{.label = "Apply", .kind = 0, .enabled = parsed.has_value()}}};
   return dialog_buttons(ctx, apply).has_value();
 }
 

@@ -58,7 +58,8 @@ std::string fixed(double v, int decimals) {
 }
 
 std::uint32_t rounded_side(double v) {
-  return static_cast<std::uint32_t>(std::clamp(std::round(v), 1.0, static_cast<double>(std::numeric_limits<std::uint32_t>::max())));
+  return static_cast<std::uint32_t>(std::clamp(
+      std::round(v), 1.0, static_cast<double>(std::numeric_limits<std::uint32_t>::max())));
 }
 
 std::pair<double, double> stage_sides(const core::Stage& stage) {
@@ -66,13 +67,15 @@ std::pair<double, double> stage_sides(const core::Stage& stage) {
 }
 
 // A number field over a double: the boxed Classic field, else the toolkit's drag field.
-ui::Response decimal_field(ui::Context& ctx, std::string_view name, double& v, double min, double max, std::string_view suffix) {
+ui::Response decimal_field(ui::Context& ctx, std::string_view name, double& v, double min,
+                           double max, std::string_view suffix) {
   ui::DragValue field = widgets::drag_value_suffixed(v, 1.0, suffix);
   field.range(min, max);
   field.max_decimals = 0;
   field.id = ui::make_id("export_field", name);
   const ui::Response r = widgets::is_classic_chrome_on(ctx)
-                             ? classic::dialog_number_box(ctx, std::move(field), dialog_field_size.x, dialog_field_size.y)
+                             ? classic::dialog_number_box(ctx, std::move(field),
+                                                          dialog_field_size.x, dialog_field_size.y)
                              : widgets::drag_field(ctx, std::move(field));
   widgets::set_accessible_label(ctx, r, name);
   return r;
@@ -84,8 +87,10 @@ void preview_picture(ui::Context& ctx, ExportState& s, const ExportContext& c) {
     const core::Fps fps = c.doc.stage.fps;
     const double elapsed = std::max(0.0, ctx.time() - s.playing->started_at);
     const double steps_f = std::floor(fps.num * elapsed / std::max<std::uint32_t>(fps.den, 1));
-    const std::uint64_t steps = steps_f >= 1.8e19 ? std::numeric_limits<std::uint64_t>::max() : static_cast<std::uint64_t>(steps_f);
-    const std::uint64_t offset = s.playing->start_frame < lo ? 0 : std::min(s.playing->start_frame, hi) - lo;
+    const std::uint64_t steps = steps_f >= 1.8e19 ? std::numeric_limits<std::uint64_t>::max()
+                                                  : static_cast<std::uint64_t>(steps_f);
+    const std::uint64_t offset =
+        s.playing->start_frame < lo ? 0 : std::min(s.playing->start_frame, hi) - lo;
     const std::uint64_t span = std::uint64_t{hi} - lo + 1;
     s.preview_frame = lo + static_cast<std::uint32_t>(((offset % span) + (steps % span)) % span);
     ctx.request_repaint();
@@ -97,21 +102,25 @@ void preview_picture(ui::Context& ctx, ExportState& s, const ExportContext& c) {
   const std::uint32_t ph = rounded_side(scale * h);
   const PreviewKey key{c.revision, s.preview_frame, pw, s.transparent, ph};
   if (!s.preview_texture.valid() || s.preview_key != key) {
-    if (!s.preview_cache) s.preview_cache = std::make_shared<render::RenderCache>(render::new_render_cache());
-    if (auto picture = io::render_export_frame(c.doc, *s.preview_cache, s.preview_frame - 1, s.transparent, scale)) {
+    if (!s.preview_cache)
+      s.preview_cache = std::make_shared<render::RenderCache>(render::new_render_cache());
+    if (auto picture = io::render_export_frame(c.doc, *s.preview_cache, s.preview_frame - 1,
+                                               s.transparent, scale)) {
       if (s.preview_texture.valid()) {
         s.preview_texture.set(picture->width, picture->height, picture->rgba);
       } else {
-        s.preview_texture = ctx.textures().load("export_preview", picture->width, picture->height, picture->rgba,
-                                                ui::TextureOptions{ui::TextureFilter::Linear, ui::TextureFilter::Linear});
+        s.preview_texture = ctx.textures().load(
+            "export_preview", picture->width, picture->height, picture->rgba,
+            ui::TextureOptions{ui::TextureFilter::Linear, ui::TextureFilter::Linear});
       }
     }
     s.preview_key = key;
   }
-  const float zoom = std::min({static_cast<float>(preview_max_width / pw), static_cast<float>(preview_max_height / ph),
-                               preview_max_zoom});
+  const float zoom = std::min({static_cast<float>(preview_max_width / pw),
+                               static_cast<float>(preview_max_height / ph), preview_max_zoom});
   const ui::Response r = ui::allocate_exact_size(ctx, {pw * zoom, ph * zoom}, ui::Sense::hover());
-  widgets::widget_info_export_preview(ctx, r, "Export preview, frame " + std::to_string(s.preview_frame));
+  widgets::widget_info_export_preview(ctx, r,
+                                      "Export preview, frame " + std::to_string(s.preview_frame));
   const ui::Painter painter = ui::Painter::current(ctx).with_clip_rect(r.rect);
   if (s.transparent) {
     const int cols = static_cast<int>(std::ceil(r.rect.width() / checker_cell));
@@ -120,12 +129,14 @@ void preview_picture(ui::Context& ctx, ExportState& s, const ExportContext& c) {
       for (int i = 0; i < cols; ++i) {
         const ui::Vec2 at{r.rect.min.x + i * checker_cell, r.rect.min.y + j * checker_cell};
         const std::uint8_t grey = (i + j) % 2 == 0 ? 205 : 245;
-        painter.rect_filled(ui::ScreenRect::from_min_size(at, {checker_cell, checker_cell}).intersect(r.rect), {},
-                            ui::Color::from_rgb(grey, grey, grey));
+        painter.rect_filled(
+            ui::ScreenRect::from_min_size(at, {checker_cell, checker_cell}).intersect(r.rect), {},
+            ui::Color::from_rgb(grey, grey, grey));
       }
     }
   }
-  if (s.preview_texture.valid()) painter.image(s.preview_texture, r.rect, {{0, 0}, {1, 1}}, ui::Color::white);
+  if (s.preview_texture.valid())
+    painter.image(s.preview_texture, r.rect, {{0, 0}, {1, 1}}, ui::Color::white);
 }
 
 void preview_controls(ui::Context& ctx, ExportState& s, const ExportContext& c) {
@@ -144,12 +155,16 @@ void preview_controls(ui::Context& ctx, ExportState& s, const ExportContext& c) 
   bool changed = false;
   if (widgets::is_classic_chrome_on(ctx)) {
     float v = static_cast<float>(frame);
-    if (classic::classic_slider(ctx, v, {static_cast<float>(lo), static_cast<float>(hi)}, classic_slider_width).changed) {
-      frame = static_cast<std::uint32_t>(std::clamp(std::round(static_cast<double>(v)), 0.0, 4294967295.0));
+    if (classic::classic_slider(ctx, v, {static_cast<float>(lo), static_cast<float>(hi)},
+                                classic_slider_width)
+            .changed) {
+      frame = static_cast<std::uint32_t>(
+          std::clamp(std::round(static_cast<double>(v)), 0.0, 4294967295.0));
       changed = true;
     }
     widgets::same_line();
-    changed |= dialog_whole_number(ctx, "Preview frame", frame, lo, hi, {}, classic_frame_field).changed;
+    changed |=
+        dialog_whole_number(ctx, "Preview frame", frame, lo, hi, {}, classic_frame_field).changed;
   } else {
     const ui::Response r = widgets::slider_body(ctx, frame, lo, hi, false);
     widgets::set_accessible_label(ctx, r, "Preview frame");
@@ -169,17 +184,21 @@ void frame_range_buttons(ui::Context& ctx, ExportState& s, const ExportContext& 
     s.to = c.length;
   }
   widgets::same_line();
-  if (push_button(ctx, "Current frame only").clicked) s.from = s.to = std::min(c.current_frame, c.length);
+  if (push_button(ctx, "Current frame only").clicked)
+    s.from = s.to = std::min(c.current_frame, c.length);
 }
 
 // The two containers side by side, each choice as wide as its label: a row across the space
 // left would cover the one after it and stretch the window that fits its content.
 void video_format_choice(ui::Context& ctx, ExportState& s) {
   const ui::FontId& font = ctx.style().text_style(ui::TextStyle::Body);
-  const std::pair<bool, std::string_view> choices[] = {{false, "MP4 (H.264 + AAC)"}, {true, "WebM (VP9 + Opus)"}};
+  const std::pair<bool, std::string_view> choices[] = {{false, "MP4 (H.264 + AAC)"},
+                                                       {true, "WebM (VP9 + Opus)"}};
   for (const auto& [webm, label] : choices) {
     if (webm) widgets::same_line();
-    if (widgets::labelled_row(ctx, true, s.webm == webm, label, ui::text_width(ctx, label, font)).clicked) s.webm = webm;
+    if (widgets::labelled_row(ctx, true, s.webm == webm, label, ui::text_width(ctx, label, font))
+            .clicked)
+      s.webm = webm;
   }
 }
 
@@ -200,7 +219,8 @@ void export_options_grid(ui::Context& ctx, ExportState& s, const ExportContext& 
   decimal_field(ctx, "Scale", s.scale, scale_min, scale_max, " %");
   grid_label(ctx, "Width", export_label_column);
   double width = std::round(w * s.scale / 100);
-  if (decimal_field(ctx, "Width", width, 1, 8 * w, " px").changed) s.scale = std::clamp(width / w * 100, scale_min, scale_max);
+  if (decimal_field(ctx, "Width", width, 1, 8 * w, " px").changed)
+    s.scale = std::clamp(width / w * 100, scale_min, scale_max);
   grid_label(ctx, "Height", export_label_column);
   text_line(ctx, fixed(std::round(h * s.scale / 100), 0) + " px");
   if (s.action.id != actions::ActionId::ExportVideo) {
@@ -239,7 +259,8 @@ ExportState fresh_export_state(actions::MenuCommand action, const core::Document
   ExportState s;
   s.action = action;
   s.to = export_timeline_length(doc);
-  s.transparent = action.id == actions::ActionId::ExportImage || action.id == actions::ActionId::ExportPngSequence ||
+  s.transparent = action.id == actions::ActionId::ExportImage ||
+                  action.id == actions::ActionId::ExportPngSequence ||
                   action.id == actions::ActionId::ExportSpriteSheet;
   s.preview_cache = std::make_shared<render::RenderCache>(render::new_render_cache());
   return s;
@@ -266,13 +287,16 @@ std::string export_title(actions::MenuCommand action) {
 std::pair<std::uint32_t, std::uint32_t> preview_range(const ExportState& s, std::uint32_t length) {
   std::uint32_t lo = single_image(s) ? s.from : std::min(s.from, s.to);
   std::uint32_t hi = single_image(s) ? s.from : std::max(s.from, s.to);
-  const auto fix = [&](std::uint32_t v) { return std::min(std::max<std::uint32_t>(v, 1), std::max<std::uint32_t>(length, 1)); };
+  const auto fix = [&](std::uint32_t v) {
+    return std::min(std::max<std::uint32_t>(v, 1), std::max<std::uint32_t>(length, 1));
+  };
   return {fix(lo), fix(hi)};
 }
 
 double preview_scale(const ExportState& s, const core::Stage& stage) {
   const auto [w, h] = stage_sides(stage);
-  return std::max(std::min({s.scale / 100, preview_max_width / w, preview_max_height / h}), preview_min_scale);
+  return std::max(std::min({s.scale / 100, preview_max_width / w, preview_max_height / h}),
+                  preview_min_scale);
 }
 
 bool export_range_valid(const ExportState& s, std::uint32_t length) {
@@ -281,31 +305,36 @@ bool export_range_valid(const ExportState& s, std::uint32_t length) {
   return s.to >= s.from && s.to <= length;
 }
 
-std::optional<std::string> export_summary(const ExportState& s, const core::Stage& stage, std::uint32_t length) {
+std::optional<std::string> export_summary(const ExportState& s, const core::Stage& stage,
+                                          std::uint32_t length) {
   if (audio(s)) return std::nullopt;
   const auto [w, h] = stage_sides(stage);
-  std::string text = "Output: " + fixed(std::round(w * s.scale / 100), 0) + " \u00d7 " + fixed(std::round(h * s.scale / 100), 0) + " px";
+  std::string text = "Output: " + fixed(std::round(w * s.scale / 100), 0) + " \u00d7 " +
+                     fixed(std::round(h * s.scale / 100), 0) + " px";
   if (single_image(s)) return text;
   const auto [lo, hi] = preview_range(s, length);
   const std::uint32_t n = hi - lo + 1;
   const core::Fps fps = stage.fps;
-  const std::string rate = fps.den == 1 ? std::to_string(fps.num)
-                                        : std::to_string(fps.num) + "/" + std::to_string(fps.den) + " (" +
-                                              fixed(static_cast<double>(fps.num) / fps.den, 3) + ")";
+  const std::string rate = fps.den == 1
+                               ? std::to_string(fps.num)
+                               : std::to_string(fps.num) + "/" + std::to_string(fps.den) + " (" +
+                                     fixed(static_cast<double>(fps.num) / fps.den, 3) + ")";
   text += " \u00b7 " + std::to_string(n) + " frame(s) \u00b7 " +
-          fixed(static_cast<double>(fps.den) * n / std::max<std::uint32_t>(fps.num, 1), 2) + " s at " + rate + " fps";
+          fixed(static_cast<double>(fps.den) * n / std::max<std::uint32_t>(fps.num, 1), 2) +
+          " s at " + rate + " fps";
   if (s.action.id != actions::ActionId::ExportGif) return text;
   const io::FrameTiming timing = io::gif_frame_timing(fps.num, fps.den, n);
   const std::set<std::uint16_t> distinct(timing.delays.begin(), timing.delays.end());
   const std::vector<std::uint16_t> delays(distinct.begin(), distinct.end());
   std::string joined;
-  for (const std::string& d : actions::gif_delay_texts(delays)) joined += (joined.empty() ? "" : " and ") + d;
+  for (const std::string& d : actions::gif_delay_texts(delays))
+    joined += (joined.empty() ? "" : " and ") + d;
   text += " \u00b7 frame delays " + joined + "/100 s (GIF stores hundredths of a second) \u00b7 " +
           (s.loop_forever ? "loops forever" : "plays once");
   if (timing.kept.size() < n) {
     text += " \u00b7 " + std::to_string(timing.kept.size()) + " of " + std::to_string(n) +
-            " frames kept, evenly spread: GIF players show at most " + std::to_string(gif_fps_kept_every_frame) +
-            " frames per second";
+            " frames kept, evenly spread: GIF players show at most " +
+            std::to_string(gif_fps_kept_every_frame) + " frames per second";
   }
   return text;
 }
@@ -321,7 +350,8 @@ std::pair<std::string, std::string> export_file_type(const ExportState& s) {
   }
 }
 
-std::filesystem::path with_export_extension(const std::filesystem::path& chosen, const ExportState& s) {
+std::filesystem::path with_export_extension(const std::filesystem::path& chosen,
+                                            const ExportState& s) {
   const std::string name = chosen.filename().string();
   const std::size_t dot = name.rfind('.');
   const bool has_extension = name != ".." && dot != std::string::npos && dot > 0;
@@ -332,7 +362,8 @@ std::filesystem::path with_export_extension(const std::filesystem::path& chosen,
   return with;
 }
 
-io::ExportJob export_job(const ExportState& s, core::Document document, std::optional<std::filesystem::path> encoder) {
+io::ExportJob export_job(const ExportState& s, core::Document document,
+                         std::optional<std::filesystem::path> encoder) {
   io::ExportJob job;
   job.document = std::move(document);
   job.path = s.path.value_or(std::filesystem::path{});
@@ -357,13 +388,18 @@ std::optional<ExportChoice> export_body(ui::Context& ctx, ExportState& s, const 
     if (sequence(s)) preview_controls(ctx, s, c);
     text_line(ctx, *export_summary(s, c.doc.stage, c.length));
     if (s.action.id == actions::ActionId::ExportGif) {
-      text_line(ctx, "The preview is drawn by the export's own renderer; the GIF file then uses at most 256 colours per frame.");
+      text_line(
+          ctx,
+          "The preview is drawn by the export's own renderer; the GIF file then uses at most 256 colours per frame.");
     }
     if (sequence(s)) frame_range_buttons(ctx, s, c);
   }
   export_options_grid(ctx, s, c);
   const bool video = s.action.id == actions::ActionId::ExportVideo;
-  if (video && !c.encoder) text_line(ctx, "Video export needs ffmpeg on PATH (not bundled). Export a PNG sequence instead.", error_red);
+  if (video && !c.encoder)
+    text_line(ctx,
+              "Video export needs ffmpeg on PATH (not bundled). Export a PNG sequence instead.",
+              error_red);
   if (video && c.encoder) {
     text_line(ctx, "Encoder: ffmpeg found at " + io::display_text(*c.encoder));
     text_line(ctx, "MP4/H.264 has no alpha channel; for transparency export a PNG sequence.");
@@ -378,7 +414,8 @@ std::optional<ExportChoice> export_body(ui::Context& ctx, ExportState& s, const 
   if (!valid) text_line(ctx, "Invalid frame range.", error_red);
   if (c.job_running) text_line(ctx, "Another export is running.");
   const bool enabled = valid && s.path && !c.job_running && (!video || c.encoder);
-  const std::array<classic::DialogButton, 1> button{{{.label = "Export", .kind = 0, .enabled = enabled}}};
+  const std::array<classic::DialogButton, 1> button{
+      {{.label = "Export", .kind = 0, .enabled = enabled}}};
   if (dialog_buttons(ctx, button)) choice = ExportChoice::Export;
   return choice;
 }

@@ -30,14 +30,14 @@ struct PreviewKey {
 };
 
 struct PreviewPlaying {
-  double started_at = 0;         // the toolkit clock, seconds
+  double started_at = 0;          // the toolkit clock, seconds
   std::uint32_t start_frame = 0;  // the preview frame then
 };
 
 struct ExportState {
   actions::MenuCommand action;
   std::optional<std::filesystem::path> path;
-  double scale = 100;  // percent of the stage
+  double scale = 100;      // percent of the stage
   std::uint32_t from = 1;  // frames counted from 1
   std::uint32_t to = 1;
   std::uint32_t columns = 0;
@@ -68,13 +68,16 @@ std::pair<std::uint32_t, std::uint32_t> preview_range(const ExportState& s, std:
 double preview_scale(const ExportState& s, const core::Stage& stage);
 bool export_range_valid(const ExportState& s, std::uint32_t length);
 // "Output: …" for the format; none for audio.
-std::optional<std::string> export_summary(const ExportState& s, const core::Stage& stage, std::uint32_t length);
+std::optional<std::string> export_summary(const ExportState& s, const core::Stage& stage,
+                                          std::uint32_t length);
 // The chosen file with the format's extension added when its name has none.
-std::filesystem::path with_export_extension(const std::filesystem::path& chosen, const ExportState& s);
+std::filesystem::path with_export_extension(const std::filesystem::path& chosen,
+                                            const ExportState& s);
 // The file type name and extension of the save dialog's filter.
 std::pair<std::string, std::string> export_file_type(const ExportState& s);
 // The job of the state over the document copy.
-io::ExportJob export_job(const ExportState& s, core::Document document, std::optional<std::filesystem::path> encoder);
+io::ExportJob export_job(const ExportState& s, core::Document document,
+                         std::optional<std::filesystem::path> encoder);
 
 struct ExportContext {
   const core::Document& doc;

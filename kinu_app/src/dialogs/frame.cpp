@@ -30,11 +30,14 @@ constexpr float heading_icon_half = 8.0f;
 constexpr float heading_icon_side = 18.0f;
 constexpr float heading_gap_after = 10.0f;
 
-ui::Color by_theme(bool dark, ui::Color on_dark, ui::Color on_light) { return dark ? on_dark : on_light; }
+ui::Color by_theme(bool dark, ui::Color on_dark, ui::Color on_light) {
+  return dark ? on_dark : on_light;
+}
 
 }  // namespace
 
-void draw_dialog_frame(ui::Context& ctx, const DialogFrameSpec& spec, const std::function<void()>& body) {
+void draw_dialog_frame(ui::Context& ctx, const DialogFrameSpec& spec,
+                       const std::function<void()>& body) {
   const ui::Vec2 saved_spacing = ctx.style().spacing.item_spacing;
   const bool dark = ctx.style().visuals.dark_mode;
   // The bar spans the whole window, from its top-left corner, past the side margins.
@@ -45,8 +48,9 @@ void draw_dialog_frame(ui::Context& ctx, const DialogFrameSpec& spec, const std:
   {
     const widgets::DialogWindowClip whole_window;
     const ui::Painter painter = ui::Painter::current(ctx);
-    painter.rect_filled(bar, ui::Rounding{bar_corner, bar_corner, 0, 0},
-                      by_theme(dark, ui::Color::from_rgb(240, 240, 240), ui::Color::from_rgb(232, 232, 232)));
+    painter.rect_filled(
+        bar, ui::Rounding{bar_corner, bar_corner, 0, 0},
+        by_theme(dark, ui::Color::from_rgb(240, 240, 240), ui::Color::from_rgb(232, 232, 232)));
     const float line_y = p.y + frame_bar_height - 0.5f;
     painter.line_segment({p.x, line_y}, {p.x + w, line_y},
                          ui::Stroke{separator_width, by_theme(dark, ui::Color::from_rgb(70, 70, 70),
@@ -65,43 +69,56 @@ void draw_dialog_frame(ui::Context& ctx, const DialogFrameSpec& spec, const std:
   const widgets::DialogWindowClip over_the_margins;
   const ui::Painter bar_painter = ui::Painter::current(ctx);
   if (spec.show_title) {
-    const ui::ScreenRect title_area{bar.min, {std::max(bar.min.x, bar.max.x - frame_close_width), bar.max.y}};
-    const ui::Response r = ui::interact(ctx, title_area.intersect(ctx.screen_rect()), base.with("title"), ui::Sense::hover());
+    const ui::ScreenRect title_area{
+        bar.min, {std::max(bar.min.x, bar.max.x - frame_close_width), bar.max.y}};
+    const ui::Response r = ui::interact(ctx, title_area.intersect(ctx.screen_rect()),
+                                        base.with("title"), ui::Sense::hover());
     widgets::widget_info_text_label(ctx, r, spec.title);
     bar_painter.text({p.x + title_inset, bar.center().y}, ui::Align2::left_center(), spec.title,
-                 ctx.style().text_style(ui::TextStyle::Heading), bar_title_colour);
+                     ctx.style().text_style(ui::TextStyle::Heading), bar_title_colour);
   }
   if (spec.open != nullptr) {
     const ui::ScreenRect button{{bar.max.x - frame_close_width, bar.min.y}, bar.max};
-    const ui::Response r = ui::interact(ctx, button.intersect(ctx.screen_rect()), base.with("close"), ui::Sense::clicks());
+    const ui::Response r = ui::interact(ctx, button.intersect(ctx.screen_rect()),
+                                        base.with("close"), ui::Sense::clicks());
     widgets::widget_info_close_window(ctx, r);
     const ui::Vec2 c = button.center();
     const ui::Stroke glyph{r.hovered ? glyph_width_hovered : glyph_width, bar_title_colour};
-    bar_painter.line_segment({c.x - glyph_reach, c.y - glyph_reach}, {c.x + glyph_reach, c.y + glyph_reach}, glyph);
-    bar_painter.line_segment({c.x - glyph_reach, c.y + glyph_reach}, {c.x + glyph_reach, c.y - glyph_reach}, glyph);
+    bar_painter.line_segment({c.x - glyph_reach, c.y - glyph_reach},
+                             {c.x + glyph_reach, c.y + glyph_reach}, glyph);
+    bar_painter.line_segment({c.x - glyph_reach, c.y + glyph_reach},
+                             {c.x + glyph_reach, c.y - glyph_reach}, glyph);
     if (r.clicked) *spec.open = false;
   }
 }
 
-void draw_headed_dialog_frame(ui::Context& ctx, std::string_view title, bool* open, const std::function<void()>& body) {
-  const DialogFrameSpec spec{.margin = headed_margin, .show_title = false, .title = title, .open = open};
+void draw_headed_dialog_frame(ui::Context& ctx, std::string_view title, bool* open,
+                              const std::function<void()>& body) {
+  const DialogFrameSpec spec{
+      .margin = headed_margin, .show_title = false, .title = title, .open = open};
   draw_dialog_frame(ctx, spec, [&] {
     const bool dark = ctx.style().visuals.dark_mode;
     widgets::reserve_space({heading_min_width, 0});
-    const ui::Response row = ui::allocate_exact_size(ctx, {std::max(heading_min_width, widgets::available_size().x),
-                                                           heading_row_height},
-                                                     ui::Sense::hover(), ui::make_id("dialog_heading", title));
+    const ui::Response row = ui::allocate_exact_size(
+        ctx, {std::max(heading_min_width, widgets::available_size().x), heading_row_height},
+        ui::Sense::hover(), ui::make_id("dialog_heading", title));
     widgets::widget_info_text_label(ctx, row, title);
-    const ui::Color colour = by_theme(dark, ui::Color::from_rgb(235, 235, 235), ui::Color::from_rgb(25, 25, 25));
-    const float size = widgets::is_classic_fonts_on(ctx) ? heading_text_size_classic_fonts : heading_text_size;
+    const ui::Color colour =
+        by_theme(dark, ui::Color::from_rgb(235, 235, 235), ui::Color::from_rgb(25, 25, 25));
+    const float size =
+        widgets::is_classic_fonts_on(ctx) ? heading_text_size_classic_fonts : heading_text_size;
     const classic::TitleGalley galley = classic::title_galley(ctx, title, size, colour);
     const ui::Painter painter = ui::Painter::current(ctx);
-    classic::paint_galley(painter, {row.rect.min.x, row.rect.center().y - galley.size.y / 2}, galley, colour);
+    classic::paint_galley(painter, {row.rect.min.x, row.rect.center().y - galley.size.y / 2},
+                          galley, colour);
     const float cy = row.rect.center().y;
     classic::paint_info_icon(painter, {{row.rect.max.x - heading_icon_side, cy - heading_icon_half},
                                        {row.rect.max.x, cy + heading_icon_half}});
-    const ui::Response line = ui::allocate_exact_size(ctx, {row.rect.width(), 1.0f}, ui::Sense::hover());
-    painter.rect_filled(line.rect, {}, by_theme(dark, ui::Color::from_rgb(84, 84, 84), ui::Color::from_rgb(205, 205, 205)));
+    const ui::Response line =
+        ui::allocate_exact_size(ctx, {row.rect.width(), 1.0f}, ui::Sense::hover());
+    painter.rect_filled(
+        line.rect, {},
+        by_theme(dark, ui::Color::from_rgb(84, 84, 84), ui::Color::from_rgb(205, 205, 205)));
     widgets::add_vertical_space(heading_gap_after);
     body();
   });

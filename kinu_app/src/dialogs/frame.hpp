@@ -29,10 +29,12 @@ struct DialogFrameSpec {
 
 // One frame of the dialog inside a window without a title bar of its own. The body draws with
 // the item spacing it would have had outside the frame.
-void draw_dialog_frame(ui::Context& ctx, const DialogFrameSpec& spec, const std::function<void()>& body);
+void draw_dialog_frame(ui::Context& ctx, const DialogFrameSpec& spec,
+                       const std::function<void()>& body);
 
 // The frame of the unsaved changes prompts: no title in the bar, the headed margin, and the
 // heading row (the title, the information icon at its right end, a separator) before the body.
-void draw_headed_dialog_frame(ui::Context& ctx, std::string_view title, bool* open, const std::function<void()>& body);
+void draw_headed_dialog_frame(ui::Context& ctx, std::string_view title, bool* open,
+                              const std::function<void()>& body);
 
 }  // namespace kinu::app::dialogs

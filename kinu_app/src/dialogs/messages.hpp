@@ -19,7 +19,8 @@ namespace kinu::app::dialogs {
 inline constexpr std::string_view messages_explanation =
     "All messages of this session, newest first. Routine ones (Undo, Saved\u2026) appear only here and in the status "
     "bar unless Preferences shows them as pop-ups.";
-inline constexpr std::string_view messages_clear_hover = "Removes the messages from this list (the diagnostic recording keeps them)";
+inline constexpr std::string_view messages_clear_hover =
+    "Removes the messages from this list (the diagnostic recording keeps them)";
 
 // "done", "info", "warning", "error".
 std::string_view message_level_name(notices::NoticeLevel level);
@@ -27,12 +28,15 @@ std::string_view message_level_name(notices::NoticeLevel level);
 std::string message_age_text(std::uint64_t seconds);
 // The indexes of the notices a search shows, newest first: those whose lower-cased text holds
 // the lower-cased search (all for an empty search).
-std::vector<std::size_t> shown_messages(std::span<const notices::Notice> messages, std::string_view search);
+std::vector<std::size_t> shown_messages(std::span<const notices::Notice> messages,
+                                        std::string_view search);
 
 // One frame of the window's body; true when Clear was clicked.
-bool messages_modern_body(ui::Context& ctx, std::string& search, std::span<const notices::Notice> messages,
+bool messages_modern_body(ui::Context& ctx, std::string& search,
+                          std::span<const notices::Notice> messages,
                           std::chrono::steady_clock::time_point now);
-bool messages_classic_body(ui::Context& ctx, std::string& search, std::span<const notices::Notice> messages,
+bool messages_classic_body(ui::Context& ctx, std::string& search,
+                           std::span<const notices::Notice> messages,
                            std::chrono::steady_clock::time_point now);
 
 }  // namespace kinu::app::dialogs

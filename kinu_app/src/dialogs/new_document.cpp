@@ -32,7 +32,8 @@ constexpr std::uint32_t side_min = 1;
 constexpr std::uint32_t side_max = 16384;
 constexpr std::string_view fps_hover = "Any rate: e.g. 12, 24, 23.976, 29.97 or 30000/1001";
 constexpr std::string_view swap_hover = "Swap width and height (landscape / portrait)";
-constexpr std::string_view later_note = "You can change all of this later in Modify \u203a Document.";
+constexpr std::string_view later_note =
+    "You can change all of this later in Modify \u203a Document.";
 
 // The Classic panel, in points from its top-left corner.
 constexpr float panel_width = 761.0f;
@@ -64,7 +65,8 @@ std::string fps_preview(const NewDocumentForm& form) {
 
 void fps_drop_down(ui::Context& ctx, NewDocumentForm& form, float width) {
   const widgets::ComboResponse combo =
-      widgets::begin_combo(ctx, ui::make_id("newdoc_fps"), fps_preview(form), width, classic::classic_combo_box(ctx, {}));
+      widgets::begin_combo(ctx, ui::make_id("newdoc_fps"), fps_preview(form), width,
+                           classic::classic_combo_box(ctx, {}));
   if (!combo.open) return;
   if (fps_choice_list(ctx, form.fps_text)) widgets::close_current_popup();
   widgets::end_combo(ctx);
@@ -93,8 +95,9 @@ void category_tabs(ui::Context& ctx, const Panel& p, NewDocumentForm& form) {
   const ui::Painter painter = ui::Painter::current(ctx);
   const std::size_t current = doc::clamped_category(form.category);
   float x = p.x0 + tab_first;
-  const ui::FontId selected_font = classic_fonts ? ui::FontId{12.972973f, ui::FontFamily::named("Title")}
-                                                : ui::FontId::proportional(13.0f);
+  const ui::FontId selected_font = classic_fonts
+                                       ? ui::FontId{12.972973f, ui::FontFamily::named("Title")}
+                                       : ui::FontId::proportional(13.0f);
   const ui::FontId other_font{classic_fonts ? 13.953488f : 13.0f, ui::FontFamily::proportional()};
   for (std::size_t i = 0; i < doc::preset_categories.size(); ++i) {
     const std::string_view name = doc::preset_categories[i];
@@ -102,16 +105,20 @@ void category_tabs(ui::Context& ctx, const Panel& p, NewDocumentForm& form) {
     const ui::FontId& font = selected ? selected_font : other_font;
     // The tab and its underline take the name's caption width, room around the picture too.
     const float width = classic::title_caption_width(ctx, name);
-    const ui::Response r = ui::interact(ctx, {{x, p.y0 + 2}, {x + width, p.y0 + header_height}},
-                                        ui::make_id("new_document_category", i), ui::Sense::clicks());
+    const ui::Response r =
+        ui::interact(ctx, {{x, p.y0 + 2}, {x + width, p.y0 + header_height}},
+                     ui::make_id("new_document_category", i), ui::Sense::clicks());
     widgets::widget_info_toggle_button(ctx, r, name, selected);
-    const ui::Color colour = selected || r.hovered ? strong(p.dark)
-                                                   : (p.dark ? ui::Color::from_rgba_unmultiplied(164, 164, 164, 204)
-                                                             : ui::Color::from_rgba_unmultiplied(56, 56, 56, 204));
+    const ui::Color colour = selected || r.hovered
+                                 ? strong(p.dark)
+                                 : (p.dark ? ui::Color::from_rgba_unmultiplied(164, 164, 164, 204)
+                                           : ui::Color::from_rgba_unmultiplied(56, 56, 56, 204));
     const float cx = x + width / 2;
     icons::paint_preset_card(painter, {{cx - 15, p.y0 + 24}, {cx + 15, p.y0 + 54}}, name, colour);
     painter.text({cx, p.y0 + 72}, {ui::Align::Center, ui::Align::Min}, name, font, colour);
-    if (selected) painter.rect_filled({{x, p.y0 + 106.4f}, {x + width, p.y0 + header_height}}, {}, strong(p.dark));
+    if (selected)
+      painter.rect_filled({{x, p.y0 + 106.4f}, {x + width, p.y0 + header_height}}, {},
+                          strong(p.dark));
     if (r.clicked) form.category = static_cast<std::uint32_t>(i);
     x += width + tab_gap;
   }
@@ -123,7 +130,8 @@ void preset_grid(ui::Context& ctx, const Panel& p, NewDocumentForm& form) {
   widgets::set_cursor_screen_pos({p.x0 + grid_left, p.y0 + details_top});
   classic::classic_dialog_heading(ctx, "PRESETS (" + std::to_string(presets.size()) + ")");
   widgets::set_cursor_screen_pos({p.x0, p.y0 + header_height});
-  if (classic::begin_classic_scroll_area(ctx, ui::make_id("new_document_presets"), {presets_width, p.body})) {
+  if (classic::begin_classic_scroll_area(ctx, ui::make_id("new_document_presets"),
+                                         {presets_width, p.body})) {
     const ui::Vec2 origin = widgets::cursor_screen_pos();
     const float rows = std::ceil(static_cast<float>(presets.size()) / 3.0f);
     widgets::reserve_space({grid_width, rows * card_pitch + grid_top});
@@ -136,29 +144,40 @@ void preset_grid(ui::Context& ctx, const Panel& p, NewDocumentForm& form) {
       const ui::ScreenRect card = ui::ScreenRect::from_min_size(at, {card_side, card_side});
       const std::string text = doc::preset_label(preset);
       const bool selected = doc::preset_matches(preset, form.width, form.height, form.fps_text);
-      const ui::Response r = ui::interact(ctx, card, ui::make_id("preset_card", text), ui::Sense::clicks());
+      const ui::Response r =
+          ui::interact(ctx, card, ui::make_id("preset_card", text), ui::Sense::clicks());
       widgets::widget_info_toggle_button(ctx, r, text, selected);
       widgets::hover_text(ctx, r, preset.description);
-      painter.rect_filled(card, ui::Rounding::same(2), r.hovered ? v.widgets.hovered.bg_fill : v.widgets.inactive.bg_fill);
-      if (selected) painter.rect_stroke(card, ui::Rounding::same(2), ui::Stroke{1.6f, selected_outline}, ui::StrokeKind::Inside);
+      painter.rect_filled(card, ui::Rounding::same(2),
+                          r.hovered ? v.widgets.hovered.bg_fill : v.widgets.inactive.bg_fill);
+      if (selected)
+        painter.rect_stroke(card, ui::Rounding::same(2), ui::Stroke{1.6f, selected_outline},
+                            ui::StrokeKind::Inside);
       const float cx = card.center().x;
-      icons::quick_preset_art(painter, ui::ScreenRect::from_center_size({cx, at.y + 48}, {74, 52}), preset, strong(p.dark));
-      const ui::FontId name_font = classic_fonts ? ui::FontId{12.108108f, ui::FontFamily::named("Title")}
-                                                 : ui::FontId::proportional(12.0f);
-      painter.text({cx, at.y + 98}, ui::Align2::center_center(), preset.name, name_font, strong(p.dark));
+      icons::quick_preset_art(painter, ui::ScreenRect::from_center_size({cx, at.y + 48}, {74, 52}),
+                              preset, strong(p.dark));
+      const ui::FontId name_font = classic_fonts
+                                       ? ui::FontId{12.108108f, ui::FontFamily::named("Title")}
+                                       : ui::FontId::proportional(12.0f);
+      painter.text({cx, at.y + 98}, ui::Align2::center_center(), preset.name, name_font,
+                   strong(p.dark));
       painter.text({cx, at.y + 118}, ui::Align2::center_center(), doc::preset_card_subtitle(preset),
-                   ui::FontId{classic_fonts ? 12.093023f : 11.0f, ui::FontFamily::proportional()}, v.weak_text_color());
+                   ui::FontId{classic_fonts ? 12.093023f : 11.0f, ui::FontFamily::proportional()},
+                   v.weak_text_color());
       if (r.clicked) doc::apply_preset(preset, form.width, form.height, form.fps_text);
     }
   }
   classic::end_classic_scroll_area();
 }
 
-std::optional<NewDocumentChoice> details_column(ui::Context& ctx, const Panel& p, NewDocumentForm& form) {
+std::optional<NewDocumentChoice> details_column(ui::Context& ctx, const Panel& p,
+                                                NewDocumentForm& form) {
   const float W = details_right - details_left;
   const float H = (W - details_gap) / 2;
   const float left = p.x0 + details_left;
-  const auto at_left = [&] { widgets::set_cursor_screen_pos({left, widgets::cursor_screen_pos().y}); };
+  const auto at_left = [&] {
+    widgets::set_cursor_screen_pos({left, widgets::cursor_screen_pos().y});
+  };
   widgets::set_cursor_screen_pos({left, p.y0 + details_top});
   const widgets::SpacingScope spacing({ctx.style().spacing.item_spacing.x, 4});
   classic::classic_dialog_heading(ctx, "DETAILS");
@@ -181,7 +200,8 @@ std::optional<NewDocumentChoice> details_column(ui::Context& ctx, const Panel& p
   at_left();
   text_line(ctx, "Frame rate");
   at_left();
-  const ui::Response fps = dialog_text_field(ctx, "Frame rate", form.fps_text, ui::make_id("newdoc_fps_text"), {H, field_height});
+  const ui::Response fps = dialog_text_field(ctx, "Frame rate", form.fps_text,
+                                             ui::make_id("newdoc_fps_text"), {H, field_height});
   widgets::hover_text(ctx, fps, fps_hover);
   widgets::same_line(details_gap);
   fps_drop_down(ctx, form, H);
@@ -205,8 +225,9 @@ std::optional<NewDocumentChoice> details_column(ui::Context& ctx, const Panel& p
   const float bottom = p.y0 + header_height + p.body;
   widgets::set_cursor_screen_pos({left, bottom - buttons_top});
   widgets::begin_child(ui::make_id("newdoc_buttons"), {W, buttons_top});
-  const std::array<classic::DialogButton, 2> buttons{{{.label = "Cancel", .kind = 1},
-                                                      {.label = "Create", .kind = 0, .enabled = check.can_create}}};
+  const std::array<classic::DialogButton, 2> buttons{
+      {{.label = "Cancel", .kind = 1},
+       {.label = "Create", .kind = 0, .enabled = check.can_create}}};
   const auto pressed = classic::dialog_button_row(ctx, buttons);
   widgets::end_child();
   if (!pressed) return std::nullopt;
@@ -214,13 +235,16 @@ std::optional<NewDocumentChoice> details_column(ui::Context& ctx, const Panel& p
 }
 
 std::optional<NewDocumentChoice> classic_body(ui::Context& ctx, NewDocumentForm& form) {
-  const float body = std::clamp(ctx.screen_rect().height() - header_height - body_screen_margin, body_min, body_max);
+  const float body = std::clamp(ctx.screen_rect().height() - header_height - body_screen_margin,
+                                body_min, body_max);
   const ui::Vec2 origin = widgets::cursor_screen_pos();
   const Panel p{origin.x, origin.y, body, ctx.dark_theme()};
   const ui::Painter painter = ui::Painter::current(ctx);
-  painter.rect_filled({origin, {p.x0 + panel_width, p.y0 + header_height}}, {}, widgets::by_theme(p.dark, 0x1c1c1c, 0xe2e2e2));
-  painter.rect_filled({{p.x0, p.y0 + header_height}, {p.x0 + presets_width, p.y0 + header_height + body}}, {},
-                      widgets::by_theme(p.dark, 0x262626, 0xfafafa));
+  painter.rect_filled({origin, {p.x0 + panel_width, p.y0 + header_height}}, {},
+                      widgets::by_theme(p.dark, 0x1c1c1c, 0xe2e2e2));
+  painter.rect_filled(
+      {{p.x0, p.y0 + header_height}, {p.x0 + presets_width, p.y0 + header_height + body}}, {},
+      widgets::by_theme(p.dark, 0x262626, 0xfafafa));
   category_tabs(ctx, p, form);
   preset_grid(ctx, p, form);
   const auto choice = details_column(ctx, p, form);
@@ -245,7 +269,9 @@ std::optional<NewDocumentChoice> modern_body(ui::Context& ctx, NewDocumentForm& 
     classic::section_heading(ctx, "Type");
     std::uint8_t category = static_cast<std::uint8_t>(doc::clamped_category(form.category));
     for (std::size_t i = 0; i < doc::preset_categories.size(); ++i) {
-      if (widgets::option_value_row(ctx, category, static_cast<std::uint8_t>(i), doc::preset_categories[i]).changed) {
+      if (widgets::option_value_row(ctx, category, static_cast<std::uint8_t>(i),
+                                    doc::preset_categories[i])
+              .changed) {
         form.category = category;
       }
     }
@@ -282,8 +308,9 @@ std::optional<NewDocumentChoice> modern_body(ui::Context& ctx, NewDocumentForm& 
     grid_label(ctx, "Frame rate", grid_label_width);
     fps_drop_down(ctx, form, 100);
     widgets::same_line();
-    const ui::Response fps = dialog_text_field(ctx, "Frame rate", form.fps_text, ui::make_id("newdoc_fps_text"),
-                                                dialog_field_size, modern_fps_width);
+    const ui::Response fps =
+        dialog_text_field(ctx, "Frame rate", form.fps_text, ui::make_id("newdoc_fps_text"),
+                          dialog_field_size, modern_fps_width);
     widgets::hover_text(ctx, fps, fps_hover);
     grid_label(ctx, "Background", grid_label_width);
     widgets::toolkit_colour_button(ctx, ui::make_id("newdoc_background"), form.background);
@@ -294,8 +321,9 @@ std::optional<NewDocumentChoice> modern_body(ui::Context& ctx, NewDocumentForm& 
   widgets::end_group();
   const NewDocumentCheck check = check_new_document(form);
   if (check.error) text_line(ctx, *check.error, error_red);
-  const std::array<classic::DialogButton, 2> buttons{{{.label = "Create", .kind = 0, .enabled = check.can_create},
-                                                      {.label = "Cancel", .kind = 1}}};
+  const std::array<classic::DialogButton, 2> buttons{
+      {{.label = "Create", .kind = 0, .enabled = check.can_create},
+       {.label = "Cancel", .kind = 1}}};
   const auto pressed = dialog_buttons(ctx, buttons);
   if (!pressed) return std::nullopt;
   return *pressed == 0 ? NewDocumentChoice::Create : NewDocumentChoice::Cancel;
@@ -318,7 +346,9 @@ NewDocumentCheck check_new_document(const NewDocumentForm& form) {
 bool fps_choice_list(ui::Context& ctx, std::string& fps_text) {
   bool changed = false;
   for (const std::string_view value : doc::fps_choices) {
-    if (widgets::text_value_row(ctx, fps_text, std::string(value), std::string(value) + " fps").changed) changed = true;
+    if (widgets::text_value_row(ctx, fps_text, std::string(value), std::string(value) + " fps")
+            .changed)
+      changed = true;
   }
   return changed;
 }

@@ -31,7 +31,8 @@ constexpr float button_room = 10.0f;  // the row's spacing and end, per button
 const ui::FontId& body(ui::Context& ctx) { return ctx.style().text_style(ui::TextStyle::Body); }
 
 // The lines of one paragraph, broken at blanks before `width`.
-void break_paragraph(ui::Context& ctx, std::string_view text, float width, std::vector<std::string>& lines) {
+void break_paragraph(ui::Context& ctx, std::string_view text, float width,
+                     std::vector<std::string>& lines) {
   const ui::Painter p = ui::Painter::current(ctx);
   std::string line;
   std::size_t at = 0;
@@ -55,9 +56,10 @@ void break_paragraph(ui::Context& ctx, std::string_view text, float width, std::
 
 ui::Response text_line(ui::Context& ctx, std::string_view text, std::optional<ui::Color> colour) {
   const ui::Vec2 size = ui::Painter::current(ctx).text_size(text, body(ctx));
-  const ui::Response r = ui::allocate_exact_size(ctx, {size.x, std::max(size.y, line_min_height)}, ui::Sense::hover());
-  ui::Painter::current(ctx).text({r.rect.min.x, r.rect.center().y}, ui::Align2::left_center(), text, body(ctx),
-                                 colour.value_or(ctx.style().visuals.text_color()));
+  const ui::Response r =
+      ui::allocate_exact_size(ctx, {size.x, std::max(size.y, line_min_height)}, ui::Sense::hover());
+  ui::Painter::current(ctx).text({r.rect.min.x, r.rect.center().y}, ui::Align2::left_center(), text,
+                                 body(ctx), colour.value_or(ctx.style().visuals.text_color()));
   widgets::widget_info_text_label(ctx, r, text);
   return r;
 }
@@ -66,13 +68,15 @@ ui::Response weak_text_line(ui::Context& ctx, std::string_view text) {
   return text_line(ctx, text, ctx.style().visuals.weak_text_color());
 }
 
-void text_block(ui::Context& ctx, std::string_view text, float width, std::optional<ui::Color> colour) {
+void text_block(ui::Context& ctx, std::string_view text, float width,
+                std::optional<ui::Color> colour) {
   std::vector<std::string> lines;
   std::size_t at = 0;
   while (true) {
     const std::size_t end = text.find('\n', at);
-    break_paragraph(ctx, text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at),
-                    std::max(width, 40.0f), lines);
+    break_paragraph(
+        ctx, text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at),
+        std::max(width, 40.0f), lines);
     if (end == std::string_view::npos) break;
     at = end + 1;
   }
@@ -80,23 +84,28 @@ void text_block(ui::Context& ctx, std::string_view text, float width, std::optio
   widgets::begin_group();
   for (const std::string& line : lines) {
     const ui::Vec2 size = ui::Painter::current(ctx).text_size(line, body(ctx));
-    const ui::Response r = ui::allocate_exact_size(ctx, {size.x, std::max(size.y, line_min_height)}, ui::Sense::hover());
-    ui::Painter::current(ctx).text({r.rect.min.x, r.rect.center().y}, ui::Align2::left_center(), line, body(ctx), c);
+    const ui::Response r = ui::allocate_exact_size(ctx, {size.x, std::max(size.y, line_min_height)},
+                                                   ui::Sense::hover());
+    ui::Painter::current(ctx).text({r.rect.min.x, r.rect.center().y}, ui::Align2::left_center(),
+                                   line, body(ctx), c);
   }
   const ui::ScreenRect all = widgets::end_group();
-  const ui::Response whole = ui::interact(ctx, all, ui::make_id("dialog_text", text), ui::Sense::hover());
+  const ui::Response whole =
+      ui::interact(ctx, all, ui::make_id("dialog_text", text), ui::Sense::hover());
   widgets::widget_info_text_label(ctx, whole, text);
 }
 
-ui::Response dialog_whole_number(ui::Context& ctx, std::string_view name, std::uint32_t& value, std::uint32_t min,
-                                 std::uint32_t max, std::string_view suffix, ui::Vec2 size) {
+ui::Response dialog_whole_number(ui::Context& ctx, std::string_view name, std::uint32_t& value,
+                                 std::uint32_t min, std::uint32_t max, std::string_view suffix,
+                                 ui::Vec2 size) {
   double v = value;
   ui::DragValue field = widgets::drag_value_suffixed(v, whole_number_speed, suffix);
   field.range(min, max);
   field.max_decimals = 0;
   field.id = ui::make_id("dialog_number", name);
-  ui::Response r = widgets::is_classic_chrome_on(ctx) ? classic::dialog_number_box(ctx, std::move(field), size.x, size.y)
-                                                      : widgets::drag_field(ctx, std::move(field));
+  ui::Response r = widgets::is_classic_chrome_on(ctx)
+                       ? classic::dialog_number_box(ctx, std::move(field), size.x, size.y)
+                       : widgets::drag_field(ctx, std::move(field));
   widgets::set_accessible_label(ctx, r, name);
   const double kept = std::clamp(std::round(v), static_cast<double>(min), static_cast<double>(max));
   const auto next = static_cast<std::uint32_t>(kept);
@@ -105,8 +114,8 @@ ui::Response dialog_whole_number(ui::Context& ctx, std::string_view name, std::u
   return r;
 }
 
-ui::Response dialog_text_field(ui::Context& ctx, std::string_view name, std::string& text, ui::Id id, ui::Vec2 size,
-                               float modern_width) {
+ui::Response dialog_text_field(ui::Context& ctx, std::string_view name, std::string& text,
+                               ui::Id id, ui::Vec2 size, float modern_width) {
   ui::Response r;
   if (widgets::is_classic_chrome_on(ctx)) {
     r = classic::text_field_frame(ctx, text, size.x, size.y, id);
@@ -122,11 +131,13 @@ ui::Response dialog_text_field(ui::Context& ctx, std::string_view name, std::str
   return r;
 }
 
-std::optional<std::size_t> dialog_buttons(ui::Context& ctx, std::span<const classic::DialogButton> buttons) {
+std::optional<std::size_t> dialog_buttons(ui::Context& ctx,
+                                          std::span<const classic::DialogButton> buttons) {
   if (widgets::is_classic_chrome_on(ctx)) {
     // The row fills the window's width, so the window is first made as wide as the buttons.
     float total = 0;
-    for (const classic::DialogButton& b : buttons) total += widgets::classic_dialog_button_width(ctx, b.label, button_min_width);
+    for (const classic::DialogButton& b : buttons)
+      total += widgets::classic_dialog_button_width(ctx, b.label, button_min_width);
     widgets::reserve_space({total + button_room * static_cast<float>(buttons.size()), 0});
     return classic::dialog_button_row(ctx, buttons);
   }

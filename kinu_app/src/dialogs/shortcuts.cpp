@@ -34,15 +34,20 @@ void column(float x0, float offset) {
 
 }  // namespace
 
-ShortcutsEdit keyboard_shortcuts_body(ui::Context& ctx, const keymap::Keymap& keymap, bool classic_workspace,
+ShortcutsEdit keyboard_shortcuts_body(ui::Context& ctx, const keymap::Keymap& keymap,
+                                      bool classic_workspace,
                                       std::optional<actions::MenuCommand> capturing) {
   ShortcutsEdit edit;
-  text_line(ctx, "Click 'Change' and press a key combination. Escape cancels; Backspace in capture mode unbinds.");
-  for (const keymap::ShortcutConflict& conflict : keymap::shortcut_conflicts(keymap)) text_line(ctx, keymap::conflict_line(conflict), conflict_colour);
+  text_line(
+      ctx,
+      "Click 'Change' and press a key combination. Escape cancels; Backspace in capture mode unbinds.");
+  for (const keymap::ShortcutConflict& conflict : keymap::shortcut_conflicts(keymap))
+    text_line(ctx, keymap::conflict_line(conflict), conflict_colour);
   const float height = grid_max_height;
   const float width = shortcut_label_column + keys_column + grid_last_column;
   if (classic::begin_classic_scroll_area(ctx, ui::make_id("keys"), {width, height})) {
-    // Every other row on the style's stripe, each stripe reaching halfway into the spacing around its row.
+    // Every other row on the style's stripe, each stripe reaching halfway into the spacing around
+    // its row.
     widgets::UnderlayScope stripes(ctx);
     const float half_gap = ctx.style().spacing.item_spacing.y / 2;
     std::size_t row = 0;
@@ -62,8 +67,11 @@ ShortcutsEdit keyboard_shortcuts_body(ui::Context& ctx, const keymap::Keymap& ke
         edit.change = action;
       }
       if (striped) {
-        const ui::ScreenRect stripe{{x0, top.y - half_gap}, {x0 + width, widgets::cursor_screen_pos().y - half_gap}};
-        stripes.paint_beneath([&](const ui::Painter& p) { p.rect_filled(stripe, {}, ctx.style().visuals.faint_bg_color); });
+        const ui::ScreenRect stripe{{x0, top.y - half_gap},
+                                    {x0 + width, widgets::cursor_screen_pos().y - half_gap}};
+        stripes.paint_beneath([&](const ui::Painter& p) {
+          p.rect_filled(stripe, {}, ctx.style().visuals.faint_bg_color);
+        });
       }
     }
   }
@@ -72,12 +80,14 @@ ShortcutsEdit keyboard_shortcuts_body(ui::Context& ctx, const keymap::Keymap& ke
   return edit;
 }
 
-bool capture_into_overrides(prefs::KeymapOverrides& overrides, actions::MenuCommand action, ui::Key key, const ui::Modifiers& modifiers) {
+bool capture_into_overrides(prefs::KeymapOverrides& overrides, actions::MenuCommand action,
+                            ui::Key key, const ui::Modifiers& modifiers) {
   if (key == ui::Key::Escape) return false;
   std::vector<std::string>& entry = overrides[actions::command_id_text(action)];
   entry.clear();
   if (key == ui::Key::Backspace) return true;
-  entry.push_back(keymap::shortcut_text(keymap::Shortcut{modifiers.ctrl || modifiers.command, modifiers.shift, modifiers.alt, key}));
+  entry.push_back(keymap::shortcut_text(
+      keymap::Shortcut{modifiers.ctrl || modifiers.command, modifiers.shift, modifiers.alt, key}));
   return true;
 }
 

@@ -15,15 +15,17 @@ namespace kinu::app::dialogs {
 
 struct ShortcutsEdit {
   std::optional<actions::MenuCommand> change;  // its "Change" was clicked: capture a key for it
-  bool reset = false;                 // "Reset all shortcuts to defaults"
+  bool reset = false;                          // "Reset all shortcuts to defaults"
 };
 // One frame of the body over the live keymap; `capturing` shows "Press keys…" in its row.
-ShortcutsEdit keyboard_shortcuts_body(ui::Context& ctx, const keymap::Keymap& keymap, bool classic_workspace,
+ShortcutsEdit keyboard_shortcuts_body(ui::Context& ctx, const keymap::Keymap& keymap,
+                                      bool classic_workspace,
                                       std::optional<actions::MenuCommand> capturing);
 
 // What the key captured for `action` does to the workspace's overrides: Escape changes nothing
 // (false), Backspace leaves the action without any shortcut, any other key makes it the
 // action's one shortcut. True when the overrides changed.
-bool capture_into_overrides(prefs::KeymapOverrides& overrides, actions::MenuCommand action, ui::Key key, const ui::Modifiers& modifiers);
+bool capture_into_overrides(prefs::KeymapOverrides& overrides, actions::MenuCommand action,
+                            ui::Key key, const ui::Modifiers& modifiers);
 
 }  // namespace kinu::app::dialogs

@@ -11,7 +11,8 @@ std::string dialog_title(const Dialog& dialog) {
       [](const auto& d) -> std::string {
         using D = std::remove_cvref_t<decltype(d)>;
         if constexpr (std::is_same_v<D, dialog::RecoverUnsavedWork>) return "Recover Unsaved Work";
-        if constexpr (std::is_same_v<D, dialog::UnsavedChanges> || std::is_same_v<D, dialog::UnsavedOnExit>) {
+        if constexpr (std::is_same_v<D, dialog::UnsavedChanges> ||
+                      std::is_same_v<D, dialog::UnsavedOnExit>) {
           return "Unsaved Changes";
         }
         if constexpr (std::is_same_v<D, dialog::KeyboardShortcuts>) return "Keyboard Shortcuts";
@@ -21,12 +22,15 @@ std::string dialog_title(const Dialog& dialog) {
         if constexpr (std::is_same_v<D, dialog::NewDocument>) return "New Document";
         if constexpr (std::is_same_v<D, dialog::ConvertToSymbol>) return "Convert to Symbol";
         if constexpr (std::is_same_v<D, dialog::NewSymbol>) return "New Symbol";
-        if constexpr (std::is_same_v<D, dialog::RenameOrMove>) return d.move ? "Move to Folder" : "Rename";
+        if constexpr (std::is_same_v<D, dialog::RenameOrMove>)
+          return d.move ? "Move to Folder" : "Rename";
         if constexpr (std::is_same_v<D, dialog::Preferences>) return "Preferences";
         if constexpr (std::is_same_v<D, dialog::About>) return "About Velmora Zizuvora";
-        if constexpr (std::is_same_v<D, dialog::Export>) return dialogs::export_title(d.state.action);
+        if constexpr (std::is_same_v<D, dialog::Export>)
+          return dialogs::export_title(d.state.action);
         if constexpr (std::is_same_v<D, dialog::ExportBugReport>) return "Export Bug Report";
-        if constexpr (std::is_same_v<D, dialog::DeleteRecordings>) return "Delete Diagnostic Recordings";
+        if constexpr (std::is_same_v<D, dialog::DeleteRecordings>)
+          return "Delete Diagnostic Recordings";
         if constexpr (std::is_same_v<D, dialog::RepairCamera>) return "Repair Camera Keyframes";
       },
       dialog);
@@ -36,7 +40,8 @@ Dialog current_document_settings(const core::Document& doc) {
   const core::Stage& stage = doc.stage;
   const core::Fps fps = stage.fps;
   return dialog::DocumentSettings{DocumentSettingsForm{
-      .fps_text = fps.den == 1 ? std::to_string(fps.num) : std::to_string(fps.num) + "/" + std::to_string(fps.den),
+      .fps_text = fps.den == 1 ? std::to_string(fps.num)
+                               : std::to_string(fps.num) + "/" + std::to_string(fps.den),
       .width = stage.width,
       .height = stage.height,
       .background = stage.background,

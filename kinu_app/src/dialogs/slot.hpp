@@ -83,11 +83,13 @@ struct RepairCamera {
 
 namespace kinu::app::dialogs {
 
-using Dialog = std::variant<dialog::RecoverUnsavedWork, dialog::UnsavedChanges, dialog::UnsavedOnExit,
-                            dialog::KeyboardShortcuts, dialog::PenDiagnostics, dialog::Messages,
-                            dialog::DocumentSettings, dialog::NewDocument, dialog::ConvertToSymbol, dialog::NewSymbol, dialog::Export,
-                            dialog::RenameOrMove, dialog::Preferences, dialog::About, dialog::ExportBugReport,
-                            dialog::DeleteRecordings, dialog::RepairCamera>;
+using Dialog =
+    std::variant<dialog::RecoverUnsavedWork, dialog::UnsavedChanges, dialog::UnsavedOnExit,
+                 dialog::KeyboardShortcuts, dialog::PenDiagnostics, dialog::Messages,
+                 dialog::DocumentSettings, dialog::NewDocument, dialog::ConvertToSymbol,
+                 dialog::NewSymbol, dialog::Export, dialog::RenameOrMove, dialog::Preferences,
+                 dialog::About, dialog::ExportBugReport, dialog::DeleteRecordings,
+                 dialog::RepairCamera>;
 
 // The window title of the open dialog.
 std::string dialog_title(const Dialog& dialog);

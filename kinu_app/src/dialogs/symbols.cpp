@@ -46,13 +46,15 @@ constexpr float grid_step = 8;
 constexpr float grid_point = 4.8f;
 constexpr float grid_hit = 24;
 constexpr float top_left_hit_offset = 16.8f;
-constexpr std::string_view registration_hover_tail = "Velmora Zizuvora has these two registration points.";
+constexpr std::string_view registration_hover_tail =
+    "Velmora Zizuvora has these two registration points.";
 
 constexpr std::array<std::string_view, 2> kind_names{"Graphic", "Movie Clip"};
 
 bool enter_pressed(ui::Context& ctx) {
   for (const ui::Event& e : ctx.input().events) {
-    if (const auto* k = std::get_if<ui::KeyEvent>(&e); k && k->pressed && k->key == ui::Key::Enter) return true;
+    if (const auto* k = std::get_if<ui::KeyEvent>(&e); k && k->pressed && k->key == ui::Key::Enter)
+      return true;
   }
   return false;
 }
@@ -60,11 +62,13 @@ bool enter_pressed(ui::Context& ctx) {
 void place(ui::Vec2 origin, ui::Vec2 offset) { widgets::set_cursor_screen_pos(origin + offset); }
 
 // The Classic name field: Enter confirms, Escape closes the dialog.
-bool classic_name_field(ui::Context& ctx, ui::Vec2 origin, float y, std::string_view label, std::string& text,
-                        std::string_view id, bool& done) {
-  classic::label_in_rect(ctx, label, ui::ScreenRect::from_min_size(origin + ui::Vec2{0, y}, label_size));
+bool classic_name_field(ui::Context& ctx, ui::Vec2 origin, float y, std::string_view label,
+                        std::string& text, std::string_view id, bool& done) {
+  classic::label_in_rect(ctx, label,
+                         ui::ScreenRect::from_min_size(origin + ui::Vec2{0, y}, label_size));
   place(origin, {field_x, y});
-  const ui::Response r = classic::text_field_frame(ctx, text, name_size.x, name_size.y, ui::make_id(id));
+  const ui::Response r =
+      classic::text_field_frame(ctx, text, name_size.x, name_size.y, ui::make_id(id));
   widgets::set_accessible_label(ctx, r, label.substr(0, label.size() - 1));
   if (!r.lost_focus) return false;
   if (ui::escape_pressed()) {
@@ -75,11 +79,13 @@ bool classic_name_field(ui::Context& ctx, ui::Vec2 origin, float y, std::string_
 }
 
 void kind_combo(ui::Context& ctx, ui::Vec2 origin, core::SymbolKind& kind) {
-  classic::label_in_rect(ctx, "Type:", ui::ScreenRect::from_min_size(origin + ui::Vec2{0, type_y}, type_label_size));
+  classic::label_in_rect(
+      ctx, "Type:", ui::ScreenRect::from_min_size(origin + ui::Vec2{0, type_y}, type_label_size));
   place(origin, {field_x, type_y});
   const auto current = static_cast<std::size_t>(kind);
-  const widgets::ComboResponse combo = widgets::begin_combo(ctx, ui::make_id("convert_kind"), std::string(kind_names[current]),
-                                                            kind_size.x, classic::classic_combo_box(ctx, {}));
+  const widgets::ComboResponse combo =
+      widgets::begin_combo(ctx, ui::make_id("convert_kind"), std::string(kind_names[current]),
+                           kind_size.x, classic::classic_combo_box(ctx, {}));
   widgets::set_accessible_label(ctx, combo.button, "Type");
   if (!combo.open) return;
   for (std::size_t i = 0; i < kind_names.size(); ++i) {
@@ -95,18 +101,22 @@ void kind_combo(ui::Context& ctx, ui::Vec2 origin, core::SymbolKind& kind) {
 
 // The two choosable points of the 3 × 3 lattice: Top left and Center.
 void registration_grid(ui::Context& ctx, ui::Vec2 origin, core::Registration& registration) {
-  classic::label_in_rect(ctx, "Registration:",
-                         ui::ScreenRect::from_min_size(origin + ui::Vec2{registration_label_x, type_y}, registration_label_size));
+  classic::label_in_rect(
+      ctx, "Registration:",
+      ui::ScreenRect::from_min_size(origin + ui::Vec2{registration_label_x, type_y},
+                                    registration_label_size));
   const ui::Vec2 c = origin + grid_centre;
   const bool dark = ctx.style().visuals.dark_mode;
   const ui::Painter painter = ui::Painter::current(ctx);
   painter.rect_stroke(ui::ScreenRect::from_center_size(c, {2 * grid_step, 2 * grid_step}), {},
                       ui::Stroke{1, ui::Color::from_rgb(96, 96, 96)}, ui::StrokeKind::Middle);
   const ui::Color ink = ui::Color::from_rgb(4, 4, 4);
-  const ui::Color grey = dark ? ui::Color::from_rgb(113, 113, 113) : ui::Color::from_rgb(150, 150, 150);
+  const ui::Color grey =
+      dark ? ui::Color::from_rgb(113, 113, 113) : ui::Color::from_rgb(150, 150, 150);
   for (int row = -1; row <= 1; ++row) {
     for (int col = -1; col <= 1; ++col) {
-      const ui::Vec2 at{c.x + static_cast<float>(col) * grid_step, c.y + static_cast<float>(row) * grid_step};
+      const ui::Vec2 at{c.x + static_cast<float>(col) * grid_step,
+                        c.y + static_cast<float>(row) * grid_step};
       const bool centre = row == 0 && col == 0;
       const bool top_left = row == -1 && col == -1;
       ui::Color fill = grey;
@@ -114,8 +124,8 @@ void registration_grid(ui::Context& ctx, ui::Vec2 origin, core::Registration& re
         const bool chosen = centre == (registration == core::Registration::Center);
         fill = chosen ? ink : ui::Color::white;
       }
-      painter.rect(ui::ScreenRect::from_center_size(at, {grid_point, grid_point}), {}, fill, ui::Stroke{0.8f, ink},
-                   ui::StrokeKind::Inside);
+      painter.rect(ui::ScreenRect::from_center_size(at, {grid_point, grid_point}), {}, fill,
+                   ui::Stroke{0.8f, ink}, ui::StrokeKind::Inside);
     }
   }
   struct Choice {
@@ -123,19 +133,23 @@ void registration_grid(ui::Context& ctx, ui::Vec2 origin, core::Registration& re
     ui::Vec2 hit_centre;
     std::string_view name;
   };
-  const std::array<Choice, 2> choices{{{core::Registration::Center, c, "Center"},
-                                       {core::Registration::TopLeft, c - ui::Vec2{top_left_hit_offset, top_left_hit_offset},
-                                        "Top left"}}};
+  const std::array<Choice, 2> choices{
+      {{core::Registration::Center, c, "Center"},
+       {core::Registration::TopLeft, c - ui::Vec2{top_left_hit_offset, top_left_hit_offset},
+        "Top left"}}};
   for (const Choice& choice : choices) {
-    const ui::Response r = ui::interact(ctx, ui::ScreenRect::from_center_size(choice.hit_centre, {grid_hit, grid_hit}),
-                                        ui::make_id("registration", choice.name), ui::Sense::clicks());
+    const ui::Response r =
+        ui::interact(ctx, ui::ScreenRect::from_center_size(choice.hit_centre, {grid_hit, grid_hit}),
+                     ui::make_id("registration", choice.name), ui::Sense::clicks());
     widgets::widget_info_toggle_button(ctx, r, choice.name, registration == choice.value);
-    widgets::hover_text_owned(ctx, r, std::string(choice.name) + ". " + std::string(registration_hover_tail));
+    widgets::hover_text_owned(
+        ctx, r, std::string(choice.name) + ". " + std::string(registration_hover_tail));
     if (r.clicked) registration = choice.value;
   }
 }
 
-bool classic_button(ui::Context& ctx, ui::Vec2 origin, ui::Vec2 offset, std::string_view label, std::uint8_t kind, float width) {
+bool classic_button(ui::Context& ctx, ui::Vec2 origin, ui::Vec2 offset, std::string_view label,
+                    std::uint8_t kind, float width) {
   place(origin, offset);
   return widgets::classic_dialog_button(ctx, label, kind, true, width).clicked;
 }
@@ -186,16 +200,19 @@ bool convert_to_symbol_body(ui::Context& ctx, dialog::ConvertToSymbol& form, boo
   kind_combo(ctx, origin, form.kind);
   registration_grid(ctx, origin, form.registration);
   if (classic_button(ctx, origin, {buttons_x, 0}, "OK", 0, convert_button_width)) confirmed = true;
-  if (classic_button(ctx, origin, {buttons_x, cancel_y}, "Cancel", 1, convert_button_width)) done = true;
+  if (classic_button(ctx, origin, {buttons_x, cancel_y}, "Cancel", 1, convert_button_width))
+    done = true;
   widgets::set_cursor_screen_pos(origin);
   widgets::reserve_space(convert_area);
   return confirmed && !done;
 }
 
 std::optional<NewSymbolChoice> new_symbol_body(ui::Context& ctx, dialog::NewSymbol& form,
-                                               const std::optional<std::string>& summary, bool& done) {
+                                               const std::optional<std::string>& summary,
+                                               bool& done) {
   std::optional<NewSymbolChoice> choice;
-  const NewSymbolChoice main_choice = summary ? NewSymbolChoice::ConvertSelection : NewSymbolChoice::Create;
+  const NewSymbolChoice main_choice =
+      summary ? NewSymbolChoice::ConvertSelection : NewSymbolChoice::Create;
   if (!widgets::is_classic_chrome_on(ctx)) {
     row_label(ctx, "Name");
     dialog_text_field(ctx, "Name", form.name, ui::make_id("new_symbol_name"));
@@ -206,25 +223,34 @@ std::optional<NewSymbolChoice> new_symbol_body(ui::Context& ctx, dialog::NewSymb
       text_block(ctx, *summary, new_symbol_area.x);
       if (push_button(ctx, "Convert selection").clicked) choice = NewSymbolChoice::ConvertSelection;
     }
-    if (push_button(ctx, summary ? "Create empty" : "Create and edit").clicked) choice = NewSymbolChoice::Create;
+    if (push_button(ctx, summary ? "Create empty" : "Create and edit").clicked)
+      choice = NewSymbolChoice::Create;
     return choice;
   }
   const ui::Vec2 origin = widgets::cursor_screen_pos();
-  if (classic_name_field(ctx, origin, 0, "Name:", form.name, "new_symbol_name", done)) choice = main_choice;
+  if (classic_name_field(ctx, origin, 0, "Name:", form.name, "new_symbol_name", done))
+    choice = main_choice;
   kind_combo(ctx, origin, form.kind);
   bool ignored = false;
   classic_name_field(ctx, origin, folder_y, "Folder:", form.folder, "new_symbol_folder", ignored);
   if (ignored) done = true;
   const float row_y[] = {0, 36, 70};
   if (summary) {
-    if (classic_button(ctx, origin, {buttons_x, row_y[0]}, "Convert selection", 0, new_symbol_button_width)) choice = main_choice;
-    if (classic_button(ctx, origin, {buttons_x, row_y[1]}, "Create empty", 1, new_symbol_button_width)) {
+    if (classic_button(ctx, origin, {buttons_x, row_y[0]}, "Convert selection", 0,
+                       new_symbol_button_width))
+      choice = main_choice;
+    if (classic_button(ctx, origin, {buttons_x, row_y[1]}, "Create empty", 1,
+                       new_symbol_button_width)) {
       choice = NewSymbolChoice::Create;
     }
-    if (classic_button(ctx, origin, {buttons_x, row_y[2]}, "Cancel", 1, new_symbol_button_width)) done = true;
+    if (classic_button(ctx, origin, {buttons_x, row_y[2]}, "Cancel", 1, new_symbol_button_width))
+      done = true;
   } else {
-    if (classic_button(ctx, origin, {buttons_x, row_y[0]}, "Create and edit", 0, new_symbol_button_width)) choice = main_choice;
-    if (classic_button(ctx, origin, {buttons_x, row_y[1]}, "Cancel", 1, new_symbol_button_width)) done = true;
+    if (classic_button(ctx, origin, {buttons_x, row_y[0]}, "Create and edit", 0,
+                       new_symbol_button_width))
+      choice = main_choice;
+    if (classic_button(ctx, origin, {buttons_x, row_y[1]}, "Cancel", 1, new_symbol_button_width))
+      done = true;
   }
   widgets::set_cursor_screen_pos(origin);
   widgets::reserve_space(new_symbol_area);
@@ -235,8 +261,8 @@ std::optional<NewSymbolChoice> new_symbol_body(ui::Context& ctx, dialog::NewSymb
 
 bool rename_or_move_body(ui::Context& ctx, dialog::RenameOrMove& form) {
   if (form.move) text_line(ctx, "Folder path (use / for subfolders, empty = library root)");
-  dialog_text_field(ctx, form.move ? "Folder path" : "Name", form.text, ui::make_id("library_item_text"),
-                    {name_size.x, dialog_field_size.y});
+  dialog_text_field(ctx, form.move ? "Folder path" : "Name", form.text,
+                    ui::make_id("library_item_text"), {name_size.x, dialog_field_size.y});
   const std::array<classic::DialogButton, 1> ok{{{.label = "OK", .kind = 0}}};
   return dialog_buttons(ctx, ok).has_value();
 }

@@ -14,7 +14,8 @@
 
 namespace kinu::app::dialogs {
 
-inline constexpr std::string_view graphic_hover = "Follows the parent timeline (loop / play once / single frame)";
+inline constexpr std::string_view graphic_hover =
+    "Follows the parent timeline (loop / play once / single frame)";
 inline constexpr std::string_view movie_clip_hover = "Plays its own timeline independently";
 
 // The New Symbol explanation for a selection of `count` stage elements.
@@ -27,7 +28,8 @@ bool convert_to_symbol_body(ui::Context& ctx, dialog::ConvertToSymbol& form, boo
 enum class NewSymbolChoice : std::uint8_t { Create, ConvertSelection };
 // One frame of New Symbol; with a summary the selection may be converted instead.
 std::optional<NewSymbolChoice> new_symbol_body(ui::Context& ctx, dialog::NewSymbol& form,
-                                               const std::optional<std::string>& summary, bool& done);
+                                               const std::optional<std::string>& summary,
+                                               bool& done);
 
 // One frame of Rename / Move to Folder; true when OK was clicked.
 bool rename_or_move_body(ui::Context& ctx, dialog::RenameOrMove& form);

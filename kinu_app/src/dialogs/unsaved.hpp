@@ -21,10 +21,12 @@ enum class UnsavedChoice : std::uint8_t { Save, Discard, Cancel };
 // "Save changes to '{label}' before closing?" and its buttons.
 std::optional<UnsavedChoice> unsaved_changes_body(ui::Context& ctx, std::string_view label);
 // The documents with unsaved changes as "• {label}" lines, and the exit buttons.
-std::optional<UnsavedChoice> unsaved_exit_body(ui::Context& ctx, std::span<const std::string> labels);
+std::optional<UnsavedChoice> unsaved_exit_body(ui::Context& ctx,
+                                               std::span<const std::string> labels);
 
 // The recovery list: the explanation, each copy in a framed group drawn by `row`, then "Decide
 // later"; true when that was clicked.
-bool recover_body(ui::Context& ctx, std::size_t copies, const std::function<void(std::size_t)>& row);
+bool recover_body(ui::Context& ctx, std::size_t copies,
+                  const std::function<void(std::size_t)>& row);
 
 }  // namespace kinu::app::dialogs

@@ -22,8 +22,9 @@ struct WaveColumn {
 
 // Columns `first` … `last` − 1 of a clip box `columns` points wide (at least 1) over the clip's
 // source range (`src_offset`, `length` in samples at 48 kHz), into `out` (cleared first).
-void clip_waveform_columns(const audio::Sound& sound, std::uint64_t src_offset, std::uint64_t length,
-                           std::uint64_t columns, std::uint64_t first, std::uint64_t last, std::vector<WaveColumn>& out);
+void clip_waveform_columns(const audio::Sound& sound, std::uint64_t src_offset,
+                           std::uint64_t length, std::uint64_t columns, std::uint64_t first,
+                           std::uint64_t last, std::vector<WaveColumn>& out);
 
 // "preparing the long sound…" for a sound still being prepared, "missing audio" otherwise.
 std::string_view waveform_status_text(const audio::AudioError& error);

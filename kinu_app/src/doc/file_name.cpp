@@ -23,7 +23,10 @@ std::string sanitize_file_name(std::string_view name) {
   for (std::size_t i = 0; i < name.size();) {
     const auto c = static_cast<unsigned char>(name[i]);
     if (c < 0x80) {
-      out += (c < 0x20 || c == 0x7F || forbidden.find(static_cast<char>(c)) != std::string_view::npos) ? '_' : name[i];
+      out +=
+          (c < 0x20 || c == 0x7F || forbidden.find(static_cast<char>(c)) != std::string_view::npos)
+              ? '_'
+              : name[i];
       ++i;
       continue;
     }
@@ -51,15 +54,19 @@ std::filesystem::path with_project_extension(std::filesystem::path path) {
   return path;
 }
 
-std::string save_compat_warning(const core::Document& document, std::uint32_t old_schema, std::string_view backup_name,
+std::string save_compat_warning(const core::Document& document, std::uint32_t old_schema,
+                                std::string_view backup_name,
                                 std::span<const std::string> format2_features) {
   const bool nib_or_radial = core::uses_transformed_nib_or_radial(document);
   std::vector<std::string> reasons;
-  if (old_schema <= 2 && nib_or_radial) reasons.emplace_back("has a stroke nib or a radial gradient squashed or skewed by a transform");
-  if (old_schema <= 1 && !format2_features.empty()) reasons.push_back("uses " + join_and(format2_features));
-  const std::string reason_text = reasons.empty() ? "has something older versions do not know" : join_and(reasons);
-  const std::string cannot_open =
-      nib_or_radial ? "0.4.0 and earlier versions cannot open" : "0.3.0 cannot open, nor can 0.1.0 and 0.2.0";
+  if (old_schema <= 2 && nib_or_radial)
+    reasons.emplace_back("has a stroke nib or a radial gradient squashed or skewed by a transform");
+  if (old_schema <= 1 && !format2_features.empty())
+    reasons.push_back("uses " + join_and(format2_features));
+  const std::string reason_text =
+      reasons.empty() ? "has something older versions do not know" : join_and(reasons);
+  const std::string cannot_open = nib_or_radial ? "0.4.0 and earlier versions cannot open"
+                                                : "0.3.0 cannot open, nor can 0.1.0 and 0.2.0";
   std::string opens_copy;
   if (old_schema <= 1) {
     opens_copy = nib_or_radial ? "0.3.0 and 0.4.0 open that copy, as do 0.1.0 and 0.2.0,"
@@ -67,9 +74,10 @@ std::string save_compat_warning(const core::Document& document, std::uint32_t ol
   } else {
     opens_copy = "0.4.0 opens that copy,";
   }
-  return "This project " + reason_text + ", so it was saved in the newer project format, which Velmora Zizuvora " +
-         cannot_open + ". The file that was at this path before is kept next to it as '" + std::string(backup_name) +
-         "'; " + opens_copy + " and later saves never overwrite it.";
+  return "This project " + reason_text +
+         ", so it was saved in the newer project format, which Velmora Zizuvora " + cannot_open +
+         ". The file that was at this path before is kept next to it as '" +
+         std::string(backup_name) + "'; " + opens_copy + " and later saves never overwrite it.";
 }
 
 }  // namespace kinu::app::doc

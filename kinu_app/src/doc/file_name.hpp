@@ -28,7 +28,8 @@ std::filesystem::path with_project_extension(std::filesystem::path path);
 // replaced file's project format (1 when the save reported none), `backup_name` the backup's
 // file name, `format2_features` the names of the format-2 features the document uses
 // (save_warning_collect).
-std::string save_compat_warning(const core::Document& document, std::uint32_t old_schema, std::string_view backup_name,
+std::string save_compat_warning(const core::Document& document, std::uint32_t old_schema,
+                                std::string_view backup_name,
                                 std::span<const std::string> format2_features);
 
 }  // namespace kinu::app::doc

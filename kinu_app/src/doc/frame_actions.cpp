@@ -21,13 +21,14 @@ std::uint32_t frame_paste_at(const DocSession& session) {
 }
 
 std::vector<core::LayerId> frame_target_layers(const DocSession& session) {
-  if (session.frame_selection && !session.frame_selection->layers.empty()) return session.frame_selection->layers;
+  if (session.frame_selection && !session.frame_selection->layers.empty())
+    return session.frame_selection->layers;
   if (session.active_layer_id) return {*session.active_layer_id};
   return {};
 }
 
-std::expected<std::vector<core::LayerId>, std::string> frame_paste_targets(const DocSession& session,
-                                                                           std::size_t count) {
+std::expected<std::vector<core::LayerId>, std::string> frame_paste_targets(
+    const DocSession& session, std::size_t count) {
   // The refusals ask this every frame: the first target is read in place, not copied out.
   std::optional<core::LayerId> first;
   if (const auto& sel = session.frame_selection; sel && !sel->layers.empty()) {
@@ -38,21 +39,26 @@ std::expected<std::vector<core::LayerId>, std::string> frame_paste_targets(const
   std::vector<core::LayerId> targets;
   if (!first) return targets;
   const core::LayerList& layers = session.current_timeline();
-  const auto at = std::find_if(layers.begin(), layers.end(), [&](const core::SharedLayer& l) { return l->id == *first; });
+  const auto at = std::find_if(layers.begin(), layers.end(),
+                               [&](const core::SharedLayer& l) { return l->id == *first; });
   if (at == layers.end()) return targets;
-  for (auto it = at; it != layers.end() && targets.size() < count; ++it) targets.push_back((*it)->id);
+  for (auto it = at; it != layers.end() && targets.size() < count; ++it)
+    targets.push_back((*it)->id);
   if (targets.size() < count) {
-    return std::unexpected("Paste needs " + std::to_string(count) + " layers from the selected layer downward; only " +
+    return std::unexpected("Paste needs " + std::to_string(count) +
+                           " layers from the selected layer downward; only " +
                            std::to_string(targets.size()) + " exist.");
   }
   return targets;
 }
 
 std::string frames_copied_notice(std::uint32_t frames, std::size_t layers) {
-  return "Copied " + std::to_string(frames) + " frame(s) from " + std::to_string(layers) + " layer(s)";
+  return "Copied " + std::to_string(frames) + " frame(s) from " + std::to_string(layers) +
+         " layer(s)";
 }
 
-std::optional<std::uint32_t> neighbour_keyframe(const core::Layer& layer, std::uint32_t frame, bool after) {
+std::optional<std::uint32_t> neighbour_keyframe(const core::Layer& layer, std::uint32_t frame,
+                                                bool after) {
   if (after) {
     const auto it = layer.keys.upper_bound(frame);
     if (it == layer.keys.end() || it->first >= layer.length) return std::nullopt;
@@ -80,7 +86,9 @@ std::optional<SelectedInstance> selected_instance(const DocSession& session) {
   for (const auto& e : key->key->elements) {
     const auto* inst = std::get_if<core::SymbolInstance>(&e->type);
     if (inst == nullptr) continue;
-    if (std::find(session.selection.begin(), session.selection.end(), e->id()) == session.selection.end()) continue;
+    if (std::find(session.selection.begin(), session.selection.end(), e->id()) ==
+        session.selection.end())
+      continue;
     return SelectedInstance{layer->id, e->id(), inst->symbol};
   }
   return std::nullopt;

@@ -34,14 +34,15 @@ std::vector<core::LayerId> frame_target_layers(const DocSession& session);
 
 // The first frame target and the layers below it in the current timeline, `count` in all;
 // empty without a first target in the timeline; the user's sentence when fewer exist.
-std::expected<std::vector<core::LayerId>, std::string> frame_paste_targets(const DocSession& session,
-                                                                           std::size_t count);
+std::expected<std::vector<core::LayerId>, std::string> frame_paste_targets(
+    const DocSession& session, std::size_t count);
 
 // "Copied {frames} frame(s) from {layers} layer(s)".
 std::string frames_copied_notice(std::uint32_t frames, std::size_t layers);
 
 // The nearest keyframe of the layer after (or before) `frame`, inside the layer's length.
-std::optional<std::uint32_t> neighbour_keyframe(const core::Layer& layer, std::uint32_t frame, bool after);
+std::optional<std::uint32_t> neighbour_keyframe(const core::Layer& layer, std::uint32_t frame,
+                                                bool after);
 
 // The layer becomes the active one and the only selected layer at the current frame.
 void select_layer(DocSession& session, core::LayerId layer);

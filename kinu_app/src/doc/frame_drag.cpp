@@ -13,8 +13,10 @@ namespace {
 
 std::int64_t saturate_i64(double v) {
   if (std::isnan(v)) return 0;
-  if (v >= static_cast<double>(std::numeric_limits<std::int64_t>::max())) return std::numeric_limits<std::int64_t>::max();
-  if (v <= static_cast<double>(std::numeric_limits<std::int64_t>::min())) return std::numeric_limits<std::int64_t>::min();
+  if (v >= static_cast<double>(std::numeric_limits<std::int64_t>::max()))
+    return std::numeric_limits<std::int64_t>::max();
+  if (v <= static_cast<double>(std::numeric_limits<std::int64_t>::min()))
+    return std::numeric_limits<std::int64_t>::min();
   return static_cast<std::int64_t>(v);
 }
 
@@ -29,12 +31,13 @@ std::optional<std::size_t> row_of(const std::vector<core::LayerId>& rows, core::
 }
 
 // The anchor the session has once its frame selection is held at `c`.
-std::optional<std::pair<core::LayerId, std::uint32_t>> anchor_after_hold(const DocSession& s, std::uint32_t c) {
+std::optional<std::pair<core::LayerId, std::uint32_t>> anchor_after_hold(const DocSession& s,
+                                                                         std::uint32_t c) {
   const auto& sel = s.frame_selection;
   if (!sel || (c >= sel->start && c < sel->end)) return s.range_anchor;
   if (sel->layers.empty()) return std::nullopt;
-  const bool active_among =
-      s.active_layer_id && std::find(sel->layers.begin(), sel->layers.end(), *s.active_layer_id) != sel->layers.end();
+  const bool active_among = s.active_layer_id && std::find(sel->layers.begin(), sel->layers.end(),
+                                                           *s.active_layer_id) != sel->layers.end();
   return std::pair{active_among ? *s.active_layer_id : sel->layers.front(), c};
 }
 
@@ -93,7 +96,8 @@ void press(const FrameDragInput& in, const DocSession* s, std::optional<Timeline
   std::optional<ClipHit> hit;
   if (in.row_kinds[*r] == core::LayerKind::Audio) hit = clip_under(*s, L, sample_at(in, at.x));
   const auto& sel = s->frame_selection;
-  const bool in_sel = sel && std::find(sel->layers.begin(), sel->layers.end(), L) != sel->layers.end() &&
+  const bool in_sel = sel &&
+                      std::find(sel->layers.begin(), sel->layers.end(), L) != sel->layers.end() &&
                       sel->start <= f && f < sel->end;
   const auto plain_select = [&] {
     out.emplace_back(layer_pick(L, f, FrameSelection{{L}, f, f + 1}, std::pair{L, f}));
@@ -104,7 +108,8 @@ void press(const FrameDragInput& in, const DocSession* s, std::optional<Timeline
     return;
   }
   if (in.shift && !in.secondary) {
-    const auto anchor = anchor_after_hold(*s, s->current_frame).value_or(std::pair{L, s->current_frame});
+    const auto anchor =
+        anchor_after_hold(*s, s->current_frame).value_or(std::pair{L, s->current_frame});
     const std::uint64_t anchor_row = row_of(in.row_layers, anchor.first).value_or(*r);
     const std::uint64_t lo = std::min(anchor_row, *r);
     const std::uint64_t hi = std::max(anchor_row, *r);
@@ -143,21 +148,25 @@ void dragging(const FrameDragInput& in, const DocSession* s, std::optional<Timel
     if (rows == 0) return;
     const std::uint64_t r2 = std::min<std::uint64_t>(r, rows - 1);
     FrameSelection sel{{}, std::min(f, band->anchor_frame), std::max(f, band->anchor_frame) + 1};
-    for (std::uint64_t i = std::min(r2, band->anchor_row); i <= std::max(r2, band->anchor_row) && i < rows; ++i) {
+    for (std::uint64_t i = std::min(r2, band->anchor_row);
+         i <= std::max(r2, band->anchor_row) && i < rows; ++i) {
       sel.layers.push_back(in.row_layers[i]);
     }
     out.emplace_back(frame_pick(f, std::move(sel)));
   } else if (auto* move = std::get_if<drag::FrameMove>(&*drag)) {
     move->current_frame = f;
-    move->current_row = !in_rows || rows == 0 ? move->start_row : std::min<std::uint64_t>(r, rows - 1);
+    move->current_row =
+        !in_rows || rows == 0 ? move->start_row : std::min<std::uint64_t>(r, rows - 1);
   } else if (auto* clip = std::get_if<drag::ClipMove>(&*drag)) {
     const std::int64_t s_now = sample_at(in, at.x);
     // In 128 bits: the two sample positions may lie at the ends of the 64-bit range.
-    const __int128 moved = static_cast<__int128>(s_now) - clip->press_sample + static_cast<__int128>(clip->start_at_press);
-    std::uint64_t start = moved <= 0 ? 0
-                          : moved >= static_cast<__int128>(std::numeric_limits<std::uint64_t>::max())
-                              ? std::numeric_limits<std::uint64_t>::max()
-                              : static_cast<std::uint64_t>(moved);
+    const __int128 moved = static_cast<__int128>(s_now) - clip->press_sample +
+                           static_cast<__int128>(clip->start_at_press);
+    std::uint64_t start =
+        moved <= 0 ? 0
+        : moved >= static_cast<__int128>(std::numeric_limits<std::uint64_t>::max())
+            ? std::numeric_limits<std::uint64_t>::max()
+            : static_cast<std::uint64_t>(moved);
     if (!in.alt) start = snap_to_frame_start(start, in.fps);
     clip->new_start = start;
   }
@@ -166,7 +175,8 @@ void dragging(const FrameDragInput& in, const DocSession* s, std::optional<Timel
 void release(const FrameDragInput& in, const DocSession* s, std::optional<TimelineDrag>& drag,
              std::vector<FrameDragStep>& out) {
   if (!drag) return;
-  if (std::holds_alternative<drag::Scrub>(*drag) || std::holds_alternative<drag::RangeSelect>(*drag)) {
+  if (std::holds_alternative<drag::Scrub>(*drag) ||
+      std::holds_alternative<drag::RangeSelect>(*drag)) {
     drag.reset();
     return;
   }
@@ -175,8 +185,10 @@ void release(const FrameDragInput& in, const DocSession* s, std::optional<Timeli
     drag.reset();
     if (s == nullptr || !s->frame_selection) return;
     const FrameSelection& sel = *s->frame_selection;
-    const auto d_r = static_cast<std::int64_t>(m.current_row) - static_cast<std::int64_t>(m.start_row);
-    const auto d_f = static_cast<std::int64_t>(m.current_frame) - static_cast<std::int64_t>(m.start_frame);
+    const auto d_r =
+        static_cast<std::int64_t>(m.current_row) - static_cast<std::int64_t>(m.start_row);
+    const auto d_f =
+        static_cast<std::int64_t>(m.current_frame) - static_cast<std::int64_t>(m.start_frame);
     if (d_r == 0 && d_f == 0) return;
     std::vector<core::LayerId> to_layers;
     for (const core::LayerId id : sel.layers) {
@@ -198,18 +210,21 @@ void release(const FrameDragInput& in, const DocSession* s, std::optional<Timeli
       return;
     }
     const auto to_frame = static_cast<std::uint32_t>(to);
-    FramePick then = frame_pick(to_frame, FrameSelection{to_layers, to_frame, to_frame + (sel.end - sel.start)});
-    out.emplace_back(frame_step::Apply{
-        core::Command::MoveFrames{s->edit_context, sel.layers, sel.start, sel.end, std::move(to_layers), to_frame},
-        std::move(then)});
+    FramePick then =
+        frame_pick(to_frame, FrameSelection{to_layers, to_frame, to_frame + (sel.end - sel.start)});
+    out.emplace_back(
+        frame_step::Apply{core::Command::MoveFrames{s->edit_context, sel.layers, sel.start, sel.end,
+                                                    std::move(to_layers), to_frame},
+                          std::move(then)});
     return;
   }
   if (const auto* clip = std::get_if<drag::ClipMove>(&*drag)) {
     const drag::ClipMove c = *clip;
     drag.reset();
     if (c.new_start == c.start_at_press) return;
-    out.emplace_back(frame_step::Apply{core::Command::AudioSetClip{c.layer, c.clip, c.new_start, {}, {}, {}, {}, {}, {}},
-                                       std::nullopt});
+    out.emplace_back(frame_step::Apply{
+        core::Command::AudioSetClip{c.layer, c.clip, c.new_start, {}, {}, {}, {}, {}, {}},
+        std::nullopt});
   }
   // A layer drag ends in its layer list.
 }

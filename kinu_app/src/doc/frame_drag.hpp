@@ -45,8 +45,8 @@ struct Warn {
   std::string text;
 };
 }  // namespace frame_step
-using FrameDragStep = std::variant<frame_step::StopPlayback, frame_step::ScrubPreview, FramePick, frame_step::Apply,
-                                   frame_step::Warn>;
+using FrameDragStep = std::variant<frame_step::StopPlayback, frame_step::ScrubPreview, FramePick,
+                                   frame_step::Apply, frame_step::Warn>;
 
 inline constexpr const char* frames_not_shown_text =
     "Some selected frames are on layers that are not shown (in a collapsed folder or outside the single layer view). "

@@ -21,7 +21,8 @@ PixelSize thumbnail_size(std::uint32_t stage_width, std::uint32_t stage_height) 
                    std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::lround(h * s)))};
 }
 
-std::optional<core::Bytes> render_thumbnail(render::RenderCache& cache, const core::Document& document) {
+std::optional<core::Bytes> render_thumbnail(render::RenderCache& cache,
+                                            const core::Document& document) {
   const core::Stage& stage = document.stage;
   if (stage.width == 0 || stage.height == 0) return std::nullopt;
   const PixelSize size = thumbnail_size(stage.width, stage.height);
@@ -63,13 +64,17 @@ std::optional<core::LayerId> first_audio_layer(const core::LayerList& layers) {
 }
 
 std::string camera_keys_warning(std::size_t keys, bool classic, std::string_view classic_preset) {
-  constexpr std::string_view repair_path = "Modify \u203a Timeline \u203a Repair Camera Keyframes\u2026";
-  const std::string hint = classic ? std::string(repair_path)
-                                   : "the " + std::string(classic_preset) +
-                                         " workspace (chosen under Window \u203a Workspace), then " + std::string(repair_path) + ",";
+  constexpr std::string_view repair_path =
+      "Modify \u203a Timeline \u203a Repair Camera Keyframes\u2026";
+  const std::string hint = classic
+                               ? std::string(repair_path)
+                               : "the " + std::string(classic_preset) +
+                                     " workspace (chosen under Window \u203a Workspace), then " +
+                                     std::string(repair_path) + ",";
   return std::to_string(keys) +
          " camera keyframe(s) were saved by an older version without a view and show the whole stage. Nothing was "
-         "changed; " + hint + " shows what a repair would do.";
+         "changed; " +
+         hint + " shows what a repair would do.";
 }
 
 std::string svg_layer_name(const std::filesystem::path& path) {
@@ -91,14 +96,16 @@ namespace {
 // The first `shown` notes joined by "; ", then " (+{k} more)" for the k left out.
 std::string listed_notes(std::span<const std::string> notes, std::size_t shown) {
   std::string listed;
-  for (std::size_t i = 0; i < notes.size() && i < shown; ++i) listed += (i == 0 ? "" : "; ") + notes[i];
+  for (std::size_t i = 0; i < notes.size() && i < shown; ++i)
+    listed += (i == 0 ? "" : "; ") + notes[i];
   if (notes.size() > shown) listed += " (+" + std::to_string(notes.size() - shown) + " more)";
   return listed;
 }
 
 }  // namespace
 
-NoticeText svg_import_notice(std::size_t shapes, std::string_view name, const std::vector<std::string>& notes) {
+NoticeText svg_import_notice(std::size_t shapes, std::string_view name,
+                             const std::vector<std::string>& notes) {
   std::string quoted = "'";
   quoted += name;
   quoted += '\'';
@@ -110,7 +117,8 @@ NoticeText svg_import_notice(std::size_t shapes, std::string_view name, const st
   const std::string head = "Imported " + std::to_string(shapes) + " shape(s) from " + quoted + ".";
   if (notes.empty()) return {notices::NoticeLevel::Done, head};
   constexpr std::size_t shown_notes = 3;
-  return {notices::NoticeLevel::Warn, head + " Not imported or changed: " + listed_notes(notes, shown_notes)};
+  return {notices::NoticeLevel::Warn,
+          head + " Not imported or changed: " + listed_notes(notes, shown_notes)};
 }
 
 std::uint32_t main_timeline_frame(const DocSession& session) {
@@ -118,14 +126,17 @@ std::uint32_t main_timeline_frame(const DocSession& session) {
   return session.edit_path.empty() ? 0 : session.edit_path.front().frame;
 }
 
-NoticeText svg_export_notice(std::uint32_t frame, std::string_view path, const std::vector<std::string>& notes) {
-  const std::string head =
-      "Exported frame " + std::to_string(std::uint64_t{frame} + 1) + " to " + std::string(path) + " (verified).";
+NoticeText svg_export_notice(std::uint32_t frame, std::string_view path,
+                             const std::vector<std::string>& notes) {
+  const std::string head = "Exported frame " + std::to_string(std::uint64_t{frame} + 1) + " to " +
+                           std::string(path) + " (verified).";
   // The last note is the verification line, which the head already sums up.
-  const std::span<const std::string> others = std::span(notes).first(notes.empty() ? 0 : notes.size() - 1);
+  const std::span<const std::string> others =
+      std::span(notes).first(notes.empty() ? 0 : notes.size() - 1);
   if (others.empty()) return {notices::NoticeLevel::Done, head};
   constexpr std::size_t shown_notes = 2;
-  return {notices::NoticeLevel::Warn, head + " Converted or left out: " + listed_notes(others, shown_notes)};
+  return {notices::NoticeLevel::Warn,
+          head + " Converted or left out: " + listed_notes(others, shown_notes)};
 }
 
 }  // namespace kinu::app::doc

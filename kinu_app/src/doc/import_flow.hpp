@@ -32,7 +32,8 @@ PixelSize thumbnail_size(std::uint32_t stage_width, std::uint32_t stage_height);
 
 // Frame 0 of the main timeline on the stage colour, as a fast PNG; none when it cannot be
 // rendered or encoded (the project is then saved without one).
-std::optional<core::Bytes> render_thumbnail(render::RenderCache& cache, const core::Document& document);
+std::optional<core::Bytes> render_thumbnail(render::RenderCache& cache,
+                                            const core::Document& document);
 
 // The frame's time in 48 kHz samples, rounded up: ceil(frame × den × 48000 ÷ num).
 std::uint64_t sound_start_sample(std::uint32_t frame, core::Fps fps);
@@ -54,13 +55,15 @@ struct NoticeText {
 // The note texts, each with its repeat count appended.
 std::vector<std::string> svg_note_texts(io::SvgNotes notes);
 // The report of an SVG import of `shapes` shapes (none: nothing could be imported).
-NoticeText svg_import_notice(std::size_t shapes, std::string_view name, const std::vector<std::string>& notes);
+NoticeText svg_import_notice(std::size_t shapes, std::string_view name,
+                             const std::vector<std::string>& notes);
 
 // The frame of the main timeline that an SVG export of the session shows: the current frame, or
 // while a symbol is edited the frame at which the outermost one was entered (0 without one).
 std::uint32_t main_timeline_frame(const DocSession& session);
 // The report of an SVG export of `frame` (from 0) to `path`, from the export's notes, whose last
 // is the verification line.
-NoticeText svg_export_notice(std::uint32_t frame, std::string_view path, const std::vector<std::string>& notes);
+NoticeText svg_export_notice(std::uint32_t frame, std::string_view path,
+                             const std::vector<std::string>& notes);
 
 }  // namespace kinu::app::doc

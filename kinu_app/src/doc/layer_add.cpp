@@ -37,14 +37,15 @@ bool classic_numbered(std::string_view name) {
 
 }  // namespace
 
-LayerPlacement new_layer_placement(const core::LayerList& layers, std::optional<core::LayerId> anchor,
-                                   core::LayerKind kind) {
+LayerPlacement new_layer_placement(const core::LayerList& layers,
+                                   std::optional<core::LayerId> anchor, core::LayerKind kind) {
   if (!anchor || !index_of(layers, *anchor)) return {};
   core::LayerId target = *anchor;
-  const bool beside_masks =
-      kind == core::LayerKind::Audio || kind == core::LayerKind::Camera || kind == core::LayerKind::Folder;
+  const bool beside_masks = kind == core::LayerKind::Audio || kind == core::LayerKind::Camera ||
+                            kind == core::LayerKind::Folder;
   if (beside_masks) {
-    if (const auto mask = core::mask_of(layers, target); mask && index_of(layers, *mask)) target = *mask;
+    if (const auto mask = core::mask_of(layers, target); mask && index_of(layers, *mask))
+      target = *mask;
   }
   // The top-most locked folder among the ancestors takes the target's place.
   std::optional<core::LayerId> parent = layer_of(layers, target)->parent;
@@ -62,14 +63,19 @@ LayerAddCommands add_layer_commands(const DocSession& session, std::optional<cor
                                     core::LayerKind kind, std::optional<std::string> name) {
   const LayerPlacement place = new_layer_placement(session.current_timeline(), anchor, kind);
   LayerAddCommands out{core::LayerId{session.history.document().next_id}, {}};
-  out.commands.push_back(core::Command::LayerCreate{session.edit_context, std::move(name), kind, place.index});
-  if (place.parent) out.commands.push_back(core::Command::LayerSetParent{session.edit_context, out.id, place.parent});
+  out.commands.push_back(
+      core::Command::LayerCreate{session.edit_context, std::move(name), kind, place.index});
+  if (place.parent)
+    out.commands.push_back(
+        core::Command::LayerSetParent{session.edit_context, out.id, place.parent});
   return out;
 }
 
-std::optional<std::string> classic_new_layer_name(const core::LayerList& layers, core::LayerKind kind) {
+std::optional<std::string> classic_new_layer_name(const core::LayerList& layers,
+                                                  core::LayerKind kind) {
   if (kind != core::LayerKind::Normal && kind != core::LayerKind::Raster) return std::nullopt;
-  if (std::none_of(layers.begin(), layers.end(), [](const auto& l) { return classic_numbered(l->name); })) {
+  if (std::none_of(layers.begin(), layers.end(),
+                   [](const auto& l) { return classic_numbered(l->name); })) {
     return std::nullopt;
   }
   std::set<std::string_view> names;

@@ -19,8 +19,8 @@ struct LayerPlacement {
 };
 // Above the anchor, as its sibling; above the anchor's mask for audio, camera and folder layers;
 // never inside a locked folder (then above the top-most locked folder around the anchor).
-LayerPlacement new_layer_placement(const core::LayerList& layers, std::optional<core::LayerId> anchor,
-                                   core::LayerKind kind);
+LayerPlacement new_layer_placement(const core::LayerList& layers,
+                                   std::optional<core::LayerId> anchor, core::LayerKind kind);
 
 struct LayerAddCommands {
   core::LayerId id;                     // the id the new layer will get
@@ -32,6 +32,7 @@ LayerAddCommands add_layer_commands(const DocSession& session, std::optional<cor
 // The Classic workspace's name for a new drawing or paint layer: "Layer_{n}" with the smallest
 // n from 1 that no layer has as its exact name, once some layer of the timeline is named
 // "Layer_" and an unsigned 32-bit number (a leading "+" allowed); none otherwise.
-std::optional<std::string> classic_new_layer_name(const core::LayerList& layers, core::LayerKind kind);
+std::optional<std::string> classic_new_layer_name(const core::LayerList& layers,
+                                                  core::LayerKind kind);
 
 }  // namespace kinu::app::doc

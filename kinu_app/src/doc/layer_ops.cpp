@@ -19,12 +19,15 @@ std::optional<std::size_t> index_in(const core::LayerList& layers, core::LayerId
 
 }  // namespace
 
-void reveal_layer(const core::LayerList& layers, std::set<core::LayerId>& collapsed_folders, core::LayerId layer) {
-  for (const core::LayerId folder : layer_ancestors_collect(layers, layer)) collapsed_folders.erase(folder);
+void reveal_layer(const core::LayerList& layers, std::set<core::LayerId>& collapsed_folders,
+                  core::LayerId layer) {
+  for (const core::LayerId folder : layer_ancestors_collect(layers, layer))
+    collapsed_folders.erase(folder);
 }
 
-std::optional<core::Command> layer_rename_command(const core::LayerList& layers, core::TimelineRef tl,
-                                                  core::LayerId layer, const std::string& text) {
+std::optional<core::Command> layer_rename_command(const core::LayerList& layers,
+                                                  core::TimelineRef tl, core::LayerId layer,
+                                                  const std::string& text) {
   const core::Layer* l = layer_by_id(layers, layer);
   if (l == nullptr) return std::nullopt;
   if (core::trim_white_space(text).empty() || text == l->name) return std::nullopt;
@@ -37,7 +40,8 @@ std::string rename_out_of_view_notice(const std::string& old_name, const std::st
 }
 
 std::optional<core::Command> move_layer_command(const core::LayerList& layers, core::TimelineRef tl,
-                                                core::LayerId dragged, const LayerDropTarget& target) {
+                                                core::LayerId dragged,
+                                                const LayerDropTarget& target) {
   if (dragged == target.id) return std::nullopt;
   if (core::is_inside(layers, target.id, dragged)) return std::nullopt;
   if (target.kind == core::LayerKind::Folder || target.role == core::LayerRole::Mask) {
@@ -45,13 +49,15 @@ std::optional<core::Command> move_layer_command(const core::LayerList& layers, c
   }
   const std::size_t i = index_in(layers, target.id).value_or(0);
   const std::size_t j = index_in(layers, dragged).value_or(0);
-  const auto k = static_cast<std::size_t>(std::count_if(layers.begin(), layers.end(), [&](const core::SharedLayer& l) {
-    return l->id == dragged || core::is_inside(layers, l->id, dragged);
-  }));
+  const auto k = static_cast<std::size_t>(
+      std::count_if(layers.begin(), layers.end(), [&](const core::SharedLayer& l) {
+        return l->id == dragged || core::is_inside(layers, l->id, dragged);
+      }));
   // Dragged downwards the block lands just below the target; the indices past it close up by k.
   const std::uint64_t to_index = j < i ? i + 1 - std::min(k, i + 1) : i;
   std::optional<core::LayerId> parent;
-  if (const core::Layer* t = layer_by_id(layers, target.id); t != nullptr && t->parent && *t->parent != dragged) {
+  if (const core::Layer* t = layer_by_id(layers, target.id);
+      t != nullptr && t->parent && *t->parent != dragged) {
     parent = t->parent;
   }
   std::vector<core::Command> steps;
@@ -60,7 +66,8 @@ std::optional<core::Command> move_layer_command(const core::LayerList& layers, c
   return core::Command{core::Command::Batch{"Move Layer", std::move(steps)}};
 }
 
-std::vector<core::Command> mask_and_lock_commands(const core::Document& doc, core::TimelineRef tl, core::LayerId layer) {
+std::vector<core::Command> mask_and_lock_commands(const core::Document& doc, core::TimelineRef tl,
+                                                  core::LayerId layer) {
   std::vector<core::Command> out;
   out.emplace_back(core::Command::LayerSetRole{tl, layer, core::LayerRole::Mask});
   std::vector<core::LayerId> masked;
@@ -74,7 +81,8 @@ std::vector<core::Command> mask_and_lock_commands(const core::Document& doc, cor
   if (!layers) return out;
   const auto lock = [&](core::LayerId id) {
     const core::Layer* l = layer_by_id(**layers, id);
-    if (l != nullptr && !l->locked) out.emplace_back(core::Command::LayerSetProps{tl, id, {}, true, {}, {}, {}, {}});
+    if (l != nullptr && !l->locked)
+      out.emplace_back(core::Command::LayerSetProps{tl, id, {}, true, {}, {}, {}, {}});
   };
   lock(layer);
   for (const core::LayerId id : masked) lock(id);

@@ -16,12 +16,14 @@ namespace kinu::app::doc {
 
 // Expands every folder that holds the layer (its parent chain, at most 64 steps, itself
 // excluded). Nothing for a layer the list does not hold.
-void reveal_layer(const core::LayerList& layers, std::set<core::LayerId>& collapsed_folders, core::LayerId layer);
+void reveal_layer(const core::LayerList& layers, std::set<core::LayerId>& collapsed_folders,
+                  core::LayerId layer);
 
 // "layer.rename" with the text as typed; none when the layer is gone, the text is only white
 // space, or it equals the name byte for byte.
-std::optional<core::Command> layer_rename_command(const core::LayerList& layers, core::TimelineRef tl,
-                                                  core::LayerId layer, const std::string& text);
+std::optional<core::Command> layer_rename_command(const core::LayerList& layers,
+                                                  core::TimelineRef tl, core::LayerId layer,
+                                                  const std::string& text);
 // The notice of a rename committed because its name field left the view.
 std::string rename_out_of_view_notice(const std::string& old_name, const std::string& new_name);
 
@@ -34,12 +36,14 @@ struct LayerDropTarget {
   core::LayerRole role = core::LayerRole::Normal;
 };
 std::optional<core::Command> move_layer_command(const core::LayerList& layers, core::TimelineRef tl,
-                                                core::LayerId dragged, const LayerDropTarget& target);
+                                                core::LayerId dragged,
+                                                const LayerDropTarget& target);
 
 // "layer.set_role" to mask, then "layer.set_props" with only `locked` for the layer and for each
 // layer the change puts under it (in timeline order), each only while unlocked in `doc`. Which
 // layers end up masked is read from a throw-away copy with the role change applied, so the
 // document's own masking rules decide; a refused change locks only the layer itself.
-std::vector<core::Command> mask_and_lock_commands(const core::Document& doc, core::TimelineRef tl, core::LayerId layer);
+std::vector<core::Command> mask_and_lock_commands(const core::Document& doc, core::TimelineRef tl,
+                                                  core::LayerId layer);
 
 }  // namespace kinu::app::doc

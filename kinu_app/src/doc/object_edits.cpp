@@ -17,7 +17,8 @@ core::Rgba8 tint_colour_of(const core::ColorFx& fx) {
   return core::Rgba8{channel(0), channel(1), channel(2), 255};
 }
 
-core::Command instance_settings_command(const EditPlace& at, core::ElementId instance, InstanceSettings settings) {
+core::Command instance_settings_command(const EditPlace& at, core::ElementId instance,
+                                        InstanceSettings settings) {
   core::Command::InstanceSet c;
   c.tl = at.tl;
   c.layer = at.layer;
@@ -32,8 +33,8 @@ core::Command instance_settings_command(const EditPlace& at, core::ElementId ins
   return c;
 }
 
-core::Command bitmap_settings_command(const EditPlace& at, const core::BitmapElement& bitmap, const core::Xform& xform,
-                                      double alpha_percent) {
+core::Command bitmap_settings_command(const EditPlace& at, const core::BitmapElement& bitmap,
+                                      const core::Xform& xform, double alpha_percent) {
   core::BitmapElement edited = bitmap;
   edited.xform = xform;
   edited.color.mul[3] = static_cast<float>(std::clamp(alpha_percent / 100.0, 0.0, 1.0));

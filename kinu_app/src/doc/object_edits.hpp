@@ -33,11 +33,12 @@ struct InstanceSettings {
 core::Rgba8 tint_colour_of(const core::ColorFx& fx);
 
 // "instance.set" with every setting and no pivot.
-core::Command instance_settings_command(const EditPlace& at, core::ElementId instance, InstanceSettings settings);
+core::Command instance_settings_command(const EditPlace& at, core::ElementId instance,
+                                        InstanceSettings settings);
 
 // "element.replace" of the bitmap with that transform and its alpha multiplier set to
 // alpha / 100, clamped to 0 … 1.
-core::Command bitmap_settings_command(const EditPlace& at, const core::BitmapElement& bitmap, const core::Xform& xform,
-                                      double alpha_percent);
+core::Command bitmap_settings_command(const EditPlace& at, const core::BitmapElement& bitmap,
+                                      const core::Xform& xform, double alpha_percent);
 
 }  // namespace kinu::app::doc

@@ -24,27 +24,32 @@ struct DocPreset {
 // Every preset, in the order the dialog lists them.
 std::span<const DocPreset> doc_presets();
 
-inline constexpr std::array<std::string_view, 5> preset_categories{"Character Animation", "Social", "Game", "Web",
-                                                                    "Advanced"};
+inline constexpr std::array<std::string_view, 5> preset_categories{"Character Animation", "Social",
+                                                                   "Game", "Web", "Advanced"};
 // The presets of the start screen's quick cards, in card order.
-inline constexpr std::array<std::string_view, 5> quick_preset_names{"Full HD", "HD", "4K UHD", "Vertical", "Square"};
+inline constexpr std::array<std::string_view, 5> quick_preset_names{"Full HD", "HD", "4K UHD",
+                                                                    "Vertical", "Square"};
 // The frame rates offered beside the free text.
-inline constexpr std::array<std::string_view, 9> fps_choices{"12", "15", "23.976", "24", "25", "29.97", "30", "50", "60"};
+inline constexpr std::array<std::string_view, 9> fps_choices{"12",    "15", "23.976", "24", "25",
+                                                             "29.97", "30", "50",     "60"};
 
 // A category index above the last counts as the last.
 std::size_t clamped_category(std::size_t index);
 
 // The presets of `table` whose `category` text equals `category` exactly, in table order.
-std::vector<const DocPreset*> presets_of_category(std::span<const DocPreset> table, std::string_view category);
+std::vector<const DocPreset*> presets_of_category(std::span<const DocPreset> table,
+                                                  std::string_view category);
 
 // Byte for byte: no case folding, no trimming.
 std::optional<DocPreset> preset_by_name(std::string_view name);
 // The presets of the category at `index` (clamped), in table order.
 std::vector<DocPreset> presets_in_category(std::size_t index);
 // The size equal and the trimmed frame-rate text equal to the preset's.
-bool preset_matches(const DocPreset& preset, std::uint32_t width, std::uint32_t height, std::string_view fps_text);
+bool preset_matches(const DocPreset& preset, std::uint32_t width, std::uint32_t height,
+                    std::string_view fps_text);
 // Takes the preset's size and frame-rate text; whatever else the form holds stays.
-void apply_preset(const DocPreset& preset, std::uint32_t& width, std::uint32_t& height, std::string& fps_text);
+void apply_preset(const DocPreset& preset, std::uint32_t& width, std::uint32_t& height,
+                  std::string& fps_text);
 
 // "{name}  ·  {w} × {h} px  ·  {fps} fps": list rows and card labels.
 std::string preset_label(const DocPreset& preset);

@@ -16,13 +16,14 @@ namespace kinu::app::doc {
 inline constexpr int folder_walk_levels = 64;
 
 // Why `active` (a layer of `timeline`, or null) cannot be drawn on at `frame`, or none.
-std::optional<std::string> layer_draw_refusal(const core::LayerList& timeline, const core::Layer* active,
-                                              std::uint32_t frame);
+std::optional<std::string> layer_draw_refusal(const core::LayerList& timeline,
+                                              const core::Layer* active, std::uint32_t frame);
 // The same for the session's active layer at its current frame.
 std::optional<std::string> layer_draw_refusal(const DocSession& session);
 
 // Why deleting these layers from the timeline is refused: it must keep a layer, and one that is
 // not a folder. None when they may go.
-std::optional<std::string> layer_delete_refusal(const core::LayerList& timeline, std::span<const core::LayerId> ids);
+std::optional<std::string> layer_delete_refusal(const core::LayerList& timeline,
+                                                std::span<const core::LayerId> ids);
 
 }  // namespace kinu::app::doc

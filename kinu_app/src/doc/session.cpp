@@ -50,14 +50,17 @@ std::string new_session_id() {
   return id;
 }
 
-// A vector path with exactly one of a stroke and a fill: the shapes that merge with what lies under them.
+// A vector path with exactly one of a stroke and a fill: the shapes that merge with what lies under
+// them.
 bool is_plain_shape(const core::Element* e) {
   if (e == nullptr) return false;
   const auto* p = std::get_if<core::VectorPath>(&e->type);
   return p != nullptr && p->stroke.has_value() != p->fill.has_value();
 }
 
-bool contains(const std::vector<ElementId>& ids, ElementId id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+bool contains(const std::vector<ElementId>& ids, ElementId id) {
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
 
 bool contains_all(const std::vector<ElementId>& ids, const std::vector<ElementId>& wanted) {
   return std::all_of(wanted.begin(), wanted.end(), [&](ElementId id) { return contains(ids, id); });
@@ -97,7 +100,8 @@ std::optional<SelectionIntent> command_selection_after(const Command& command) {
   return std::nullopt;
 }
 
-std::vector<core::SymbolKind> edit_path_symbol_kinds(const std::vector<EditPathEntry>& path, const core::Document& doc) {
+std::vector<core::SymbolKind> edit_path_symbol_kinds(const std::vector<EditPathEntry>& path,
+                                                     const core::Document& doc) {
   std::vector<core::SymbolKind> kinds;
   for (const EditPathEntry& entry : path) {
     if (entry.timeline.is_root()) continue;
@@ -144,10 +148,12 @@ core::ApplyResult DocSession::apply_through(Command command, AddKeys&& add_keys,
 
 core::ApplyResult DocSession::apply_command(Command command) {
   return apply_through(
-      std::move(command), [](json::Value&) {}, [this](Command c) { return history.apply(std::move(c)); });
+      std::move(command), [](json::Value&) {},
+      [this](Command c) { return history.apply(std::move(c)); });
 }
 
-core::ApplyResult DocSession::apply_merged_edit(Command command, const std::string& key, double now) {
+core::ApplyResult DocSession::apply_merged_edit(Command command, const std::string& key,
+                                                double now) {
   return apply_through(
       std::move(command),
       [&](json::Value& payload) {
@@ -179,7 +185,8 @@ std::optional<std::string> DocSession::redo() { return step(true); }
 void DocSession::flush_merge_unless_continued(const Command& command) {
   if (!pending_merge) return;
   const auto intent = command_selection_after(command);
-  const bool continues = intent && intent->tl == pending_merge->tl && intent->layer == pending_merge->layer &&
+  const bool continues = intent && intent->tl == pending_merge->tl &&
+                         intent->layer == pending_merge->layer &&
                          contains_all(intent->ids, pending_merge->ids);
   if (!continues) flush_pending_merge();  // the error shows only in the journal
 }
@@ -190,9 +197,11 @@ void DocSession::apply_selection_intent(const std::optional<SelectionIntent>& in
   if (!layers) return;
   const Layer* layer = layer_by_id(**layers, intent->layer);
   if (layer == nullptr) return;
-  std::vector<ElementId> kept = session_entries_collect(
-      intent->ids, [&](ElementId id) { return is_plain_shape(layer->element_at(intent->frame, id)); });
-  if (!kept.empty()) pending_merge = PendingMerge{intent->tl, std::move(kept), intent->layer, intent->frame};
+  std::vector<ElementId> kept = session_entries_collect(intent->ids, [&](ElementId id) {
+    return is_plain_shape(layer->element_at(intent->frame, id));
+  });
+  if (!kept.empty())
+    pending_merge = PendingMerge{intent->tl, std::move(kept), intent->layer, intent->frame};
 }
 
 std::optional<core::CoreError> DocSession::flush_pending_merge() {
@@ -266,9 +275,11 @@ void DocSession::fix_context() {
   }
   retain_selected_elements(selection, present);
   if (node_selection) {
-    const core::Element* e = key ? active->element_at(current_frame, node_selection->first) : nullptr;
+    const core::Element* e =
+        key ? active->element_at(current_frame, node_selection->first) : nullptr;
     const auto* path = e ? std::get_if<core::VectorPath>(&e->type) : nullptr;
-    if (e == nullptr || (path != nullptr && !core::find_node(*path, node_selection->second))) node_selection.reset();
+    if (e == nullptr || (path != nullptr && !core::find_node(*path, node_selection->second)))
+      node_selection.reset();
   }
   if (frame_selection) {
     std::optional<std::vector<LayerId>> kept = std::move(frame_selection->layers);
@@ -298,7 +309,8 @@ void DocSession::hold_frame_selection_at(std::uint32_t frame) {
   if (ls.empty()) {
     range_anchor.reset();
   } else {
-    const bool active_among = active_layer_id && std::find(ls.begin(), ls.end(), *active_layer_id) != ls.end();
+    const bool active_among =
+        active_layer_id && std::find(ls.begin(), ls.end(), *active_layer_id) != ls.end();
     range_anchor = std::pair{active_among ? *active_layer_id : ls.front(), frame};
   }
 }
@@ -333,7 +345,8 @@ std::optional<EditTransform> DocSession::edit_transform() const {
   EditTransform out;
   out.from_main_timeline = first->timeline.is_root();
   for (auto it = first; it != edit_path.end(); ++it) {
-    const auto placed = core::instance_placement(history.document(), it->timeline, it->layer, it->frame, it->instance);
+    const auto placed = core::instance_placement(history.document(), it->timeline, it->layer,
+                                                 it->frame, it->instance);
     if (!placed) return std::nullopt;
     out.entries.emplace_back(*it, out.to_stage);
     out.to_stage = core::affine_then(placed->xform, out.to_stage);  // the outer matrix applies last
@@ -385,7 +398,8 @@ void DocSession::journal(std::string_view kind, json::Value payload,
     json::Value where{json::Value::Object{}};
     where.insert("tl", timeline_debug_text(edit_context));
     where.insert("frame", static_cast<std::uint64_t>(current_frame) + 1);
-    where.insert("layer", active_layer_id ? json::Value(active_layer_id->value) : json::Value(nullptr));
+    where.insert("layer",
+                 active_layer_id ? json::Value(active_layer_id->value) : json::Value(nullptr));
     payload.insert("where", std::move(where));
   }
   journal_sink->record(kind, std::move(payload));

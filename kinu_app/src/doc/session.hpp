@@ -76,7 +76,8 @@ class JournalSink {
 
 // The kind of each symbol timeline on the edit path, in order, the main timeline skipped; an id
 // that names no symbol counts as a graphic.
-std::vector<core::SymbolKind> edit_path_symbol_kinds(const std::vector<EditPathEntry>& path, const core::Document& doc);
+std::vector<core::SymbolKind> edit_path_symbol_kinds(const std::vector<EditPathEntry>& path,
+                                                     const core::Document& doc);
 
 // The layer with that id in the list; null when none has it. Allocates nothing, unlike
 // core::find_layer, whose not-found error carries a text.
@@ -145,7 +146,8 @@ class DocSession {
   void apply_selection_intent(const std::optional<SelectionIntent>& intent);
   // Completes a payload with the state after the change and hands it to the recorder. `result`:
   // the error text, or the outcome value (null for undo and redo).
-  void journal(std::string_view kind, core::json::Value payload, const std::expected<core::json::Value, std::string>& result);
+  void journal(std::string_view kind, core::json::Value payload,
+               const std::expected<core::json::Value, std::string>& result);
 
  private:
   bool recording() const { return journal_sink != nullptr && journal_sink->is_recording(); }

@@ -13,22 +13,24 @@ namespace kinu::app::doc {
 namespace {
 
 bool is_selected(const DocSession& session, core::ElementId id) {
-  return std::find(session.selection.begin(), session.selection.end(), id) != session.selection.end();
+  return std::find(session.selection.begin(), session.selection.end(), id) !=
+         session.selection.end();
 }
 
 }  // namespace
 
 bool holds_instance_or_bitmap(const core::ElementList& elements) {
   return std::any_of(elements.begin(), elements.end(), [](const core::SharedElement& e) {
-    return std::holds_alternative<core::SymbolInstance>(e->type) || std::holds_alternative<core::BitmapElement>(e->type);
+    return std::holds_alternative<core::SymbolInstance>(e->type) ||
+           std::holds_alternative<core::BitmapElement>(e->type);
   });
 }
 
 std::optional<core::Rect> active_selection_bounds(const DocSession& session) {
   if (!session.active_layer_id || session.selection.empty()) return std::nullopt;
   std::optional<core::Rect> box;
-  for (const auto& [id, r] :
-       core::align_items(session.history.document(), session.edit_context, *session.active_layer_id, session.current_frame)) {
+  for (const auto& [id, r] : core::align_items(session.history.document(), session.edit_context,
+                                               *session.active_layer_id, session.current_frame)) {
     if (!is_selected(session, id)) continue;
     if (!box) {
       box = r;

@@ -94,7 +94,9 @@ void fit_rect_in_view(DocView& view, ui::ScreenRect area, core::Rect r, float ma
   view.pan.y += static_cast<float>(half.y - mapped.y);
 }
 
-void centre_stage_point(DocView& view, ui::ScreenRect area, core::Pt p) { shift_pan_to(view, area.min, p, area.center()); }
+void centre_stage_point(DocView& view, ui::ScreenRect area, core::Pt p) {
+  shift_pan_to(view, area.min, p, area.center());
+}
 
 namespace {
 

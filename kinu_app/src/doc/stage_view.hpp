@@ -22,9 +22,9 @@ struct DocView {
   // Content matrix: from the coordinates of what is edited to stage coordinates. The canvas sets
   // it every frame; it is never a user setting.
   core::Affine affine;
-  double zoom = 1.0;       // screen points per stage unit
-  ui::Vec2 pan{40, 40};    // points from the mapping's origin to the stage origin
-  double rotation = 0.0;   // degrees; positive turns the picture clockwise on screen
+  double zoom = 1.0;      // screen points per stage unit
+  ui::Vec2 pan{40, 40};   // points from the mapping's origin to the stage origin
+  double rotation = 0.0;  // degrees; positive turns the picture clockwise on screen
   bool operator==(const DocView&) const = default;
 };
 

@@ -72,13 +72,15 @@ std::uint32_t grid_frame_at(const TimelineGeometry& g, float x) {
 
 std::optional<std::uint64_t> grid_row_at(const TimelineGeometry& g, float y) {
   if (y < g.min_y + g.ruler_height) return std::nullopt;
-  return g.first_row + saturate<std::uint64_t>(std::floor((static_cast<double>(y) - g.min_y - g.ruler_height) / g.row_height));
+  return g.first_row + saturate<std::uint64_t>(std::floor(
+                           (static_cast<double>(y) - g.min_y - g.ruler_height) / g.row_height));
 }
 
 float centred_frame_scroll(const std::optional<TimelineGeometry>& geometry, std::uint32_t frame) {
   double half = 0.5;
   if (geometry) {
-    const double frames = (geometry->max_x - geometry->min_x) / std::max(geometry->frame_width, 1.0f);
+    const double frames =
+        (geometry->max_x - geometry->min_x) / std::max(geometry->frame_width, 1.0f);
     half = 0.5 * std::max(frames, 1.0);
   }
   return static_cast<float>(std::max(static_cast<double>(frame) + 0.5 - half, 0.0));

@@ -48,7 +48,8 @@ struct LayerDrag {
 
 }  // namespace drag
 
-using TimelineDrag = std::variant<drag::Scrub, drag::RangeSelect, drag::FrameMove, drag::ClipMove, drag::LayerDrag>;
+using TimelineDrag =
+    std::variant<drag::Scrub, drag::RangeSelect, drag::FrameMove, drag::ClipMove, drag::LayerDrag>;
 
 // The frame grid as it was drawn, in window points. Rows count the rows the panel shows.
 struct TimelineGeometry {

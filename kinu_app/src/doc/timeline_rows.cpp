@@ -10,8 +10,8 @@
 
 namespace kinu::app::doc {
 
-bool timeline_row_visible(const core::LayerList& layers, const std::set<core::LayerId>& collapsed_folders,
-                          std::size_t index) {
+bool timeline_row_visible(const core::LayerList& layers,
+                          const std::set<core::LayerId>& collapsed_folders, std::size_t index) {
   assert(index < layers.size() && "callers pass rows of the list");
   if (collapsed_folders.empty()) return true;
   const core::Layer* layer = layers[index].get();
@@ -36,19 +36,21 @@ std::vector<std::size_t> collect_timeline_rows(const core::LayerList& layers,
   return rows;
 }
 
-std::vector<TimelineRow> timeline_row_map(const std::vector<std::size_t>& rows, const core::LayerList& layers) {
+std::vector<TimelineRow> timeline_row_map(const std::vector<std::size_t>& rows,
+                                          const core::LayerList& layers) {
   std::vector<TimelineRow> out;
   out.reserve(rows.size());
   for (const std::size_t i : rows) {
     assert(i < layers.size() && "rows come from collect_timeline_rows over the same list");
     const core::Layer& l = *layers[i];
-    out.push_back(TimelineRow{l.name, l.id, core::layer_depth(layers, l.id), l.color, l.visible, l.locked, l.outline,
-                              l.kind, l.role});
+    out.push_back(TimelineRow{l.name, l.id, core::layer_depth(layers, l.id), l.color, l.visible,
+                              l.locked, l.outline, l.kind, l.role});
   }
   return out;
 }
 
-std::vector<core::LayerId> layer_ancestors_collect(const core::LayerList& layers, core::LayerId layer) {
+std::vector<core::LayerId> layer_ancestors_collect(const core::LayerList& layers,
+                                                   core::LayerId layer) {
   std::vector<core::LayerId> out;
   const core::Layer* at = layer_by_id(layers, layer);
   for (int step = 1; at != nullptr && at->parent && step <= core::parent_chain_limit; ++step) {
@@ -83,7 +85,8 @@ core::LayerList non_audio_layers(const core::LayerList& layers) {
   return out;
 }
 
-core::LayerList layers_at_rows(const std::vector<std::size_t>& rows, const core::LayerList& layers) {
+core::LayerList layers_at_rows(const std::vector<std::size_t>& rows,
+                               const core::LayerList& layers) {
   core::LayerList out;
   out.reserve(rows.size());
   for (const std::size_t i : rows) {
@@ -92,7 +95,8 @@ core::LayerList layers_at_rows(const std::vector<std::size_t>& rows, const core:
   return out;
 }
 
-std::vector<core::LayerId> row_layer_ids(const std::vector<std::size_t>& rows, const core::LayerList& layers) {
+std::vector<core::LayerId> row_layer_ids(const std::vector<std::size_t>& rows,
+                                         const core::LayerList& layers) {
   std::vector<core::LayerId> out;
   out.reserve(rows.size());
   for (const std::size_t i : rows) {
@@ -101,7 +105,8 @@ std::vector<core::LayerId> row_layer_ids(const std::vector<std::size_t>& rows, c
   return out;
 }
 
-std::vector<KeySpan> visible_key_spans(const core::Layer& layer, std::uint32_t first, std::uint32_t end) {
+std::vector<KeySpan> visible_key_spans(const core::Layer& layer, std::uint32_t first,
+                                       std::uint32_t end) {
   std::vector<KeySpan> out;
   out.reserve(4);
   // Only the last key at or before `first` can reach into the window from the left; keys that
@@ -112,13 +117,15 @@ std::vector<KeySpan> visible_key_spans(const core::Layer& layer, std::uint32_t f
     const auto next = std::next(it);
     const bool followed = next != layer.keys.end();
     const std::uint32_t span_end = followed ? next->first : layer.length;
-    if (span_end > first && span_end > it->first) out.push_back(KeySpan{it->second, it->first, span_end, followed});
+    if (span_end > first && span_end > it->first)
+      out.push_back(KeySpan{it->second, it->first, span_end, followed});
   }
   return out;
 }
 
-std::vector<core::Command> all_layers_toggle_commands(const std::vector<core::LayerId>& ids, core::TimelineRef tl,
-                                                      LayerToggle property, bool current) {
+std::vector<core::Command> all_layers_toggle_commands(const std::vector<core::LayerId>& ids,
+                                                      core::TimelineRef tl, LayerToggle property,
+                                                      bool current) {
   std::vector<core::Command> out;
   out.reserve(ids.size());
   for (const core::LayerId id : ids) {
@@ -135,15 +142,16 @@ std::vector<core::Command> all_layers_toggle_commands(const std::vector<core::La
 
 std::string all_layers_toggle_label(LayerToggle property, bool current) {
   switch (property) {
-    case LayerToggle::Outline: return current ? "Show All Layers Normally" : "Show All Layers as Outlines";
+    case LayerToggle::Outline:
+      return current ? "Show All Layers Normally" : "Show All Layers as Outlines";
     case LayerToggle::Visible: return current ? "Hide All Layers" : "Show All Layers";
     case LayerToggle::Locked: return current ? "Unlock All Layers" : "Lock All Layers";
   }
   return {};
 }
 
-std::vector<core::Command> mask_lock_commands(const core::LayerList& layers, core::TimelineRef tl, core::LayerId mask,
-                                              bool locked) {
+std::vector<core::Command> mask_lock_commands(const core::LayerList& layers, core::TimelineRef tl,
+                                              core::LayerId mask, bool locked) {
   std::vector<core::Command> out;
   for (const auto& l : layers) {
     if (l->id != mask && l->parent != mask) continue;
@@ -152,13 +160,15 @@ std::vector<core::Command> mask_lock_commands(const core::LayerList& layers, cor
   return out;
 }
 
-std::vector<core::Command> layer_delete_commands(const std::vector<core::LayerId>& ids, core::TimelineRef tl) {
+std::vector<core::Command> layer_delete_commands(const std::vector<core::LayerId>& ids,
+                                                 core::TimelineRef tl) {
   std::vector<core::Command> out;
   for (const core::LayerId id : ids) out.emplace_back(core::Command::LayerDelete{tl, id});
   return out;
 }
 
-std::vector<core::Command> layer_duplicate_commands(const std::vector<core::LayerId>& ids, core::TimelineRef tl) {
+std::vector<core::Command> layer_duplicate_commands(const std::vector<core::LayerId>& ids,
+                                                    core::TimelineRef tl) {
   std::vector<core::Command> out;
   for (const core::LayerId id : ids) out.emplace_back(core::Command::LayerDuplicate{tl, id});
   return out;
@@ -173,7 +183,8 @@ std::array<core::Pt, 24> row_icon_ellipse_points(double x0, double y0, double x1
   std::array<core::Pt, 24> out{};
   for (std::size_t i = 0; i < out.size(); ++i) {
     const double t = static_cast<double>(i) / 24.0 * 2.0 * std::numbers::pi;
-    out[i] = core::Pt{cx - s / 2 + (0.5 + 0.24 * std::cos(t)) * s, cy - s / 2 + (0.5 + 0.18 * std::sin(t)) * s};
+    out[i] = core::Pt{cx - s / 2 + (0.5 + 0.24 * std::cos(t)) * s,
+                      cy - s / 2 + (0.5 + 0.18 * std::sin(t)) * s};
   }
   return out;
 }

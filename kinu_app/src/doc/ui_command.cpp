@@ -45,12 +45,14 @@ bool batch_targets_differ(std::span<const core::Command> commands, const EditTar
 std::optional<EditTarget> command_edit_target(const core::Command& command) {
   if (const auto* batch = std::get_if<C::Batch>(&command.kind)) {
     // Leading folder moves belong to a new symbol and do not count.
-    const auto first = std::find_if(batch->commands.begin(), batch->commands.end(), [](const core::Command& c) {
-      return !std::holds_alternative<C::SymbolSetFolder>(c.kind);
-    });
+    const auto first = std::find_if(
+        batch->commands.begin(), batch->commands.end(),
+        [](const core::Command& c) { return !std::holds_alternative<C::SymbolSetFolder>(c.kind); });
     if (first == batch->commands.end()) return std::nullopt;
     const auto target = command_edit_target(*first);
-    if (!target || batch_targets_differ(std::span(std::next(first), batch->commands.end()), *target)) return std::nullopt;
+    if (!target ||
+        batch_targets_differ(std::span(std::next(first), batch->commands.end()), *target))
+      return std::nullopt;
     return target;
   }
   return std::visit(
@@ -87,7 +89,8 @@ void remap_command_elements(core::Command& command, const ElementIdMap& ids) {
       command.kind);
 }
 
-PreparedCommand prepare_auto_keyframe(const core::Document& doc, core::Command command, bool enabled) {
+PreparedCommand prepare_auto_keyframe(const core::Document& doc, core::Command command,
+                                      bool enabled) {
   const auto target = enabled ? command_edit_target(command) : std::nullopt;
   if (!target) return {std::move(command), std::nullopt};
   const auto layers = doc.timeline(target->tl);
@@ -96,7 +99,8 @@ PreparedCommand prepare_auto_keyframe(const core::Document& doc, core::Command c
   if (!found) return {std::move(command), std::nullopt};
   const core::Layer* layer = *found;
   const auto held = layer->keyframe_at(target->frame);
-  const bool wrap = held && held->frame != target->frame && target->frame < layer->length && layer_has_frames(*layer);
+  const bool wrap = held && held->frame != target->frame && target->frame < layer->length &&
+                    layer_has_frames(*layer);
   if (!wrap) return {std::move(command), std::nullopt};
 
   // "timeline.insert_keyframe" gives the copies consecutive ids from the document's next id, in
@@ -115,8 +119,8 @@ namespace {
 
 // Exact: a NaN anywhere counts as a difference.
 bool same_node(const core::PathNode& a, const core::PathNode& b) {
-  return a.p.x == b.p.x && a.p.y == b.p.y && a.hi.x == b.hi.x && a.hi.y == b.hi.y && a.ho.x == b.ho.x &&
-         a.ho.y == b.ho.y && a.w == b.w;
+  return a.p.x == b.p.x && a.p.y == b.p.y && a.hi.x == b.hi.x && a.hi.y == b.hi.y &&
+         a.ho.x == b.ho.x && a.ho.y == b.ho.y && a.w == b.w;
 }
 
 bool same_points(const core::VectorPath& a, const core::VectorPath& b) {
@@ -134,7 +138,8 @@ bool same_points(const core::VectorPath& a, const core::VectorPath& b) {
 
 }  // namespace
 
-std::optional<std::string> node_edit_refusal(const DocSession& session, core::ElementId element, bool auto_keyframe) {
+std::optional<std::string> node_edit_refusal(const DocSession& session, core::ElementId element,
+                                             bool auto_keyframe) {
   if (!auto_keyframe) return std::nullopt;
   const core::Layer* layer = session.active_layer();
   if (layer == nullptr) return std::nullopt;
@@ -170,7 +175,8 @@ std::string auto_keyframe_notice(std::uint32_t frame) {
 }
 
 bool outcome_message_hidden(const core::Command& command) {
-  return std::holds_alternative<C::RasterStroke>(command.kind) || std::holds_alternative<C::PathInsertNode>(command.kind);
+  return std::holds_alternative<C::RasterStroke>(command.kind) ||
+         std::holds_alternative<C::PathInsertNode>(command.kind);
 }
 
 std::string merge_ids_text(std::vector<core::ElementId> ids) {
@@ -186,7 +192,8 @@ std::string merge_ids_text(std::vector<core::ElementId> ids) {
 
 ElementIdMap element_id_remap(const core::ElementList& elements, std::uint64_t base) {
   ElementIdMap ids;
-  for (std::size_t i = 0; i < elements.size(); ++i) ids.insert_or_assign(elements[i]->id(), core::ElementId{base + i});
+  for (std::size_t i = 0; i < elements.size(); ++i)
+    ids.insert_or_assign(elements[i]->id(), core::ElementId{base + i});
   return ids;
 }
 

@@ -38,7 +38,7 @@ void remap_command_elements(core::Command& command, const ElementIdMap& ids);
 
 struct AutoKeyframe {
   std::uint32_t frame = 0;  // becomes a keyframe
-  ElementIdMap ids;          // held keyframe's elements -> their predicted copies
+  ElementIdMap ids;         // held keyframe's elements -> their predicted copies
 };
 
 struct PreparedCommand {
@@ -48,11 +48,13 @@ struct PreparedCommand {
 
 // With `enabled` (the automatic-keyframe preference), wraps a change at a held frame into a
 // batch that first inserts a keyframe there; the command is returned unchanged otherwise.
-PreparedCommand prepare_auto_keyframe(const core::Document& doc, core::Command command, bool enabled);
+PreparedCommand prepare_auto_keyframe(const core::Document& doc, core::Command command,
+                                      bool enabled);
 
 // Why a node edit of `element` at the session's current frame is refused: with automatic
 // keyframes on, the points shown on an in-between frame of a shape tween are not the stored ones.
-std::optional<std::string> node_edit_refusal(const DocSession& session, core::ElementId element, bool auto_keyframe);
+std::optional<std::string> node_edit_refusal(const DocSession& session, core::ElementId element,
+                                             bool auto_keyframe);
 inline constexpr const char* node_edit_refused_text =
     "Points cannot be edited on an in-between frame of a shape tween while Auto-Keyframe is on: the points shown "
     "are the keyframe's, not this frame's shape. Press F6 to make this frame a keyframe, then edit its points.";

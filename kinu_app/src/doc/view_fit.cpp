@@ -17,7 +17,8 @@ bool finite(const core::Rect& r) {
 
 std::optional<core::Rect> frame_content_bounds(const DocSession& session) {
   const core::Document& doc = session.history.document();
-  const core::EvalScene scene = core::evaluate(doc, session.edit_context, session.current_frame, {});
+  const core::EvalScene scene =
+      core::evaluate(doc, session.edit_context, session.current_frame, {});
   std::optional<core::Rect> all;
   for (const core::EvalItem& item : scene.items) {
     const std::optional<core::Rect> b = core::element_bounds(doc, item);
@@ -37,7 +38,8 @@ core::Rect mapped_box(const core::Affine& m, core::Rect r) {
   core::Rect box{INFINITY, INFINITY, -INFINITY, -INFINITY};
   for (const core::Pt c : corners) {
     const core::Pt p = m.apply(c);
-    box = {std::min(box.x0, p.x), std::min(box.y0, p.y), std::max(box.x1, p.x), std::max(box.y1, p.y)};
+    box = {std::min(box.x0, p.x), std::min(box.y0, p.y), std::max(box.x1, p.x),
+           std::max(box.y1, p.y)};
   }
   return box;
 }

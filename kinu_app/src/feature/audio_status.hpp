@@ -23,7 +23,9 @@ inline constexpr float audio_status_text_size = 10;
 // in samples at 48 kHz) around the box's middle; "missing audio" or "preparing the long sound…"
 // instead when the sound cannot be read. Columns outside the painter's clip are not computed;
 // `columns` is scratch kept between clips. Draws nothing without a sound cache.
-void audio_row_status(audio::SoundCache* cache, const core::Document& doc, const ui::Painter& painter, core::AssetId asset,
-                      std::uint64_t src_offset, std::uint64_t length, ui::ScreenRect box, std::vector<doc::WaveColumn>& columns);
+void audio_row_status(audio::SoundCache* cache, const core::Document& doc,
+                      const ui::Painter& painter, core::AssetId asset, std::uint64_t src_offset,
+                      std::uint64_t length, ui::ScreenRect box,
+                      std::vector<doc::WaveColumn>& columns);
 
 }  // namespace kinu::app::feature

@@ -47,13 +47,15 @@ class Outbox;
 
 // The playback clock as the canvas sees it: the frame the window shows at a time (the last one of
 // a run that does not loop, once the run has passed it).
-using PlaybackFrameAt = std::function<std::optional<std::uint32_t>(std::chrono::steady_clock::time_point)>;
+using PlaybackFrameAt =
+    std::function<std::optional<std::uint32_t>(std::chrono::steady_clock::time_point)>;
 
 namespace effect {
 
 // What a feature does once its one-shot edit was applied: reads the session as it is now and the
 // edit's outcome, and may post further effects, which the shell applies right after.
-using AppliedFollowUp = std::function<void(const doc::DocSession&, const core::ApplyOutcome&, Outbox&)>;
+using AppliedFollowUp =
+    std::function<void(const doc::DocSession&, const core::ApplyOutcome&, Outbox&)>;
 
 // A one-shot edit: one undo step; a refusal becomes the notice "{label}: {error}". With
 // `session_id`, it goes to that session (dropped when it is no longer open) instead of the
@@ -236,36 +238,47 @@ struct LeaveHome {};
 
 }  // namespace effect
 
-using Effect = std::variant<effect::Apply, effect::PanelEdit, effect::PostNotice, effect::Select, effect::SelectOnLayer,
-                            effect::SelectNode, effect::MarqueeSelect, effect::SetFrame, effect::SetView,
-                            effect::ShiftViews, effect::ViewFitted, effect::RunAction, effect::SelectFrames,
-                            effect::SelectLayer, effect::StopPlayback, effect::ScrubPreview, effect::EditPrefs,
-                            effect::SetLayerRename, effect::AddLayer, effect::EnterSymbol, effect::EditInPlace,
-                            effect::RelinkAsset, effect::SetToolOptions, effect::AddRecovered, effect::DiscardRecovery,
-                            effect::NameLibraryItem, effect::ForSession, effect::DropNotices,
-                            effect::PenPathCommit, effect::SetMotionPathPick, effect::OpenNewSymbol,
-                            effect::CreateDocument, effect::OpenPath, effect::LeaveHome>;
+using Effect =
+    std::variant<effect::Apply, effect::PanelEdit, effect::PostNotice, effect::Select,
+                 effect::SelectOnLayer, effect::SelectNode, effect::MarqueeSelect, effect::SetFrame,
+                 effect::SetView, effect::ShiftViews, effect::ViewFitted, effect::RunAction,
+                 effect::SelectFrames, effect::SelectLayer, effect::StopPlayback,
+                 effect::ScrubPreview, effect::EditPrefs, effect::SetLayerRename, effect::AddLayer,
+                 effect::EnterSymbol, effect::EditInPlace, effect::RelinkAsset,
+                 effect::SetToolOptions, effect::AddRecovered, effect::DiscardRecovery,
+                 effect::NameLibraryItem, effect::ForSession, effect::DropNotices,
+                 effect::PenPathCommit, effect::SetMotionPathPick, effect::OpenNewSymbol,
+                 effect::CreateDocument, effect::OpenPath, effect::LeaveHome>;
 
 class Outbox {
  public:
   void apply(core::Command command, effect::AppliedFollowUp on_applied = nullptr) {
     effects_.emplace_back(effect::Apply{std::move(command), std::move(on_applied)});
   }
-  void apply_to(std::string session_id, core::Command command, effect::AppliedFollowUp on_applied = nullptr) {
-    effects_.emplace_back(effect::Apply{std::move(command), std::move(on_applied), std::move(session_id)});
+  void apply_to(std::string session_id, core::Command command,
+                effect::AppliedFollowUp on_applied = nullptr) {
+    effects_.emplace_back(
+        effect::Apply{std::move(command), std::move(on_applied), std::move(session_id)});
   }
   void apply_direct(core::Command command, effect::AppliedFollowUp on_applied) {
-    effects_.emplace_back(effect::Apply{std::move(command), std::move(on_applied), std::nullopt, true});
+    effects_.emplace_back(
+        effect::Apply{std::move(command), std::move(on_applied), std::nullopt, true});
   }
-  void for_session(std::string session_id, std::function<void(const doc::DocSession*, Outbox&)> run) {
+  void for_session(std::string session_id,
+                   std::function<void(const doc::DocSession*, Outbox&)> run) {
     effects_.emplace_back(effect::ForSession{std::move(session_id), std::move(run)});
   }
   void panel_edit(core::Command command, std::string merge_key,
                   std::optional<notices::NoticeLevel> outcome_notice = std::nullopt) {
-    effects_.emplace_back(effect::PanelEdit{std::move(command), std::move(merge_key), outcome_notice});
+    effects_.emplace_back(
+        effect::PanelEdit{std::move(command), std::move(merge_key), outcome_notice});
   }
-  void notice(notices::NoticeLevel level, std::string text) { effects_.emplace_back(effect::PostNotice{level, std::move(text)}); }
-  void select(std::vector<core::ElementId> ids) { effects_.emplace_back(effect::Select{std::move(ids)}); }
+  void notice(notices::NoticeLevel level, std::string text) {
+    effects_.emplace_back(effect::PostNotice{level, std::move(text)});
+  }
+  void select(std::vector<core::ElementId> ids) {
+    effects_.emplace_back(effect::Select{std::move(ids)});
+  }
   void select_on_layer(core::LayerId layer, std::vector<core::ElementId> ids) {
     effects_.emplace_back(effect::SelectOnLayer{layer, std::move(ids)});
   }
@@ -280,11 +293,15 @@ class Outbox {
   void shift_views(ui::Vec2 by) { effects_.emplace_back(effect::ShiftViews{by}); }
   void view_fitted() { effects_.emplace_back(effect::ViewFitted{}); }
   void run_action(actions::MenuCommand action) { effects_.emplace_back(effect::RunAction{action}); }
-  void apply_then(core::Command command, std::optional<doc::FramePick> then, std::optional<std::string> applied_notice = {}) {
-    effects_.emplace_back(
-        effect::Apply{.command = std::move(command), .then = std::move(then), .applied_notice = std::move(applied_notice)});
+  void apply_then(core::Command command, std::optional<doc::FramePick> then,
+                  std::optional<std::string> applied_notice = {}) {
+    effects_.emplace_back(effect::Apply{.command = std::move(command),
+                                        .then = std::move(then),
+                                        .applied_notice = std::move(applied_notice)});
   }
-  void select_frames(doc::FramePick pick) { effects_.emplace_back(effect::SelectFrames{std::move(pick)}); }
+  void select_frames(doc::FramePick pick) {
+    effects_.emplace_back(effect::SelectFrames{std::move(pick)});
+  }
   void select_layer(core::LayerId layer) { effects_.emplace_back(effect::SelectLayer{layer}); }
   void stop_playback() { effects_.emplace_back(effect::StopPlayback{}); }
   void scrub_preview(std::uint32_t frame) { effects_.emplace_back(effect::ScrubPreview{frame}); }
@@ -307,13 +324,16 @@ class Outbox {
   void discard_recovery(std::filesystem::path archive, std::filesystem::path meta) {
     effects_.emplace_back(effect::DiscardRecovery{std::move(archive), std::move(meta)});
   }
-  void name_library_item(bool symbol, std::uint64_t id, bool move, std::optional<std::string> text = std::nullopt) {
+  void name_library_item(bool symbol, std::uint64_t id, bool move,
+                         std::optional<std::string> text = std::nullopt) {
     effects_.emplace_back(effect::NameLibraryItem{symbol, id, move, std::move(text)});
   }
   void open_new_symbol(std::string name, std::string folder) {
     effects_.emplace_back(effect::OpenNewSymbol{std::move(name), std::move(folder)});
   }
-  void set_tool_options(const prefs::ToolOptions& options) { effects_.emplace_back(effect::SetToolOptions{options}); }
+  void set_tool_options(const prefs::ToolOptions& options) {
+    effects_.emplace_back(effect::SetToolOptions{options});
+  }
   void apply_with(effect::Apply posted) { effects_.emplace_back(std::move(posted)); }
   void select_in(std::string session_id, std::vector<core::ElementId> ids) {
     effects_.emplace_back(effect::Select{std::move(ids), std::move(session_id)});
@@ -321,10 +341,18 @@ class Outbox {
   void drop_notices(notices::NoticeLevel level, std::string prefix) {
     effects_.emplace_back(effect::DropNotices{level, std::move(prefix)});
   }
-  void pen_path_commit(gestures::PenCommitMode mode) { effects_.emplace_back(effect::PenPathCommit{mode}); }
-  void set_motion_path_pick(std::optional<tools::MotionPathPick> pick) { effects_.emplace_back(effect::SetMotionPathPick{pick}); }
-  void create_document(effect::CreateDocument created) { effects_.emplace_back(std::move(created)); }
-  void open_path(std::filesystem::path path) { effects_.emplace_back(effect::OpenPath{std::move(path)}); }
+  void pen_path_commit(gestures::PenCommitMode mode) {
+    effects_.emplace_back(effect::PenPathCommit{mode});
+  }
+  void set_motion_path_pick(std::optional<tools::MotionPathPick> pick) {
+    effects_.emplace_back(effect::SetMotionPathPick{pick});
+  }
+  void create_document(effect::CreateDocument created) {
+    effects_.emplace_back(std::move(created));
+  }
+  void open_path(std::filesystem::path path) {
+    effects_.emplace_back(effect::OpenPath{std::move(path)});
+  }
   void leave_home() { effects_.emplace_back(effect::LeaveHome{}); }
 
   bool empty() const { return effects_.empty(); }
@@ -350,7 +378,7 @@ struct FeatureContext {
   std::size_t active_index = 0;  // of the active session among the open ones
   bool popup_open = false;       // a popup menu of the toolkit is open in this frame
   bool playing = false;
-  bool camera_preview = false;   // the View menu's Camera Preview switch
+  bool camera_preview = false;  // the View menu's Camera Preview switch
   // The Classic timeline's Layer Properties window shows: the Classic library takes no keys.
   bool layer_properties_showing = false;
   // The input time at which the canvas was shown again after a frame without it.
@@ -370,7 +398,9 @@ struct FeatureContext {
   // The sounds of audio clips, for the timeline's waveforms; null where a shell has none.
   audio::SoundCache* sound_cache = nullptr;
 
-  const core::Document* document() const { return session ? &session->history.document() : nullptr; }
+  const core::Document* document() const {
+    return session ? &session->history.document() : nullptr;
+  }
 };
 
 }  // namespace kinu::app::feature

@@ -6,7 +6,8 @@
 
 namespace kinu::app::feature {
 
-std::optional<ui::Vec2> drag_origin_in_rect(ui::Context& ctx, const ui::Response& response, ui::ScreenRect rect) {
+std::optional<ui::Vec2> drag_origin_in_rect(ui::Context& ctx, const ui::Response& response,
+                                            ui::ScreenRect rect) {
   std::optional<ui::Vec2> at = ctx.pointer_pos();
   if (!at) at = response.interact_pointer_pos;
   if (!at || !rect.contains(*at)) return std::nullopt;
@@ -24,8 +25,8 @@ bool primary_released_in_frame(const ui::Context& ctx) {
 }
 
 doc::FrameDragInput grid_drag_input(ui::Context& ctx, const ui::Response& r, ui::ScreenRect rect,
-                               const doc::TimelineGeometry& geometry, const std::vector<const core::Layer*>& rows,
-                               core::Fps fps) {
+                                    const doc::TimelineGeometry& geometry,
+                                    const std::vector<const core::Layer*>& rows, core::Fps fps) {
   doc::FrameDragInput in;
   in.geometry = geometry;
   for (const core::Layer* l : rows) {
@@ -35,11 +36,13 @@ doc::FrameDragInput grid_drag_input(ui::Context& ctx, const ui::Response& r, ui:
   in.fps = fps;
   const bool secondary = r.secondary_or_long();
   if (r.drag_started || r.clicked || secondary) {
-    if (const auto at = drag_origin_in_rect(ctx, r, rect)) in.press_at = doc::GridPoint{at->x, at->y};
+    if (const auto at = drag_origin_in_rect(ctx, r, rect))
+      in.press_at = doc::GridPoint{at->x, at->y};
   }
   in.drag_started = r.drag_started;
   in.secondary = secondary;
-  if (r.dragged && r.interact_pointer_pos) in.drag_at = doc::GridPoint{r.interact_pointer_pos->x, r.interact_pointer_pos->y};
+  if (r.dragged && r.interact_pointer_pos)
+    in.drag_at = doc::GridPoint{r.interact_pointer_pos->x, r.interact_pointer_pos->y};
   in.released = r.drag_released || primary_released_in_frame(ctx);
   in.shift = ctx.input().modifiers.shift;
   in.alt = ctx.input().modifiers.alt;

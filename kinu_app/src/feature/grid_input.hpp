@@ -18,15 +18,16 @@ namespace kinu::app::feature {
 // The toolkit's latest pointer position (else the widget's interaction position) when it lies in
 // `rect`, edges included, and the layer on top there is none or the widget's own; none otherwise
 // (a popup, menu or window covers the point).
-std::optional<ui::Vec2> drag_origin_in_rect(ui::Context& ctx, const ui::Response& response, ui::ScreenRect rect);
+std::optional<ui::Vec2> drag_origin_in_rect(ui::Context& ctx, const ui::Response& response,
+                                            ui::ScreenRect rect);
 
 // The frame's input holds a release of the primary button.
 bool primary_released_in_frame(const ui::Context& ctx);
 
 // The frame drag's input from the grid's response over `rect` and the rows' layers, top first.
 doc::FrameDragInput grid_drag_input(ui::Context& ctx, const ui::Response& grid, ui::ScreenRect rect,
-                               const doc::TimelineGeometry& geometry, const std::vector<const core::Layer*>& rows,
-                               core::Fps fps);
+                                    const doc::TimelineGeometry& geometry,
+                                    const std::vector<const core::Layer*>& rows, core::Fps fps);
 // Each step as its effect, in order.
 void post_frame_steps(Outbox& out, std::vector<doc::FrameDragStep> steps);
 

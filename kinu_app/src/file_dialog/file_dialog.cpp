@@ -74,14 +74,20 @@ FileDialogAnswer show_file_dialog(const FileDialogRequest& request) {
   if (hook) return hook(request);
   const auto program = io::find_on_path(file_chooser_program);
   if (!program) return std::unexpected(missing_file_chooser_text(request.title));
-  auto child = io::ChildProcess::start(*program, file_chooser_arguments(request), io::ChildStream::Null,
-                                       io::ChildStream::Collect, io::ChildStream::Null);
-  if (!child) return std::unexpected(request.title + ": the file dialog could not be started: " + io::io_error_text(child.error()));
+  auto child =
+      io::ChildProcess::start(*program, file_chooser_arguments(request), io::ChildStream::Null,
+                              io::ChildStream::Collect, io::ChildStream::Null);
+  if (!child)
+    return std::unexpected(request.title + ": the file dialog could not be started: " +
+                           io::io_error_text(child.error()));
   auto code = child->wait();
-  if (!code) return std::unexpected(request.title + ": the file dialog could not be waited for: " + io::io_error_text(code.error()));
+  if (!code)
+    return std::unexpected(request.title + ": the file dialog could not be waited for: " +
+                           io::io_error_text(code.error()));
   if (*code == chooser_cancelled) return std::vector<std::filesystem::path>{};
   if (*code != 0) {
-    return std::unexpected(request.title + ": the file dialog ended with exit code " + std::to_string(*code) + ".");
+    return std::unexpected(request.title + ": the file dialog ended with exit code " +
+                           std::to_string(*code) + ".");
   }
   auto paths = parse_file_chooser_output(child->output());
   if (request.kind != FileDialogKind::OpenMany && paths.size() > 1) paths.resize(1);

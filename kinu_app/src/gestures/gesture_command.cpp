@@ -15,8 +15,10 @@ constexpr double handle_length_eps = 1e-12;
 
 // The transform matrix about its pivot of an element that has one (instances and bitmaps).
 std::optional<core::Affine> element_matrix(const core::Element& e) {
-  if (const auto* i = std::get_if<core::SymbolInstance>(&e.type)) return core::xform_matrix_about_pivot(i->xform, i->pivot);
-  if (const auto* b = std::get_if<core::BitmapElement>(&e.type)) return core::xform_matrix_about_pivot(b->xform, b->pivot);
+  if (const auto* i = std::get_if<core::SymbolInstance>(&e.type))
+    return core::xform_matrix_about_pivot(i->xform, i->pivot);
+  if (const auto* b = std::get_if<core::BitmapElement>(&e.type))
+    return core::xform_matrix_about_pivot(b->xform, b->pivot);
   return std::nullopt;
 }
 
@@ -25,7 +27,8 @@ struct DisplayedAndStored {
   core::Affine stored;
 };
 
-std::optional<DisplayedAndStored> displayed_and_stored_matrices(const doc::DocSession& session, bool auto_keyframe) {
+std::optional<DisplayedAndStored> displayed_and_stored_matrices(const doc::DocSession& session,
+                                                                bool auto_keyframe) {
   if (auto_keyframe || session.selection.size() != 1) return std::nullopt;
   const core::Layer* layer = session.active_layer();
   if (layer == nullptr) return std::nullopt;
@@ -74,13 +77,14 @@ struct Builder {
   std::optional<core::Command> operator()(const tools::gesture::ShapeDrag& g) const {
     const auto shape = shape_of_drag(in.tools.tool, g.start, g.current, g.constrain, in.prefs);
     if (!shape) return std::nullopt;
-    return shape_command(session.edit_context, layer, session.current_frame, *shape, in.prefs.object_drawing);
+    return shape_command(session.edit_context, layer, session.current_frame, *shape,
+                         in.prefs.object_drawing);
   }
 
   std::optional<core::Command> operator()(const tools::gesture::ObjectPress& g) const {
     if (g.current == g.start || session.selection.empty()) return std::nullopt;
-    return core::Command::ElementTransform{session.edit_context, layer, session.current_frame, session.selection,
-                                           move_matrix(g.start, g.current)};
+    return core::Command::ElementTransform{session.edit_context, layer, session.current_frame,
+                                           session.selection, move_matrix(g.start, g.current)};
   }
 
   std::optional<core::Command> operator()(const tools::gesture::Transform& g) const {
@@ -88,8 +92,9 @@ struct Builder {
     const auto m = transform_matrix(g.handle, g.start, g.current, g.frame, g.shift, g.pivot, g.alt,
                                     rotate_snap_option(in.prefs));
     if (!m) return std::nullopt;
-    return core::Command::ElementTransform{session.edit_context, layer, session.current_frame, session.selection,
-                                           transform_match_display(*m, session, in.prefs.auto_keyframe)};
+    return core::Command::ElementTransform{
+        session.edit_context, layer, session.current_frame, session.selection,
+        transform_match_display(*m, session, in.prefs.auto_keyframe)};
   }
 
   std::optional<core::Command> operator()(const tools::gesture::NodeEdit& g) const {
@@ -102,12 +107,11 @@ struct Builder {
     if (!ref) return std::nullopt;
     const core::PathNode& node = path->contours[ref->contour].nodes[ref->node];
     const core::Pt delta = minus(g.current, g.start);
-    core::Command::PathEditNode edit{session.edit_context, layer, session.current_frame, g.element, g.node,
-                                     std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+    core::Command::PathEditNode edit{
+        session.edit_context, layer,        session.current_frame, g.element,   g.node,
+        std::nullopt,         std::nullopt, std::nullopt,          std::nullopt};
     switch (g.part) {
-      case tools::NodePart::Point:
-        edit.p = plus(node.p, delta);
-        break;
+      case tools::NodePart::Point: edit.p = plus(node.p, delta); break;
       case tools::NodePart::InHandle:
         edit.hi = plus(node.hi, delta);
         edit.ho = opposite_handle(*edit.hi, node.ho);
@@ -130,11 +134,13 @@ struct Builder {
 
 }  // namespace
 
-std::optional<core::Affine> transform_matrix(const tools::TransformHandle& handle, core::Pt press, core::Pt current,
-                                             const tools::SelectionFrame& frame, bool shift, core::Pt pivot, bool alt,
+std::optional<core::Affine> transform_matrix(const tools::TransformHandle& handle, core::Pt press,
+                                             core::Pt current, const tools::SelectionFrame& frame,
+                                             bool shift, core::Pt pivot, bool alt,
                                              std::optional<RotateSnap> snap) {
   const FrameAtPress at{frame.local, frame.to_stage};
-  if (std::holds_alternative<tools::TransformHandle::Move>(handle.kind)) return move_matrix(press, current);
+  if (std::holds_alternative<tools::TransformHandle::Move>(handle.kind))
+    return move_matrix(press, current);
   if (const auto* s = std::get_if<tools::TransformHandle::Scale>(&handle.kind)) {
     return scale_matrix(s->ax, s->ay, press, current, at, pivot, shift, alt);
   }
@@ -145,9 +151,10 @@ std::optional<core::Affine> transform_matrix(const tools::TransformHandle& handl
   return skew_matrix(k.ax, k.ay, press, current, at, pivot, alt);
 }
 
-core::Affine transform_match_display(const core::Affine& m, const doc::DocSession& session, bool auto_keyframe) {
-  if (std::abs(m.a - 1.0) < identity_eps && std::abs(m.b) < identity_eps && std::abs(m.c) < identity_eps &&
-      std::abs(m.d - 1.0) < identity_eps) {
+core::Affine transform_match_display(const core::Affine& m, const doc::DocSession& session,
+                                     bool auto_keyframe) {
+  if (std::abs(m.a - 1.0) < identity_eps && std::abs(m.b) < identity_eps &&
+      std::abs(m.c) < identity_eps && std::abs(m.d - 1.0) < identity_eps) {
     return m;
   }
   const auto pair = displayed_and_stored_matrices(session, auto_keyframe);
@@ -157,7 +164,8 @@ core::Affine transform_match_display(const core::Affine& m, const doc::DocSessio
   if (!d_inv || !s_inv) return m;
   // Applied right to left: S⁻¹ first, S last.
   const core::Affine out = core::affine_then(
-      core::affine_then(core::affine_then(core::affine_then(*s_inv, pair->displayed), m), *d_inv), pair->stored);
+      core::affine_then(core::affine_then(core::affine_then(*s_inv, pair->displayed), m), *d_inv),
+      pair->stored);
   return core::is_finite(out) ? out : m;
 }
 

@@ -18,7 +18,7 @@ struct GestureCommandInput {
   const tools::ToolState& tools;
   const prefs::Prefs& prefs;
   const doc::DocSession* session = nullptr;  // the active one; none while no document is open
-  std::size_t session_index = 0;        // of the active session
+  std::size_t session_index = 0;             // of the active session
 };
 
 // None when there is no active layer in the edited timeline, for the gestures that end in their
@@ -26,14 +26,16 @@ struct GestureCommandInput {
 std::optional<core::Command> gesture_to_command(const GestureCommandInput& in);
 
 // The stage matrix of a free-transform drag; none when the drag is degenerate.
-std::optional<core::Affine> transform_matrix(const tools::TransformHandle& handle, core::Pt press, core::Pt current,
-                                             const tools::SelectionFrame& frame, bool shift, core::Pt pivot, bool alt,
+std::optional<core::Affine> transform_matrix(const tools::TransformHandle& handle, core::Pt press,
+                                             core::Pt current, const tools::SelectionFrame& frame,
+                                             bool shift, core::Pt pivot, bool alt,
                                              std::optional<RotateSnap> snap);
 
 // A transform of an element shown tweened, re-expressed so that it acts on what is displayed:
 // S · D⁻¹ · M · D · S⁻¹ with D the shown and S the stored element's matrix. Pure moves, several
 // ids, automatic keyframing and untweened elements keep M.
-core::Affine transform_match_display(const core::Affine& m, const doc::DocSession& session, bool auto_keyframe);
+core::Affine transform_match_display(const core::Affine& m, const doc::DocSession& session,
+                                     bool auto_keyframe);
 // Whether the one selected element is shown otherwise than it is stored (tweened), so that a
 // transform of it is re-expressed; never with automatic keyframing.
 bool shown_differs_from_stored(const doc::DocSession& session, bool auto_keyframe);

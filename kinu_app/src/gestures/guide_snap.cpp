@@ -8,7 +8,8 @@ namespace kinu::app::gestures {
 
 namespace {
 
-double snap_axis(double v, std::span<const core::Guide> guides, core::GuideAxis axis, double reach) {
+double snap_axis(double v, std::span<const core::Guide> guides, core::GuideAxis axis,
+                 double reach) {
   std::optional<double> best;
   double best_distance = 0.0;
   for (const core::Guide& g : guides) {

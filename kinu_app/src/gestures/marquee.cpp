@@ -39,8 +39,10 @@ bool marquee_select(doc::DocSession& s, core::Pt from, core::Pt to, bool additiv
   const core::Layer* active = s.active_layer();
   if (active != nullptr && part_cut_allowed(s, *active)) {
     const core::LayerId layer = active->id;
-    const tools::ElementIndex before = prefs::index_elements_by_id(active->keyframe_at(s.current_frame)->key->elements);
-    auto cut = s.apply_tentative(core::Command::SelectPart{s.edit_context, layer, s.current_frame, lo, hi});
+    const tools::ElementIndex before =
+        prefs::index_elements_by_id(active->keyframe_at(s.current_frame)->key->elements);
+    auto cut = s.apply_tentative(
+        core::Command::SelectPart{s.edit_context, layer, s.current_frame, lo, hi});
     if (cut) {
       parts = tools::created_element_ids(cut->created);
       const core::Layer* after = s.active_layer();
@@ -59,7 +61,8 @@ bool marquee_select(doc::DocSession& s, core::Pt from, core::Pt to, bool additiv
       skipped = true;
       continue;
     }
-    if (!id_listed(remainders, owner.element) && !id_listed(parts, owner.element)) fresh.push_back(owner.element);
+    if (!id_listed(remainders, owner.element) && !id_listed(parts, owner.element))
+      fresh.push_back(owner.element);
   }
   fresh.insert(fresh.end(), parts.begin(), parts.end());
   if (!additive) s.selection.clear();

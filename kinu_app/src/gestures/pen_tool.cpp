@@ -13,10 +13,12 @@ namespace kinu::app::gestures {
 
 namespace {
 
-constexpr std::array<core::Pt, 8> directions_45{{{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}}};
+constexpr std::array<core::Pt, 8> directions_45{
+    {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}}};
 
 void idle_pen_gesture(tools::ToolState& tools) {
-  if (std::holds_alternative<tools::gesture::PenPath>(tools.gesture)) tools.gesture = tools::gesture::Idle{};
+  if (std::holds_alternative<tools::gesture::PenPath>(tools.gesture))
+    tools.gesture = tools::gesture::Idle{};
 }
 
 PenOutcome notice_only(notices::NoticeLevel level, std::string text) {
@@ -32,8 +34,8 @@ core::PathNode new_node(core::Pt at, std::size_t index) {
 }  // namespace
 
 tools::PenShapeSettings pen_shape_settings(const prefs::Prefs& prefs) {
-  return tools::PenShapeSettings{prefs.shape_stroke_width, prefs.stroke_color, prefs.fill_color, prefs.shape_use_stroke,
-                          prefs.shape_use_fill};
+  return tools::PenShapeSettings{prefs.shape_stroke_width, prefs.stroke_color, prefs.fill_color,
+                                 prefs.shape_use_stroke, prefs.shape_use_fill};
 }
 
 core::Pt snap_to_45(core::Pt v) {
@@ -48,23 +50,28 @@ core::Pt snap_to_45(core::Pt v) {
 }
 
 std::string pen_reason_text(std::size_t nodes, std::string_view reason) {
-  return "Pen path with " + std::to_string(nodes) + " points added because " + std::string(reason) + ".";
+  return "Pen path with " + std::to_string(nodes) + " points added because " + std::string(reason) +
+         ".";
 }
 
-PenOutcome pen_path_commit(tools::ToolState& tools, PenCommitMode mode, const prefs::Prefs& prefs, std::optional<std::string> reason,
-                           const SessionOpen& session_open) {
+PenOutcome pen_path_commit(tools::ToolState& tools, PenCommitMode mode, const prefs::Prefs& prefs,
+                           std::optional<std::string> reason, const SessionOpen& session_open) {
   std::optional<tools::PenPathDraft> draft = std::exchange(tools.pen_path, std::nullopt);
   if (!draft) return {};
   idle_pen_gesture(tools);
-  if (mode == PenCommitMode::Cancel) return notice_only(notices::NoticeLevel::Info, pen_cancelled_text);
-  auto path = tools::pen_path_to_vector_path(draft->nodes, mode == PenCommitMode::Closed, pen_shape_settings(prefs));
+  if (mode == PenCommitMode::Cancel)
+    return notice_only(notices::NoticeLevel::Info, pen_cancelled_text);
+  auto path = tools::pen_path_to_vector_path(draft->nodes, mode == PenCommitMode::Closed,
+                                             pen_shape_settings(prefs));
   if (!path) return notice_only(notices::NoticeLevel::Info, pen_too_short_text);
-  if (!session_open(draft->session)) return notice_only(notices::NoticeLevel::Warn, pen_document_closed_text);
+  if (!session_open(draft->session))
+    return notice_only(notices::NoticeLevel::Warn, pen_document_closed_text);
 
-  PenPathAdd add{draft->session, draft->tl, draft->layer, draft->frame, core::Command{}, 1, draft->nodes.size(),
-                 std::move(reason)};
+  PenPathAdd add{draft->session,  draft->tl, draft->layer,        draft->frame,
+                 core::Command{}, 1,         draft->nodes.size(), std::move(reason)};
   const auto element_add = [&](core::VectorPath p) {
-    return core::Command{core::Command::ElementAdd{draft->tl, draft->layer, draft->frame, core::Element{std::move(p)}}};
+    return core::Command{core::Command::ElementAdd{draft->tl, draft->layer, draft->frame,
+                                                   core::Element{std::move(p)}}};
   };
   if (prefs.object_drawing || !path->stroke || !path->fill) {
     add.command = element_add(std::move(*path));
@@ -73,7 +80,8 @@ PenOutcome pen_path_commit(tools::ToolState& tools, PenCommitMode mode, const pr
     fill_only.stroke.reset();
     core::VectorPath outline = std::move(*path);
     outline.fill.reset();
-    add.command = core::Command::Batch{"Pen Path", {element_add(std::move(fill_only)), element_add(std::move(outline))}};
+    add.command = core::Command::Batch{
+        "Pen Path", {element_add(std::move(fill_only)), element_add(std::move(outline))}};
     add.elements = 2;
   }
   PenOutcome out;
@@ -81,10 +89,12 @@ PenOutcome pen_path_commit(tools::ToolState& tools, PenCommitMode mode, const pr
   return out;
 }
 
-PenOutcome pen_add_node(tools::ToolState& tools, const doc::DocSession& session, const PenPress& press, double zoom,
-                        const prefs::Prefs& prefs) {
+PenOutcome pen_add_node(tools::ToolState& tools, const doc::DocSession& session,
+                        const PenPress& press, double zoom, const prefs::Prefs& prefs) {
   const SessionOpen here = [&](std::string_view id) { return id == session.session_id; };
-  const auto near = [&](core::Pt a, core::Pt b) { return zoom * tools::stage_distance(a, b) <= pen_near_pt; };
+  const auto near = [&](core::Pt a, core::Pt b) {
+    return zoom * tools::stage_distance(a, b) <= pen_near_pt;
+  };
   core::Pt p = press.at;
 
   // A click on the path: close on the first node, shape or mark the last one, else append.
@@ -121,7 +131,8 @@ PenOutcome pen_add_node(tools::ToolState& tools, const doc::DocSession& session,
   if (press.double_click && !press.drag) {
     if (!tools.pen_path) return {};
     PenOutcome out;
-    if (!tools.pen_path->nodes.empty() && !near(p, tools.pen_path->nodes.back().p)) out = click(false);
+    if (!tools.pen_path->nodes.empty() && !near(p, tools.pen_path->nodes.back().p))
+      out = click(false);
     if (tools.pen_path) {
       PenOutcome finished = pen_path_commit(tools, PenCommitMode::Open, prefs, std::nullopt, here);
       for (PenNotice& n : finished.notices) out.notices.push_back(std::move(n));
@@ -132,14 +143,19 @@ PenOutcome pen_add_node(tools::ToolState& tools, const doc::DocSession& session,
   if (!tools.pen_path) {
     const core::Layer* layer = session.active_layer();
     if (layer != nullptr && layer->kind == core::LayerKind::Raster) {
-      return notice_only(notices::NoticeLevel::Warn, "The Pen draws vector paths; '" + layer->name +
-                                                "' is a paint layer. Select a drawing layer or add one (Insert › New "
-                                                "Layer).");
+      return notice_only(notices::NoticeLevel::Warn,
+                         "The Pen draws vector paths; '" + layer->name +
+                             "' is a paint layer. Select a drawing layer or add one (Insert › New "
+                             "Layer).");
     }
-    if (auto refused = doc::layer_draw_refusal(session)) return notice_only(notices::NoticeLevel::Warn, std::move(*refused));
+    if (auto refused = doc::layer_draw_refusal(session))
+      return notice_only(notices::NoticeLevel::Warn, std::move(*refused));
     if (!session.active_layer_id) return {};
-    tools.pen_path = tools::PenPathDraft{session.edit_context, session.session_id, *session.active_layer_id,
-                                  session.current_frame, {new_node(p, 0)}};
+    tools.pen_path = tools::PenPathDraft{session.edit_context,
+                                         session.session_id,
+                                         *session.active_layer_id,
+                                         session.current_frame,
+                                         {new_node(p, 0)}};
     if (press.drag) tools.gesture = tools::gesture::PenPath{0, false};
     return {};
   }
@@ -160,7 +176,8 @@ PenOutcome pen_path_backspace(tools::ToolState& tools) {
   return notice_only(notices::NoticeLevel::Info, pen_no_points_left_text);
 }
 
-std::optional<PenKey> pen_path_key(const tools::ToolState& tools, ui::Key key, const ui::Modifiers& keys) {
+std::optional<PenKey> pen_path_key(const tools::ToolState& tools, ui::Key key,
+                                   const ui::Modifiers& keys) {
   if (!tools.pen_path || keys.alt || keys.ctrl || keys.command || keys.mac_cmd) return std::nullopt;
   switch (key) {
     case ui::Key::Escape: return PenKey::Cancel;
@@ -171,13 +188,16 @@ std::optional<PenKey> pen_path_key(const tools::ToolState& tools, ui::Key key, c
   }
 }
 
-std::optional<std::string> pen_path_finish_reason(const tools::ToolState& tools, const doc::DocSession* active) {
+std::optional<std::string> pen_path_finish_reason(const tools::ToolState& tools,
+                                                  const doc::DocSession* active) {
   if (!tools.pen_path) return std::nullopt;
   const tools::PenPathDraft& path = *tools.pen_path;
   if (tools.tool != tools::ToolKind::Pen) return "another tool was chosen";
-  if (active == nullptr || active->session_id != path.session) return "another document was activated";
+  if (active == nullptr || active->session_id != path.session)
+    return "another document was activated";
   if (active->edit_context != path.tl) return "the edited timeline changed";
-  if (!active->active_layer_id || *active->active_layer_id != path.layer) return "another layer was selected";
+  if (!active->active_layer_id || *active->active_layer_id != path.layer)
+    return "another layer was selected";
   if (active->current_frame != path.frame) return "the current frame changed";
   return std::nullopt;
 }

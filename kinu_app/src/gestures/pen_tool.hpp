@@ -28,8 +28,10 @@ inline constexpr double pen_handle_min_pt = 1.0;
 enum class PenCommitMode : std::uint8_t { Open, Closed, Cancel };
 
 inline constexpr const char* pen_cancelled_text = "Pen path cancelled; nothing was added.";
-inline constexpr const char* pen_too_short_text = "A pen path needs at least two points; nothing was added.";
-inline constexpr const char* pen_document_closed_text = "The pen path's document was closed; nothing was added.";
+inline constexpr const char* pen_too_short_text =
+    "A pen path needs at least two points; nothing was added.";
+inline constexpr const char* pen_document_closed_text =
+    "The pen path's document was closed; nothing was added.";
 inline constexpr const char* pen_no_points_left_text = "Pen path cancelled: no points left.";
 inline constexpr const char* pen_point_there_text =
     "That point is already there. Click elsewhere to add a point; Enter or a double-click finishes the path.";
@@ -71,8 +73,8 @@ core::Pt snap_to_45(core::Pt v);
 // Ends the path (it is gone whatever follows): cancelled, too short, its document closed, or
 // one "element.add" (with object drawing off, a closed path with stroke and fill is a batch
 // "Pen Path" of the fill and then the outline). A running PenPath gesture becomes idle.
-PenOutcome pen_path_commit(tools::ToolState& tools, PenCommitMode mode, const prefs::Prefs& prefs, std::optional<std::string> reason,
-                           const SessionOpen& session_open);
+PenOutcome pen_path_commit(tools::ToolState& tools, PenCommitMode mode, const prefs::Prefs& prefs,
+                           std::optional<std::string> reason, const SessionOpen& session_open);
 
 // A press of the Pen tool at the (guide-snapped) stage point of the active session.
 struct PenPress {
@@ -81,8 +83,8 @@ struct PenPress {
   bool drag = false;          // a press or drag start that shapes handles
   bool double_click = false;  // the release click of a double-click
 };
-PenOutcome pen_add_node(tools::ToolState& tools, const doc::DocSession& session, const PenPress& press, double zoom,
-                        const prefs::Prefs& prefs);
+PenOutcome pen_add_node(tools::ToolState& tools, const doc::DocSession& session,
+                        const PenPress& press, double zoom, const prefs::Prefs& prefs);
 
 // Drops the last node; a running PenPath gesture becomes idle, an emptied path is cancelled.
 PenOutcome pen_path_backspace(tools::ToolState& tools);
@@ -90,11 +92,13 @@ PenOutcome pen_path_backspace(tools::ToolState& tools);
 // What a key does to an open path: Escape cancels, Enter finishes, Backspace and Delete remove
 // the last node; nothing without a path or with Alt, Ctrl or Command held.
 enum class PenKey : std::uint8_t { Cancel, Finish, RemoveLast };
-std::optional<PenKey> pen_path_key(const tools::ToolState& tools, ui::Key key, const ui::Modifiers& keys);
+std::optional<PenKey> pen_path_key(const tools::ToolState& tools, ui::Key key,
+                                   const ui::Modifiers& keys);
 
 // Why the path must be finished now: the tool, the document, the timeline, the layer or the frame
 // differs from the path's; none while they all match.
-std::optional<std::string> pen_path_finish_reason(const tools::ToolState& tools, const doc::DocSession* active);
+std::optional<std::string> pen_path_finish_reason(const tools::ToolState& tools,
+                                                  const doc::DocSession* active);
 
 // The drag of the PenPath gesture's node handles towards the stage point (Shift snaps to 45°).
 void pen_handle_drag(tools::ToolState& tools, core::Pt pointer, bool shift, double zoom);

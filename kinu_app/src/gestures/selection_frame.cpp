@@ -47,8 +47,8 @@ float segment_distance(ui::Vec2 p, ui::Vec2 a, ui::Vec2 b) {
 }
 
 // The nearest guide of one axis within reach of the edge: its offset, or none.
-std::optional<double> nearest_guide_offset(double edge, std::span<const core::Guide> guides, core::GuideAxis axis,
-                                           double reach) {
+std::optional<double> nearest_guide_offset(double edge, std::span<const core::Guide> guides,
+                                           core::GuideAxis axis, double reach) {
   std::optional<double> best;
   for (const core::Guide& g : guides) {
     if (g.axis != axis) continue;
@@ -60,8 +60,8 @@ std::optional<double> nearest_guide_offset(double edge, std::span<const core::Gu
 }
 
 // Of the low, middle and high edge, the offset of the one nearest a guide; 0 without any.
-double axis_snap(double lo, double hi, double d, std::span<const core::Guide> guides, core::GuideAxis axis,
-                 double reach) {
+double axis_snap(double lo, double hi, double d, std::span<const core::Guide> guides,
+                 core::GuideAxis axis, double reach) {
   std::optional<double> best;
   for (const double edge : {lo + d, (lo + hi) / 2.0 + d, hi + d}) {
     const auto off = nearest_guide_offset(edge, guides, axis, reach);
@@ -73,14 +73,15 @@ double axis_snap(double lo, double hi, double d, std::span<const core::Guide> gu
 }  // namespace
 
 SelectionQuery selection_query(const doc::DocSession& session) {
-  return SelectionQuery{session.history.document(), session.edit_context, session.current_frame,
-                        session.active_layer_id, session.selection, session.history.revision()};
+  return SelectionQuery{session.history.document(), session.edit_context,
+                        session.current_frame,      session.active_layer_id,
+                        session.selection,          session.history.revision()};
 }
 
 std::array<core::Pt, 4> frame_corners(const tools::SelectionFrame& f) {
   const core::Rect& r = f.local;
-  return {f.to_stage.apply({r.x0, r.y0}), f.to_stage.apply({r.x1, r.y0}), f.to_stage.apply({r.x1, r.y1}),
-          f.to_stage.apply({r.x0, r.y1})};
+  return {f.to_stage.apply({r.x0, r.y0}), f.to_stage.apply({r.x1, r.y0}),
+          f.to_stage.apply({r.x1, r.y1}), f.to_stage.apply({r.x0, r.y1})};
 }
 
 core::Rect frame_bounds(const tools::SelectionFrame& f) {
@@ -99,7 +100,8 @@ core::Pt frame_centre(const tools::SelectionFrame& f) {
   return f.to_stage.apply({(f.local.x0 + f.local.x1) / 2.0, (f.local.y0 + f.local.y1) / 2.0});
 }
 
-std::optional<tools::SelectionFrame> selection_frame(const SelectionQuery& q, const std::optional<KeptFrame>& kept) {
+std::optional<tools::SelectionFrame> selection_frame(const SelectionQuery& q,
+                                                     const std::optional<KeptFrame>& kept) {
   if (!q.layer || q.ids.empty()) return std::nullopt;
   core::EvalOptions options;
   options.only_layers = std::vector<core::LayerId>{*q.layer};
@@ -108,18 +110,22 @@ std::optional<tools::SelectionFrame> selection_frame(const SelectionQuery& q, co
   for (core::OwnerLocalBounds& e : core::owner_local_bounds(q.doc, scene)) {
     if (e.owner.layer == *q.layer && listed(q.ids, e.owner.element)) items.push_back(std::move(e));
   }
-  if (items.size() == 1 && !linear_identity(items[0].owner_xform) && invertible(items[0].owner_xform)) {
+  if (items.size() == 1 && !linear_identity(items[0].owner_xform) &&
+      invertible(items[0].owner_xform)) {
     return tools::SelectionFrame{items[0].rect, items[0].owner_xform};
   }
-  if (kept && kept->tl == q.tl && kept->frame == q.frame && kept->revision == q.revision && same_ids(q.ids, kept->ids)) {
+  if (kept && kept->tl == q.tl && kept->frame == q.frame && kept->revision == q.revision &&
+      same_ids(q.ids, kept->ids)) {
     return kept->box;
   }
   if (items.empty()) return std::nullopt;
   std::vector<prefs::StageElementBox> boxes;
   boxes.reserve(items.size());
-  for (const core::OwnerLocalBounds& e : items) boxes.push_back({e.rect, e.owner.element, e.owner_xform});
+  for (const core::OwnerLocalBounds& e : items)
+    boxes.push_back({e.rect, e.owner.element, e.owner_xform});
   constexpr double inf = std::numeric_limits<double>::infinity();
-  return tools::SelectionFrame{prefs::union_transformed_bounds({inf, inf, -inf, -inf}, boxes, q.ids), core::Affine{}};
+  return tools::SelectionFrame{
+      prefs::union_transformed_bounds({inf, inf, -inf, -inf}, boxes, q.ids), core::Affine{}};
 }
 
 std::optional<core::SymbolInstance> selected_instance(const SelectionQuery& q) {
@@ -134,12 +140,14 @@ std::optional<core::SymbolInstance> selected_instance(const SelectionQuery& q) {
   return std::nullopt;
 }
 
-std::optional<core::Pt> selection_transform_point(const SelectionQuery& q, const std::optional<KeptFrame>& kept,
+std::optional<core::Pt> selection_transform_point(const SelectionQuery& q,
+                                                  const std::optional<KeptFrame>& kept,
                                                   const std::optional<StoredPivot>& stored) {
   if (const auto inst = selected_instance(q)) return core::Pt{inst->xform.x, inst->xform.y};
   const auto frame = selection_frame(q, kept);
   if (!frame) return std::nullopt;
-  if (stored && stored->revision == q.revision && same_ids(q.ids, stored->ids)) return stored->point;
+  if (stored && stored->revision == q.revision && same_ids(q.ids, stored->ids))
+    return stored->point;
   return frame_centre(*frame);
 }
 
@@ -148,17 +156,20 @@ double view_scale(const doc::DocView& view, ui::Vec2 origin) {
   return std::sqrt(std::abs(m.a * m.d - m.b * m.c));
 }
 
-std::optional<tools::TransformHandle> box_edge_hit(const tools::SelectionFrame& frame, const doc::DocView& view, ui::Vec2 origin,
-                                            core::Pt at) {
+std::optional<tools::TransformHandle> box_edge_hit(const tools::SelectionFrame& frame,
+                                                   const doc::DocView& view, ui::Vec2 origin,
+                                                   core::Pt at) {
   const ui::Vec2 pointer = doc::stage_to_screen(view, origin, at);
   const auto corners_stage = frame_corners(frame);
   std::array<ui::Vec2, 4> corners;
-  for (std::size_t i = 0; i < 4; ++i) corners[i] = doc::stage_to_screen(view, origin, corners_stage[i]);
+  for (std::size_t i = 0; i < 4; ++i)
+    corners[i] = doc::stage_to_screen(view, origin, corners_stage[i]);
   const float width = screen_distance(corners[0], corners[1]);
   const float height = screen_distance(corners[0], corners[3]);
   const bool thin = (width < thin_frame_side_pt) != (height < thin_frame_side_pt);
 
-  if (const auto h = tools::nearest_box_handle(frame.local, frame.to_stage, view, origin, pointer, thin)) {
+  if (const auto h =
+          tools::nearest_box_handle(frame.local, frame.to_stage, view, origin, pointer, thin)) {
     return tools::TransformHandle{tools::TransformHandle::Scale{h->dx, h->dy}};
   }
 
@@ -172,10 +183,12 @@ std::optional<tools::TransformHandle> box_edge_hit(const tools::SelectionFrame& 
   }
   if (!inside) {
     for (const ui::Vec2 c : corners) {
-      if (screen_distance(pointer, c) <= rotate_zone_reach_pt) return tools::TransformHandle{tools::TransformHandle::Rotate{}};
+      if (screen_distance(pointer, c) <= rotate_zone_reach_pt)
+        return tools::TransformHandle{tools::TransformHandle::Rotate{}};
     }
   }
-  static constexpr std::array<std::array<double, 2>, 4> edge_dirs{{{0, -1}, {1, 0}, {0, 1}, {-1, 0}}};
+  static constexpr std::array<std::array<double, 2>, 4> edge_dirs{
+      {{0, -1}, {1, 0}, {0, 1}, {-1, 0}}};
   for (std::size_t i = 0; i < 4; ++i) {
     if (segment_distance(pointer, corners[i], corners[(i + 1) % 4]) <= frame_edge_reach_pt) {
       return tools::TransformHandle{tools::TransformHandle::Skew{edge_dirs[i][0], edge_dirs[i][1]}};
@@ -185,7 +198,8 @@ std::optional<tools::TransformHandle> box_edge_hit(const tools::SelectionFrame& 
   return std::nullopt;
 }
 
-core::Pt snap_box_to_guides(core::Rect box, core::Pt delta, std::span<const core::Guide> guides, double scale) {
+core::Pt snap_box_to_guides(core::Rect box, core::Pt delta, std::span<const core::Guide> guides,
+                            double scale) {
   if (guides.empty()) return delta;
   const double reach = guide_snap_reach_pt / std::max(scale, scale_floor);
   const double ox = axis_snap(box.x0, box.x1, delta.x, guides, core::GuideAxis::Vertical, reach);

@@ -58,11 +58,13 @@ SelectionQuery selection_query(const doc::DocSession& session);
 
 // The frame around the selected objects as stored: one transformed object keeps its own slanted
 // box; else a still valid kept frame; else the stage-aligned box around them all.
-std::optional<tools::SelectionFrame> selection_frame(const SelectionQuery& q, const std::optional<KeptFrame>& kept);
+std::optional<tools::SelectionFrame> selection_frame(const SelectionQuery& q,
+                                                     const std::optional<KeptFrame>& kept);
 // A copy of the one selected symbol instance on the selection layer at the frame.
 std::optional<core::SymbolInstance> selected_instance(const SelectionQuery& q);
 // The instance's position; else a stored point still valid; else the frame's centre.
-std::optional<core::Pt> selection_transform_point(const SelectionQuery& q, const std::optional<KeptFrame>& kept,
+std::optional<core::Pt> selection_transform_point(const SelectionQuery& q,
+                                                  const std::optional<KeptFrame>& kept,
                                                   const std::optional<StoredPivot>& stored);
 
 // The four corners of the frame on the stage: top-left, top-right, bottom-right, bottom-left.
@@ -74,14 +76,16 @@ core::Pt frame_centre(const tools::SelectionFrame& frame);
 // Which part of the frame lies under the stage point: a scale handle (nearest of the eight, the
 // corners left out of a thin frame), the rotation zone just outside a corner, an edge for skewing,
 // or the inside for moving; none elsewhere.
-std::optional<tools::TransformHandle> box_edge_hit(const tools::SelectionFrame& frame, const doc::DocView& view, ui::Vec2 origin,
-                                            core::Pt at);
+std::optional<tools::TransformHandle> box_edge_hit(const tools::SelectionFrame& frame,
+                                                   const doc::DocView& view, ui::Vec2 origin,
+                                                   core::Pt at);
 
 // The view's scale: the square root of the absolute determinant of the full view matrix.
 double view_scale(const doc::DocView& view, ui::Vec2 origin);
 
 // The delta of a moved box adjusted so that its nearest edge or middle (per axis) lands on a
 // guide within 6 screen points; unchanged when no guide is that near.
-core::Pt snap_box_to_guides(core::Rect box, core::Pt delta, std::span<const core::Guide> guides, double scale);
+core::Pt snap_box_to_guides(core::Rect box, core::Pt delta, std::span<const core::Guide> guides,
+                            double scale);
 
 }  // namespace kinu::app::gestures

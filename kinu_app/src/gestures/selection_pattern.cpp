@@ -19,8 +19,8 @@ bool full(const std::vector<core::Pt>& out) { return out.size() >= selection_pat
 
 // Rows y = k·step inside the fill's bounds and the visible rect; on each, the inside stretches
 // between the crossings of the outline take dots every step.
-void fill_dots(const core::VectorPath& path, const std::vector<core::Polyline>& lines, double step, const core::Rect& v,
-               bool stagger, std::vector<core::Pt>& out) {
+void fill_dots(const core::VectorPath& path, const std::vector<core::Polyline>& lines, double step,
+               const core::Rect& v, bool stagger, std::vector<core::Pt>& out) {
   double y0 = INFINITY, y1 = -INFINITY;
   for (const core::Polyline& line : lines) {
     for (const core::Pt p : line) {
@@ -44,7 +44,8 @@ void fill_dots(const core::VectorPath& path, const std::vector<core::Polyline>& 
         crossings.push_back({a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y), a.y < b.y ? 1 : -1});
       }
     }
-    std::sort(crossings.begin(), crossings.end(), [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
+    std::sort(crossings.begin(), crossings.end(),
+              [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
     const bool odd_row = static_cast<long long>(k) % 2 != 0;
     const double o = stagger && odd_row ? step / 2 : 0.0;
     int sum = 0;
@@ -54,14 +55,16 @@ void fill_dots(const core::VectorPath& path, const std::vector<core::Polyline>& 
       if (!inside) continue;
       const double xs = std::max(crossings[i].x, v.x0);
       const double xe = std::min(crossings[i + 1].x, v.x1);
-      for (double j = std::ceil((xs - o) / step); o + j * step <= xe && !full(out); j += 1) out.push_back({o + j * step, y});
+      for (double j = std::ceil((xs - o) / step); o + j * step <= xe && !full(out); j += 1)
+        out.push_back({o + j * step, y});
     }
   }
 }
 
 // Every step of arc length along each centre line within the widened rect, the distance carried
 // from one segment to the next.
-void stroke_dots(const core::VectorPath& path, const std::vector<std::vector<core::WidthPoint>>& lines, double step,
+void stroke_dots(const core::VectorPath& path,
+                 const std::vector<std::vector<core::WidthPoint>>& lines, double step,
                  const core::Rect& v, std::vector<core::Pt>& out) {
   float widest = 1.0f;
   for (const core::Contour& c : path.contours) {
@@ -69,7 +72,9 @@ void stroke_dots(const core::VectorPath& path, const std::vector<std::vector<cor
   }
   const double grow = path.stroke->width / 2 * (path.stroke->variable ? widest : 1.0f);
   const core::Rect w{v.x0 - grow, v.y0 - grow, v.x1 + grow, v.y1 + grow};
-  const auto within = [](const core::Rect& r, core::Pt p) { return p.x >= r.x0 && p.x <= r.x1 && p.y >= r.y0 && p.y <= r.y1; };
+  const auto within = [](const core::Rect& r, core::Pt p) {
+    return p.x >= r.x0 && p.x <= r.x1 && p.y >= r.y0 && p.y <= r.y1;
+  };
   for (const std::vector<core::WidthPoint>& line : lines) {
     if (line.size() == 1) {
       const core::Pt only{line[0].x, line[0].y};
@@ -93,8 +98,9 @@ void stroke_dots(const core::VectorPath& path, const std::vector<std::vector<cor
 
 }  // namespace
 
-std::vector<core::Pt> selection_pattern_points(std::span<const core::VectorPath* const> paths, double step,
-                                               const core::Rect& visible, bool stagger) {
+std::vector<core::Pt> selection_pattern_points(std::span<const core::VectorPath* const> paths,
+                                               double step, const core::Rect& visible,
+                                               bool stagger) {
   std::vector<core::Pt> out;
   if (!std::isfinite(step) || !(step > 0)) return out;
   for (const core::VectorPath* path : paths) {
@@ -108,7 +114,8 @@ std::vector<core::Pt> selection_pattern_points(std::span<const core::VectorPath*
         if (const auto p = tools::rect_crossing_point(lines, visible)) out.push_back(*p);
       }
     }
-    if (path->stroke && !full(out)) stroke_dots(*path, core::flatten_path_widths(*path), step, visible, out);
+    if (path->stroke && !full(out))
+      stroke_dots(*path, core::flatten_path_widths(*path), step, visible, out);
   }
   return out;
 }

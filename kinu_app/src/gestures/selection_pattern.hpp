@@ -15,7 +15,8 @@ inline constexpr std::size_t selection_pattern_max = 60000;
 
 // `step` in stage units (none for a step that is not above 0 or not finite); `stagger` shifts
 // every odd row by half a step.
-std::vector<core::Pt> selection_pattern_points(std::span<const core::VectorPath* const> paths, double step,
-                                               const core::Rect& visible, bool stagger);
+std::vector<core::Pt> selection_pattern_points(std::span<const core::VectorPath* const> paths,
+                                               double step, const core::Rect& visible,
+                                               bool stagger);
 
 }  // namespace kinu::app::gestures

@@ -41,8 +41,8 @@ std::optional<core::Rect> drag_box(core::Pt s, core::Pt c, bool constrain) {
 
 }  // namespace
 
-std::optional<DrawnShape> shape_of_drag(tools::ToolKind tool, core::Pt start, core::Pt current, bool constrain,
-                                        const prefs::Prefs& prefs) {
+std::optional<DrawnShape> shape_of_drag(tools::ToolKind tool, core::Pt start, core::Pt current,
+                                        bool constrain, const prefs::Prefs& prefs) {
   const double dx = current.x - start.x;
   const double dy = current.y - start.y;
   DrawnShape out;
@@ -64,7 +64,8 @@ std::optional<DrawnShape> shape_of_drag(tools::ToolKind tool, core::Pt start, co
         const double length = std::hypot(dx, dy);
         const double steps = std::round(std::atan2(dy, dx) * degrees / 45.0);
         const auto index = static_cast<std::size_t>((static_cast<long>(steps) % 8 + 8) % 8);
-        to = {start.x + length * line_directions[index].x, start.y + length * line_directions[index].y};
+        to = {start.x + length * line_directions[index].x,
+              start.y + length * line_directions[index].y};
       }
       if (!(std::hypot(to.x - start.x, to.y - start.y) >= shape_min_extent)) return std::nullopt;
       out.shape.shape = core::ShapeKind::Line{start, to};
@@ -96,20 +97,25 @@ std::optional<DrawnShape> shape_of_drag(tools::ToolKind tool, core::Pt start, co
     case tools::ToolKind::Zoom: return std::nullopt;
   }
   if (!prefs.shape_use_stroke && !prefs.shape_use_fill) return std::nullopt;
-  if (prefs.shape_use_stroke) out.stroke = tools::shape_stroke_style(prefs.stroke_color, prefs.shape_stroke_width);
+  if (prefs.shape_use_stroke)
+    out.stroke = tools::shape_stroke_style(prefs.stroke_color, prefs.shape_stroke_width);
   if (prefs.shape_use_fill) out.fill = core::Paint{core::Paint::Solid{prefs.fill_color}};
   return out;
 }
 
-core::Command shape_command(core::TimelineRef tl, core::LayerId layer, std::uint32_t frame, const DrawnShape& shape,
-                            bool object_drawing) {
-  const auto draw = [&](std::optional<core::StrokeStyle> stroke, std::optional<core::Paint> fill, bool merge) {
-    return core::Command{core::Command::DrawShape{tl, layer, frame, shape.shape, std::move(stroke), std::move(fill), merge}};
+core::Command shape_command(core::TimelineRef tl, core::LayerId layer, std::uint32_t frame,
+                            const DrawnShape& shape, bool object_drawing) {
+  const auto draw = [&](std::optional<core::StrokeStyle> stroke, std::optional<core::Paint> fill,
+                        bool merge) {
+    return core::Command{core::Command::DrawShape{tl, layer, frame, shape.shape, std::move(stroke),
+                                                  std::move(fill), merge}};
   };
   if (shape.stroke && shape.fill) {
     if (object_drawing) return draw(shape.stroke, shape.fill, false);
     // The fill cuts the shapes beneath; the outline then lies on top unmerged.
-    return core::Command::Batch{"Draw Shape", {draw(std::nullopt, shape.fill, true), draw(shape.stroke, std::nullopt, false)}};
+    return core::Command::Batch{
+        "Draw Shape",
+        {draw(std::nullopt, shape.fill, true), draw(shape.stroke, std::nullopt, false)}};
   }
   if (shape.stroke || shape.fill) return draw(shape.stroke, shape.fill, !object_drawing);
   return draw(std::nullopt, std::nullopt, false);

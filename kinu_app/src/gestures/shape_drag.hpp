@@ -23,13 +23,14 @@ struct DrawnShape {
 };
 
 // The shape a drag from `start` to `current` makes with the tool (Shift as `constrain`), styled
-// from the preferences; none for another tool, a drag too small, or a shape without stroke and fill.
-std::optional<DrawnShape> shape_of_drag(tools::ToolKind tool, core::Pt start, core::Pt current, bool constrain,
-                                        const prefs::Prefs& prefs);
+// from the preferences; none for another tool, a drag too small, or a shape without stroke and
+// fill.
+std::optional<DrawnShape> shape_of_drag(tools::ToolKind tool, core::Pt start, core::Pt current,
+                                        bool constrain, const prefs::Prefs& prefs);
 
 // One "draw.shape", or with object drawing off and both stroke and fill, a batch "Draw Shape" of
 // the merged fill and then the unmerged outline.
-core::Command shape_command(core::TimelineRef tl, core::LayerId layer, std::uint32_t frame, const DrawnShape& shape,
-                            bool object_drawing);
+core::Command shape_command(core::TimelineRef tl, core::LayerId layer, std::uint32_t frame,
+                            const DrawnShape& shape, bool object_drawing);
 
 }  // namespace kinu::app::gestures

@@ -48,8 +48,9 @@ core::Affine move_matrix(core::Pt press, core::Pt current) {
   return {1.0, 0.0, 0.0, 1.0, current.x - press.x, current.y - press.y};
 }
 
-std::optional<core::Affine> scale_matrix(double ax, double ay, core::Pt press, core::Pt current, const FrameAtPress& frame,
-                                         core::Pt pivot, bool shift, bool alt) {
+std::optional<core::Affine> scale_matrix(double ax, double ay, core::Pt press, core::Pt current,
+                                         const FrameAtPress& frame, core::Pt pivot, bool shift,
+                                         bool alt) {
   const auto inv = frame.matrix.inverse();
   if (!inv) return std::nullopt;
   const core::Rect& r = frame.rect;
@@ -68,8 +69,10 @@ std::optional<core::Affine> scale_matrix(double ax, double ay, core::Pt press, c
   const core::Pt lq = inv->apply(current);
   const double dx = lq.x - lp.x;
   const double dy = lq.y - lp.y;
-  double sx = ax != 0 && std::abs(gx - anchor_x) > edge_eps ? (gx + dx - anchor_x) / (gx - anchor_x) : 1.0;
-  double sy = ay != 0 && std::abs(gy - anchor_y) > edge_eps ? (gy + dy - anchor_y) / (gy - anchor_y) : 1.0;
+  double sx =
+      ax != 0 && std::abs(gx - anchor_x) > edge_eps ? (gx + dx - anchor_x) / (gx - anchor_x) : 1.0;
+  double sy =
+      ay != 0 && std::abs(gy - anchor_y) > edge_eps ? (gy + dy - anchor_y) / (gy - anchor_y) : 1.0;
   if (shift) {
     if (ax != 0 && ay != 0) {
       const double k = std::min(std::abs(sx), std::abs(sy));
@@ -81,18 +84,21 @@ std::optional<core::Affine> scale_matrix(double ax, double ay, core::Pt press, c
       sy = std::abs(sx);
     }
   }
-  if (!(std::abs(sx) >= scale_factor_min) || !(std::abs(sy) >= scale_factor_min)) return std::nullopt;
+  if (!(std::abs(sx) >= scale_factor_min) || !(std::abs(sy) >= scale_factor_min))
+    return std::nullopt;
   const core::Affine local{sx, 0.0, 0.0, sy, anchor_x - sx * anchor_x, anchor_y - sy * anchor_y};
   return conjugate(frame.matrix, local);
 }
 
-std::optional<core::Affine> rotate_matrix(core::Pt press, core::Pt current, const FrameAtPress& frame, core::Pt pivot,
-                                          bool shift, bool alt, std::optional<RotateSnap> snap) {
+std::optional<core::Affine> rotate_matrix(core::Pt press, core::Pt current,
+                                          const FrameAtPress& frame, core::Pt pivot, bool shift,
+                                          bool alt, std::optional<RotateSnap> snap) {
   core::Pt centre = pivot;
   if (alt) {
     const core::Rect& r = frame.rect;
-    const std::array<core::Pt, 4> corners{frame.matrix.apply({r.x0, r.y0}), frame.matrix.apply({r.x1, r.y0}),
-                                          frame.matrix.apply({r.x1, r.y1}), frame.matrix.apply({r.x0, r.y1})};
+    const std::array<core::Pt, 4> corners{
+        frame.matrix.apply({r.x0, r.y0}), frame.matrix.apply({r.x1, r.y0}),
+        frame.matrix.apply({r.x1, r.y1}), frame.matrix.apply({r.x0, r.y1})};
     std::size_t nearest = 0;
     double best = std::hypot(corners[0].x - press.x, corners[0].y - press.y);
     for (std::size_t i = 1; i < 4; ++i) {
@@ -122,13 +128,14 @@ std::optional<core::Affine> rotate_matrix(core::Pt press, core::Pt current, cons
   const double rad = alpha / degrees_per_radian;
   const double c = std::cos(rad);
   const double s = std::sin(rad);
-  const core::Affine out{c, s, -s, c, centre.x - c * centre.x + s * centre.y, centre.y - s * centre.x - c * centre.y};
+  const core::Affine out{
+      c, s, -s, c, centre.x - c * centre.x + s * centre.y, centre.y - s * centre.x - c * centre.y};
   if (!core::is_finite(out)) return std::nullopt;
   return out;
 }
 
-std::optional<core::Affine> skew_matrix(double ax, double ay, core::Pt press, core::Pt current, const FrameAtPress& frame,
-                                        core::Pt pivot, bool alt) {
+std::optional<core::Affine> skew_matrix(double ax, double ay, core::Pt press, core::Pt current,
+                                        const FrameAtPress& frame, core::Pt pivot, bool alt) {
   const auto inv = frame.matrix.inverse();
   if (!inv) return std::nullopt;
   const core::Rect& r = frame.rect;

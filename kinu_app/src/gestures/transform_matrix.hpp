@@ -28,11 +28,13 @@ struct FrameAtPress {
 // a skew edge on its anchor, a non-finite result).
 core::Affine move_matrix(core::Pt press, core::Pt current);
 // (ax, ay): the handle's drag direction, each −1, 0 or 1.
-std::optional<core::Affine> scale_matrix(double ax, double ay, core::Pt press, core::Pt current, const FrameAtPress& frame,
-                                         core::Pt pivot, bool shift, bool alt);
-std::optional<core::Affine> rotate_matrix(core::Pt press, core::Pt current, const FrameAtPress& frame, core::Pt pivot,
-                                          bool shift, bool alt, std::optional<RotateSnap> snap);
-std::optional<core::Affine> skew_matrix(double ax, double ay, core::Pt press, core::Pt current, const FrameAtPress& frame,
-                                        core::Pt pivot, bool alt);
+std::optional<core::Affine> scale_matrix(double ax, double ay, core::Pt press, core::Pt current,
+                                         const FrameAtPress& frame, core::Pt pivot, bool shift,
+                                         bool alt);
+std::optional<core::Affine> rotate_matrix(core::Pt press, core::Pt current,
+                                          const FrameAtPress& frame, core::Pt pivot, bool shift,
+                                          bool alt, std::optional<RotateSnap> snap);
+std::optional<core::Affine> skew_matrix(double ax, double ay, core::Pt press, core::Pt current,
+                                        const FrameAtPress& frame, core::Pt pivot, bool alt);
 
 }  // namespace kinu::app::gestures

@@ -44,7 +44,8 @@ std::string number_text(F v) {
   if (std::isnan(v)) return "NaN";
   if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
   const F mag = std::fabs(v);
-  if (mag != 0 && (mag < F(0.0001) || mag >= F(1e16))) return shortest(v, std::chars_format::scientific);
+  if (mag != 0 && (mag < F(0.0001) || mag >= F(1e16)))
+    return shortest(v, std::chars_format::scientific);
   std::string s = shortest(v, std::chars_format::fixed);
   if (s.find('.') == std::string::npos) s += ".0";
   return s;
@@ -80,7 +81,8 @@ ui::Event button(ui::Vec2 p, ui::PointerButton b, bool pressed, ui::Modifiers mo
 
 // Written whole under a temporary name, then moved into place; the error is the system's own
 // text ("No such file or directory"), which the state step and the warning show.
-std::expected<void, std::string> write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+std::expected<void, std::string> write_file(const std::filesystem::path& path,
+                                            std::span<const std::uint8_t> bytes) {
   if (auto written = io::write_file_atomically(path, bytes); !written) {
     return std::unexpected(written.error().code.message());
   }
@@ -100,7 +102,8 @@ void gui_screenshot_writer(const std::filesystem::path& path, ui::WindowImage im
     written = write_file(path, *png);
   }
   if (!written) {
-    std::fprintf(stderr, "[Warn] GUI script screenshot %s: %s\n", path.string().c_str(), written.error().c_str());
+    std::fprintf(stderr, "[Warn] GUI script screenshot %s: %s\n", path.string().c_str(),
+                 written.error().c_str());
   }
 }
 
@@ -134,7 +137,9 @@ struct StepPerformer {
     return gui_step_point_to_window(*s, p);
   }
   ui::Vec2 from_px(WindowPx px) const { return ui::Vec2{px.x / ppp, px.y / ppp}; }
-  static std::string off_stage(core::Pt p) { return "document point " + log_point(p) + " is not on the visible stage"; }
+  static std::string off_stage(core::Pt p) {
+    return "document point " + log_point(p) + " is not on the visible stage";
+  }
 
   Outcome operator()(const KeyStep& s) {
     const auto key = ui::key_from_name(s.key);
@@ -155,7 +160,8 @@ struct StepPerformer {
     if (!p) return std::unexpected(off_stage(s.at));
     queue_click(run, *p, s.right ? ui::PointerButton::Secondary : ui::PointerButton::Primary,
                 mods_of(s.ctrl, s.shift, false));
-    return "click_doc " + log_point(s.at) + " at window point [" + one_decimal(p->x) + " " + one_decimal(p->y) + "]";
+    return "click_doc " + log_point(s.at) + " at window point [" + one_decimal(p->x) + " " +
+           one_decimal(p->y) + "]";
   }
   Outcome operator()(const DoubleClickDocStep& s) {
     const auto p = map(s.at);
@@ -203,7 +209,8 @@ struct StepPerformer {
     return "drag_path_doc " + std::to_string(q.size()) + " points";
   }
   Outcome operator()(const ClickPxStep& s) {
-    queue_click(run, from_px(s.at), s.right ? ui::PointerButton::Secondary : ui::PointerButton::Primary, {});
+    queue_click(run, from_px(s.at),
+                s.right ? ui::PointerButton::Secondary : ui::PointerButton::Primary, {});
     return "click_px " + log_point(s.at) + (s.right ? " (right)" : "");
   }
   Outcome operator()(const HoverPxStep& s) {
@@ -229,7 +236,8 @@ struct StepPerformer {
   Outcome operator()(const ZoomStep& s) {
     const auto area = doc::last_canvas_rect();
     doc::DocSession* session = host.active_session();
-    if (!area || session == nullptr || !(s.percent > 0)) return std::unexpected("zoom: no stage yet, or a zoom of 0");
+    if (!area || session == nullptr || !(s.percent > 0))
+      return std::unexpected("zoom: no stage yet, or a zoom of 0");
     doc::zoom_about_centre(session->view, *area, s.percent / 100.0);
     doc::centre_stage_point(session->view, *area, s.at);
     return "zoom " + log_percent(s.percent) + "% at " + log_point(s.at);
@@ -251,7 +259,8 @@ struct StepPerformer {
   Outcome operator()(const StateStep& s) {
     const json::Value report = host.state_report();
     const std::string text = json::write(report, json::indented);
-    if (auto ok = write_file(s.path, io::bytes_of(text)); !ok) return std::unexpected(state_step_error(s.path, ok.error()));
+    if (auto ok = write_file(s.path, io::bytes_of(text)); !ok)
+      return std::unexpected(state_step_error(s.path, ok.error()));
     return "state " + s.path.string();
   }
   Outcome operator()(const ExitStep&) { return "exit"; }
@@ -278,7 +287,8 @@ std::string log_quoted(std::string_view text) {
     std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
     len = std::min(len, text.size() - i);
     char32_t cp = len == 1 ? c : c & (0x3F >> (len - 1));
-    for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    for (std::size_t k = 1; k < len; ++k)
+      cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
     switch (cp) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -288,8 +298,9 @@ std::string log_quoted(std::string_view text) {
       case 0: out += "\\0"; break;
       default:
         // Controls and the characters that do not print (C1 controls, format marks, separators).
-        if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || cp == 0xAD || (cp >= 0x200B && cp <= 0x200F) ||
-            (cp >= 0x2028 && cp <= 0x202E) || (cp >= 0x2060 && cp <= 0x2064) || cp == 0xFEFF) {
+        if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || cp == 0xAD ||
+            (cp >= 0x200B && cp <= 0x200F) || (cp >= 0x2028 && cp <= 0x202E) ||
+            (cp >= 0x2060 && cp <= 0x2064) || cp == 0xFEFF) {
           char buf[16];
           std::snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned>(cp));
           out += buf;
@@ -303,7 +314,8 @@ std::string log_quoted(std::string_view text) {
   return out;
 }
 
-std::expected<std::optional<core::Rgba8>, std::string> parse_step_colour(const std::optional<std::string>& text) {
+std::expected<std::optional<core::Rgba8>, std::string> parse_step_colour(
+    const std::optional<std::string>& text) {
   if (!text) return std::optional<core::Rgba8>();
   if (auto c = core::parse_hex_color(*text)) return std::optional<core::Rgba8>(*c);
   return std::unexpected("colour '" + *text + "' is not #rrggbb");
@@ -340,7 +352,9 @@ std::optional<InputBatch> take_pending_batch(std::deque<PendingInput>& pending) 
   DragMoves& d = std::get<DragMoves>(first);
   // In 32-bit floats, so that the last move lands exactly on `to`.
   const float t = static_cast<float>(d.next) / static_cast<float>(d.steps);
-  InputBatch out{{move_to(ui::Vec2{d.from.x + (d.to.x - d.from.x) * t, d.from.y + (d.to.y - d.from.y) * t})}, d.modifiers};
+  InputBatch out{
+      {move_to(ui::Vec2{d.from.x + (d.to.x - d.from.x) * t, d.from.y + (d.to.y - d.from.y) * t})},
+      d.modifiers};
   if (d.next++ == d.steps) pending.pop_front();
   return out;
 }
@@ -364,7 +378,8 @@ std::optional<ui::Vec2> gui_step_point_to_window(const doc::DocSession& session,
   const auto area = doc::last_canvas_rect();
   if (!area) return std::nullopt;
   const ui::Vec2 w = doc::stage_to_screen(session.view, area->min, p);
-  if (!(w.x >= area->min.x && w.x <= area->max.x && w.y >= area->min.y && w.y <= area->max.y)) return std::nullopt;
+  if (!(w.x >= area->min.x && w.x <= area->max.x && w.y >= area->min.y && w.y <= area->max.y))
+    return std::nullopt;
   return w;
 }
 
@@ -378,7 +393,8 @@ GuiScriptRun load_gui_script(const std::filesystem::path& path) {
   } else {
     auto steps = read_gui_script(*bytes);
     if (steps) {
-      run.steps.assign(std::make_move_iterator(steps->begin()), std::make_move_iterator(steps->end()));
+      run.steps.assign(std::make_move_iterator(steps->begin()),
+                       std::make_move_iterator(steps->end()));
       return run;
     }
     error = std::move(steps.error());
@@ -424,7 +440,8 @@ bool play_frame(GuiScriptRun& run, PlayerHost& host, ui::Context& ctx, ui::RawIn
   if (outcome) {
     gui_script_log(run, std::to_string(n) + ": " + *outcome);
   } else {
-    gui_script_log(run, std::to_string(n) + ": ERROR " + outcome.error() + "; the remaining steps are skipped");
+    gui_script_log(run, std::to_string(n) + ": ERROR " + outcome.error() +
+                            "; the remaining steps are skipped");
     host.error_notice("GUI script step " + std::to_string(n) + ": " + outcome.error());
     run.steps.clear();
   }

@@ -56,7 +56,7 @@ struct GuiScriptRun {
   std::filesystem::path path;
   std::deque<Step> steps;  // not yet started
   std::deque<PendingInput> pending;
-  std::string log;  // every line so far, each with its line feed
+  std::string log;                                     // every line so far, each with its line feed
   std::shared_ptr<std::atomic<bool>> screenshot_done;  // set from a screenshot step until written
   std::uint64_t started = 0;
   std::uint32_t delay = start_delay_frames;
@@ -102,7 +102,8 @@ void unpremultiply(std::vector<std::uint8_t>& rgba);
 void gui_screenshot_writer(const std::filesystem::path& path, ui::WindowImage image);
 
 // A colors step's text: none when absent, else the colour or "colour '{text}' is not #rrggbb".
-std::expected<std::optional<core::Rgba8>, std::string> parse_step_colour(const std::optional<std::string>& text);
+std::expected<std::optional<core::Rgba8>, std::string> parse_step_colour(
+    const std::optional<std::string>& text);
 // "state {path}: {error}".
 std::string state_step_error(const std::filesystem::path& path, const std::string& error);
 

@@ -40,9 +40,11 @@ Conversion assign(std::expected<U, std::string> converted, T& out) {
 // A point: exactly two numbers, each read by `number` (64-bit for stage points, 32-bit for pixels).
 template <class P, class Number>
 Conversion to_pair(const json::Value& v, P& out, Number&& number) {
-  if (v.kind() != json::Kind::array) return std::unexpected(json::invalid_type(json::describe(v), "an array of two numbers"));
+  if (v.kind() != json::Kind::array)
+    return std::unexpected(json::invalid_type(json::describe(v), "an array of two numbers"));
   const auto& items = v.as_array();
-  if (items.size() != 2) return std::unexpected(json::invalid_length(items.size(), "an array of two numbers"));
+  if (items.size() != 2)
+    return std::unexpected(json::invalid_length(items.size(), "an array of two numbers"));
   auto x = number(items[0]);
   if (!x) return std::unexpected(x.error());
   auto y = number(items[1]);
@@ -52,10 +54,13 @@ Conversion to_pair(const json::Value& v, P& out, Number&& number) {
 }
 
 Conversion to_point(const json::Value& v, core::Pt& out) { return to_pair(v, out, json::to_f64); }
-Conversion to_window_px(const json::Value& v, WindowPx& out) { return to_pair(v, out, json::to_f32); }
+Conversion to_window_px(const json::Value& v, WindowPx& out) {
+  return to_pair(v, out, json::to_f32);
+}
 
 Conversion to_points(const json::Value& v, std::vector<core::Pt>& out) {
-  if (v.kind() != json::Kind::array) return std::unexpected(json::invalid_type(json::describe(v), "a sequence"));
+  if (v.kind() != json::Kind::array)
+    return std::unexpected(json::invalid_type(json::describe(v), "a sequence"));
   out.clear();
   for (const json::Value& item : v.as_array()) {
     core::Pt p;
@@ -66,10 +71,14 @@ Conversion to_points(const json::Value& v, std::vector<core::Pt>& out) {
 }
 
 Conversion to_flag(const json::Value& v, bool& out) { return assign(json::to_bool(v), out); }
-Conversion to_count(const json::Value& v, std::uint32_t& out) { return assign(json::to_unsigned(v, UINT32_MAX, "u32"), out); }
+Conversion to_count(const json::Value& v, std::uint32_t& out) {
+  return assign(json::to_unsigned(v, UINT32_MAX, "u32"), out);
+}
 Conversion to_number(const json::Value& v, double& out) { return assign(json::to_f64(v), out); }
 Conversion to_text(const json::Value& v, std::string& out) { return assign(json::to_text(v), out); }
-Conversion to_path(const json::Value& v, std::filesystem::path& out) { return assign(json::to_text(v), out); }
+Conversion to_path(const json::Value& v, std::filesystem::path& out) {
+  return assign(json::to_text(v), out);
+}
 
 Conversion to_optional_text(const json::Value& v, std::optional<std::string>& out) {
   if (v.is_null()) {
@@ -84,14 +93,17 @@ Conversion to_optional_text(const json::Value& v, std::optional<std::string>& ou
 template <class T, std::size_t N, class Convert>
 std::expected<T, std::string> read_fields(const Entries& entries, std::string_view variant,
                                           const std::array<std::string_view, N>& keys,
-                                          const std::array<bool, N>& required, T step, Convert&& convert) {
+                                          const std::array<bool, N>& required, T step,
+                                          Convert&& convert) {
   std::array<bool, N> seen{};
   if (entries.array_form) {
     if (entries.items.size() > N) {
-      return std::unexpected(json::invalid_length(entries.items.size(), json::with_elements(variant, N)));
+      return std::unexpected(
+          json::invalid_length(entries.items.size(), json::with_elements(variant, N)));
     }
     for (std::size_t i = 0; i < entries.items.size(); ++i) {
-      if (auto ok = convert(step, i, entries.items[i].second); !ok) return std::unexpected(ok.error());
+      if (auto ok = convert(step, i, entries.items[i].second); !ok)
+        return std::unexpected(ok.error());
       seen[i] = true;
     }
   } else {
@@ -106,7 +118,8 @@ std::expected<T, std::string> read_fields(const Entries& entries, std::string_vi
   }
   for (std::size_t i = 0; i < N; ++i) {
     if (seen[i] || !required[i]) continue;
-    if (entries.array_form) return std::unexpected(json::invalid_length(i, json::with_elements(variant, N)));
+    if (entries.array_form)
+      return std::unexpected(json::invalid_length(i, json::with_elements(variant, N)));
     return std::unexpected(json::missing_field(keys[i]));
   }
   return step;
@@ -121,8 +134,10 @@ std::expected<Step, std::string> build_step(std::size_t tag, const Entries& e) {
   };
   switch (tag) {
     case 0:
-      return wrap(read_fields(e, "struct variant Step::Key", std::array<std::string_view, 4>{"key", "ctrl", "shift", "alt"},
-                              {req, opt, opt, opt}, KeyStep{}, [](KeyStep& s, std::size_t i, const json::Value& v) {
+      return wrap(read_fields(e, "struct variant Step::Key",
+                              std::array<std::string_view, 4>{"key", "ctrl", "shift", "alt"},
+                              {req, opt, opt, opt}, KeyStep{},
+                              [](KeyStep& s, std::size_t i, const json::Value& v) {
                                 switch (i) {
                                   case 0: return to_text(v, s.key);
                                   case 1: return to_flag(v, s.ctrl);
@@ -131,12 +146,15 @@ std::expected<Step, std::string> build_step(std::size_t tag, const Entries& e) {
                                 }
                               }));
     case 1:
-      return wrap(read_fields(e, "struct variant Step::Text", std::array<std::string_view, 1>{"text"}, {req}, TextStep{},
-                              [](TextStep& s, std::size_t, const json::Value& v) { return to_text(v, s.text); }));
+      return wrap(read_fields(
+          e, "struct variant Step::Text", std::array<std::string_view, 1>{"text"}, {req},
+          TextStep{},
+          [](TextStep& s, std::size_t, const json::Value& v) { return to_text(v, s.text); }));
     case 2:
       return wrap(read_fields(e, "struct variant Step::ClickDoc",
-                              std::array<std::string_view, 4>{"at", "shift", "ctrl", "right"}, {req, opt, opt, opt},
-                              ClickDocStep{}, [](ClickDocStep& s, std::size_t i, const json::Value& v) {
+                              std::array<std::string_view, 4>{"at", "shift", "ctrl", "right"},
+                              {req, opt, opt, opt}, ClickDocStep{},
+                              [](ClickDocStep& s, std::size_t i, const json::Value& v) {
                                 switch (i) {
                                   case 0: return to_point(v, s.at);
                                   case 1: return to_flag(v, s.shift);
@@ -145,63 +163,80 @@ std::expected<Step, std::string> build_step(std::size_t tag, const Entries& e) {
                                 }
                               }));
     case 3:
-      return wrap(read_fields(e, "struct variant Step::DoubleClickDoc", std::array<std::string_view, 1>{"at"}, {req},
-                              DoubleClickDocStep{},
-                              [](DoubleClickDocStep& s, std::size_t, const json::Value& v) { return to_point(v, s.at); }));
+      return wrap(read_fields(e, "struct variant Step::DoubleClickDoc",
+                              std::array<std::string_view, 1>{"at"}, {req}, DoubleClickDocStep{},
+                              [](DoubleClickDocStep& s, std::size_t, const json::Value& v) {
+                                return to_point(v, s.at);
+                              }));
     case 4:
-      return wrap(read_fields(e, "struct variant Step::DragDoc",
-                              std::array<std::string_view, 5>{"from", "to", "steps", "ctrl", "shift"},
-                              {req, req, opt, opt, opt}, DragDocStep{},
-                              [](DragDocStep& s, std::size_t i, const json::Value& v) {
-                                switch (i) {
-                                  case 0: return to_point(v, s.from);
-                                  case 1: return to_point(v, s.to);
-                                  case 2: return to_count(v, s.steps);
-                                  case 3: return to_flag(v, s.ctrl);
-                                  default: return to_flag(v, s.shift);
-                                }
-                              }));
+      return wrap(
+          read_fields(e, "struct variant Step::DragDoc",
+                      std::array<std::string_view, 5>{"from", "to", "steps", "ctrl", "shift"},
+                      {req, req, opt, opt, opt}, DragDocStep{},
+                      [](DragDocStep& s, std::size_t i, const json::Value& v) {
+                        switch (i) {
+                          case 0: return to_point(v, s.from);
+                          case 1: return to_point(v, s.to);
+                          case 2: return to_count(v, s.steps);
+                          case 3: return to_flag(v, s.ctrl);
+                          default: return to_flag(v, s.shift);
+                        }
+                      }));
     case 5:
-      return wrap(read_fields(e, "struct variant Step::DragPathDoc", std::array<std::string_view, 1>{"points"}, {req},
-                              DragPathDocStep{},
-                              [](DragPathDocStep& s, std::size_t, const json::Value& v) { return to_points(v, s.points); }));
-    case 6:
-      return wrap(read_fields(e, "struct variant Step::ClickPx", std::array<std::string_view, 2>{"at", "right"},
-                              {req, opt}, ClickPxStep{}, [](ClickPxStep& s, std::size_t i, const json::Value& v) {
-                                return i == 0 ? to_window_px(v, s.at) : to_flag(v, s.right);
+      return wrap(read_fields(e, "struct variant Step::DragPathDoc",
+                              std::array<std::string_view, 1>{"points"}, {req}, DragPathDocStep{},
+                              [](DragPathDocStep& s, std::size_t, const json::Value& v) {
+                                return to_points(v, s.points);
                               }));
+    case 6:
+      return wrap(read_fields(
+          e, "struct variant Step::ClickPx", std::array<std::string_view, 2>{"at", "right"},
+          {req, opt}, ClickPxStep{}, [](ClickPxStep& s, std::size_t i, const json::Value& v) {
+            return i == 0 ? to_window_px(v, s.at) : to_flag(v, s.right);
+          }));
     case 7:
-      return wrap(read_fields(e, "struct variant Step::HoverPx", std::array<std::string_view, 1>{"at"}, {req},
-                              HoverPxStep{},
-                              [](HoverPxStep& s, std::size_t, const json::Value& v) { return to_window_px(v, s.at); }));
+      return wrap(read_fields(
+          e, "struct variant Step::HoverPx", std::array<std::string_view, 1>{"at"}, {req},
+          HoverPxStep{},
+          [](HoverPxStep& s, std::size_t, const json::Value& v) { return to_window_px(v, s.at); }));
     case 8:
-      return wrap(read_fields(e, "struct variant Step::HoverDoc", std::array<std::string_view, 1>{"at"}, {req},
-                              HoverDocStep{},
-                              [](HoverDocStep& s, std::size_t, const json::Value& v) { return to_point(v, s.at); }));
+      return wrap(read_fields(
+          e, "struct variant Step::HoverDoc", std::array<std::string_view, 1>{"at"}, {req},
+          HoverDocStep{},
+          [](HoverDocStep& s, std::size_t, const json::Value& v) { return to_point(v, s.at); }));
     case 9:
-      return wrap(read_fields(e, "struct variant Step::Colors", std::array<std::string_view, 2>{"stroke", "fill"},
-                              {opt, opt}, ColorsStep{}, [](ColorsStep& s, std::size_t i, const json::Value& v) {
+      return wrap(read_fields(e, "struct variant Step::Colors",
+                              std::array<std::string_view, 2>{"stroke", "fill"}, {opt, opt},
+                              ColorsStep{}, [](ColorsStep& s, std::size_t i, const json::Value& v) {
                                 return to_optional_text(v, i == 0 ? s.stroke : s.fill);
                               }));
     case 10:
-      return wrap(read_fields(e, "struct variant Step::Zoom", std::array<std::string_view, 2>{"percent", "at"},
-                              {req, req}, ZoomStep{}, [](ZoomStep& s, std::size_t i, const json::Value& v) {
+      return wrap(read_fields(e, "struct variant Step::Zoom",
+                              std::array<std::string_view, 2>{"percent", "at"}, {req, req},
+                              ZoomStep{}, [](ZoomStep& s, std::size_t i, const json::Value& v) {
                                 return i == 0 ? to_number(v, s.percent) : to_point(v, s.at);
                               }));
     case 11:
-      return wrap(read_fields(e, "struct variant Step::Wait", std::array<std::string_view, 1>{"frames"}, {opt},
-                              WaitStep{}, [](WaitStep& s, std::size_t, const json::Value& v) { return to_count(v, s.frames); }));
+      return wrap(read_fields(
+          e, "struct variant Step::Wait", std::array<std::string_view, 1>{"frames"}, {opt},
+          WaitStep{},
+          [](WaitStep& s, std::size_t, const json::Value& v) { return to_count(v, s.frames); }));
     case 12:
-      return wrap(read_fields(e, "struct variant Step::Screenshot", std::array<std::string_view, 1>{"path"}, {req},
-                              ScreenshotStep{},
-                              [](ScreenshotStep& s, std::size_t, const json::Value& v) { return to_path(v, s.path); }));
+      return wrap(read_fields(
+          e, "struct variant Step::Screenshot", std::array<std::string_view, 1>{"path"}, {req},
+          ScreenshotStep{},
+          [](ScreenshotStep& s, std::size_t, const json::Value& v) { return to_path(v, s.path); }));
     case 13:
-      return wrap(read_fields(e, "struct variant Step::State", std::array<std::string_view, 1>{"path"}, {req},
-                              StateStep{}, [](StateStep& s, std::size_t, const json::Value& v) { return to_path(v, s.path); }));
+      return wrap(read_fields(
+          e, "struct variant Step::State", std::array<std::string_view, 1>{"path"}, {req},
+          StateStep{},
+          [](StateStep& s, std::size_t, const json::Value& v) { return to_path(v, s.path); }));
     default:
-      // An exit step's further entries are ignored in the object form; the array form holds the tag alone.
+      // An exit step's further entries are ignored in the object form; the array form holds the tag
+      // alone.
       if (e.array_form && !e.items.empty()) {
-        return std::unexpected(json::invalid_length(e.items.size(), json::with_elements("unit variant Step::Exit", 0)));
+        return std::unexpected(json::invalid_length(
+            e.items.size(), json::with_elements("unit variant Step::Exit", 0)));
       }
       return Step(ExitStep{});
   }
@@ -212,7 +247,8 @@ std::expected<std::size_t, json::Error> read_tag(json::Reader& r) {
   auto t = r.read_scalar();
   if (!t) return std::unexpected(std::move(t.error()));
   if (t->kind() != json::Kind::string) {
-    return std::unexpected(r.error_here(json::invalid_type(json::describe(*t), "variant identifier")));
+    return std::unexpected(
+        r.error_here(json::invalid_type(json::describe(*t), "variant identifier")));
   }
   for (std::size_t i = 0; i < std::size(step_tags); ++i) {
     if (step_tags[i] == t->as_string()) return i;
@@ -265,7 +301,8 @@ std::expected<Step, json::Error> read_step(json::Reader& r) {
   } else {
     auto v = r.read_scalar();
     if (!v) return std::unexpected(std::move(v.error()));
-    return std::unexpected(r.error_here(json::invalid_type(json::describe(*v), "internally tagged enum Step")));
+    return std::unexpected(
+        r.error_here(json::invalid_type(json::describe(*v), "internally tagged enum Step")));
   }
   auto step = build_step(*tag, entries);
   if (!step) return std::unexpected(r.error_here(std::move(step.error())));
@@ -300,7 +337,8 @@ std::expected<std::vector<Step>, json::Error> parse_gui_script(std::string_view 
 std::expected<std::vector<Step>, std::string> read_gui_script(std::string_view bytes) {
   constexpr std::string_view bom = "\xEF\xBB\xBF";
   while (bytes.starts_with(bom)) bytes.remove_prefix(bom.size());
-  if (!core::valid_utf8(bytes)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
+  if (!core::valid_utf8(bytes))
+    return std::unexpected(std::string("stream did not contain valid UTF-8"));
   auto steps = parse_gui_script(bytes);
   if (!steps) return std::unexpected(steps.error().text());
   return std::move(*steps);

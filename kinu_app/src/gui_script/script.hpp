@@ -97,14 +97,15 @@ struct ExitStep {
 };
 
 // In the order of the tag texts of `step_tags`.
-using Step = std::variant<KeyStep, TextStep, ClickDocStep, DoubleClickDocStep, DragDocStep, DragPathDocStep,
-                          ClickPxStep, HoverPxStep, HoverDocStep, ColorsStep, ZoomStep, WaitStep, ScreenshotStep,
-                          StateStep, ExitStep>;
+using Step = std::variant<KeyStep, TextStep, ClickDocStep, DoubleClickDocStep, DragDocStep,
+                          DragPathDocStep, ClickPxStep, HoverPxStep, HoverDocStep, ColorsStep,
+                          ZoomStep, WaitStep, ScreenshotStep, StateStep, ExitStep>;
 
 // The value of a step's "do" entry for each alternative of `Step`.
 inline constexpr std::string_view step_tags[] = {
-    "key",      "text",   "click_doc", "double_click_doc", "drag_doc", "drag_path_doc", "click_px", "hover_px",
-    "hover_doc", "colors", "zoom",      "wait",             "screenshot", "state",       "exit"};
+    "key",        "text",     "click_doc", "double_click_doc", "drag_doc", "drag_path_doc",
+    "click_px",   "hover_px", "hover_doc", "colors",           "zoom",     "wait",
+    "screenshot", "state",    "exit"};
 static_assert(std::size(step_tags) == std::variant_size_v<Step>);
 
 // The whole script text (byte-order marks already removed): a JSON array of steps, each an

@@ -13,7 +13,8 @@ namespace {
 
 namespace json = core::json;
 
-constexpr std::array<std::string_view, 5> layer_kind_texts{"Normal", "Raster", "Audio", "Camera", "Folder"};
+constexpr std::array<std::string_view, 5> layer_kind_texts{"Normal", "Raster", "Audio", "Camera",
+                                                           "Folder"};
 
 // A gradient reports its first stop, or opaque black without stops.
 json::Value paint_colour(const std::optional<core::Paint>& paint) {
@@ -24,7 +25,8 @@ json::Value paint_colour(const std::optional<core::Paint>& paint) {
         if constexpr (std::is_same_v<K, core::Paint::Solid>) {
           return prefs::field_value(k.color);
         } else {
-          return json::Value(k.stops.empty() ? std::string("#000000") : k.stops.front().color.to_text());
+          return json::Value(k.stops.empty() ? std::string("#000000")
+                                             : k.stops.front().color.to_text());
         }
       },
       paint->kind);
@@ -39,8 +41,9 @@ json::Value element_object(const core::Element& e) {
         if constexpr (std::is_same_v<E, core::VectorPath>) {
           o.insert("kind", "path");
           const auto b = core::bounds(el);
-          o.insert("bounds", b ? json::Value(json::Value::Array{prefs::field_value(b->x0), prefs::field_value(b->y0),
-                                                                prefs::field_value(b->x1), prefs::field_value(b->y1)})
+          o.insert("bounds", b ? json::Value(json::Value::Array{
+                                     prefs::field_value(b->x0), prefs::field_value(b->y0),
+                                     prefs::field_value(b->x1), prefs::field_value(b->y1)})
                                : json::Value());
           o.insert("contours", static_cast<std::uint64_t>(el.contours.size()));
           o.insert("fill", paint_colour(el.fill));
@@ -86,10 +89,12 @@ json::Value::Array gui_state_dump(const core::LayerList& layers, const doc::DocS
     o.insert("kind", layer_kind_texts[static_cast<std::size_t>(layer->kind)]);
     o.insert("frames", layer->length);
     json::Value::Array keys;
-    for (const auto& [frame, key] : layer->keys) keys.emplace_back(static_cast<std::uint64_t>(frame) + 1);
+    for (const auto& [frame, key] : layer->keys)
+      keys.emplace_back(static_cast<std::uint64_t>(frame) + 1);
     o.insert("keyframes", std::move(keys));
     const auto at = layer->keyframe_at(session.current_frame);
-    o.insert("elements", at && at->key ? gui_state_element(at->key->elements) : json::Value::Array{});
+    o.insert("elements",
+             at && at->key ? gui_state_element(at->key->elements) : json::Value::Array{});
     out.push_back(std::move(o));
   }
   return out;
@@ -99,7 +104,8 @@ json::Value gui_state_json(const StateInputs& in) {
   json::Value o{json::Value::Object{}};
   o.insert("tool", in.tool);
   json::Value::Array notices;
-  for (auto it = in.notices.rbegin(); it != in.notices.rend() && notices.size() < state_report_notices; ++it) {
+  for (auto it = in.notices.rbegin();
+       it != in.notices.rend() && notices.size() < state_report_notices; ++it) {
     notices.emplace_back(*it);
   }
   o.insert("notices", std::move(notices));
@@ -139,10 +145,12 @@ json::Value gui_state_json(const StateInputs& in) {
   // The selection's box is axis-aligned on the stage; its transformation point is its centre.
   const auto box = s.selection.empty() ? std::nullopt : doc::active_selection_bounds(s);
   if (box) {
-    o.insert("transform_box",
-             json::Value::Array{prefs::field_value(core::Pt{box->x0, box->y0}), prefs::field_value(core::Pt{box->x1, box->y0}),
-                                prefs::field_value(core::Pt{box->x1, box->y1}), prefs::field_value(core::Pt{box->x0, box->y1})});
-    o.insert("transform_point", prefs::field_value(core::Pt{(box->x0 + box->x1) / 2, (box->y0 + box->y1) / 2}));
+    o.insert("transform_box", json::Value::Array{prefs::field_value(core::Pt{box->x0, box->y0}),
+                                                 prefs::field_value(core::Pt{box->x1, box->y0}),
+                                                 prefs::field_value(core::Pt{box->x1, box->y1}),
+                                                 prefs::field_value(core::Pt{box->x0, box->y1})});
+    o.insert("transform_point",
+             prefs::field_value(core::Pt{(box->x0 + box->x1) / 2, (box->y0 + box->y1) / 2}));
   } else {
     o.insert("transform_box", json::Value());
     o.insert("transform_point", json::Value());

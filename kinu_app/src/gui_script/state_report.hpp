@@ -14,8 +14,8 @@ namespace kinu::app::gui_script {
 // What the report reads beyond the active session.
 struct StateInputs {
   const doc::DocSession* session = nullptr;  // none: no document is open
-  std::string tool;                     // the current tool's name
-  std::vector<std::string> notices;     // the message list's texts, oldest first
+  std::string tool;                          // the current tool's name
+  std::vector<std::string> notices;          // the message list's texts, oldest first
   // The custom tool cursor: its text form when one is set, whether a system cursor is set for
   // it, its scale in hundredths, and the cursors built and cached so far.
   std::optional<std::string> pointer;
@@ -31,7 +31,8 @@ inline constexpr std::size_t state_report_notices = 5;
 // The whole report; its objects keep their keys in ascending byte order.
 core::json::Value gui_state_json(const StateInputs& in);
 // One object per layer of `layers`, in order, with the elements shown at the session's frame.
-core::json::Value::Array gui_state_dump(const core::LayerList& layers, const doc::DocSession& session);
+core::json::Value::Array gui_state_dump(const core::LayerList& layers,
+                                        const doc::DocSession& session);
 // One object per element, in order.
 core::json::Value::Array gui_state_element(const core::ElementList& elements);
 

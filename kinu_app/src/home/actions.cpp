@@ -32,7 +32,8 @@ ui::Response new_file_button(ui::Context& ctx) {
   constexpr std::string_view text = "New file";
   const ui::FontId font{text_size(ctx), ui::FontFamily::proportional()};
   const ui::Vec2 extent = ui::Painter::current(ctx).text_size(text, font);
-  const ui::Response r = ui::allocate_exact_size(ctx, extent + new_file_padding * 2, ui::Sense::clicks());
+  const ui::Response r =
+      ui::allocate_exact_size(ctx, extent + new_file_padding * 2, ui::Sense::clicks());
   const ui::Painter painter = ui::Painter::current(ctx);
   painter.rect_filled(r.rect, ui::Rounding::same(new_file_rounding), new_file_fill);
   painter.text(r.rect.center(), ui::Align2::center_center(), text, font, ui::Color::white);
@@ -46,20 +47,24 @@ ui::Response start_link_button(ui::Context& ctx, bool indent, std::string_view t
   const ui::FontId font{text_size(ctx), ui::FontFamily::proportional()};
   const ui::Vec2 extent = ui::Painter::current(ctx).text_size(text, font);
   const float inset = indent ? link_indent : 0.0f;
-  const float width = indent ? std::max(widgets::available_size().x, link_min_size.x) : std::max(extent.x + 8, link_min_size.x);
-  const ui::Response r = ui::allocate_exact_size(ctx, {width, std::max(extent.y, link_min_size.y)}, ui::Sense::clicks());
+  const float width = indent ? std::max(widgets::available_size().x, link_min_size.x)
+                             : std::max(extent.x + 8, link_min_size.x);
+  const ui::Response r = ui::allocate_exact_size(ctx, {width, std::max(extent.y, link_min_size.y)},
+                                                 ui::Sense::clicks());
   const ui::Painter painter = ui::Painter::current(ctx);
   const ui::Visuals& v = ctx.style().visuals;
   if (r.hovered) painter.rect_filled(r.rect, ui::Rounding::same(3), v.widgets.hovered.weak_bg_fill);
   const ui::Vec2 at = indent ? ui::Vec2{r.rect.min.x + inset, r.rect.center().y} : r.rect.center();
-  painter.text(at, indent ? ui::Align2::left_center() : ui::Align2::center_center(), text, font, v.text_color());
+  painter.text(at, indent ? ui::Align2::left_center() : ui::Align2::center_center(), text, font,
+               v.text_color());
   widgets::widget_info_button_text(ctx, r, text);
   return r;
 }
 
 void home_row(ui::Context& ctx, bool classic) {
   const float width = widgets::available_size().x;
-  const ui::Response r = ui::allocate_exact_size(ctx, {width, classic ? classic_home_row : modern_home_row}, ui::Sense::hover());
+  const ui::Response r = ui::allocate_exact_size(
+      ctx, {width, classic ? classic_home_row : modern_home_row}, ui::Sense::hover());
   const ui::Painter painter = ui::Painter::current(ctx);
   const ui::Color fill = classic ? widgets::by_theme(ctx.dark_theme(), 0x2d2d2d, 0xe4e4e4)
                                  : ctx.style().visuals.widgets.inactive.weak_bg_fill;
@@ -68,15 +73,18 @@ void home_row(ui::Context& ctx, bool classic) {
   const ui::FontId font{text_size(ctx), ui::FontFamily::proportional()};
   if (classic) {
     icons::paint_home_glyph(painter, {r.rect.min.x + 21, cy - 0.4f}, 0.92f, strong_text(ctx), fill);
-    painter.text({r.rect.min.x + 40.8f, cy}, ui::Align2::left_center(), "Home", font, strong_text(ctx));
+    painter.text({r.rect.min.x + 40.8f, cy}, ui::Align2::left_center(), "Home", font,
+                 strong_text(ctx));
   } else {
-    painter.text({r.rect.min.x + 12, cy}, ui::Align2::left_center(), "Home", font, strong_text(ctx));
+    painter.text({r.rect.min.x + 12, cy}, ui::Align2::left_center(), "Home", font,
+                 strong_text(ctx));
   }
   widgets::widget_info_text_label(ctx, r, "Home");
 }
 
 void separator_line(ui::Context& ctx, float height, ui::Color colour) {
-  const ui::Response r = ui::allocate_exact_size(ctx, {widgets::available_size().x, height}, ui::Sense::hover());
+  const ui::Response r =
+      ui::allocate_exact_size(ctx, {widgets::available_size().x, height}, ui::Sense::hover());
   ui::Painter::current(ctx).rect_filled(r.rect, {}, colour);
 }
 
@@ -86,7 +94,8 @@ void home_actions(const feature::FeatureContext& fc, HomeState& state) {
   ui::Context& ctx = fc.ui;
   const bool classic = widgets::is_classic_chrome_on(ctx);
   widgets::add_vertical_space(classic ? 37 : 24);
-  if (new_file_button(ctx).clicked) fc.out.run_action(actions::MenuCommand(actions::ActionId::NewDocument));
+  if (new_file_button(ctx).clicked)
+    fc.out.run_action(actions::MenuCommand(actions::ActionId::NewDocument));
   widgets::add_vertical_space(8);
   const ui::Response open = start_link_button(ctx, classic, "Open");
   widgets::hover_text(ctx, open, "Open a project");
@@ -121,19 +130,25 @@ void workspace_choice(const feature::FeatureContext& fc) {
   classic::section_heading(ctx, "Workspace");
   const std::uint8_t current = static_cast<std::uint8_t>(fc.workspace);
   std::uint8_t chosen = current;
-  const std::string classic_name = actions::command_label(actions::MenuCommand::workspace(prefs::WorkspaceKind::Classic));
-  const ui::Response classic_row = widgets::radio_value_row(ctx, chosen, static_cast<std::uint8_t>(prefs::WorkspaceKind::Classic), classic_name);
-  widgets::hover_text(ctx, classic_row,
-                      "The traditional studio layout: full menus, the tools column, Properties tabs, the Library, a "
-                      "layered timeline and the matching shortcuts.");
+  const std::string classic_name =
+      actions::command_label(actions::MenuCommand::workspace(prefs::WorkspaceKind::Classic));
+  const ui::Response classic_row = widgets::radio_value_row(
+      ctx, chosen, static_cast<std::uint8_t>(prefs::WorkspaceKind::Classic), classic_name);
+  widgets::hover_text(
+      ctx, classic_row,
+      "The traditional studio layout: full menus, the tools column, Properties tabs, the Library, a "
+      "layered timeline and the matching shortcuts.");
   const ui::Response modern_row =
-      widgets::radio_value_row(ctx, chosen, static_cast<std::uint8_t>(prefs::WorkspaceKind::Modern), "Velmora Zizuvora Modern");
-  widgets::hover_text(ctx, modern_row, "A compact layout: Properties and Library in one column, a simpler timeline.");
+      widgets::radio_value_row(ctx, chosen, static_cast<std::uint8_t>(prefs::WorkspaceKind::Modern),
+                               "Velmora Zizuvora Modern");
+  widgets::hover_text(
+      ctx, modern_row,
+      "A compact layout: Properties and Library in one column, a simpler timeline.");
   if ((classic_row.changed || modern_row.changed) && chosen != current) {
     fc.out.run_action(actions::MenuCommand::workspace(static_cast<prefs::WorkspaceKind>(chosen)));
   }
-  wrapped_label(ctx, "Window \u203a Workspaces switches at any time. Documents are not affected.", small_size(ctx),
-                weak_text(ctx));
+  wrapped_label(ctx, "Window \u203a Workspaces switches at any time. Documents are not affected.",
+                small_size(ctx), weak_text(ctx));
   widgets::add_vertical_space(14);
   bool show = fc.prefs ? fc.prefs->show_home : true;
   if (widgets::classic_checkbox(ctx, show, "Show this screen at startup").changed) {

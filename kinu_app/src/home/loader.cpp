@@ -12,7 +12,8 @@ std::optional<RecentFileDetails> home_loader_poll(HomeLoaderSlot& slot, const st
   std::lock_guard lock(slot.mutex);
   if (slot.broken) return std::nullopt;
   const auto& entries = slot.state.entries;
-  const auto it = std::find_if(entries.begin(), entries.end(), [&](const RecentFileDetails& d) { return d.path == path; });
+  const auto it = std::find_if(entries.begin(), entries.end(),
+                               [&](const RecentFileDetails& d) { return d.path == path; });
   if (it == entries.end()) return std::nullopt;
   try {
     return *it;
@@ -23,8 +24,8 @@ std::optional<RecentFileDetails> home_loader_poll(HomeLoaderSlot& slot, const st
   }
 }
 
-void home_loader_thread(std::vector<std::string> paths, std::shared_ptr<HomeLoaderSlot> slot, std::uint64_t generation,
-                        ui::Waker waker) {
+void home_loader_thread(std::vector<std::string> paths, std::shared_ptr<HomeLoaderSlot> slot,
+                        std::uint64_t generation, ui::Waker waker) {
   std::vector<RecentFileDetails> details = prefs::recent_file_info(std::move(paths));
   {
     std::lock_guard lock(slot->mutex);
@@ -43,13 +44,15 @@ void home_loads_forget(HomeLoads& loads) {
   loads.details = std::make_shared<HomeLoaderSlot>();
 }
 
-bool home_loads_refresh(HomeLoads& loads, const std::vector<std::string>& recent_files, const ui::Waker& waker) {
+bool home_loads_refresh(HomeLoads& loads, const std::vector<std::string>& recent_files,
+                        const ui::Waker& waker) {
   std::vector<std::string> paths = home_recent_paths(recent_files);
   if (loads.loaded_paths && *loads.loaded_paths == paths) return false;
   loads.loaded_paths = paths;
   ++loads.generation;
   try {
-    std::thread(home_loader_thread, std::move(paths), loads.details, loads.generation, waker).detach();
+    std::thread(home_loader_thread, std::move(paths), loads.details, loads.generation, waker)
+        .detach();
   } catch (const std::system_error&) {
     // No thread: the rows stay "not loaded yet" and can still be opened.
     return false;

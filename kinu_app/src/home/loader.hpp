@@ -31,8 +31,8 @@ std::optional<RecentFileDetails> home_loader_poll(HomeLoaderSlot& slot, const st
 
 // The loader's body: reads each path's metadata, stores the list when its generation is newer
 // than the stored one, and wakes the interface in every case.
-void home_loader_thread(std::vector<std::string> paths, std::shared_ptr<HomeLoaderSlot> slot, std::uint64_t generation,
-                        ui::Waker waker);
+void home_loader_thread(std::vector<std::string> paths, std::shared_ptr<HomeLoaderSlot> slot,
+                        std::uint64_t generation, ui::Waker waker);
 
 // How many recent files the start screen considers.
 inline constexpr std::size_t home_recent_max = 10;
@@ -53,6 +53,7 @@ void home_loads_forget(HomeLoads& loads);
 
 // Starts a detached loader when the first recent files differ from the last load's (the first
 // call always starts one); true when it started one.
-bool home_loads_refresh(HomeLoads& loads, const std::vector<std::string>& recent_files, const ui::Waker& waker);
+bool home_loads_refresh(HomeLoads& loads, const std::vector<std::string>& recent_files,
+                        const ui::Waker& waker);
 
 }  // namespace kinu::app::home

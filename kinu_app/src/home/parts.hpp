@@ -21,7 +21,8 @@ ui::Color strong_text(ui::Context& ctx);
 ui::Color weak_text(ui::Context& ctx);
 // A one-line label in the proportional font, named by its text; with `centre_width`, in the
 // middle of that width from the cursor.
-ui::Response label(ui::Context& ctx, std::string_view text, float size, ui::Color colour, float centre_width = 0);
+ui::Response label(ui::Context& ctx, std::string_view text, float size, ui::Color colour,
+                   float centre_width = 0);
 // The text broken at blanks into lines no wider than the available width; one label in the tree.
 void wrapped_label(ui::Context& ctx, std::string_view text, float size, ui::Color colour);
 

@@ -59,7 +59,9 @@ template <typename Body>
 void child_area(const char* id, ui::ScreenRect rect, Body&& body) {
   const ui::Vec2 kept = widgets::cursor_screen_pos();
   widgets::set_cursor_screen_pos(rect.min);
-  if (widgets::begin_child(ui::make_id(id), {std::max(rect.width(), 1.0f), std::max(rect.height(), 1.0f)})) body();
+  if (widgets::begin_child(ui::make_id(id),
+                           {std::max(rect.width(), 1.0f), std::max(rect.height(), 1.0f)}))
+    body();
   widgets::end_child();
   widgets::set_cursor_screen_pos(kept);
 }
@@ -68,16 +70,19 @@ void child_area(const char* id, ui::ScreenRect rect, Body&& body) {
 void greeting(ui::Context& ctx, float left, float width, bool with_logo) {
   const float size = font_size(ctx, title_size, title_size_classic);
   at_left(left);
-  const ui::Response title = label(ctx, "Welcome to Velmora Zizuvora", size, ctx.style().visuals.text_color(), width);
+  const ui::Response title =
+      label(ctx, "Welcome to Velmora Zizuvora", size, ctx.style().visuals.text_color(), width);
   at_left(left);
   const ui::Response subtitle =
-      label(ctx, "2D Animation Studio", ctx.style().text_style(ui::TextStyle::Body).size, weak_text(ctx), width);
+      label(ctx, "2D Animation Studio", ctx.style().text_style(ui::TextStyle::Body).size,
+            weak_text(ctx), width);
   if (!with_logo) return;
   const float s = std::round(subtitle.rect.max.y - title.rect.min.y);
   const float logo_left = title.rect.min.x - logo_gap - s;
   const ui::Painter painter = ui::Painter::current(ctx);
   // Cut by the clip it would be a fragment; it goes away instead.
-  if (logo_left >= painter.clip_rect().min.x) logo::paint_logo(painter, logo_left, title.rect.min.y, s);
+  if (logo_left >= painter.clip_rect().min.x)
+    logo::paint_logo(painter, logo_left, title.rect.min.y, s);
   widgets::add_vertical_space(20);
 }
 
@@ -97,9 +102,11 @@ struct HomeColumnMemory {
 
 // The scrolled column over `area`: its bottom moved up by the toast reserve.
 template <typename Contents>
-void main_column(const feature::FeatureContext& fc, ui::ScreenRect area, float reserve, Contents&& contents) {
+void main_column(const feature::FeatureContext& fc, ui::ScreenRect area, float reserve,
+                 Contents&& contents) {
   const ui::Id id = ui::make_id("kinu_home_main_column");
-  const HomeColumnMemory kept = fc.ui.memory().get<HomeColumnMemory>(id).value_or(HomeColumnMemory{.reserve = reserve});
+  const HomeColumnMemory kept =
+      fc.ui.memory().get<HomeColumnMemory>(id).value_or(HomeColumnMemory{.reserve = reserve});
   const float wanted = std::clamp(kept.offset + kept.reserve_change, 0.0f, kept.max_offset);
   widgets::ScrollOffsets after{kept.offset, kept.max_offset};
   child_area("kinu_home_main", area, [&] {
@@ -112,12 +119,13 @@ void main_column(const feature::FeatureContext& fc, ui::ScreenRect area, float r
     classic::end_classic_scroll_area();
   });
   if (reserve != kept.reserve) fc.ui.request_repaint();
-  fc.ui.memory().insert(id, HomeColumnMemory{reserve, std::max(after.offset, 0.0f), reserve - kept.reserve, after.max_offset});
+  fc.ui.memory().insert(id, HomeColumnMemory{reserve, std::max(after.offset, 0.0f),
+                                             reserve - kept.reserve, after.max_offset});
 }
 
 // Under the greeting: the cards, the recent files and the return button, from `left`, `width` wide.
-void column_sections(const feature::FeatureContext& fc, HomeState& state, const HomeView& view, float left, float width,
-                     float after_cards) {
+void column_sections(const feature::FeatureContext& fc, HomeState& state, const HomeView& view,
+                     float left, float width, float after_cards) {
   at_left(left);
   quick_create_cards(fc, width);
   widgets::add_vertical_space(after_cards);
@@ -128,7 +136,8 @@ void column_sections(const feature::FeatureContext& fc, HomeState& state, const 
   continue_button(fc, view);
 }
 
-void classic_main_column(const feature::FeatureContext& fc, HomeState& state, const HomeView& view, ui::ScreenRect area) {
+void classic_main_column(const feature::FeatureContext& fc, HomeState& state, const HomeView& view,
+                         ui::ScreenRect area) {
   main_column(fc, area, view.toast_reserve, [&] {
     const float A = widgets::available_size().x;
     const float w = std::max(A - classic_column_indent - classic_column_right, classic_column_min);
@@ -141,7 +150,8 @@ void classic_main_column(const feature::FeatureContext& fc, HomeState& state, co
   });
 }
 
-void modern_main_column(const feature::FeatureContext& fc, HomeState& state, const HomeView& view, ui::ScreenRect area) {
+void modern_main_column(const feature::FeatureContext& fc, HomeState& state, const HomeView& view,
+                        ui::ScreenRect area) {
   main_column(fc, area, view.toast_reserve, [&] {
     widgets::add_vertical_space(modern_column_top);
     const float A = widgets::available_size().x;
@@ -154,13 +164,18 @@ void modern_main_column(const feature::FeatureContext& fc, HomeState& state, con
 
 }  // namespace
 
-float font_size(ui::Context& ctx, float plain, float classic) { return widgets::is_classic_fonts_on(ctx) ? classic : plain; }
+float font_size(ui::Context& ctx, float plain, float classic) {
+  return widgets::is_classic_fonts_on(ctx) ? classic : plain;
+}
 float text_size(ui::Context& ctx) { return font_size(ctx, 14.0f, 14.999999f); }
 float small_size(ui::Context& ctx) { return font_size(ctx, 11.5f, 12.209302f); }
-ui::Color strong_text(ui::Context& ctx) { return ctx.style().visuals.widgets.active.fg_stroke.color; }
+ui::Color strong_text(ui::Context& ctx) {
+  return ctx.style().visuals.widgets.active.fg_stroke.color;
+}
 ui::Color weak_text(ui::Context& ctx) { return ctx.style().visuals.weak_text_color(); }
 
-ui::Response label(ui::Context& ctx, std::string_view text, float size, ui::Color colour, float centre_width) {
+ui::Response label(ui::Context& ctx, std::string_view text, float size, ui::Color colour,
+                   float centre_width) {
   const ui::FontId font{size, ui::FontFamily::proportional()};
   const ui::Vec2 extent = ui::Painter::current(ctx).text_size(text, font);
   if (centre_width > extent.x) widgets::add_horizontal_space((centre_width - extent.x) / 2);
@@ -190,11 +205,12 @@ void wrapped_label(ui::Context& ctx, std::string_view text, float size, ui::Colo
   }
   lines.push_back(std::move(line));
   const float line_height = measure.text_size("Ag", font).y;
-  const ui::Response r = ui::allocate_exact_size(ctx, {width, line_height * static_cast<float>(lines.size())}, ui::Sense::hover());
+  const ui::Response r = ui::allocate_exact_size(
+      ctx, {width, line_height * static_cast<float>(lines.size())}, ui::Sense::hover());
   const ui::Painter painter = ui::Painter::current(ctx);
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    painter.text({r.rect.min.x, r.rect.min.y + line_height * static_cast<float>(i)}, ui::Align2::left_top(), lines[i], font,
-                 colour);
+    painter.text({r.rect.min.x, r.rect.min.y + line_height * static_cast<float>(i)},
+                 ui::Align2::left_top(), lines[i], font, colour);
   }
   widgets::widget_info_text_label(ctx, r, text);
 }
@@ -213,21 +229,26 @@ void start_screen(const feature::FeatureContext& fc, HomeState& state, const Hom
     const ui::Painter painter = ui::Painter::current(ctx);
     painter.rect_filled({{x0, y0}, {x1, y0 + classic_header_height}}, {},
                         widgets::by_theme(ctx.dark_theme(), 0x363636, 0xe4e4e4));
-    logo::paint_logo(painter, x0 + classic_side, y0 + classic_header_height * 0.5f - classic_logo_size / 2, classic_logo_size);
+    logo::paint_logo(painter, x0 + classic_side,
+                     y0 + classic_header_height * 0.5f - classic_logo_size / 2, classic_logo_size);
     const float L = x0 + std::min(split_fraction * W, classic_split_max);
     float bottom = NAN;
-    child_area("kinu_home_actions", {{x0 + classic_side, y0 + classic_header_height}, {L - classic_side, y1}}, [&] {
-      home_actions(fc, state);
-      bottom = widgets::cursor_screen_pos().y;
-    });
-    const float T = std::isnan(bottom) ? y1 - workspace_block_height
-                                       : std::max(y1 - workspace_block_height, bottom + workspace_block_gap);
-    child_area("kinu_home_workspace", {{x0 + classic_side, T}, {L - classic_side, std::max(y1, T + 1)}},
+    child_area("kinu_home_actions",
+               {{x0 + classic_side, y0 + classic_header_height}, {L - classic_side, y1}}, [&] {
+                 home_actions(fc, state);
+                 bottom = widgets::cursor_screen_pos().y;
+               });
+    const float T = std::isnan(bottom)
+                        ? y1 - workspace_block_height
+                        : std::max(y1 - workspace_block_height, bottom + workspace_block_gap);
+    child_area("kinu_home_workspace",
+               {{x0 + classic_side, T}, {L - classic_side, std::max(y1, T + 1)}},
                [&] { workspace_choice(fc); });
     classic_main_column(fc, state, view, {{L, y0 + classic_header_height}, {x1, y1}});
   } else {
     const float h = std::min(split_fraction * W, modern_split_max);
-    child_area("kinu_home_actions", {{x0 + modern_side, y0}, {x0 + h - modern_side, y1}}, [&] { home_actions(fc, state); });
+    child_area("kinu_home_actions", {{x0 + modern_side, y0}, {x0 + h - modern_side, y1}},
+               [&] { home_actions(fc, state); });
     modern_main_column(fc, state, view, {{x0 + h, y0}, {x1, y1}});
   }
   widgets::set_cursor_screen_pos(origin);
@@ -235,16 +256,18 @@ void start_screen(const feature::FeatureContext& fc, HomeState& state, const Hom
 }
 
 bool home_button(ui::Context& ctx, bool active) {
-  const ui::Response allocated = ui::allocate_exact_size(ctx, home_button_size, ui::Sense::clicks());
+  const ui::Response allocated =
+      ui::allocate_exact_size(ctx, home_button_size, ui::Sense::clicks());
   ui::Response r = allocated;
-  r.rect = ui::ScreenRect::from_center_size(
-      {classic::round_to_32nd(allocated.rect.center().x), classic::round_to_32nd(allocated.rect.center().y)},
-      home_button_size);
+  r.rect = ui::ScreenRect::from_center_size({classic::round_to_32nd(allocated.rect.center().x),
+                                             classic::round_to_32nd(allocated.rect.center().y)},
+                                            home_button_size);
   widgets::widget_info_home(ctx, r);
   widgets::hover_text(ctx, r, "Home");
   const ui::Visuals& v = ctx.style().visuals;
   const ui::Painter painter = ui::Painter::current(ctx);
-  icons::paint_home_glyph(painter, r.rect.center(), 1.0f, v.override_weak_text_color.value_or(v.text_color()), v.panel_fill);
+  icons::paint_home_glyph(painter, r.rect.center(), 1.0f,
+                          v.override_weak_text_color.value_or(v.text_color()), v.panel_fill);
   if (active) {
     const float bottom = allocated.rect.max.y - home_bar_lift;
     painter.rect_filled({{r.rect.min.x, bottom - home_bar_height}, {r.rect.max.x, bottom}}, {},

@@ -44,7 +44,8 @@ std::string recent_display_name(std::string_view path) {
   return name;
 }
 
-std::string relative_time_text(std::filesystem::file_time_type modified, std::filesystem::file_time_type now) {
+std::string relative_time_text(std::filesystem::file_time_type modified,
+                               std::filesystem::file_time_type now) {
   if (now < modified) return "Just now";
   const std::int64_t d = std::chrono::duration_cast<Ticks>(now - modified).count();
   const std::int64_t s = d / ticks_per_second;
@@ -60,7 +61,8 @@ std::string file_size_text(std::uint64_t bytes) {
   if (bytes < kib) return std::to_string(bytes) + " B";
   if (bytes < mib) return std::to_string((bytes + kib - 1) / kib) + " KB";
   char text[48];
-  std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / static_cast<double>(mib));
+  std::snprintf(text, sizeof text, "%.1f MB",
+                static_cast<double>(bytes) / static_cast<double>(mib));
   return text;
 }
 
@@ -73,7 +75,8 @@ std::string continue_label(const HomeDocuments& docs) {
 std::size_t quick_grid_columns(float width) {
   const float fit = std::floor((width + card_gap) / card_pitch_x);
   // Saturating: a negative or not-a-number width gives no columns, which count as one.
-  std::size_t columns = fit >= 1.0f ? static_cast<std::size_t>(std::min(fit, static_cast<float>(grid_slots))) : 0;
+  std::size_t columns =
+      fit >= 1.0f ? static_cast<std::size_t>(std::min(fit, static_cast<float>(grid_slots))) : 0;
   return std::clamp<std::size_t>(columns, 1, grid_slots);
 }
 

@@ -15,7 +15,8 @@ namespace kinu::app::home {
 std::string recent_display_name(std::string_view path);
 // "Just now", "1 minute ago", "3 days ago", … from the file's last write to now; a write in the
 // future is "Just now". Months are 30 days, years 365.
-std::string relative_time_text(std::filesystem::file_time_type modified, std::filesystem::file_time_type now);
+std::string relative_time_text(std::filesystem::file_time_type modified,
+                               std::filesystem::file_time_type now);
 // "1023 B", "2 KB" (rounded up), "1.0 MB"; nothing larger.
 std::string file_size_text(std::uint64_t bytes);
 

@@ -31,18 +31,22 @@ IconBox IconBox::of(ui::ScreenRect rect) {
 }
 
 ui::Color weaken(ui::Color c, float factor) {
-  return ui::Color::from_premultiplied(channel(c.r, factor), channel(c.g, factor), channel(c.b, factor),
-                                       channel(c.a, factor));
+  return ui::Color::from_premultiplied(channel(c.r, factor), channel(c.g, factor),
+                                       channel(c.b, factor), channel(c.a, factor));
 }
 
-ui::Color glyph_colour_on(ui::Color c) { return c.r >= 129 ? ui::Color::gray(50) : ui::Color::gray(240); }
+ui::Color glyph_colour_on(ui::Color c) {
+  return c.r >= 129 ? ui::Color::gray(50) : ui::Color::gray(240);
+}
 
-std::vector<ui::Vec2> unit_arc_points(ui::ScreenRect rect, BoxPoint centre, float radius, float a0, float a1) {
+std::vector<ui::Vec2> unit_arc_points(ui::ScreenRect rect, BoxPoint centre, float radius, float a0,
+                                      float a1) {
   const IconBox box = IconBox::of(rect);
   std::vector<ui::Vec2> out;
   out.reserve(arc_steps + 1);
   for (int i = 0; i <= arc_steps; ++i) {
-    const float a = (a0 + static_cast<float>(i) * (a1 - a0) / static_cast<float>(arc_steps)) * radians_per_degree;
+    const float a = (a0 + static_cast<float>(i) * (a1 - a0) / static_cast<float>(arc_steps)) *
+                    radians_per_degree;
     out.push_back(box.at({centre.x + radius * std::cos(a), centre.y + radius * std::sin(a)}));
   }
   return out;
@@ -103,7 +107,8 @@ void IconPen::outline(std::initializer_list<BoxPoint> points, ui::Stroke stroke)
 }
 
 void IconPen::polyline(std::initializer_list<BoxPoint> points, ui::Stroke stroke) const {
-  const auto screen = box_points_to_screen(rect_, std::span<const BoxPoint>(points.begin(), points.size()));
+  const auto screen =
+      box_points_to_screen(rect_, std::span<const BoxPoint>(points.begin(), points.size()));
   painter_.line(screen, stroke);
 }
 
@@ -140,17 +145,18 @@ void paint_align_bars(const BarPens& pens, float guide, BarAxis axis, BarAnchor 
     float from, to;
   };
   // Along the axis, relative to the guide: the long bar spans 0.62, the short one 0.38.
-  const Span long_bar = anchor == BarAnchor::Start ? Span{0.06f, 0.68f}
+  const Span long_bar = anchor == BarAnchor::Start    ? Span{0.06f, 0.68f}
                         : anchor == BarAnchor::Centre ? Span{-0.31f, 0.31f}
                                                       : Span{-0.68f, -0.06f};
-  const Span short_bar = anchor == BarAnchor::Start ? Span{0.06f, 0.44f}
+  const Span short_bar = anchor == BarAnchor::Start    ? Span{0.06f, 0.44f}
                          : anchor == BarAnchor::Centre ? Span{-0.19f, 0.19f}
                                                        : Span{-0.44f, -0.06f};
-  pens.pen.line(oriented(axis, guide, 0.06f), oriented(axis, guide, 0.94f), ui::Stroke{bar_guide_width, pens.guides});
-  pens.pen.rect_fill(oriented(axis, guide + long_bar.from, 0.18f), oriented(axis, guide + long_bar.to, 0.42f),
-                     pens.bars);
-  pens.pen.rect_fill(oriented(axis, guide + short_bar.from, 0.58f), oriented(axis, guide + short_bar.to, 0.82f),
-                     pens.bars);
+  pens.pen.line(oriented(axis, guide, 0.06f), oriented(axis, guide, 0.94f),
+                ui::Stroke{bar_guide_width, pens.guides});
+  pens.pen.rect_fill(oriented(axis, guide + long_bar.from, 0.18f),
+                     oriented(axis, guide + long_bar.to, 0.42f), pens.bars);
+  pens.pen.rect_fill(oriented(axis, guide + short_bar.from, 0.58f),
+                     oriented(axis, guide + short_bar.to, 0.82f), pens.bars);
 }
 
 void paint_distribute_bars(const BarPens& pens, BarAxis axis, BarAnchor anchor) {
@@ -164,11 +170,13 @@ void paint_distribute_bars(const BarPens& pens, BarAxis axis, BarAnchor anchor) 
   };
   constexpr float guide_gap = 0.04f;
   for (const Bar& bar : bars) {
-    pens.pen.rect_fill(oriented(axis, bar.from, bar.across_from), oriented(axis, bar.to, bar.across_to), pens.bars);
+    pens.pen.rect_fill(oriented(axis, bar.from, bar.across_from),
+                       oriented(axis, bar.to, bar.across_to), pens.bars);
     const float at = anchor == BarAnchor::Start    ? bar.from - guide_gap
                      : anchor == BarAnchor::Centre ? (bar.from + bar.to) / 2
                                                    : bar.to + guide_gap;
-    pens.pen.line(oriented(axis, at, 0.04f), oriented(axis, at, 0.96f), ui::Stroke{bar_guide_width, pens.guides});
+    pens.pen.line(oriented(axis, at, 0.04f), oriented(axis, at, 0.96f),
+                  ui::Stroke{bar_guide_width, pens.guides});
   }
 }
 

@@ -46,7 +46,8 @@ inline constexpr float radians_per_degree = 0.017453292f;
 
 // 25 screen points of the arc about a box centre, radius in box units, from a0 to a1
 // degrees in 24 equal steps (a1 < a0 runs counter-clockwise on screen).
-std::vector<ui::Vec2> unit_arc_points(ui::ScreenRect rect, BoxPoint centre, float radius, float a0, float a1);
+std::vector<ui::Vec2> unit_arc_points(ui::ScreenRect rect, BoxPoint centre, float radius, float a0,
+                                      float a1);
 // unit_arc_points about (0.5, 0.5) with radius 0.38.
 std::vector<ui::Vec2> icon_arc_points(ui::ScreenRect rect, float a0, float a1);
 // Each box point mapped to the screen, in order.
@@ -62,7 +63,8 @@ std::vector<BoxPoint> ellipse_points(BoxPoint centre, float rx, float ry, int co
 // reference to the painter.
 class IconPen {
  public:
-  IconPen(const ui::Painter& painter, ui::ScreenRect rect) : painter_(painter), rect_(rect), box_(IconBox::of(rect)) {}
+  IconPen(const ui::Painter& painter, ui::ScreenRect rect)
+      : painter_(painter), rect_(rect), box_(IconBox::of(rect)) {}
 
   const IconBox& box() const { return box_; }
   const ui::Painter& painter() const { return painter_; }
@@ -80,7 +82,8 @@ class IconPen {
   void disc(BoxPoint centre, float radius, ui::Color fill) const;
   void ring(BoxPoint centre, float radius, ui::Stroke stroke) const;
   void rect_fill(BoxPoint min, BoxPoint max, ui::Color fill, std::uint8_t radius = 0) const;
-  void rect_stroke(BoxPoint min, BoxPoint max, ui::Stroke stroke, ui::StrokeKind kind, std::uint8_t radius = 0) const;
+  void rect_stroke(BoxPoint min, BoxPoint max, ui::Stroke stroke, ui::StrokeKind kind,
+                   std::uint8_t radius = 0) const;
   // A line of width k·s with a disc of radius k·s/2 on each end: round caps.
   void capped_line(BoxPoint a, BoxPoint b, float k, ui::Color colour) const;
 

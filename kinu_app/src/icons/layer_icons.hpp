@@ -11,6 +11,7 @@ namespace kinu::app::icons {
 enum class LayerIcon : std::uint8_t { Mask, Guide, Paint, Sound, Camera };
 
 // Strokes 1.4 points at every size.
-void paint_layer_icon(const ui::Painter& painter, ui::ScreenRect rect, LayerIcon kind, ui::Color colour);
+void paint_layer_icon(const ui::Painter& painter, ui::ScreenRect rect, LayerIcon kind,
+                      ui::Color colour);
 
 }  // namespace kinu::app::icons

@@ -21,7 +21,8 @@ void new_item_plus(const IconPen& pen, ui::Color c) {
 }
 
 // An arrow from `tail` to `tip` with its two head lines ending at `h1` and `h2`.
-void arrow(const IconPen& pen, BoxPoint tail, BoxPoint tip, BoxPoint h1, BoxPoint h2, ui::Stroke stroke) {
+void arrow(const IconPen& pen, BoxPoint tail, BoxPoint tip, BoxPoint h1, BoxPoint h2,
+           ui::Stroke stroke) {
   pen.line(tail, tip, stroke);
   pen.line(tip, h1, stroke);
   pen.line(tip, h2, stroke);
@@ -32,8 +33,8 @@ void erase_rings(const IconPen& pen, ui::Color disc, ui::Color ring) {
   pen.ring({0.5f, 0.5f}, 0.36f, ui::Stroke{1.4f, ring});
 }
 
-void loop_arrow(const IconPen& pen, ui::ScreenRect rect, float a0, float a1, BoxPoint tip, BoxPoint h1, BoxPoint h2,
-                ui::Stroke stroke) {
+void loop_arrow(const IconPen& pen, ui::ScreenRect rect, float a0, float a1, BoxPoint tip,
+                BoxPoint h1, BoxPoint h2, ui::Stroke stroke) {
   pen.painter().line(unit_arc_points(rect, {0.5f, 0.52f}, 0.36f, a0, a1), stroke);
   pen.line(tip, h1, stroke);
   pen.line(tip, h2, stroke);
@@ -54,8 +55,8 @@ void join_arms(const IconPen& pen, ui::Color c) {
 
 }  // namespace
 
-void paint_option_icon(const ui::Painter& painter, ui::ScreenRect rect, OptionIcon kind, std::uint8_t sub_index,
-                       ui::Color c) {
+void paint_option_icon(const ui::Painter& painter, ui::ScreenRect rect, OptionIcon kind,
+                       std::uint8_t sub_index, ui::Color c) {
   const IconPen pen(painter, rect);
   const ui::Stroke s11{1.1f, c};
   const ui::Stroke s12{1.2f, c};
@@ -85,8 +86,9 @@ void paint_option_icon(const ui::Painter& painter, ui::ScreenRect rect, OptionIc
     case OptionIcon::AddFolder: {
       // The folder shrunk to 0.76 of the box in its top-left corner, leaving room for the plus.
       const IconBox& box = pen.box();
-      paint_small_icon(painter, ui::ScreenRect::from_min_size(box.origin, {0.76f * box.side, 0.76f * box.side}),
-                       SmallIcon::FolderClosed, c);
+      paint_small_icon(
+          painter, ui::ScreenRect::from_min_size(box.origin, {0.76f * box.side, 0.76f * box.side}),
+          SmallIcon::FolderClosed, c);
       new_item_plus(pen, c);
       return;
     }
@@ -103,7 +105,8 @@ void paint_option_icon(const ui::Painter& painter, ui::ScreenRect rect, OptionIc
       pen.line({0.57f, 0.40f}, {0.57f, 0.78f}, s12);
       return;
     case OptionIcon::DocumentPage:
-      pen.outline({{0.20f, 0.08f}, {0.60f, 0.08f}, {0.82f, 0.30f}, {0.82f, 0.92f}, {0.20f, 0.92f}}, s12);
+      pen.outline({{0.20f, 0.08f}, {0.60f, 0.08f}, {0.82f, 0.30f}, {0.82f, 0.92f}, {0.20f, 0.92f}},
+                  s12);
       pen.line({0.60f, 0.08f}, {0.60f, 0.30f}, s12);
       pen.line({0.60f, 0.30f}, {0.82f, 0.30f}, s12);
       return;
@@ -138,7 +141,13 @@ void paint_option_icon(const ui::Painter& painter, ui::ScreenRect rect, OptionIc
       arrow(pen, {0.96f, 0.50f}, {0.70f, 0.50f}, {0.94f, 0.33f}, {0.94f, 0.67f}, s14);
       return;
     case OptionIcon::Rulers: {
-      pen.outline({{0.06f, 0.06f}, {0.94f, 0.06f}, {0.94f, 0.38f}, {0.38f, 0.38f}, {0.38f, 0.94f}, {0.06f, 0.94f}}, s11);
+      pen.outline({{0.06f, 0.06f},
+                   {0.94f, 0.06f},
+                   {0.94f, 0.38f},
+                   {0.38f, 0.38f},
+                   {0.38f, 0.94f},
+                   {0.06f, 0.94f}},
+                  s11);
       for (float at : {0.50f, 0.66f, 0.82f}) {
         pen.line({at, 0.06f}, {at, 0.20f}, s11);
         pen.line({0.06f, at}, {0.20f, at}, s11);
@@ -152,10 +161,12 @@ void paint_option_icon(const ui::Painter& painter, ui::ScreenRect rect, OptionIc
       return;
     case OptionIcon::IntoSymbol:
       arrow(pen, {0.02f, 0.50f}, {0.36f, 0.50f}, {0.12f, 0.67f}, {0.12f, 0.33f}, s14);
-      paint_small_icon(painter, pen.box().rect({0.42f, 0.20f}, {1.02f, 0.80f}), SmallIcon::SymbolItem, c);
+      paint_small_icon(painter, pen.box().rect({0.42f, 0.20f}, {1.02f, 0.80f}),
+                       SmallIcon::SymbolItem, c);
       return;
     case OptionIcon::EditSymbol:
-      paint_small_icon(painter, pen.box().rect({0.00f, 0.30f}, {0.70f, 1.00f}), SmallIcon::SymbolItem, c);
+      paint_small_icon(painter, pen.box().rect({0.00f, 0.30f}, {0.70f, 1.00f}),
+                       SmallIcon::SymbolItem, c);
       pen.line({0.52f, 0.48f}, {0.90f, 0.10f}, ui::Stroke{2.4f, c});
       pen.line({0.44f, 0.56f}, {0.52f, 0.48f}, s11);
       return;
@@ -172,22 +183,17 @@ void paint_option_icon(const ui::Painter& painter, ui::ScreenRect rect, OptionIc
       }
       return;
     }
-    case OptionIcon::EraseNormal:
-      erase_rings(pen, c, c);
-      return;
-    case OptionIcon::EraseFills:
-      erase_rings(pen, c, weaken(c, erase_weak_shade));
-      return;
-    case OptionIcon::EraseLines:
-      erase_rings(pen, weaken(c, erase_weak_shade), c);
-      return;
+    case OptionIcon::EraseNormal: erase_rings(pen, c, c); return;
+    case OptionIcon::EraseFills: erase_rings(pen, c, weaken(c, erase_weak_shade)); return;
+    case OptionIcon::EraseLines: erase_rings(pen, weaken(c, erase_weak_shade), c); return;
     case OptionIcon::EraseWhole:
       pen.disc({0.5f, 0.5f}, 0.16f, c);
       pen.ring({0.5f, 0.5f}, 0.26f, s14);
       pen.rect_stroke({0.06f, 0.06f}, {0.94f, 0.94f}, s11, ui::StrokeKind::Middle);
       return;
     case OptionIcon::LoopArrow:
-      loop_arrow(pen, rect, -60.0f, 240.0f, {0.30f, 0.17f}, {0.094f, 0.388f}, {0.026f, 0.048f}, s14);
+      loop_arrow(pen, rect, -60.0f, 240.0f, {0.30f, 0.17f}, {0.094f, 0.388f}, {0.026f, 0.048f},
+                 s14);
       return;
     case OptionIcon::PlayOnceMark:
       pen.polygon({{0.12f, 0.18f}, {0.62f, 0.50f}, {0.12f, 0.82f}}, c);
@@ -202,7 +208,8 @@ void paint_option_icon(const ui::Painter& painter, ui::ScreenRect rect, OptionIc
       pen.line({0.20f, 0.20f}, {0.20f, 0.80f}, s20);
       return;
     case OptionIcon::LoopReverseArrow:
-      loop_arrow(pen, rect, -120.0f, -420.0f, {0.70f, 0.17f}, {0.906f, 0.388f}, {0.974f, 0.048f}, s14);
+      loop_arrow(pen, rect, -120.0f, -420.0f, {0.70f, 0.17f}, {0.906f, 0.388f}, {0.974f, 0.048f},
+                 s14);
       return;
     case OptionIcon::ButtCap:
       cap_bar(pen, 0.56f, c);

@@ -16,7 +16,8 @@ constexpr float align_guides[] = {0.10f, 0.50f, 0.90f};
 
 void match_picture(const IconPen& pen, ui::Color c, bool width, bool height) {
   const ui::Stroke marker{marker_stroke, c};
-  pen.rect_stroke({0.14f, 0.24f}, {0.86f, 0.86f}, ui::Stroke{match_frame_stroke, c}, ui::StrokeKind::Middle);
+  pen.rect_stroke({0.14f, 0.24f}, {0.86f, 0.86f}, ui::Stroke{match_frame_stroke, c},
+                  ui::StrokeKind::Middle);
   // Width alone fills the lower half, height alone the left half, both the whole frame.
   BoxPoint filled_min{0.14f, 0.24f};
   BoxPoint filled_max{0.86f, 0.86f};
@@ -29,7 +30,9 @@ void match_picture(const IconPen& pen, ui::Color c, bool width, bool height) {
 
 // Two bars with a gap marker between them, side by side or (turned) stacked.
 void space_picture(const IconPen& pen, ui::Color c, bool turned) {
-  auto at = [turned](float along, float across) { return turned ? BoxPoint{across, along} : BoxPoint{along, across}; };
+  auto at = [turned](float along, float across) {
+    return turned ? BoxPoint{across, along} : BoxPoint{along, across};
+  };
   const ui::Stroke marker{marker_stroke, c};
   pen.rect_fill(at(0.06f, 0.24f), at(0.34f, 0.76f), c);
   pen.rect_fill(at(0.66f, 0.24f), at(0.94f, 0.76f), c);
@@ -44,8 +47,10 @@ void transform_picture(const IconPen& pen, ui::Color c) {
   struct Side {
     BoxPoint start, direction;
   };
-  constexpr Side sides[] = {
-      {{0.16f, 0.16f}, {1, 0}}, {{0.84f, 0.16f}, {0, 1}}, {{0.84f, 0.84f}, {-1, 0}}, {{0.16f, 0.84f}, {0, -1}}};
+  constexpr Side sides[] = {{{0.16f, 0.16f}, {1, 0}},
+                            {{0.84f, 0.16f}, {0, 1}},
+                            {{0.84f, 0.84f}, {-1, 0}},
+                            {{0.16f, 0.84f}, {0, -1}}};
   constexpr float dash_starts[] = {0.204f, 0.306f, 0.408f};
   constexpr float dash_length = 0.0544f;
   const ui::Stroke line{panel_line_stroke, c};
@@ -56,7 +61,8 @@ void transform_picture(const IconPen& pen, ui::Color c) {
                {side.start.x + side.direction.x * to, side.start.y + side.direction.y * to}, line);
     }
   }
-  for (BoxPoint corner : {BoxPoint{0.06f, 0.06f}, BoxPoint{0.74f, 0.06f}, BoxPoint{0.74f, 0.74f}, BoxPoint{0.06f, 0.74f}}) {
+  for (BoxPoint corner : {BoxPoint{0.06f, 0.06f}, BoxPoint{0.74f, 0.06f}, BoxPoint{0.74f, 0.74f},
+                          BoxPoint{0.06f, 0.74f}}) {
     pen.rect_fill(corner, {corner.x + 0.2f, corner.y + 0.2f}, c);
   }
   pen.disc({0.5f, 0.5f}, 0.06f, c);
@@ -64,7 +70,8 @@ void transform_picture(const IconPen& pen, ui::Color c) {
 
 }  // namespace
 
-void paint_align_picture(const ui::Painter& painter, ui::ScreenRect rect, core::AlignOp op, ui::Color c) {
+void paint_align_picture(const ui::Painter& painter, ui::ScreenRect rect, core::AlignOp op,
+                         ui::Color c) {
   const IconPen pen(painter, rect);
   const BarPens pens{pen, c, c};
   const auto index = static_cast<int>(op);
@@ -75,31 +82,22 @@ void paint_align_picture(const ui::Painter& painter, ui::ScreenRect rect, core::
   }
   if (index <= static_cast<int>(core::AlignOp::DistributeBottom)) {
     const int d = index - static_cast<int>(core::AlignOp::DistributeLeft);
-    paint_distribute_bars(pens, d < 3 ? BarAxis::Horizontal : BarAxis::Vertical, static_cast<BarAnchor>(d % 3));
+    paint_distribute_bars(pens, d < 3 ? BarAxis::Horizontal : BarAxis::Vertical,
+                          static_cast<BarAnchor>(d % 3));
     return;
   }
   switch (op) {
-    case core::AlignOp::MatchWidth:
-      match_picture(pen, c, true, false);
-      return;
-    case core::AlignOp::MatchHeight:
-      match_picture(pen, c, false, true);
-      return;
-    case core::AlignOp::MatchSize:
-      match_picture(pen, c, true, true);
-      return;
-    case core::AlignOp::SpaceHorizontally:
-      space_picture(pen, c, false);
-      return;
-    case core::AlignOp::SpaceVertically:
-      space_picture(pen, c, true);
-      return;
-    default:
-      return;
+    case core::AlignOp::MatchWidth: match_picture(pen, c, true, false); return;
+    case core::AlignOp::MatchHeight: match_picture(pen, c, false, true); return;
+    case core::AlignOp::MatchSize: match_picture(pen, c, true, true); return;
+    case core::AlignOp::SpaceHorizontally: space_picture(pen, c, false); return;
+    case core::AlignOp::SpaceVertically: space_picture(pen, c, true); return;
+    default: return;
   }
 }
 
-void paint_panel_picture(const ui::Painter& painter, ui::ScreenRect rect, prefs::PanelKind panel, ui::Color c) {
+void paint_panel_picture(const ui::Painter& painter, ui::ScreenRect rect, prefs::PanelKind panel,
+                         ui::Color c) {
   const IconPen pen(painter, rect);
   switch (prefs::panel_row(panel).picture) {
     case prefs::PanelPicture::Align:
@@ -114,16 +112,16 @@ void paint_panel_picture(const ui::Painter& painter, ui::ScreenRect rect, prefs:
       pen.rect_fill({0.43f, 0.42f}, {0.57f, 0.76f}, letter);
       return;
     }
-    case prefs::PanelPicture::Transform:
-      transform_picture(pen, c);
-      return;
+    case prefs::PanelPicture::Transform: transform_picture(pen, c); return;
     case prefs::PanelPicture::Frame:
-      pen.rect_stroke({0.12f, 0.12f}, {0.88f, 0.88f}, ui::Stroke{generic_frame_stroke, c}, ui::StrokeKind::Middle, 1);
+      pen.rect_stroke({0.12f, 0.12f}, {0.88f, 0.88f}, ui::Stroke{generic_frame_stroke, c},
+                      ui::StrokeKind::Middle, 1);
       return;
   }
 }
 
-void paint_preset_card(const ui::Painter& painter, ui::ScreenRect rect, std::string_view category, ui::Color c) {
+void paint_preset_card(const ui::Painter& painter, ui::ScreenRect rect, std::string_view category,
+                       ui::Color c) {
   const IconPen pen(painter, rect);
   const ui::Stroke stroke{card_stroke, c};
   if (category == "Web") {
@@ -139,7 +137,8 @@ void paint_preset_card(const ui::Painter& painter, ui::ScreenRect rect, std::str
     pen.line({0.50f, 0.66f}, {0.72f, 0.94f}, stroke);
   } else if (category == "Social") {
     std::vector<ui::Vec2> heart = unit_arc_points(rect, {0.29f, 0.34f}, 0.21f, 150.0f, 360.0f);
-    const std::vector<ui::Vec2> right = unit_arc_points(rect, {0.71f, 0.34f}, 0.21f, 180.0f, 390.0f);
+    const std::vector<ui::Vec2> right =
+        unit_arc_points(rect, {0.71f, 0.34f}, 0.21f, 180.0f, 390.0f);
     heart.insert(heart.end(), right.begin(), right.end());
     heart.push_back(pen.box().at({0.50f, 0.90f}));
     painter.closed_line(heart, stroke);

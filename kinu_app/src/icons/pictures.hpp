@@ -11,12 +11,15 @@
 
 namespace kinu::app::icons {
 
-void paint_align_picture(const ui::Painter& painter, ui::ScreenRect rect, core::AlignOp op, ui::Color colour);
+void paint_align_picture(const ui::Painter& painter, ui::ScreenRect rect, core::AlignOp op,
+                         ui::Color colour);
 // The picture its row of the panel table names: Align, Info and Transform have their own, every
 // other panel the generic frame.
-void paint_panel_picture(const ui::Painter& painter, ui::ScreenRect rect, prefs::PanelKind panel, ui::Color colour);
+void paint_panel_picture(const ui::Painter& painter, ui::ScreenRect rect, prefs::PanelKind panel,
+                         ui::Color colour);
 // "Web", "Game", "Social" and "Character Animation", compared exactly; any other category
 // gets the settings sliders.
-void paint_preset_card(const ui::Painter& painter, ui::ScreenRect rect, std::string_view category, ui::Color colour);
+void paint_preset_card(const ui::Painter& painter, ui::ScreenRect rect, std::string_view category,
+                       ui::Color colour);
 
 }  // namespace kinu::app::icons

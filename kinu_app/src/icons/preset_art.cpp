@@ -28,7 +28,8 @@ struct Glyph {
 
 constexpr UV one[] = {{0, 0.24f}, {0.42f, 0}, {0.42f, 1}};
 constexpr UV four[] = {{0.76f, 1}, {0.76f, 0}, {0, 0.68f}, {1, 0.68f}};
-constexpr UV d_outline[] = {{0, 0}, {0, 1}, {0.5f, 1}, {0.84f, 0.88f}, {1, 0.5f}, {0.84f, 0.12f}, {0.5f, 0}, {0, 0}};
+constexpr UV d_outline[] = {{0, 0},    {0, 1},         {0.5f, 1}, {0.84f, 0.88f},
+                            {1, 0.5f}, {0.84f, 0.12f}, {0.5f, 0}, {0, 0}};
 constexpr UV f_top[] = {{1, 0}, {0, 0}, {0, 1}};
 constexpr UV f_bar[] = {{0, 0.48f}, {0.8f, 0.48f}};
 constexpr UV h_left[] = {{0, 0}, {0, 1}};
@@ -65,7 +66,8 @@ ui::ScreenRect fit_frame(ui::ScreenRect box, std::uint32_t width, std::uint32_t 
   const float down = box.height() / static_cast<float>(height);
   float k = std::isnan(across) ? down : std::isnan(down) ? across : std::min(across, down);
   if (std::isnan(k)) k = 0;
-  return ui::ScreenRect::from_center_size(box.center(), {static_cast<float>(width) * k, static_cast<float>(height) * k});
+  return ui::ScreenRect::from_center_size(
+      box.center(), {static_cast<float>(width) * k, static_cast<float>(height) * k});
 }
 
 float badge_width(std::string_view text, float s) {
@@ -75,7 +77,8 @@ float badge_width(std::string_view text, float s) {
   return total;
 }
 
-void paint_badge_glyphs(const ui::Painter& painter, ui::Vec2 centre, float s, std::string_view text, ui::Color colour) {
+void paint_badge_glyphs(const ui::Painter& painter, ui::Vec2 centre, float s, std::string_view text,
+                        ui::Color colour) {
   float left = centre.x - badge_width(text, s) / 2;
   const float top = centre.y - s / 2;
   std::vector<ui::Vec2> points;
@@ -84,7 +87,8 @@ void paint_badge_glyphs(const ui::Painter& painter, ui::Vec2 centre, float s, st
       painter.circle_filled({left + 0.06f * s, top + 0.3f * s}, colon_dot_radius, colour);
       painter.circle_filled({left + 0.06f * s, top + 0.7f * s}, colon_dot_radius, colour);
     }
-    const auto glyph = std::find_if(badge_glyphs.begin(), badge_glyphs.end(), [c](const Glyph& g) { return g.letter == c; });
+    const auto glyph = std::find_if(badge_glyphs.begin(), badge_glyphs.end(),
+                                    [c](const Glyph& g) { return g.letter == c; });
     if (glyph != badge_glyphs.end()) {
       for (const std::span<const UV> stroke : glyph->strokes) {
         if (stroke.empty()) continue;
@@ -97,7 +101,8 @@ void paint_badge_glyphs(const ui::Painter& painter, ui::Vec2 centre, float s, st
   }
 }
 
-void quick_preset_art(const ui::Painter& painter, ui::ScreenRect box, const doc::DocPreset& preset, ui::Color c) {
+void quick_preset_art(const ui::Painter& painter, ui::ScreenRect box, const doc::DocPreset& preset,
+                      ui::Color c) {
   const std::string_view name = preset.name;
   if (name == "HD") {
     const ui::ScreenRect f = fit_frame(box, preset.width, preset.height);
@@ -106,13 +111,15 @@ void quick_preset_art(const ui::Painter& painter, ui::ScreenRect box, const doc:
     for (int k = 0; k < holes; ++k) {
       const float x = f.min.x + (static_cast<float>(k) + 0.5f) * f.width() / holes;
       for (const float y : {f.min.y + 5, f.max.y - 5}) {
-        painter.rect_filled(ui::ScreenRect::from_center_size({x, y}, {4.2f, 3}), ui::Rounding::same(1), c);
+        painter.rect_filled(ui::ScreenRect::from_center_size({x, y}, {4.2f, 3}),
+                            ui::Rounding::same(1), c);
       }
     }
     paint_badge_glyphs(painter, f.center(), 13, "HD", c);
   } else if (name == "Full HD") {
     // The stand goes below the screen, so the screen fits a box 10 points shorter.
-    const ui::ScreenRect f = fit_frame({box.min, {box.max.x, box.max.y - 10}}, preset.width, preset.height);
+    const ui::ScreenRect f =
+        fit_frame({box.min, {box.max.x, box.max.y - 10}}, preset.width, preset.height);
     outline(painter, f, 2, c);
     paint_badge_glyphs(painter, f.center(), 12, "FHD", c);
     const float cx = f.center().x;
@@ -143,21 +150,24 @@ void quick_preset_art(const ui::Painter& painter, ui::ScreenRect box, const doc:
   }
 }
 
-void paint_aspect_frame(const ui::Painter& painter, ui::ScreenRect box, std::uint32_t width, std::uint32_t height,
-                        ui::Color colour) {
+void paint_aspect_frame(const ui::Painter& painter, ui::ScreenRect box, std::uint32_t width,
+                        std::uint32_t height, ui::Color colour) {
   if (colour.is_transparent()) return;
   const ui::ScreenRect f = fit_frame(box, width, height);
   const ui::Stroke stroke{frame_stroke, colour};
   painter.rect_stroke(f, ui::Rounding::same(3), stroke, ui::StrokeKind::Middle);
   const float u = 0.2f * std::min(f.width(), f.height());
   const ui::Vec2 m = f.center();
-  const std::array<ui::Vec2, 3> play{{{m.x - 0.7f * u, m.y - u}, {m.x + u, m.y}, {m.x - 0.7f * u, m.y + u}}};
+  const std::array<ui::Vec2, 3> play{
+      {{m.x - 0.7f * u, m.y - u}, {m.x + u, m.y}, {m.x - 0.7f * u, m.y + u}}};
   painter.closed_line(play, stroke);
 }
 
-void paint_home_glyph(const ui::Painter& painter, ui::Vec2 centre, float s, ui::Color a, ui::Color b) {
+void paint_home_glyph(const ui::Painter& painter, ui::Vec2 centre, float s, ui::Color a,
+                      ui::Color b) {
   const float cx = centre.x, cy = centre.y;
-  const std::array<ui::Vec2, 3> roof{{{cx, cy - 7.6f * s}, {cx + 8.4f * s, cy + 0.2f * s}, {cx - 8.4f * s, cy + 0.2f * s}}};
+  const std::array<ui::Vec2, 3> roof{
+      {{cx, cy - 7.6f * s}, {cx + 8.4f * s, cy + 0.2f * s}, {cx - 8.4f * s, cy + 0.2f * s}}};
   painter.polygon(roof, a, {});
   painter.rect_filled({{cx - 5.8f * s, cy}, {cx + 5.8f * s, cy + 7 * s}}, ui::Rounding::same(1), a);
   painter.rect_filled({{cx - 1.8f * s, cy + 2.2f * s}, {cx + 1.8f * s, cy + 7 * s}}, {}, b);

@@ -20,13 +20,16 @@ ui::ScreenRect fit_frame(ui::ScreenRect box, std::uint32_t width, std::uint32_t 
 float badge_width(std::string_view text, float s);
 
 // The preset's picture in the box, chosen by its name; 2-point lines.
-void quick_preset_art(const ui::Painter& painter, ui::ScreenRect box, const doc::DocPreset& preset, ui::Color colour);
+void quick_preset_art(const ui::Painter& painter, ui::ScreenRect box, const doc::DocPreset& preset,
+                      ui::Color colour);
 // The badge letters (1, 4, D, F, H, K and the colon) centred on the point, `s` high.
-void paint_badge_glyphs(const ui::Painter& painter, ui::Vec2 centre, float s, std::string_view text, ui::Color colour);
-// A frame of the proportions in the box with a play mark in it; 1.6-point outlines.
-void paint_aspect_frame(const ui::Painter& painter, ui::ScreenRect box, std::uint32_t width, std::uint32_t height,
+void paint_badge_glyphs(const ui::Painter& painter, ui::Vec2 centre, float s, std::string_view text,
                         ui::Color colour);
+// A frame of the proportions in the box with a play mark in it; 1.6-point outlines.
+void paint_aspect_frame(const ui::Painter& painter, ui::ScreenRect box, std::uint32_t width,
+                        std::uint32_t height, ui::Color colour);
 // A house around the centre: roof and body in `a`, the door in `b`.
-void paint_home_glyph(const ui::Painter& painter, ui::Vec2 centre, float scale, ui::Color a, ui::Color b);
+void paint_home_glyph(const ui::Painter& painter, ui::Vec2 centre, float scale, ui::Color a,
+                      ui::Color b);
 
 }  // namespace kinu::app::icons

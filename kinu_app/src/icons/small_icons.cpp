@@ -14,20 +14,22 @@ constexpr float folder_back_shade = 0.55f;
 // One point per index on a circle of `radius` about `centre`, all in one unit, at the
 // angle (degrees) that `angle_of` gives for the index.
 template <class AngleOf>
-std::vector<ui::Vec2> sampled_circle(ui::Vec2 origin, float scale, ui::Vec2 centre, float radius, int first, int last,
-                                     AngleOf angle_of) {
+std::vector<ui::Vec2> sampled_circle(ui::Vec2 origin, float scale, ui::Vec2 centre, float radius,
+                                     int first, int last, AngleOf angle_of) {
   std::vector<ui::Vec2> out;
   if (last < first) return out;
   out.reserve(static_cast<std::size_t>(last - first) + 1);
   for (int i = first; i <= last; ++i) {
     const float a = angle_of(static_cast<float>(i)) * radians_per_degree;
-    out.push_back({origin.x + scale * (centre.x + radius * std::cos(a)), origin.y + scale * (centre.y + radius * std::sin(a))});
+    out.push_back({origin.x + scale * (centre.x + radius * std::cos(a)),
+                   origin.y + scale * (centre.y + radius * std::sin(a))});
   }
   return out;
 }
 
 template <class AngleOf>
-std::vector<ui::Vec2> box_circle(ui::ScreenRect rect, float radius, int first, int last, AngleOf angle_of) {
+std::vector<ui::Vec2> box_circle(ui::ScreenRect rect, float radius, int first, int last,
+                                 AngleOf angle_of) {
   const IconBox box = IconBox::of(rect);
   return sampled_circle(box.origin, box.side, {0.5f, 0.5f}, radius, first, last, angle_of);
 }
@@ -39,7 +41,8 @@ void folder(const IconPen& pen, ui::Color c) {
 
 }  // namespace
 
-void paint_small_icon(const ui::Painter& painter, ui::ScreenRect rect, SmallIcon kind, ui::Color c) {
+void paint_small_icon(const ui::Painter& painter, ui::ScreenRect rect, SmallIcon kind,
+                      ui::Color c) {
   const IconPen pen(painter, rect);
   const ui::Stroke stroke{stroke_width, c};
   switch (kind) {
@@ -69,9 +72,7 @@ void paint_small_icon(const ui::Painter& painter, ui::ScreenRect rect, SmallIcon
       pen.polygon({{0.26f, 0.38f}, {0.46f, 0.20f}, {0.46f, 0.80f}, {0.26f, 0.62f}}, c);
       for (float r : {0.18f, 0.32f}) painter.line(sound_wave_arc_points(rect, r, 0, 8), stroke);
       return;
-    case SmallIcon::FolderClosed:
-      folder(pen, c);
-      return;
+    case SmallIcon::FolderClosed: folder(pen, c); return;
     case SmallIcon::FolderOpen:
       folder(pen, weaken(c, folder_back_shade));
       pen.polygon({{0.06f, 0.84f}, {0.22f, 0.50f}, {1.00f, 0.50f}, {0.86f, 0.84f}}, c);
@@ -87,7 +88,8 @@ std::vector<ui::Vec2> transport_icon_points(ui::ScreenRect rect, int first, int 
   return box_circle(rect, 0.30f, first, last, [](float i) { return 12.5f * i + 30.0f; });
 }
 
-std::vector<ui::Vec2> classic_layer_icons_collect(ui::ScreenRect rect, float r, int first, int last) {
+std::vector<ui::Vec2> classic_layer_icons_collect(ui::ScreenRect rect, float r, int first,
+                                                  int last) {
   return box_circle(rect, r, first, last, [](float i) { return 11.25f * i - 45.0f; });
 }
 
@@ -98,7 +100,8 @@ std::vector<ui::Vec2> edit_bar_collect(int steps, ui::ScreenRect rect, int first
 }
 
 std::vector<ui::Vec2> reset_scale_arrow_points(ui::Vec2 centre, float r, int first, int last) {
-  return sampled_circle(centre, 1.0f, {0, 0}, r, first, last, [](float i) { return 16.25f * i + 200.0f; });
+  return sampled_circle(centre, 1.0f, {0, 0}, r, first, last,
+                        [](float i) { return 16.25f * i + 200.0f; });
 }
 
 }  // namespace kinu::app::icons

@@ -26,13 +26,15 @@ void small_plus(const IconPen& pen, ui::Stroke stroke) {
 
 // Points of a lens from `left` to `left + width` of half-height `height` about v 0.5: the
 // upper edge from i = 0 to 16, then the lower edge from `lower_from` down to `lower_to`.
-std::vector<ui::Vec2> lens(ui::ScreenRect rect, float left, float width, float height, int lower_from, int lower_to) {
+std::vector<ui::Vec2> lens(ui::ScreenRect rect, float left, float width, float height,
+                           int lower_from, int lower_to) {
   const IconBox box = IconBox::of(rect);
   std::vector<ui::Vec2> out;
   out.reserve(static_cast<std::size_t>(eye_half_steps + 1 + lower_from - lower_to + 1));
   auto at = [&](int i, float sign) {
     const float t = static_cast<float>(i) / static_cast<float>(eye_half_steps);
-    out.push_back(box.at({left + width * t, 0.5f + sign * height * std::sin(std::numbers::pi_v<float> * t)}));
+    out.push_back(
+        box.at({left + width * t, 0.5f + sign * height * std::sin(std::numbers::pi_v<float> * t)}));
   };
   for (int i = 0; i <= eye_half_steps; ++i) at(i, -1);
   for (int i = lower_from; i >= lower_to; --i) at(i, 1);
@@ -41,9 +43,13 @@ std::vector<ui::Vec2> lens(ui::ScreenRect rect, float left, float width, float h
 
 }  // namespace
 
-std::vector<ui::Vec2> eye_outline_points(ui::ScreenRect rect) { return lens(rect, 0.06f, 0.88f, 0.3f, 15, 1); }
+std::vector<ui::Vec2> eye_outline_points(ui::ScreenRect rect) {
+  return lens(rect, 0.06f, 0.88f, 0.3f, 15, 1);
+}
 
-std::vector<ui::Vec2> glyph_eye_points(ui::ScreenRect rect) { return lens(rect, 0.15f, 0.7f, 0.22f, 16, 0); }
+std::vector<ui::Vec2> glyph_eye_points(ui::ScreenRect rect) {
+  return lens(rect, 0.15f, 0.7f, 0.22f, 16, 0);
+}
 
 std::vector<ui::Vec2> shackle_points(ui::ScreenRect rect) {
   const IconBox box = IconBox::of(rect);
@@ -56,22 +62,22 @@ std::vector<ui::Vec2> shackle_points(ui::ScreenRect rect) {
   return out;
 }
 
-void paint_timeline_icon(const ui::Painter& painter, ui::ScreenRect rect, TimelineIcon kind, ui::Color c) {
+void paint_timeline_icon(const ui::Painter& painter, ui::ScreenRect rect, TimelineIcon kind,
+                         ui::Color c) {
   const IconPen pen(painter, rect);
   const ui::Stroke stroke{icon_stroke, c};
   const ui::Stroke arrow{arrow_stroke, c};
   switch (kind) {
     case TimelineIcon::NewLayer:
-      pen.outline({{0.14f, 0.06f}, {0.60f, 0.06f}, {0.86f, 0.32f}, {0.86f, 0.94f}, {0.14f, 0.94f}}, stroke);
+      pen.outline({{0.14f, 0.06f}, {0.60f, 0.06f}, {0.86f, 0.32f}, {0.86f, 0.94f}, {0.14f, 0.94f}},
+                  stroke);
       pen.line({0.30f, 0.58f}, {0.70f, 0.58f}, stroke);
       pen.line({0.50f, 0.38f}, {0.50f, 0.78f}, stroke);
       return;
     case TimelineIcon::NewFolder:
       paint_option_icon(painter, rect, OptionIcon::AddFolder, 0, c);
       return;
-    case TimelineIcon::DeleteLayer:
-      paint_option_icon(painter, rect, OptionIcon::Bin, 0, c);
-      return;
+    case TimelineIcon::DeleteLayer: paint_option_icon(painter, rect, OptionIcon::Bin, 0, c); return;
     case TimelineIcon::AddCamera:
       pen.rect_fill({0.04f, 0.24f}, {0.66f, 0.76f}, c, 2);
       pen.polygon({{0.70f, 0.50f}, {0.96f, 0.28f}, {0.96f, 0.72f}}, c);
@@ -118,9 +124,7 @@ void paint_timeline_icon(const ui::Painter& painter, ui::ScreenRect rect, Timeli
     case TimelineIcon::Play:
       pen.polygon({{0.14f, 0.14f}, {0.88f, 0.50f}, {0.14f, 0.86f}}, c);
       return;
-    case TimelineIcon::Stop:
-      pen.rect_fill({0.16f, 0.16f}, {0.84f, 0.84f}, c, 1);
-      return;
+    case TimelineIcon::Stop: pen.rect_fill({0.16f, 0.16f}, {0.84f, 0.84f}, c, 1); return;
     case TimelineIcon::CenterFrame:
       pen.line({0.50f, 0.06f}, {0.50f, 0.94f}, stroke);
       pen.polyline({{0.28f, 0.24f}, {0.10f, 0.24f}, {0.10f, 0.76f}, {0.28f, 0.76f}}, stroke);
@@ -131,9 +135,7 @@ void paint_timeline_icon(const ui::Painter& painter, ui::ScreenRect rect, Timeli
         pen.polygon({{0.28f, t}, {0.96f, t}, {0.72f, t + 0.2f}, {0.04f, t + 0.2f}}, c);
       }
       return;
-    case TimelineIcon::Highlight:
-      pen.disc({0.5f, 0.5f}, 0.17f, c);
-      return;
+    case TimelineIcon::Highlight: pen.disc({0.5f, 0.5f}, 0.17f, c); return;
     case TimelineIcon::Outline:
       pen.rect_stroke({0.28f, 0.12f}, {0.72f, 0.88f}, stroke, ui::StrokeKind::Inside);
       return;
@@ -141,9 +143,7 @@ void paint_timeline_icon(const ui::Painter& painter, ui::ScreenRect rect, Timeli
       painter.closed_line(eye_outline_points(rect), stroke);
       pen.disc({0.5f, 0.5f}, 0.14f, c);
       return;
-    case TimelineIcon::Slash:
-      pen.line({0.16f, 0.90f}, {0.84f, 0.10f}, stroke);
-      return;
+    case TimelineIcon::Slash: pen.line({0.16f, 0.90f}, {0.84f, 0.10f}, stroke); return;
     case TimelineIcon::Lock: {
       const ui::Stroke shackle{shackle_stroke, c};
       pen.rect_fill({0.14f, 0.46f}, {0.86f, 0.94f}, c, 1);
@@ -155,7 +155,8 @@ void paint_timeline_icon(const ui::Painter& painter, ui::ScreenRect rect, Timeli
   }
 }
 
-void paint_timeline_glyph(const ui::Painter& painter, ui::ScreenRect rect, TimelineGlyph kind, ui::Color c) {
+void paint_timeline_glyph(const ui::Painter& painter, ui::ScreenRect rect, TimelineGlyph kind,
+                          ui::Color c) {
   const IconPen pen(painter, rect);
   switch (kind) {
     case TimelineGlyph::Eye:
@@ -163,21 +164,22 @@ void paint_timeline_glyph(const ui::Painter& painter, ui::ScreenRect rect, Timel
       pen.disc({0.5f, 0.5f}, 0.09f, c);
       return;
     case TimelineGlyph::Hidden:
-      pen.line({0.30f, 0.50f}, {0.70f, 0.50f}, ui::Stroke{glyph_thin_stroke, weaken(c, glyph_weak_shade)});
+      pen.line({0.30f, 0.50f}, {0.70f, 0.50f},
+               ui::Stroke{glyph_thin_stroke, weaken(c, glyph_weak_shade)});
       return;
     case TimelineGlyph::Locked:
       pen.rect_fill({0.28f, 0.48f}, {0.72f, 0.82f}, c, 1);
       painter.line(shackle_points(rect), ui::Stroke{glyph_eye_stroke, c});
       return;
     case TimelineGlyph::Unlocked:
-      painter.circle_filled(pen.box().at({0.50f, 0.60f}), unlocked_dot_radius, weaken(c, glyph_weak_shade));
+      painter.circle_filled(pen.box().at({0.50f, 0.60f}), unlocked_dot_radius,
+                            weaken(c, glyph_weak_shade));
       return;
     case TimelineGlyph::OutlineOff:
-      pen.rect_stroke({0.30f, 0.30f}, {0.70f, 0.70f}, ui::Stroke{glyph_thin_stroke, c}, ui::StrokeKind::Middle);
+      pen.rect_stroke({0.30f, 0.30f}, {0.70f, 0.70f}, ui::Stroke{glyph_thin_stroke, c},
+                      ui::StrokeKind::Middle);
       return;
-    case TimelineGlyph::OutlineOn:
-      pen.rect_fill({0.30f, 0.30f}, {0.70f, 0.70f}, c);
-      return;
+    case TimelineGlyph::OutlineOn: pen.rect_fill({0.30f, 0.30f}, {0.70f, 0.70f}, c); return;
   }
 }
 

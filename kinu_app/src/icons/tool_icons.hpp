@@ -10,9 +10,11 @@
 
 namespace kinu::app::icons {
 
-void paint_tool_picture(const ui::Painter& painter, ui::ScreenRect rect, tools::ToolPicture picture, ui::Color colour);
+void paint_tool_picture(const ui::Painter& painter, ui::ScreenRect rect, tools::ToolPicture picture,
+                        ui::Color colour);
 // The picture the tool's row names.
-void paint_ui_icon(const ui::Painter& painter, ui::ScreenRect rect, tools::ToolKind kind, ui::Color colour);
+void paint_ui_icon(const ui::Painter& painter, ui::ScreenRect rect, tools::ToolKind kind,
+                   ui::Color colour);
 
 // The base stroke width of a tool icon in a box of `side` points: max(0.075·side, 1).
 float tool_icon_stroke(float side);

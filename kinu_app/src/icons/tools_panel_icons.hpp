@@ -11,9 +11,11 @@
 
 namespace kinu::app::icons {
 
-void paint_tools_panel_picture(const ui::Painter& painter, ui::ScreenRect rect, tools::ToolPicture picture, ui::Color colour);
+void paint_tools_panel_picture(const ui::Painter& painter, ui::ScreenRect rect,
+                               tools::ToolPicture picture, ui::Color colour);
 // The picture the tool's row names.
-void paint_tools_panel_icon(const ui::Painter& painter, ui::ScreenRect rect, tools::ToolKind kind, ui::Color colour);
+void paint_tools_panel_icon(const ui::Painter& painter, ui::ScreenRect rect, tools::ToolKind kind,
+                            ui::Color colour);
 
 // The base stroke width in a box of `side` points: 0.085·side limited to 1.25..2.6.
 float tools_panel_stroke(float side);

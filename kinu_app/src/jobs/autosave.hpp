@@ -23,7 +23,8 @@ inline constexpr std::uint64_t autosave_min_secs = 10;
 // Whether `since_last`, the time since a document's last autosave attempt, reaches the interval
 // of the preference `autosave_secs` (at least `autosave_min_secs`). Every stored value counts,
 // the largest included; a negative time is one that cannot be measured, and never reaches it.
-bool autosave_interval_passed(std::chrono::steady_clock::duration since_last, std::uint64_t autosave_secs);
+bool autosave_interval_passed(std::chrono::steady_clock::duration since_last,
+                              std::uint64_t autosave_secs);
 
 // The project copy's path, or the error text.
 using AutosaveResult = std::expected<std::filesystem::path, std::string>;
@@ -39,12 +40,14 @@ struct AutosaveHandle {
 
 // Creates the folder when needed, then writes "{session}.kinu" and "{session}.json" in it. The
 // worker's temporary files there are its own, removed at the program's end if it cannot finish.
-AutosaveHandle spawn_autosave(std::filesystem::path folder, std::string session, core::Document document,
-                                        std::optional<std::filesystem::path> file_path);
+AutosaveHandle spawn_autosave(std::filesystem::path folder, std::string session,
+                              core::Document document,
+                              std::optional<std::filesystem::path> file_path);
 
 // The body, on the calling thread.
 AutosaveResult write_autosave(const std::filesystem::path& folder, std::string_view session,
-                              const core::Document& document, const std::optional<std::filesystem::path>& file_path);
+                              const core::Document& document,
+                              const std::optional<std::filesystem::path>& file_path);
 
 // "Autosave failed: your recent work is not protected yet. {error}"
 std::string autosave_failure_text(std::string_view error);

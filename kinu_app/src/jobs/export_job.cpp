@@ -5,7 +5,8 @@
 
 namespace kinu::app::jobs {
 
-JobResult run_export_job(io::ExportJob job, io::ExportProgress& progress, const Exporter& exporter) {
+JobResult run_export_job(io::ExportJob job, io::ExportProgress& progress,
+                         const Exporter& exporter) {
   std::optional<io::ExportResult> outcome;
   try {
     outcome = exporter(job, progress);
@@ -19,9 +20,11 @@ JobResult run_export_job(io::ExportJob job, io::ExportProgress& progress, const 
 }
 
 JobHandle spawn_export_job(std::string label, io::ExportJob job, Exporter exporter) {
-  JobBody body = [job = std::move(job), exporter = std::move(exporter)](JobContext& context) mutable -> JobResult {
+  JobBody body = [job = std::move(job),
+                  exporter = std::move(exporter)](JobContext& context) mutable -> JobResult {
     // The exporters write ".{name}.tmp-…" beside their target (a PNG sequence: beside each file).
-    const std::filesystem::path folder = job.path.parent_path().empty() ? "." : job.path.parent_path();
+    const std::filesystem::path folder =
+        job.path.parent_path().empty() ? "." : job.path.parent_path();
     context.control.own_temp_files(folder, "." + job.path.filename().string() + ".tmp-");
     io::ExportProgress progress;
     progress.forward = context.progress;

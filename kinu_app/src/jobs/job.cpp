@@ -12,7 +12,8 @@ double JobHandle::fraction() const {
   return std::min(f, 1.0);
 }
 
-bool job_progress(JobCounters& counters, const WorkerControl& control, std::uint32_t done, std::uint32_t total) {
+bool job_progress(JobCounters& counters, const WorkerControl& control, std::uint32_t done,
+                  std::uint32_t total) {
   counters.done.store(done, std::memory_order_relaxed);
   counters.total.store(total, std::memory_order_relaxed);
   return !control.cancelled();
@@ -21,16 +22,17 @@ bool job_progress(JobCounters& counters, const WorkerControl& control, std::uint
 JobHandle spawn_job(std::string label, JobBody body, std::string_view ended_text) {
   auto counters = std::make_shared<JobCounters>();
   auto [sender, receiver] = make_channel<JobResult>();
-  auto control = spawn_worker(std::string(job_thread_name), job_spawn_failure,
-                              [counters, sender = std::move(sender), task = std::move(body)](WorkerControl& c) mutable {
-                                JobContext context{[&](std::uint32_t done, std::uint32_t total) {
-                                                     return job_progress(*counters, c, done, total);
-                                                   },
-                                                   c};
-                                sender.send(task(context));
-                              });
-  return JobHandle{std::move(receiver), std::move(label), std::chrono::steady_clock::now(), std::move(counters),
-                   std::move(control), std::string(ended_text)};
+  auto control = spawn_worker(
+      std::string(job_thread_name), job_spawn_failure,
+      [counters, sender = std::move(sender), task = std::move(body)](WorkerControl& c) mutable {
+        JobContext context{[&](std::uint32_t done, std::uint32_t total) {
+                             return job_progress(*counters, c, done, total);
+                           },
+                           c};
+        sender.send(task(context));
+      });
+  return JobHandle{std::move(receiver), std::move(label),   std::chrono::steady_clock::now(),
+                   std::move(counters), std::move(control), std::string(ended_text)};
 }
 
 std::optional<JobNotice> poll_job(JobHandle& job) {

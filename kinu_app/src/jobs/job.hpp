@@ -60,22 +60,25 @@ struct JobHandle {
 };
 
 // Stores the report into the counters; false once the job is to stop.
-bool job_progress(JobCounters& counters, const WorkerControl& control, std::uint32_t done, std::uint32_t total);
+bool job_progress(JobCounters& counters, const WorkerControl& control, std::uint32_t done,
+                  std::uint32_t total);
 
 // The failure text of a worker that ended without sending its result.
-inline constexpr std::string_view worker_ended_text = "it stopped without reporting a result. Please report this.";
+inline constexpr std::string_view worker_ended_text =
+    "it stopped without reporting a result. Please report this.";
 
 // Starts `body` on a "kinu-job" thread; its return value is the job's one message.
-JobHandle spawn_job(std::string label, JobBody body, std::string_view ended_text = worker_ended_text);
+JobHandle spawn_job(std::string label, JobBody body,
+                    std::string_view ended_text = worker_ended_text);
 
 struct JobNotice {
   notices::NoticeLevel level = notices::NoticeLevel::Info;
   std::string text;
 };
 // One non-blocking look at the job's channel. The notice of its message ("{label}: {text}" at
-// Info, "{label} failed: {error}" at Error), or of a worker gone without one (its ended_text), which counts as a
-// failure so that the slot is freed; none while the job still runs. With a notice the caller
-// empties the slot.
+// Info, "{label} failed: {error}" at Error), or of a worker gone without one (its ended_text),
+// which counts as a failure so that the slot is freed; none while the job still runs. With a notice
+// the caller empties the slot.
 std::optional<JobNotice> poll_job(JobHandle& job);
 
 }  // namespace kinu::app::jobs

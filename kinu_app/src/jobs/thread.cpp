@@ -71,7 +71,8 @@ std::size_t WorkerControl::remove_temp_files() const {
   std::size_t removed = 0;
   for (const auto& o : owned) {
     std::error_code ec;
-    for (std::filesystem::directory_iterator it(o.folder, ec), end; !ec && it != end; it.increment(ec)) {
+    for (std::filesystem::directory_iterator it(o.folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
       const std::string name = it->path().filename().string();
       if (name.starts_with(o.prefix) && std::filesystem::remove(it->path(), ec)) ++removed;
     }
@@ -117,7 +118,8 @@ std::shared_ptr<WorkerControl> spawn_worker(std::string name, std::string_view s
   } catch (const std::system_error& e) {
     // Ending the program here would lose every unsaved document. The body never runs: what it
     // was to send is dropped with it, so its receiver sees a gone sender and reports a failure.
-    std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(spawn_failure.size()), spawn_failure.data(), e.what());
+    std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(spawn_failure.size()), spawn_failure.data(),
+                 e.what());
     mark_finished(*control);
     std::lock_guard lock(r.mutex);
     std::erase(r.running, control);

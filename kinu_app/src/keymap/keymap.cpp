@@ -50,7 +50,9 @@ Keymap parse_defaults(const std::vector<DefaultBinding>& rows) {
 
 }  // namespace
 
-std::string shortcut_text(const Shortcut& s) { return modifier_prefix(s) + std::string(ui::key_name(s.key)); }
+std::string shortcut_text(const Shortcut& s) {
+  return modifier_prefix(s) + std::string(ui::key_name(s.key));
+}
 
 std::string menu_shortcut_text(const Shortcut& s) {
   const auto c = menu_character(s.key);
@@ -63,7 +65,8 @@ std::optional<Shortcut> parse_shortcut(std::string_view text) {
   std::size_t start = 0;
   while (true) {
     const std::size_t plus = text.find('+', start);
-    const std::string_view token = core::trim_white_space(text.substr(start, plus == std::string_view::npos ? text.size() - start : plus - start));
+    const std::string_view token = core::trim_white_space(
+        text.substr(start, plus == std::string_view::npos ? text.size() - start : plus - start));
     const std::string lower = core::ascii_lower(token);
     if (lower == "ctrl" || lower == "control" || lower == "cmd") {
       s.ctrl = true;
@@ -85,26 +88,31 @@ std::optional<Shortcut> parse_shortcut(std::string_view text) {
 namespace {
 
 // One column of default keys: the panels' of the panel table or the tools' of the tool table.
-using KeyColumn = std::variant<std::string_view prefs::PanelRow::*, tools::ToolKeyTexts tools::ToolRow::*>;
+using KeyColumn =
+    std::variant<std::string_view prefs::PanelRow::*, tools::ToolKeyTexts tools::ToolRow::*>;
 
 // The keys of the column, in its table's order.
 void append_column(std::vector<DefaultBinding>& rows, KeyColumn column) {
   if (const auto* panel_keys = std::get_if<std::string_view prefs::PanelRow::*>(&column)) {
     for (const prefs::PanelRow& panel : prefs::panel_table) {
-      if (!(panel.**panel_keys).empty()) rows.push_back({actions::MenuCommand::panel(panel.kind), panel.**panel_keys});
+      if (!(panel.**panel_keys).empty())
+        rows.push_back({actions::MenuCommand::panel(panel.kind), panel.**panel_keys});
     }
     return;
   }
   for (const tools::ToolRow& tool : tools::tool_table) {
-    for (const std::string_view keys : tool.*std::get<tools::ToolKeyTexts tools::ToolRow::*>(column)) {
+    for (const std::string_view keys :
+         tool.*std::get<tools::ToolKeyTexts tools::ToolRow::*>(column)) {
       if (!keys.empty()) rows.push_back({actions::MenuCommand::tool(tool.kind), keys});
     }
   }
 }
 
 // The bindings `first`, the keys of column `a`, `second`, the keys of column `b`, then `third`.
-std::vector<DefaultBinding> with_table_keys(std::initializer_list<DefaultBinding> first, KeyColumn a,
-                                            std::initializer_list<DefaultBinding> second, KeyColumn b,
+std::vector<DefaultBinding> with_table_keys(std::initializer_list<DefaultBinding> first,
+                                            KeyColumn a,
+                                            std::initializer_list<DefaultBinding> second,
+                                            KeyColumn b,
                                             std::initializer_list<DefaultBinding> third = {}) {
   std::vector<DefaultBinding> rows(first);
   append_column(rows, a);
@@ -117,150 +125,159 @@ std::vector<DefaultBinding> with_table_keys(std::initializer_list<DefaultBinding
 }  // namespace
 
 const std::vector<DefaultBinding>& modern_default_bindings() {
-  static const std::vector<DefaultBinding> rows = with_table_keys({
-    {A::NewDocument, "Ctrl+N"},
-    {A::Open, "Ctrl+O"},
-    {A::Save, "Ctrl+S"},
-    {A::SaveAs, "Ctrl+Shift+S"},
-    {A::CloseTab, "Ctrl+W"},
-    {A::Quit, "Ctrl+Q"},
-    {A::Undo, "Ctrl+Z"},
-    {A::Redo, "Ctrl+Y"},
-    {A::Redo, "Ctrl+Shift+Z"},
-    {A::Delete, "Delete"},
-    {A::Delete, "Backspace"},
-    {A::SelectAll, "Ctrl+A"},
-    {A::StageCut, "Ctrl+X"},
-    {A::StageCopy, "Ctrl+C"},
-    {A::PasteInCenter, "Ctrl+V"},
-    {A::PasteInPlace, "Ctrl+Shift+V"},
-    {A::Deselect, "Ctrl+Shift+A"},
-    {A::Duplicate, "Ctrl+D"},
-    {A::InsertFrame, "F5"},
-    {A::RemoveFrame, "Shift+F5"},
-    {A::InsertKeyframe, "F6"},
-    {A::InsertBlankKeyframe, "F7"},
-    {A::ClearKeyframe, "Shift+F6"},
-    {A::CopyFrames, "Ctrl+Alt+C"},
-    {A::CutFrames, "Ctrl+Alt+X"},
-    {A::PasteFrames, "Ctrl+Alt+V"},
-    {A::PlayStop, "Enter"},
-    {A::NextFrame, "Period"},
-    {A::PrevFrame, "Comma"},
-    {A::FirstFrame, "Home"},
-    {A::LastFrame, "End"},
-    {A::NextKeyframe, "Alt+Period"},
-    {A::PrevKeyframe, "Alt+Comma"},
-    {A::ToggleOnion, "Ctrl+Alt+O"},
-    {A::ConvertToSymbol, "F8"},
-    {A::EditSelectedSymbol, "Ctrl+E"},
-    {A::ExitSymbol, "Ctrl+Shift+E"},
-    {A::ZoomIn, "Ctrl+Equals"},
-    {A::ZoomIn, "Ctrl+Plus"},
-    {A::ZoomOut, "Ctrl+Minus"},
-    {A::Zoom100, "Ctrl+1"},
-    {A::ZoomFit, "Ctrl+0"},
-    {A::ArrangeFront, "Ctrl+Shift+Up"},
-    {A::ArrangeForward, "Ctrl+Up"},
-    {A::ArrangeBackward, "Ctrl+Down"},
-    {A::ArrangeBack, "Ctrl+Shift+Down"},
-    {A::ImportToStage, "Ctrl+R"},
-    {A::ImportToLibrary, "Ctrl+Shift+R"},
-    {A::DocumentSettings, "Ctrl+J"},
-    {A::Preferences, "Ctrl+U"},
-  }, &tools::ToolRow::modern_keys, {
-    {A::SelectAllFrames, "Ctrl+Alt+A"},
-    {A::NewSymbol, "Ctrl+F8"},
-    {A::SwapColors, "X"},
-    {A::DefaultColors, "D"},
-    {A::BrushSizeUp, "CloseBracket"},
-    {A::BrushSizeDown, "OpenBracket"},
-  }, &prefs::PanelRow::modern_shortcut);
+  static const std::vector<DefaultBinding> rows = with_table_keys(
+      {
+          {A::NewDocument, "Ctrl+N"},
+          {A::Open, "Ctrl+O"},
+          {A::Save, "Ctrl+S"},
+          {A::SaveAs, "Ctrl+Shift+S"},
+          {A::CloseTab, "Ctrl+W"},
+          {A::Quit, "Ctrl+Q"},
+          {A::Undo, "Ctrl+Z"},
+          {A::Redo, "Ctrl+Y"},
+          {A::Redo, "Ctrl+Shift+Z"},
+          {A::Delete, "Delete"},
+          {A::Delete, "Backspace"},
+          {A::SelectAll, "Ctrl+A"},
+          {A::StageCut, "Ctrl+X"},
+          {A::StageCopy, "Ctrl+C"},
+          {A::PasteInCenter, "Ctrl+V"},
+          {A::PasteInPlace, "Ctrl+Shift+V"},
+          {A::Deselect, "Ctrl+Shift+A"},
+          {A::Duplicate, "Ctrl+D"},
+          {A::InsertFrame, "F5"},
+          {A::RemoveFrame, "Shift+F5"},
+          {A::InsertKeyframe, "F6"},
+          {A::InsertBlankKeyframe, "F7"},
+          {A::ClearKeyframe, "Shift+F6"},
+          {A::CopyFrames, "Ctrl+Alt+C"},
+          {A::CutFrames, "Ctrl+Alt+X"},
+          {A::PasteFrames, "Ctrl+Alt+V"},
+          {A::PlayStop, "Enter"},
+          {A::NextFrame, "Period"},
+          {A::PrevFrame, "Comma"},
+          {A::FirstFrame, "Home"},
+          {A::LastFrame, "End"},
+          {A::NextKeyframe, "Alt+Period"},
+          {A::PrevKeyframe, "Alt+Comma"},
+          {A::ToggleOnion, "Ctrl+Alt+O"},
+          {A::ConvertToSymbol, "F8"},
+          {A::EditSelectedSymbol, "Ctrl+E"},
+          {A::ExitSymbol, "Ctrl+Shift+E"},
+          {A::ZoomIn, "Ctrl+Equals"},
+          {A::ZoomIn, "Ctrl+Plus"},
+          {A::ZoomOut, "Ctrl+Minus"},
+          {A::Zoom100, "Ctrl+1"},
+          {A::ZoomFit, "Ctrl+0"},
+          {A::ArrangeFront, "Ctrl+Shift+Up"},
+          {A::ArrangeForward, "Ctrl+Up"},
+          {A::ArrangeBackward, "Ctrl+Down"},
+          {A::ArrangeBack, "Ctrl+Shift+Down"},
+          {A::ImportToStage, "Ctrl+R"},
+          {A::ImportToLibrary, "Ctrl+Shift+R"},
+          {A::DocumentSettings, "Ctrl+J"},
+          {A::Preferences, "Ctrl+U"},
+      },
+      &tools::ToolRow::modern_keys,
+      {
+          {A::SelectAllFrames, "Ctrl+Alt+A"},
+          {A::NewSymbol, "Ctrl+F8"},
+          {A::SwapColors, "X"},
+          {A::DefaultColors, "D"},
+          {A::BrushSizeUp, "CloseBracket"},
+          {A::BrushSizeDown, "OpenBracket"},
+      },
+      &prefs::PanelRow::modern_shortcut);
   return rows;
 }
 
 const std::vector<DefaultBinding>& classic_default_bindings() {
-  static const std::vector<DefaultBinding> rows = with_table_keys({
-    {A::NewDocument, "Ctrl+N"},
-    {A::Open, "Ctrl+O"},
-    {A::Save, "Ctrl+S"},
-    {A::SaveAs, "Ctrl+Shift+S"},
-    {A::CloseTab, "Ctrl+W"},
-    {A::Quit, "Ctrl+Q"},
-    {A::Undo, "Ctrl+Z"},
-    {A::Redo, "Ctrl+Y"},
-    {A::Delete, "Backspace"},
-    {A::Delete, "Delete"},
-    {A::SelectAll, "Ctrl+A"},
-    {A::StageCut, "Ctrl+X"},
-    {A::StageCopy, "Ctrl+C"},
-    {A::PasteInCenter, "Ctrl+V"},
-    {A::PasteInPlace, "Ctrl+Shift+V"},
-    {A::Deselect, "Ctrl+Shift+A"},
-    {A::Duplicate, "Ctrl+D"},
-    {A::InsertFrame, "F5"},
-    {A::RemoveFrame, "Shift+F5"},
-    {A::InsertKeyframe, "Alt+K"},
-    {A::InsertBlankKeyframe, "Alt+J"},
-    {A::ConvertToKeyframes, "F6"},
-    {A::ConvertToBlankKeyframes, "F7"},
-    {A::ClearKeyframe, "Shift+F6"},
-    {A::ClearFrames, "Alt+Backspace"},
-    {A::CutFrames, "Ctrl+Alt+X"},
-    {A::CopyFrames, "Ctrl+Alt+C"},
-    {A::PasteOverwriteFrames, "Ctrl+Alt+V"},
-    {A::SelectAllFrames, "Ctrl+Alt+A"},
-    {A::CreateClassicTween, "Shift+T"},
-    {A::CreateShapeTween, "Shift+Y"},
-    {A::PlayStop, "Enter"},
-    {A::FirstFrame, "Shift+Comma"},
-    {A::LastFrame, "Shift+Period"},
-    {A::NextFrame, "Period"},
-    {A::PrevFrame, "Comma"},
-    {A::NextKeyframe, "Alt+Period"},
-    {A::PrevKeyframe, "Alt+Comma"},
-    {A::ToggleOnion, "Alt+Shift+O"},
-    {A::NewSymbol, "Ctrl+F8"},
-    {A::ConvertToSymbol, "F8"},
-    {A::ToggleEditSymbols, "Ctrl+E"},
-    {A::ZoomIn, "Ctrl+Equals"},
-    {A::ZoomIn, "Ctrl+Plus"},
-    {A::ZoomOut, "Ctrl+Minus"},
-    {A::Zoom100, "Ctrl+1"},
-    {actions::MenuCommand::zoom_percent(400), "Ctrl+4"},
-    {actions::MenuCommand::zoom_percent(800), "Ctrl+8"},
-    {A::CenterStage, "Ctrl+0"},
-    {A::ArrangeFront, "Ctrl+Shift+Up"},
-    {A::ArrangeForward, "Ctrl+Up"},
-    {A::ArrangeBackward, "Ctrl+Down"},
-    {A::ArrangeBack, "Ctrl+Shift+Down"},
-    {A::ImportToStage, "Ctrl+R"},
-    {A::ExportPngSequence, "Ctrl+Alt+Shift+S"},
-    {A::DocumentSettings, "Ctrl+J"},
-    {A::Preferences, "Ctrl+U"},
-  }, &prefs::PanelRow::classic_shortcut, {
-    {actions::MenuCommand::align(core::AlignOp::Left), "Ctrl+Alt+1"},
-    {actions::MenuCommand::align(core::AlignOp::HorizontalCenter), "Ctrl+Alt+2"},
-    {actions::MenuCommand::align(core::AlignOp::Right), "Ctrl+Alt+3"},
-    {actions::MenuCommand::align(core::AlignOp::Top), "Ctrl+Alt+4"},
-    {actions::MenuCommand::align(core::AlignOp::VerticalCenter), "Ctrl+Alt+5"},
-    {actions::MenuCommand::align(core::AlignOp::Bottom), "Ctrl+Alt+6"},
-    {actions::MenuCommand::align(core::AlignOp::DistributeHorizontalCenter), "Ctrl+Alt+7"},
-    {actions::MenuCommand::align(core::AlignOp::DistributeVerticalCenter), "Ctrl+Alt+9"},
-    {actions::MenuCommand::align(core::AlignOp::MatchWidth), "Ctrl+Alt+Shift+7"},
-    {actions::MenuCommand::align(core::AlignOp::MatchHeight), "Ctrl+Alt+Shift+9"},
-    {A::ToggleAlignToStage, "Ctrl+Alt+8"},
-  }, &tools::ToolRow::classic_keys, {
-    {A::SwapColors, "X"},
-    {A::DefaultColors, "D"},
-    {A::BrushSizeUp, "CloseBracket"},
-    {A::BrushSizeDown, "OpenBracket"},
-    {A::ToggleRulers, "Ctrl+Alt+Shift+R"},
-    {A::ToggleGuides, "Ctrl+Semicolon"},
-    {A::LockGuides, "Ctrl+Alt+Semicolon"},
-    {A::ToggleSnapToGuides, "Ctrl+Shift+Semicolon"},
-    {A::CenterFrame, "Alt+Shift+C"},
-  });
+  static const std::vector<DefaultBinding> rows = with_table_keys(
+      {
+          {A::NewDocument, "Ctrl+N"},
+          {A::Open, "Ctrl+O"},
+          {A::Save, "Ctrl+S"},
+          {A::SaveAs, "Ctrl+Shift+S"},
+          {A::CloseTab, "Ctrl+W"},
+          {A::Quit, "Ctrl+Q"},
+          {A::Undo, "Ctrl+Z"},
+          {A::Redo, "Ctrl+Y"},
+          {A::Delete, "Backspace"},
+          {A::Delete, "Delete"},
+          {A::SelectAll, "Ctrl+A"},
+          {A::StageCut, "Ctrl+X"},
+          {A::StageCopy, "Ctrl+C"},
+          {A::PasteInCenter, "Ctrl+V"},
+          {A::PasteInPlace, "Ctrl+Shift+V"},
+          {A::Deselect, "Ctrl+Shift+A"},
+          {A::Duplicate, "Ctrl+D"},
+          {A::InsertFrame, "F5"},
+          {A::RemoveFrame, "Shift+F5"},
+          {A::InsertKeyframe, "Alt+K"},
+          {A::InsertBlankKeyframe, "Alt+J"},
+          {A::ConvertToKeyframes, "F6"},
+          {A::ConvertToBlankKeyframes, "F7"},
+          {A::ClearKeyframe, "Shift+F6"},
+          {A::ClearFrames, "Alt+Backspace"},
+          {A::CutFrames, "Ctrl+Alt+X"},
+          {A::CopyFrames, "Ctrl+Alt+C"},
+          {A::PasteOverwriteFrames, "Ctrl+Alt+V"},
+          {A::SelectAllFrames, "Ctrl+Alt+A"},
+          {A::CreateClassicTween, "Shift+T"},
+          {A::CreateShapeTween, "Shift+Y"},
+          {A::PlayStop, "Enter"},
+          {A::FirstFrame, "Shift+Comma"},
+          {A::LastFrame, "Shift+Period"},
+          {A::NextFrame, "Period"},
+          {A::PrevFrame, "Comma"},
+          {A::NextKeyframe, "Alt+Period"},
+          {A::PrevKeyframe, "Alt+Comma"},
+          {A::ToggleOnion, "Alt+Shift+O"},
+          {A::NewSymbol, "Ctrl+F8"},
+          {A::ConvertToSymbol, "F8"},
+          {A::ToggleEditSymbols, "Ctrl+E"},
+          {A::ZoomIn, "Ctrl+Equals"},
+          {A::ZoomIn, "Ctrl+Plus"},
+          {A::ZoomOut, "Ctrl+Minus"},
+          {A::Zoom100, "Ctrl+1"},
+          {actions::MenuCommand::zoom_percent(400), "Ctrl+4"},
+          {actions::MenuCommand::zoom_percent(800), "Ctrl+8"},
+          {A::CenterStage, "Ctrl+0"},
+          {A::ArrangeFront, "Ctrl+Shift+Up"},
+          {A::ArrangeForward, "Ctrl+Up"},
+          {A::ArrangeBackward, "Ctrl+Down"},
+          {A::ArrangeBack, "Ctrl+Shift+Down"},
+          {A::ImportToStage, "Ctrl+R"},
+          {A::ExportPngSequence, "Ctrl+Alt+Shift+S"},
+          {A::DocumentSettings, "Ctrl+J"},
+          {A::Preferences, "Ctrl+U"},
+      },
+      &prefs::PanelRow::classic_shortcut,
+      {
+          {actions::MenuCommand::align(core::AlignOp::Left), "Ctrl+Alt+1"},
+          {actions::MenuCommand::align(core::AlignOp::HorizontalCenter), "Ctrl+Alt+2"},
+          {actions::MenuCommand::align(core::AlignOp::Right), "Ctrl+Alt+3"},
+          {actions::MenuCommand::align(core::AlignOp::Top), "Ctrl+Alt+4"},
+          {actions::MenuCommand::align(core::AlignOp::VerticalCenter), "Ctrl+Alt+5"},
+          {actions::MenuCommand::align(core::AlignOp::Bottom), "Ctrl+Alt+6"},
+          {actions::MenuCommand::align(core::AlignOp::DistributeHorizontalCenter), "Ctrl+Alt+7"},
+          {actions::MenuCommand::align(core::AlignOp::DistributeVerticalCenter), "Ctrl+Alt+9"},
+          {actions::MenuCommand::align(core::AlignOp::MatchWidth), "Ctrl+Alt+Shift+7"},
+          {actions::MenuCommand::align(core::AlignOp::MatchHeight), "Ctrl+Alt+Shift+9"},
+          {A::ToggleAlignToStage, "Ctrl+Alt+8"},
+      },
+      &tools::ToolRow::classic_keys,
+      {
+          {A::SwapColors, "X"},
+          {A::DefaultColors, "D"},
+          {A::BrushSizeUp, "CloseBracket"},
+          {A::BrushSizeDown, "OpenBracket"},
+          {A::ToggleRulers, "Ctrl+Alt+Shift+R"},
+          {A::ToggleGuides, "Ctrl+Semicolon"},
+          {A::LockGuides, "Ctrl+Alt+Semicolon"},
+          {A::ToggleSnapToGuides, "Ctrl+Shift+Semicolon"},
+          {A::CenterFrame, "Alt+Shift+C"},
+      });
   return rows;
 }
 
@@ -279,8 +296,9 @@ Keymap resolve_keymap(bool classic, const prefs::KeymapOverrides& overrides) {
   Keymap keymap;
   for (const KeyBinding& b : classic ? classic_default_keymap() : modern_default_keymap()) {
     if (overrides.contains(actions::command_id_text(b.action))) continue;
-    const bool keys_taken = std::any_of(from_overrides.begin(), from_overrides.end(),
-                                        [&](const KeyBinding& o) { return o.shortcut == b.shortcut; });
+    const bool keys_taken =
+        std::any_of(from_overrides.begin(), from_overrides.end(),
+                    [&](const KeyBinding& o) { return o.shortcut == b.shortcut; });
     if (classic && keys_taken) continue;
     keymap.push_back(b);
   }
@@ -293,7 +311,8 @@ Keymap resolve_keymap_for(const prefs::Prefs& prefs) {
   return resolve_keymap(classic, classic ? prefs.classic_keymap_overrides : prefs.keymap_overrides);
 }
 
-std::optional<actions::MenuCommand> keymap_lookup(const Keymap& keymap, ui::Key key, const ui::Modifiers& modifiers) {
+std::optional<actions::MenuCommand> keymap_lookup(const Keymap& keymap, ui::Key key,
+                                                  const ui::Modifiers& modifiers) {
   return keymap_find(keymap, Shortcut{modifiers.command, modifiers.shift, modifiers.alt, key});
 }
 
@@ -304,7 +323,8 @@ std::optional<actions::MenuCommand> keymap_find(const Keymap& keymap, const Shor
   return std::nullopt;
 }
 
-std::optional<std::string> command_shortcut_text(const Keymap& keymap, actions::MenuCommand action) {
+std::optional<std::string> command_shortcut_text(const Keymap& keymap,
+                                                 actions::MenuCommand action) {
   for (const KeyBinding& b : keymap) {
     if (b.action == action) return shortcut_text(b.shortcut);
   }
@@ -322,9 +342,11 @@ std::vector<std::string> shortcut_texts_collect(const Keymap& keymap, actions::M
 std::vector<ShortcutConflict> shortcut_conflicts(const Keymap& keymap) {
   std::map<std::string, ShortcutConflict> by_text;  // byte order of the text
   for (const KeyBinding& b : keymap) {
-    auto [it, fresh] = by_text.try_emplace(shortcut_text(b.shortcut), ShortcutConflict{b.shortcut, {}});
+    auto [it, fresh] =
+        by_text.try_emplace(shortcut_text(b.shortcut), ShortcutConflict{b.shortcut, {}});
     auto& actions = it->second.actions;
-    if (std::find(actions.begin(), actions.end(), b.action) == actions.end()) actions.push_back(b.action);
+    if (std::find(actions.begin(), actions.end(), b.action) == actions.end())
+      actions.push_back(b.action);
   }
   std::vector<ShortcutConflict> out;
   for (auto& [text, conflict] : by_text) {

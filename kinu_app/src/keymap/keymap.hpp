@@ -59,7 +59,8 @@ Keymap resolve_keymap_for(const prefs::Prefs& prefs);
 
 // The first binding whose key and all three modifiers match the event's (the command modifier
 // standing for Ctrl).
-std::optional<actions::MenuCommand> keymap_lookup(const Keymap& keymap, ui::Key key, const ui::Modifiers& modifiers);
+std::optional<actions::MenuCommand> keymap_lookup(const Keymap& keymap, ui::Key key,
+                                                  const ui::Modifiers& modifiers);
 // The first binding whose shortcut equals `s` exactly.
 std::optional<actions::MenuCommand> keymap_find(const Keymap& keymap, const Shortcut& s);
 // shortcut_text of the action's first binding.

@@ -5,7 +5,9 @@
 
 namespace kinu::app::keymap {
 
-std::string_view tool_title_name(tools::ToolKind tool) { return tools::tool_row(tool).classic_title; }
+std::string_view tool_title_name(tools::ToolKind tool) {
+  return tools::tool_row(tool).classic_title;
+}
 
 std::string tool_shortcut_text(const Keymap& keymap, tools::ToolKind tool) {
   std::vector<std::string> texts;
@@ -17,11 +19,13 @@ std::string tool_shortcut_text(const Keymap& keymap, tools::ToolKind tool) {
   return joined;
 }
 
-std::vector<ToolTitleRow> tool_title_rows(std::span<const tools::ToolKind> tools, const Keymap& keymap) {
+std::vector<ToolTitleRow> tool_title_rows(std::span<const tools::ToolKind> tools,
+                                          const Keymap& keymap) {
   std::vector<ToolTitleRow> rows;
   rows.reserve(tools.size());
   for (const tools::ToolKind tool : tools) {
-    rows.push_back(ToolTitleRow{std::string(tool_title_name(tool)) + " Tool", tool_shortcut_text(keymap, tool)});
+    rows.push_back(ToolTitleRow{std::string(tool_title_name(tool)) + " Tool",
+                                tool_shortcut_text(keymap, tool)});
   }
   return rows;
 }

@@ -22,6 +22,7 @@ std::string_view tool_title_name(tools::ToolKind tool);
 // Every key of the action that picks the tool, in keymap order, each text once, joined by ", ".
 std::string tool_shortcut_text(const Keymap& keymap, tools::ToolKind tool);
 // One row per tool, in the given order: "{name} Tool" and its keys.
-std::vector<ToolTitleRow> tool_title_rows(std::span<const tools::ToolKind> tools, const Keymap& keymap);
+std::vector<ToolTitleRow> tool_title_rows(std::span<const tools::ToolKind> tools,
+                                          const Keymap& keymap);
 
 }  // namespace kinu::app::keymap

@@ -23,14 +23,18 @@ constexpr float header_start_space = 4.0f;
 constexpr float header_end_space = 2.40625f;
 constexpr float header_height = 20.8f;  // the search field's
 
-core::Pt stage_centre(const core::Document& doc) { return {doc.stage.width / 2.0, doc.stage.height / 2.0}; }
+core::Pt stage_centre(const core::Document& doc) {
+  return {doc.stage.width / 2.0, doc.stage.height / 2.0};
+}
 
 std::optional<LibraryMessage> place_symbol(const feature::FeatureContext& fc, core::SymbolId id) {
   const doc::DocSession& s = *fc.session;
-  if (!s.active_layer_id) return LibraryMessage{std::string(select_drawing_layer_text), notices::NoticeLevel::Warn};
+  if (!s.active_layer_id)
+    return LibraryMessage{std::string(select_drawing_layer_text), notices::NoticeLevel::Warn};
   // Inside a symbol the instance goes to the symbol's registration point.
   const core::Pt at = s.edit_context.is_root() ? stage_centre(*fc.document()) : core::Pt{0, 0};
-  fc.out.apply(core::Command::PlaceInstance{s.edit_context, *s.active_layer_id, s.current_frame, id, at});
+  fc.out.apply(
+      core::Command::PlaceInstance{s.edit_context, *s.active_layer_id, s.current_frame, id, at});
   return std::nullopt;
 }
 
@@ -39,21 +43,25 @@ std::optional<LibraryMessage> place_asset(const feature::FeatureContext& fc, cor
   const core::Document& doc = *fc.document();
   const auto asset = doc.asset(id);
   if (!asset || !std::holds_alternative<core::AssetKind::Audio>((*asset)->kind.type)) {
-    if (!s.active_layer_id) return LibraryMessage{std::string(select_drawing_layer_text), notices::NoticeLevel::Warn};
-    fc.out.apply(core::Command::PlaceBitmap{s.edit_context, *s.active_layer_id, s.current_frame, id, stage_centre(doc)});
+    if (!s.active_layer_id)
+      return LibraryMessage{std::string(select_drawing_layer_text), notices::NoticeLevel::Warn};
+    fc.out.apply(core::Command::PlaceBitmap{s.edit_context, *s.active_layer_id, s.current_frame, id,
+                                            stage_centre(doc)});
     return std::nullopt;
   }
   // Clips always go to the main timeline's first audio layer, made when there is none.
   std::optional<core::LayerId> layer = doc::first_audio_layer(doc.root.layers);
   if (!layer) {
     const core::LayerId made{doc.next_id};
-    if (auto refused = library_command(
-            fc, core::Command::LayerCreate{core::TimelineRef::root(), "Audio", core::LayerKind::Audio, std::nullopt})) {
+    if (auto refused =
+            library_command(fc, core::Command::LayerCreate{core::TimelineRef::root(), "Audio",
+                                                           core::LayerKind::Audio, std::nullopt})) {
       return refused;
     }
     layer = made;
   }
-  const std::uint64_t start = s.edit_context.is_root() ? doc::sound_start_sample(s.current_frame, doc.stage.fps) : 0;
+  const std::uint64_t start =
+      s.edit_context.is_root() ? doc::sound_start_sample(s.current_frame, doc.stage.fps) : 0;
   fc.out.apply(core::Command::AudioPlaceClip{*layer, id, start});
   return std::nullopt;
 }
@@ -105,19 +113,22 @@ bool library_item_exists(const core::Document& doc, const LibraryItem& item) {
   return doc.assets.contains(core::AssetId{item.id});
 }
 
-std::optional<LibraryMessage> library_command(const feature::FeatureContext& fc, core::Command command,
+std::optional<LibraryMessage> library_command(const feature::FeatureContext& fc,
+                                              core::Command command,
                                               feature::effect::AppliedFollowUp on_applied) {
   // Tried on a copy first, so that the caller learns whether it will apply (a delete clears the
   // selection only then); the shell then applies the same command to the same document.
   core::Document trial = *fc.document();
   if (auto done = trial.apply(command); !done) {
-    return LibraryMessage{command.label() + ": " + done.error().display(), notices::NoticeLevel::Error};
+    return LibraryMessage{command.label() + ": " + done.error().display(),
+                          notices::NoticeLevel::Error};
   }
   fc.out.apply(std::move(command), std::move(on_applied));
   return std::nullopt;
 }
 
-std::optional<LibraryMessage> library_item_actions(const feature::FeatureContext& fc, LibraryState& state, LibraryItem item,
+std::optional<LibraryMessage> library_item_actions(const feature::FeatureContext& fc,
+                                                   LibraryState& state, LibraryItem item,
                                                    std::string_view word) {
   if (fc.session == nullptr) return std::nullopt;
   const core::Document& doc = *fc.document();
@@ -134,11 +145,13 @@ std::optional<LibraryMessage> library_item_actions(const feature::FeatureContext
     if (word == "kind") {
       const auto symbol = doc.symbol(id);
       if (!symbol) return std::nullopt;
-      const auto other = (*symbol)->kind == core::SymbolKind::Graphic ? core::SymbolKind::MovieClip : core::SymbolKind::Graphic;
+      const auto other = (*symbol)->kind == core::SymbolKind::Graphic ? core::SymbolKind::MovieClip
+                                                                      : core::SymbolKind::Graphic;
       return library_command(fc, core::Command::SymbolSetKind{id, other});
     }
     if (word == "place") return place_symbol(fc, id);
-    if (word == "duplicate") return library_command(fc, core::Command::SymbolDuplicate{id, std::nullopt});
+    if (word == "duplicate")
+      return library_command(fc, core::Command::SymbolDuplicate{id, std::nullopt});
     if (word == "delete") {
       auto refused = library_command(fc, core::Command::SymbolDelete{id});
       if (!refused) state.selection.reset();
@@ -176,11 +189,14 @@ std::optional<std::string> library_item_menu(ui::Context& ctx, const LibraryItem
   return item_menu(ctx, entries);
 }
 
-std::optional<std::string> classic_library_item_menu(ui::Context& ctx, const LibraryItem& item, std::string_view type_text,
+std::optional<std::string> classic_library_item_menu(ui::Context& ctx, const LibraryItem& item,
+                                                     std::string_view type_text,
                                                      std::uint64_t use_count) {
   const bool symbol = item.kind == LibraryItemKind::Symbol;
-  const std::string kind_entry = std::string("Change Type to ") + (type_text == "Graphic" ? "Movie Clip" : "Graphic");
-  const std::string in_use = "Used " + std::to_string(use_count) + " time(s); delete or swap those uses first.";
+  const std::string kind_entry =
+      std::string("Change Type to ") + (type_text == "Graphic" ? "Movie Clip" : "Graphic");
+  const std::string in_use =
+      "Used " + std::to_string(use_count) + " time(s); delete or swap those uses first.";
   const std::optional<std::string_view> delete_refusal =
       use_count == 0 ? std::nullopt : std::optional<std::string_view>(in_use);
   const MenuEntry entries[] = {
@@ -220,9 +236,10 @@ void classic_library_header(ui::Context& ctx, std::size_t count, std::string& se
   const std::string text = library_count_text(count);
   const ui::FontId font = ctx.style().text_style(ui::TextStyle::Body);
   widgets::set_cursor_screen_pos({at.x + header_start_space, at.y});
-  const ui::Response shown =
-      ui::allocate_exact_size(ctx, {ui::text_width(ctx, text, font), header_height}, ui::Sense::hover());
-  ui::Painter::current(ctx).text({shown.rect.min.x, shown.rect.center().y}, ui::Align2::left_center(), text, font,
+  const ui::Response shown = ui::allocate_exact_size(
+      ctx, {ui::text_width(ctx, text, font), header_height}, ui::Sense::hover());
+  ui::Painter::current(ctx).text({shown.rect.min.x, shown.rect.center().y},
+                                 ui::Align2::left_center(), text, font,
                                  ctx.style().visuals.text_color());
   widgets::widget_info_text_label(ctx, shown, text);
   // The rest of the row is laid out from its right end.

@@ -40,13 +40,15 @@ bool library_item_exists(const core::Document& doc, const LibraryItem& item);
 
 // Applies the command when it applies to the active document as it is now; otherwise the
 // message "{label}: {error}". `on_applied` sees the outcome once the shell applied it.
-std::optional<LibraryMessage> library_command(const feature::FeatureContext& fc, core::Command command,
-                                              feature::effect::AppliedFollowUp on_applied = nullptr);
+std::optional<LibraryMessage> library_command(
+    const feature::FeatureContext& fc, core::Command command,
+    feature::effect::AppliedFollowUp on_applied = nullptr);
 
 // Carries out an action word ("place", "edit", "edit_or_place", "kind", "duplicate", "relink",
 // "rename", "folder", "delete") on the item in the active session: commands and requests go to
 // the outbox, and a message to show comes back. A word a kind does not have does nothing.
-std::optional<LibraryMessage> library_item_actions(const feature::FeatureContext& fc, LibraryState& state, LibraryItem item,
+std::optional<LibraryMessage> library_item_actions(const feature::FeatureContext& fc,
+                                                   LibraryState& state, LibraryItem item,
                                                    std::string_view word);
 
 // The item's context menu rows; the word of the row clicked, which closes the menu.
@@ -54,7 +56,8 @@ std::optional<std::string> library_item_menu(ui::Context& ctx, const LibraryItem
 // The context menu of a Classic library item row, from the row's type text ("Graphic", "Movie
 // Clip", "Bitmap", "Sound") and use count: "Delete" can be chosen only while the item is unused.
 // The word of the entry clicked ("delete" for Delete), which closes the menu.
-std::optional<std::string> classic_library_item_menu(ui::Context& ctx, const LibraryItem& item, std::string_view type_text,
+std::optional<std::string> classic_library_item_menu(ui::Context& ctx, const LibraryItem& item,
+                                                     std::string_view type_text,
                                                      std::uint64_t use_count);
 // A folder's context menu: "Collapse Folder" on an open folder, "Expand Folder" on a closed one;
 // whether it was clicked.

@@ -72,7 +72,8 @@ std::vector<std::uint8_t> straight_rgba_from_pixmap(std::span<const std::uint8_t
 std::uint32_t logo_texture_side(float size, float pixels_per_point) {
   // fmax and fmin pass over a product that is not a number, leaving the lower limit.
   const float px = std::round(size * pixels_per_point);
-  const float limited = std::fmin(std::fmax(px, static_cast<float>(min_texture_side)), static_cast<float>(max_texture_side));
+  const float limited = std::fmin(std::fmax(px, static_cast<float>(min_texture_side)),
+                                  static_cast<float>(max_texture_side));
   return static_cast<std::uint32_t>(limited);
 }
 
@@ -86,8 +87,9 @@ std::optional<ui::TextureHandle> logo_texture(ui::Context& ctx, float size) {
   std::vector<std::uint8_t> rgba = std::move(*resampled);
   // Premultiplied, so that linear filtering does not darken the soft edge.
   ui::premultiply_rgba(rgba.data(), rgba.size() / 4);
-  ui::TextureHandle texture = ctx.textures().load(std::string(texture_key) + "-" + std::to_string(side), side, side,
-                                                  rgba, ui::TextureOptions{}, ui::Alpha::Premultiplied);
+  ui::TextureHandle texture =
+      ctx.textures().load(std::string(texture_key) + "-" + std::to_string(side), side, side, rgba,
+                          ui::TextureOptions{}, ui::Alpha::Premultiplied);
   if (!texture.valid()) return std::nullopt;
   ctx.memory().insert(key, texture);
   return texture;
@@ -96,8 +98,8 @@ std::optional<ui::TextureHandle> logo_texture(ui::Context& ctx, float size) {
 void paint_logo(const ui::Painter& painter, float x, float y, float size) {
   auto texture = logo_texture(painter.context(), size);
   if (!texture) return;
-  painter.image(*texture, ui::ScreenRect{{x, y}, {x + size, y + size}}, ui::ScreenRect{{0, 0}, {1, 1}},
-                ui::Color::white);
+  painter.image(*texture, ui::ScreenRect{{x, y}, {x + size, y + size}},
+                ui::ScreenRect{{0, 0}, {1, 1}}, ui::Color::white);
 }
 
 std::vector<PremultipliedPixel> rgba8_to_premultiplied_f32(std::span<const std::uint8_t> rgba) {
@@ -118,7 +120,8 @@ float lanczos3_weight(float x) {
   return lanczos_lobes * std::sin(px) * std::sin(px / lanczos_lobes) / (px * px);
 }
 
-std::vector<FilterWeights> resample_weights(std::uint32_t source_length, std::uint32_t target_length) {
+std::vector<FilterWeights> resample_weights(std::uint32_t source_length,
+                                            std::uint32_t target_length) {
   const float ratio = static_cast<float>(source_length) / static_cast<float>(target_length);
   const float scale = std::max(ratio, 1.0f);
   const float radius = lanczos_lobes * scale;
@@ -144,8 +147,9 @@ std::vector<FilterWeights> resample_weights(std::uint32_t source_length, std::ui
   return out;
 }
 
-std::vector<std::uint8_t> resample_rgba_lanczos3(std::span<const std::uint8_t> src, std::uint32_t sw,
-                                                 std::uint32_t sh, std::uint32_t dw, std::uint32_t dh) {
+std::vector<std::uint8_t> resample_rgba_lanczos3(std::span<const std::uint8_t> src,
+                                                 std::uint32_t sw, std::uint32_t sh,
+                                                 std::uint32_t dw, std::uint32_t dh) {
   assert(sw > 0 && sh > 0 && dw > 0 && dh > 0 && "callers resample between real picture sizes");
   assert(src.size() == std::size_t{sw} * sh * 4 && "the source holds exactly sw × sh RGBA pixels");
   const std::vector<PremultipliedPixel> source = rgba8_to_premultiplied_f32(src);
@@ -165,7 +169,8 @@ std::vector<std::uint8_t> resample_rgba_lanczos3(std::span<const std::uint8_t> s
     for (std::uint32_t x = 0; x < dw; ++x) {
       PremultipliedPixel sum;
       const FilterWeights& fw = across[x];
-      for (std::size_t k = 0; k < fw.weights.size(); ++k) accumulate(sum, row[fw.first + k], fw.weights[k]);
+      for (std::size_t k = 0; k < fw.weights.size(); ++k)
+        accumulate(sum, row[fw.first + k], fw.weights[k]);
       rows[std::size_t{y} * dw + x] = sum;
     }
   }

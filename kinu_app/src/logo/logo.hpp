@@ -50,8 +50,9 @@ inline constexpr std::string_view texture_key = "velmora-logo";
 // Straight RGBA bytes of dw × dh pixels from sw × sh, filtered with a premultiplied
 // Lanczos-3 kernel, first along rows, then along columns. `src` must hold sw × sh × 4
 // bytes and every size must be above 0.
-std::vector<std::uint8_t> resample_rgba_lanczos3(std::span<const std::uint8_t> src, std::uint32_t sw,
-                                                 std::uint32_t sh, std::uint32_t dw, std::uint32_t dh);
+std::vector<std::uint8_t> resample_rgba_lanczos3(std::span<const std::uint8_t> src,
+                                                 std::uint32_t sw, std::uint32_t sh,
+                                                 std::uint32_t dw, std::uint32_t dh);
 
 // Colours keep their 0..255 scale multiplied by a = alpha / 255 (0..1).
 struct PremultipliedPixel {
@@ -65,7 +66,8 @@ struct FilterWeights {
   std::vector<float> weights;
 };
 // One entry per target index along an axis of `source_length` resampled to `target_length`.
-std::vector<FilterWeights> resample_weights(std::uint32_t source_length, std::uint32_t target_length);
+std::vector<FilterWeights> resample_weights(std::uint32_t source_length,
+                                            std::uint32_t target_length);
 // The Lanczos-3 kernel at distance x (in filter-scaled samples): 1 near 0, 0 from 3 on.
 float lanczos3_weight(float x);
 

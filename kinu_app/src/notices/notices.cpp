@@ -25,7 +25,8 @@ bool notice_repeats(const std::vector<Notice>& messages, NoticeLevel level, cons
 
 void add_notice(std::vector<Notice>& messages, NoticeLevel level, std::string text,
                 std::chrono::steady_clock::time_point now) {
-  if (level >= NoticeLevel::Warn) std::fprintf(stderr, "[%s] %s\n", display_text(level).data(), text.c_str());
+  if (level >= NoticeLevel::Warn)
+    std::fprintf(stderr, "[%s] %s\n", display_text(level).data(), text.c_str());
   if (notice_repeats(messages, level, text, now)) {
     messages.back().time = now;
     return;

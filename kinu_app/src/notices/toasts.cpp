@@ -6,13 +6,19 @@
 namespace kinu::app::notices {
 namespace {
 
-bool same_notice(const Notice& a, const Notice& b) { return a.time == b.time && a.level == b.level && a.text == b.text; }
+bool same_notice(const Notice& a, const Notice& b) {
+  return a.time == b.time && a.level == b.level && a.text == b.text;
+}
 
 }  // namespace
 
-ToastCandidates::ToastCandidates(const std::vector<Notice>& notices, const ToastAreaState& state, bool toast_routine,
-                                 std::chrono::steady_clock::time_point now)
-    : notices_(notices), state_(state), toast_routine_(toast_routine), now_(now), remaining_(notices.size()) {}
+ToastCandidates::ToastCandidates(const std::vector<Notice>& notices, const ToastAreaState& state,
+                                 bool toast_routine, std::chrono::steady_clock::time_point now)
+    : notices_(notices),
+      state_(state),
+      toast_routine_(toast_routine),
+      now_(now),
+      remaining_(notices.size()) {}
 
 std::optional<std::size_t> ToastCandidates::next() {
   while (remaining_ > 0) {
@@ -42,11 +48,15 @@ std::optional<double> toast_display_secs(NoticeLevel level) {
   return std::nullopt;
 }
 
-std::optional<std::size_t> choose_toast(const std::vector<Notice>& notices, const ToastAreaState& state, bool toast_routine,
-                                        bool status_bar, std::chrono::steady_clock::time_point now) {
+std::optional<std::size_t> choose_toast(const std::vector<Notice>& notices,
+                                        const ToastAreaState& state, bool toast_routine,
+                                        bool status_bar,
+                                        std::chrono::steady_clock::time_point now) {
   for (std::size_t i = notices.size(); i-- > 0;) {
     const Notice& n = notices[i];
-    if (n.level == NoticeLevel::Error && (!state.dismissed_error || n.time > *state.dismissed_error)) return i;
+    if (n.level == NoticeLevel::Error &&
+        (!state.dismissed_error || n.time > *state.dismissed_error))
+      return i;
   }
   ToastCandidates candidates(notices, state, toast_routine, now);
   while (const auto i = candidates.next()) {
@@ -56,7 +66,8 @@ std::optional<std::size_t> choose_toast(const std::vector<Notice>& notices, cons
   return std::nullopt;
 }
 
-bool toast_timing(ToastAreaState& state, const Notice& chosen, double now, bool focused_now, bool pointer_over) {
+bool toast_timing(ToastAreaState& state, const Notice& chosen, double now, bool focused_now,
+                  bool pointer_over) {
   if (state.on_display && same_notice(*state.on_display, chosen)) {
     if (!state.window_focused) state.shown_since += now - state.last_time;
   } else {
@@ -77,7 +88,8 @@ bool toast_timing(ToastAreaState& state, const Notice& chosen, double now, bool 
   return true;
 }
 
-void toast_drawn(ToastAreaState& state, const Notice& chosen, bool dismissed, bool pointer_over, double now) {
+void toast_drawn(ToastAreaState& state, const Notice& chosen, bool dismissed, bool pointer_over,
+                 double now) {
   if (dismissed) {
     state.hidden = true;
     if (chosen.level == NoticeLevel::Error) state.dismissed_error = chosen.time;

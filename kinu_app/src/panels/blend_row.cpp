@@ -30,7 +30,8 @@ constexpr std::string_view drop_down_name = "Blending";
 
 }  // namespace
 
-BlendRowState blend_row_state(const core::Document& doc, const doc::EditPlace& at, const core::ElementList& targets) {
+BlendRowState blend_row_state(const core::Document& doc, const doc::EditPlace& at,
+                              const core::ElementList& targets) {
   BlendRowState state;
   for (const auto& e : targets) {
     if (const auto* inst = std::get_if<core::SymbolInstance>(&e->type)) {
@@ -40,8 +41,10 @@ BlendRowState blend_row_state(const core::Document& doc, const doc::EditPlace& a
     }
   }
   if (!state.targets.empty()) state.current = state.targets.front().mode;
-  state.mixed = std::ranges::any_of(state.targets, [&](const BlendTarget& t) { return t.mode != state.current; });
-  state.all_instances = std::ranges::all_of(state.targets, [](const BlendTarget& t) { return t.instance; });
+  state.mixed = std::ranges::any_of(state.targets,
+                                    [&](const BlendTarget& t) { return t.mode != state.current; });
+  state.all_instances =
+      std::ranges::all_of(state.targets, [](const BlendTarget& t) { return t.instance; });
   const auto layers = doc.timeline(at.tl);
   if (!layers) {
     state.reason = layers.error().text;
@@ -56,7 +59,8 @@ BlendRowState blend_row_state(const core::Document& doc, const doc::EditPlace& a
   return state;
 }
 
-std::optional<core::Command> blend_row_command(const doc::EditPlace& at, const BlendRowState& state) {
+std::optional<core::Command> blend_row_command(const doc::EditPlace& at,
+                                               const BlendRowState& state) {
   if (!state.chosen || !state.enabled()) return std::nullopt;
   if (*state.chosen == state.current && !state.mixed) return std::nullopt;
   std::vector<core::ElementId> ids;
@@ -86,8 +90,8 @@ float blend_list_height(float top, float control_height, float screen_bottom) {
   return std::clamp(screen_bottom - top - control_height - list_bottom_gap, list_least, list_most);
 }
 
-ui::Response blend_mode_combo(ui::Context& ctx, bool enabled, bool mixed, core::BlendMode current, bool all_instances,
-                              std::optional<core::BlendMode>& chosen) {
+ui::Response blend_mode_combo(ui::Context& ctx, bool enabled, bool mixed, core::BlendMode current,
+                              bool all_instances, std::optional<core::BlendMode>& chosen) {
   widgets::DisabledScope disabled(!enabled);
   const bool classic_look = widgets::is_classic_chrome_on(ctx);
   ui::StyleScope look(ctx, [&](ui::Style& s) {
@@ -98,9 +102,12 @@ ui::Response blend_mode_combo(ui::Context& ctx, bool enabled, bool mixed, core::
   const float top = widgets::cursor_screen_pos().y;
   widgets::ComboLook combo_look = classic::classic_combo_box(ctx, {});
   combo_look.popup_max_height =
-      classic_look ? blend_list_height(top, ctx.style().spacing.interact_size.y, ctx.screen_rect().max.y) : list_most;
+      classic_look
+          ? blend_list_height(top, ctx.style().spacing.interact_size.y, ctx.screen_rect().max.y)
+          : list_most;
   const float width = classic_look ? std::max(1.0f, widgets::available_size().x) : combo_width;
-  const widgets::ComboResponse combo = widgets::begin_combo(ctx, ui::make_id("blending"), shown, width, combo_look);
+  const widgets::ComboResponse combo =
+      widgets::begin_combo(ctx, ui::make_id("blending"), shown, width, combo_look);
   // The button is named by its row; what it shows is its value.
   if (ui::AccessNode* n = ctx.access().node(combo.button.id)) n->value = shown;
   if (!combo.open) return combo.button;
@@ -111,7 +118,8 @@ ui::Response blend_mode_combo(ui::Context& ctx, bool enabled, bool mixed, core::
     return combo.button;
   }
   std::optional<std::uint8_t> picked;
-  classic::classic_blend_mode_list(ctx, all_instances, mixed, static_cast<std::uint8_t>(current), picked);
+  classic::classic_blend_mode_list(ctx, all_instances, mixed, static_cast<std::uint8_t>(current),
+                                   picked);
   if (picked) {
     chosen = static_cast<core::BlendMode>(*picked);
     widgets::close_current_popup();
@@ -123,12 +131,16 @@ ui::Response blend_mode_combo(ui::Context& ctx, bool enabled, bool mixed, core::
 ui::Response blend_choice(ui::Context& ctx, BlendRowState& state) {
   const ui::Style& style = ctx.style();
   const float text_height =
-      ui::Painter::current(ctx).text_size(blend_mixed_text, style.text_style(ui::TextStyle::Button)).y;
-  const float height = std::max(style.spacing.interact_size.y, text_height + 2 * style.spacing.button_padding.y);
+      ui::Painter::current(ctx)
+          .text_size(blend_mixed_text, style.text_style(ui::TextStyle::Button))
+          .y;
+  const float height =
+      std::max(style.spacing.interact_size.y, text_height + 2 * style.spacing.button_padding.y);
   const float width = state.classic ? std::max(1.0f, widgets::available_size().x) : combo_width;
   ui::Response r;
   if (widgets::begin_child(ui::make_id("blend_choice"), {width, height})) {
-    r = blend_mode_combo(ctx, state.enabled(), state.mixed, state.current, state.all_instances, state.chosen);
+    r = blend_mode_combo(ctx, state.enabled(), state.mixed, state.current, state.all_instances,
+                         state.chosen);
     widgets::set_accessible_label(ctx, r, drop_down_name);
     const BlendRowHover hover = blend_row_hover(state);
     widgets::hover_text(ctx, r, hover.hover);
@@ -138,11 +150,13 @@ ui::Response blend_choice(ui::Context& ctx, BlendRowState& state) {
   return r;
 }
 
-void blend_section(const feature::FeatureContext& fc, const doc::EditPlace& at, const core::ElementList& targets) {
+void blend_section(const feature::FeatureContext& fc, const doc::EditPlace& at,
+                   const core::ElementList& targets) {
   ui::Context& ctx = fc.ui;
   BlendRowState state = blend_row_state(*fc.document(), at, targets);
   state.classic = widgets::is_classic_chrome_on(ctx);
-  classic::labelled_row(ctx, state.classic ? "Blend" : "Blending", classic::row_label_column, classic::row_height,
+  classic::labelled_row(ctx, state.classic ? "Blend" : "Blending", classic::row_label_column,
+                        classic::row_height,
                         [&](ui::Context& c) { return blend_choice(c, state); });
   // One undo step per choice: the command is not merged with the next.
   if (auto command = blend_row_command(at, state)) fc.out.apply(std::move(*command));

@@ -27,22 +27,25 @@ struct BlendTarget {
 
 // What the blend row shows for one frame, and the mode chosen in it.
 struct BlendRowState {
-  std::vector<BlendTarget> targets;   // in selection order; shapes and painted pixels are not targets
-  std::optional<std::string> reason;  // why nothing here can blend
-  bool mixed = false;                 // the targets' modes differ
+  std::vector<BlendTarget>
+      targets;  // in selection order; shapes and painted pixels are not targets
+  std::optional<std::string> reason;                  // why nothing here can blend
+  bool mixed = false;                                 // the targets' modes differ
   core::BlendMode current = core::BlendMode::Normal;  // the first target's
-  bool all_instances = true;                          // every target is a symbol instance (also for none)
-  std::optional<core::BlendMode> chosen;              // chosen in this frame
-  bool classic = false;                               // the Classic chrome is on
+  bool all_instances = true;              // every target is a symbol instance (also for none)
+  std::optional<core::BlendMode> chosen;  // chosen in this frame
+  bool classic = false;                   // the Classic chrome is on
 
   // At least one target and no reason.
   bool enabled() const { return !targets.empty() && !reason; }
 };
-BlendRowState blend_row_state(const core::Document& doc, const doc::EditPlace& at, const core::ElementList& targets);
+BlendRowState blend_row_state(const core::Document& doc, const doc::EditPlace& at,
+                              const core::ElementList& targets);
 
 // "element.set_blend" over every target in selection order, once a mode is chosen that differs
 // from the current one or the targets are mixed; none otherwise.
-std::optional<core::Command> blend_row_command(const doc::EditPlace& at, const BlendRowState& state);
+std::optional<core::Command> blend_row_command(const doc::EditPlace& at,
+                                               const BlendRowState& state);
 
 inline constexpr std::string_view blend_mixed_text = "Mixed";
 inline constexpr std::string_view blend_none_reason =
@@ -71,8 +74,8 @@ float blend_list_height(float top, float control_height, float screen_bottom);
 // The row's content in a child area of its own; writes `chosen`. The drop-down's response.
 ui::Response blend_choice(ui::Context& ctx, BlendRowState& state);
 // The drop-down (id "blending") and, while open, its list; a click on an entry writes `chosen`.
-ui::Response blend_mode_combo(ui::Context& ctx, bool enabled, bool mixed, core::BlendMode current, bool all_instances,
-                              std::optional<core::BlendMode>& chosen);
+ui::Response blend_mode_combo(ui::Context& ctx, bool enabled, bool mixed, core::BlendMode current,
+                              bool all_instances, std::optional<core::BlendMode>& chosen);
 
 // The pen path row's button that joins the last point to the first: usable from two points on.
 inline constexpr std::size_t close_path_least_points = 2;

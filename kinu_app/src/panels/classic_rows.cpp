@@ -17,9 +17,11 @@ constexpr float miter_right_margin = 80.0f;
 
 }  // namespace
 
-std::optional<std::string_view> stroke_style_reason(bool has_stroke, const core::StrokeStyle& stroke) {
+std::optional<std::string_view> stroke_style_reason(bool has_stroke,
+                                                    const core::StrokeStyle& stroke) {
   if (!has_stroke) return no_stroke_reason;
-  if (stroke.variable || stroke.taper_start > 0 || stroke.taper_end > 0) return varying_stroke_reason;
+  if (stroke.variable || stroke.taper_start > 0 || stroke.taper_end > 0)
+    return varying_stroke_reason;
   return std::nullopt;
 }
 
@@ -31,10 +33,11 @@ std::optional<std::string_view> miter_reason(bool has_stroke, const core::Stroke
 
 double miter_limit_of(double value) { return std::clamp(value, 1.0, 100.0); }
 
-ui::Response classic_miter_field(ui::Context& ctx, double& miter_limit, std::optional<std::string_view> reason) {
+ui::Response classic_miter_field(ui::Context& ctx, double& miter_limit,
+                                 std::optional<std::string_view> reason) {
   double typed = miter_limit;
-  const ui::Response r = classic::classic_labelled_number_row(ctx, "Miter", miter_right_margin,
-                                                              widgets::drag_value_suffixed(typed, 0.1, ""), !reason);
+  const ui::Response r = classic::classic_labelled_number_row(
+      ctx, "Miter", miter_right_margin, widgets::drag_value_suffixed(typed, 0.1, ""), !reason);
   widgets::set_accessible_label(ctx, r, "Miter");
   if (reason) {
     widgets::disabled_hover_text(ctx, r, *reason);

@@ -41,7 +41,8 @@ constexpr std::array<float, 4> colour_rows_y{59.2f, 76.8f, 94.4f, 112.0f};
 constexpr ui::Color placeholder_grey = ui::Color::from_rgb(125, 125, 125);
 
 // The dashes of the size icon: three per side, as fractions of the side.
-constexpr std::array<std::pair<float, float>, 3> dash_spans{{{0.05f, 0.23f}, {0.38333f, 0.56333f}, {0.71667f, 0.89667f}}};
+constexpr std::array<std::pair<float, float>, 3> dash_spans{
+    {{0.05f, 0.23f}, {0.38333f, 0.56333f}, {0.71667f, 0.89667f}}};
 
 void dashed_square(const ui::Painter& painter, ui::Vec2 a, ui::Vec2 b, ui::Color colour) {
   const std::array<ui::Vec2, 5> corners{a, ui::Vec2{b.x, a.y}, b, ui::Vec2{a.x, b.y}, a};
@@ -68,8 +69,8 @@ std::string info_value_text(std::optional<double> value) {
 
 InfoSelectionTexts info_selection_texts(const std::optional<core::Rect>& bounds) {
   if (!bounds) return {"-", "-", "-", "-"};
-  return {info_value_text(bounds->x1 - bounds->x0), info_value_text(bounds->y1 - bounds->y0), info_value_text(bounds->x0),
-          info_value_text(bounds->y0)};
+  return {info_value_text(bounds->x1 - bounds->x0), info_value_text(bounds->y1 - bounds->y0),
+          info_value_text(bounds->x0), info_value_text(bounds->y0)};
 }
 
 InfoColourTexts info_colour_texts(const std::optional<InfoSample>& sample) {
@@ -100,11 +101,12 @@ std::int64_t info_pixel_index(double v) {
   return static_cast<std::int64_t>(f);
 }
 
-InfoSample info_sample(InfoState& state, render::RenderCache& cache, const doc::DocSession& session, core::Pt stage,
-                       double scale) {
+InfoSample info_sample(InfoState& state, render::RenderCache& cache, const doc::DocSession& session,
+                       core::Pt stage, double scale) {
   scale = std::max(scale, min_sample_scale);
-  const InfoProbeKey key{session.edit_context, session.history.revision(), info_pixel_index(stage.x * scale),
-                         info_pixel_index(stage.y * scale), session.current_frame};
+  const InfoProbeKey key{session.edit_context, session.history.revision(),
+                         info_pixel_index(stage.x * scale), info_pixel_index(stage.y * scale),
+                         session.current_frame};
   if (state.probe && state.probe->first == key) return state.probe->second;
   // A copy shares the document's parts; the scene and the copy go when the sample is taken.
   const core::Document doc = session.history.document();
@@ -125,12 +127,12 @@ InfoSample info_sample(InfoState& state, render::RenderCache& cache, const doc::
   return sample;
 }
 
-void info_panel(const feature::FeatureContext& fc, InfoState& state, std::optional<ui::ScreenRect> canvas_rect,
-                render::RenderCache& cache) {
+void info_panel(const feature::FeatureContext& fc, InfoState& state,
+                std::optional<ui::ScreenRect> canvas_rect, render::RenderCache& cache) {
   ui::Context& ctx = fc.ui;
   const ui::Response whole =
-      ui::allocate_exact_size(ctx, {widgets::available_size().x, info_panel_height}, ui::Sense::hover(),
-                              ui::make_id("classic_info_panel"));
+      ui::allocate_exact_size(ctx, {widgets::available_size().x, info_panel_height},
+                              ui::Sense::hover(), ui::make_id("classic_info_panel"));
   const ui::ScreenRect rect = whole.rect;
   const float L = rect.min.x;
   const float T = rect.min.y;
@@ -144,8 +146,8 @@ void info_panel(const feature::FeatureContext& fc, InfoState& state, std::option
   };
 
   // The selection block.
-  const InfoSelectionTexts box =
-      info_selection_texts(fc.session != nullptr ? doc::active_selection_bounds(*fc.session) : std::nullopt);
+  const InfoSelectionTexts box = info_selection_texts(
+      fc.session != nullptr ? doc::active_selection_bounds(*fc.session) : std::nullopt);
   put(label_x, row1_y, "W:", text);
   put(value_x, row1_y, box.width, text);
   put(right_label_x, row1_y, "X:", text);
@@ -155,7 +157,8 @@ void info_panel(const feature::FeatureContext& fc, InfoState& state, std::option
   put(right_label_x, row2_y, "Y:", text);
   put(right_value_x, row2_y, box.y, text);
   dashed_square(painter, {L + 8, T + 6}, {L + 20, T + 18}, icon);
-  painter.rect_stroke(ui::ScreenRect{{L + 119, T + 7}, {L + 129, T + 17}}, {}, ui::Stroke{1, icon}, ui::StrokeKind::Middle);
+  painter.rect_stroke(ui::ScreenRect{{L + 119, T + 7}, {L + 129, T + 17}}, {}, ui::Stroke{1, icon},
+                      ui::StrokeKind::Middle);
   painter.circle_filled({L + 119, T + 7}, 2, icon);
 
   painter.rect_filled(ui::ScreenRect{{L, T + groove_top}, {rect.max.x, T + groove_bottom}}, {},
@@ -169,7 +172,8 @@ void info_panel(const feature::FeatureContext& fc, InfoState& state, std::option
     if (!top || top->order == ui::Order::Background) {
       const core::Pt stage = doc::screen_to_stage(fc.session->view, canvas_rect->min, *pointer);
       state.pointer = stage;
-      sample = info_sample(state, cache, *fc.session, stage, fc.session->view.zoom * ctx.pixels_per_point());
+      sample = info_sample(state, cache, *fc.session, stage,
+                           fc.session->view.zoom * ctx.pixels_per_point());
     }
   }
 
@@ -182,8 +186,10 @@ void info_panel(const feature::FeatureContext& fc, InfoState& state, std::option
     put(label_x, colour_rows_y[i], channels[i].first, text);
     put(value_x, colour_rows_y[i], *channels[i].second, value_colour);
   }
-  const std::string pointer_x = info_value_text(state.pointer ? std::optional(state.pointer->x) : std::nullopt);
-  const std::string pointer_y = info_value_text(state.pointer ? std::optional(state.pointer->y) : std::nullopt);
+  const std::string pointer_x =
+      info_value_text(state.pointer ? std::optional(state.pointer->x) : std::nullopt);
+  const std::string pointer_y =
+      info_value_text(state.pointer ? std::optional(state.pointer->y) : std::nullopt);
   put(right_label_x, colour_rows_y[0], "X:", text);
   put(right_value_x, colour_rows_y[0], pointer_x, text);
   put(right_label_x, colour_rows_y[1], "Y:", text);
@@ -193,9 +199,10 @@ void info_panel(const feature::FeatureContext& fc, InfoState& state, std::option
   painter.line_segment({L + 118, T + 59.2f}, {L + 130, T + 59.2f}, ui::Stroke{1, icon});
   painter.line_segment({L + 124, T + 53.2f}, {L + 124, T + 65.2f}, ui::Stroke{1, icon});
 
-  widgets::widget_info_info_panel(ctx, whole,
-                                  widgets::InfoReadout{box.width, box.height, box.x, box.y, colour.red, colour.green,
-                                                       colour.blue, colour.alpha, pointer_x, pointer_y});
+  widgets::widget_info_info_panel(
+      ctx, whole,
+      widgets::InfoReadout{box.width, box.height, box.x, box.y, colour.red, colour.green,
+                           colour.blue, colour.alpha, pointer_x, pointer_y});
   widgets::hover_text(ctx, whole, info_panel_hover);
 }
 

@@ -77,12 +77,12 @@ std::int64_t info_pixel_index(double v);
 // The sample at a stage point for `scale` device pixels per stage unit: the probe's when its key
 // matches, else one pixel rendered (edited timeline at the current frame, as an exported frame
 // is evaluated, no clear colour, no stage background) and stored in the probe.
-InfoSample info_sample(InfoState& state, render::RenderCache& cache, const doc::DocSession& session, core::Pt stage,
-                       double scale);
+InfoSample info_sample(InfoState& state, render::RenderCache& cache, const doc::DocSession& session,
+                       core::Pt stage, double scale);
 
 // Draws the panel in the space the dock gives it. The pointer is sampled only over the canvas
 // (`canvas_rect`, edges included) where no window, popup or tooltip covers it.
-void info_panel(const feature::FeatureContext& fc, InfoState& state, std::optional<ui::ScreenRect> canvas_rect,
-                render::RenderCache& cache);
+void info_panel(const feature::FeatureContext& fc, InfoState& state,
+                std::optional<ui::ScreenRect> canvas_rect, render::RenderCache& cache);
 
 }  // namespace kinu::app::panels

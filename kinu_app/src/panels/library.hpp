@@ -17,13 +17,13 @@
 namespace kinu::app::panels {
 
 // The library's shared pieces, under the names the shell and this panel use.
+using library::classic_library_header;
+using library::library_count_text;
+using library::library_item_actions;
 using library::LibraryItem;
 using library::LibraryItemKind;
 using library::LibraryMessage;
 using library::LibraryState;
-using library::classic_library_header;
-using library::library_count_text;
-using library::library_item_actions;
 using library::select_drawing_layer_text;
 
 struct LibraryRow {
@@ -33,8 +33,8 @@ struct LibraryRow {
   std::string info;
 };
 
-// "Graphic symbol", "Movie clip symbol", "🖼 {w}×{h}", "🔊 {secs}s {n}ch {rate} Hz", wrapped as
-// "⚠ missing · {}" when the media bytes are absent.
+// "Graphic symbol", "Movie clip symbol", "🖼 {w}×{h}", "🔊 {secs}s {n}ch {rate} Hz", wrapped
+// as "⚠ missing · {}" when the media bytes are absent.
 std::string symbol_info_text(const core::SymbolDef& symbol);
 std::string asset_info_text(const core::Asset& asset);
 // The rows the list shows for a search text as typed: symbols then assets by id, filtered by

@@ -43,7 +43,8 @@ bool alpha_row(ui::Context& ctx, double& alpha_percent) {
   return number_field(ctx, "Alpha", alpha_percent, 1.0, -1e9, 1e9, " %", field_width).changed;
 }
 
-void instance_rows(const feature::FeatureContext& fc, const doc::EditPlace& at, const core::SymbolInstance& inst) {
+void instance_rows(const feature::FeatureContext& fc, const doc::EditPlace& at,
+                   const core::SymbolInstance& inst) {
   ui::Context& ctx = fc.ui;
   const core::Document& doc = *fc.document();
   widgets::IdScope scope(ui::make_id("instance").with(inst.id.value));
@@ -62,7 +63,8 @@ void instance_rows(const feature::FeatureContext& fc, const doc::EditPlace& at, 
   row_caption(ctx, "Tint");
   if (colour_edit_button(ctx, ui::make_id("tint_colour"), v.tint)) v.tint_changed = true;
   widgets::same_line();
-  if (number_field(ctx, "Tint amount", v.tint_percent, 1.0, 0, 100, " %", field_width).changed) v.tint_changed = true;
+  if (number_field(ctx, "Tint amount", v.tint_percent, 1.0, 0, 100, " %", field_width).changed)
+    v.tint_changed = true;
   widgets::same_line();
   const ui::Response reset = button(ctx, "Reset");
   widgets::hover_text(ctx, reset, "Remove tint/brightness, keep alpha");
@@ -77,7 +79,8 @@ void instance_rows(const feature::FeatureContext& fc, const doc::EditPlace& at, 
   } else {
     row_caption(ctx, "Looping");
     const widgets::ComboResponse loop =
-        widgets::begin_combo(ctx, ui::make_id("loop"), std::string(loop_mode_names[static_cast<std::size_t>(v.loop_mode)]),
+        widgets::begin_combo(ctx, ui::make_id("loop"),
+                             std::string(loop_mode_names[static_cast<std::size_t>(v.loop_mode)]),
                              combo_width, classic::classic_combo_box(ctx, {}));
     widgets::set_accessible_label(ctx, loop.button, "Looping");
     if (loop.open) {
@@ -85,8 +88,8 @@ void instance_rows(const feature::FeatureContext& fc, const doc::EditPlace& at, 
       widgets::end_combo(ctx);
     }
     row_caption(ctx, "First frame");
-    v.changed |= number_field(ctx, "First frame", v.first_frame, 1.0, 1, std::min<double>(frames, max_first_frame), "",
-                              field_width, true)
+    v.changed |= number_field(ctx, "First frame", v.first_frame, 1.0, 1,
+                              std::min<double>(frames, max_first_frame), "", field_width, true)
                      .changed;
     const std::vector<core::FrameLabel> labels = core::frame_labels(*symbol);
     if (!labels.empty()) {
@@ -95,8 +98,10 @@ void instance_rows(const feature::FeatureContext& fc, const doc::EditPlace& at, 
         if (i > 0) widgets::same_line();
         widgets::IdScope pose(ui::make_id("pose", i));
         const ui::Response r = button(ctx, labels[i].label);
-        widgets::hover_text_owned(ctx, r, "Show frame " + std::to_string(std::uint64_t{labels[i].frame} + 1) + " ('" +
-                                              labels[i].label + "')");
+        widgets::hover_text_owned(ctx, r,
+                                  "Show frame " +
+                                      std::to_string(std::uint64_t{labels[i].frame} + 1) + " ('" +
+                                      labels[i].label + "')");
         if (r.clicked) {
           v.loop_mode = core::LoopMode::SingleFrame;
           v.first_frame = static_cast<double>(labels[i].frame) + 1.0;
@@ -107,15 +112,17 @@ void instance_rows(const feature::FeatureContext& fc, const doc::EditPlace& at, 
   }
 
   row_caption(ctx, "Instance name");
-  if (auto typed = commit_text_field(ctx, ui::make_id("instance_name"), "Instance name", inst.name, name_field_width)) {
+  if (auto typed = commit_text_field(ctx, ui::make_id("instance_name"), "Instance name", inst.name,
+                                     name_field_width)) {
     v.name = std::move(*typed);
     v.changed = true;
   }
 
   row_caption(ctx, "Swap");
   const std::vector<doc::SymbolChoice> choices = doc::symbol_choices(doc);
-  const widgets::ComboResponse swap = widgets::begin_combo(ctx, ui::make_id("swap"), symbol ? symbol->name : std::string(),
-                                                           combo_width, classic::classic_combo_box(ctx, {}));
+  const widgets::ComboResponse swap =
+      widgets::begin_combo(ctx, ui::make_id("swap"), symbol ? symbol->name : std::string(),
+                           combo_width, classic::classic_combo_box(ctx, {}));
   widgets::set_accessible_label(ctx, swap.button, "Swap");
   if (swap.open) {
     classic::swap_symbol_list(ctx, choices, inst, v.swap);
@@ -127,10 +134,12 @@ void instance_rows(const feature::FeatureContext& fc, const doc::EditPlace& at, 
     fc.out.enter_symbol(inst.symbol);
     return;
   }
-  if (v.changed || v.swap) fc.out.panel_edit(instance_set_command(at, inst, v), "inst_" + std::to_string(inst.id.value));
+  if (v.changed || v.swap)
+    fc.out.panel_edit(instance_set_command(at, inst, v), "inst_" + std::to_string(inst.id.value));
 }
 
-void bitmap_rows(const feature::FeatureContext& fc, const doc::EditPlace& at, const core::BitmapElement& bitmap) {
+void bitmap_rows(const feature::FeatureContext& fc, const doc::EditPlace& at,
+                 const core::BitmapElement& bitmap) {
   ui::Context& ctx = fc.ui;
   widgets::IdScope scope(ui::make_id("bitmap").with(bitmap.id.value));
   core::Xform xform = bitmap.xform;
@@ -139,11 +148,13 @@ void bitmap_rows(const feature::FeatureContext& fc, const doc::EditPlace& at, co
   changed |= alpha_row(ctx, alpha);
   if (const auto asset = fc.document()->asset(bitmap.asset)) label(ctx, image_line(**asset));
   if (changed) {
-    fc.out.panel_edit(bitmap_replace_command(at, bitmap, xform, alpha), "bitmap_props_" + std::to_string(bitmap.id.value));
+    fc.out.panel_edit(bitmap_replace_command(at, bitmap, xform, alpha),
+                      "bitmap_props_" + std::to_string(bitmap.id.value));
   }
 }
 
-void selection_part(const feature::FeatureContext& fc, const core::Layer& layer, const doc::EditPlace& at, const core::ElementList& targets) {
+void selection_part(const feature::FeatureContext& fc, const core::Layer& layer,
+                    const doc::EditPlace& at, const core::ElementList& targets) {
   ui::Context& ctx = fc.ui;
   label(ctx, selection_header(targets, layer.name), LabelTone::Strong);
   const core::Element& first = *targets.front();
@@ -176,19 +187,21 @@ void layer_part(const feature::FeatureContext& fc, const core::Layer& layer) {
   key_label_row(fc, s.edit_context, layer.id, key->frame, *key->key);
   const bool camera = layer.kind == core::LayerKind::Camera;
   if (camera) camera_section(fc, layer.id, key->frame);
-  tween_section(fc, s.edit_context, layer.id, key->frame, *key->key, layer.has_key_after(key->frame), camera);
+  tween_section(fc, s.edit_context, layer.id, key->frame, *key->key,
+                layer.has_key_after(key->frame), camera);
 }
 
 void document_part(const feature::FeatureContext& fc) {
   ui::Context& ctx = fc.ui;
   label(ctx, document_line(*fc.document()));
-  if (button(ctx, "Document Settings\u2026").clicked) fc.out.run_action(actions::MenuCommand(actions::ActionId::DocumentSettings));
+  if (button(ctx, "Document Settings\u2026").clicked)
+    fc.out.run_action(actions::MenuCommand(actions::ActionId::DocumentSettings));
 }
 
 }  // namespace
 
-void key_label_row(const feature::FeatureContext& fc, core::TimelineRef tl, core::LayerId layer, std::uint32_t key_frame,
-                   const core::Keyframe& key) {
+void key_label_row(const feature::FeatureContext& fc, core::TimelineRef tl, core::LayerId layer,
+                   std::uint32_t key_frame, const core::Keyframe& key) {
   row_caption(fc.ui, "Label");
   const ui::Id label_id = ui::make_id("key_label").with(layer.value).with(key_frame);
   if (auto typed = commit_text_field(fc.ui, label_id, "Label", key.label, name_field_width)) {

@@ -16,16 +16,19 @@ namespace kinu::app::panels {
 void properties_panel(const feature::FeatureContext& fc);
 
 // The sections, each over the edit place it is given.
-void stroke_fill_section(const feature::FeatureContext& fc, const doc::EditPlace& at, const core::ElementList& targets,
-                         const core::VectorPath& shape);
-void blend_section(const feature::FeatureContext& fc, const doc::EditPlace& at, const core::ElementList& targets);
-void camera_section(const feature::FeatureContext& fc, core::LayerId layer, std::uint32_t key_frame);
-void tween_section(const feature::FeatureContext& fc, core::TimelineRef tl, core::LayerId layer, std::uint32_t key_frame,
-                   const core::Keyframe& key, bool has_end, bool camera_layer);
+void stroke_fill_section(const feature::FeatureContext& fc, const doc::EditPlace& at,
+                         const core::ElementList& targets, const core::VectorPath& shape);
+void blend_section(const feature::FeatureContext& fc, const doc::EditPlace& at,
+                   const core::ElementList& targets);
+void camera_section(const feature::FeatureContext& fc, core::LayerId layer,
+                    std::uint32_t key_frame);
+void tween_section(const feature::FeatureContext& fc, core::TimelineRef tl, core::LayerId layer,
+                   std::uint32_t key_frame, const core::Keyframe& key, bool has_end,
+                   bool camera_layer);
 void audio_layer_section(const feature::FeatureContext& fc, const core::Layer& layer);
 void tool_options_section(const feature::FeatureContext& fc);
 // The keyframe's label field.
-void key_label_row(const feature::FeatureContext& fc, core::TimelineRef tl, core::LayerId layer, std::uint32_t key_frame,
-                   const core::Keyframe& key);
+void key_label_row(const feature::FeatureContext& fc, core::TimelineRef tl, core::LayerId layer,
+                   std::uint32_t key_frame, const core::Keyframe& key);
 
 }  // namespace kinu::app::panels

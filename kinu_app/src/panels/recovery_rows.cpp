@@ -12,11 +12,13 @@
 namespace kinu::app::panels {
 namespace {
 
-constexpr std::string_view keep_hint = "Save the document to keep it (the recovery copy stays until you save or close).";
+constexpr std::string_view keep_hint =
+    "Save the document to keep it (the recovery copy stays until you save or close).";
 
 }  // namespace
 
-std::uint64_t recovery_age_minutes(std::chrono::system_clock::time_point now, std::uint64_t saved_unix) {
+std::uint64_t recovery_age_minutes(std::chrono::system_clock::time_point now,
+                                   std::uint64_t saved_unix) {
   using namespace std::chrono;
   const auto now_secs = duration_cast<seconds>(now.time_since_epoch()).count();
   // Compared as seconds before any conversion: a stored time beyond what the clock can hold
@@ -25,13 +27,14 @@ std::uint64_t recovery_age_minutes(std::chrono::system_clock::time_point now, st
   return (static_cast<std::uint64_t>(now_secs) - saved_unix) / 60;
 }
 
-std::string recovery_age_line(const io::RecoveryEntry& entry, std::chrono::system_clock::time_point now) {
-  return entry.meta.doc_name + " \u2014 autosaved " + std::to_string(recovery_age_minutes(now, entry.meta.saved_unix)) +
-         " min ago";
+std::string recovery_age_line(const io::RecoveryEntry& entry,
+                              std::chrono::system_clock::time_point now) {
+  return entry.meta.doc_name + " \u2014 autosaved " +
+         std::to_string(recovery_age_minutes(now, entry.meta.saved_unix)) + " min ago";
 }
 
-void recovery_row(const feature::FeatureContext& fc, const io::RecoveryEntry& entry, std::size_t index,
-                  std::optional<std::size_t>& handled) {
+void recovery_row(const feature::FeatureContext& fc, const io::RecoveryEntry& entry,
+                  std::size_t index, std::optional<std::size_t>& handled) {
   ui::Context& ctx = fc.ui;
   widgets::IdScope scope(ui::make_id("recovery_row", entry.meta.session));
   label(ctx, recovery_age_line(entry, std::chrono::system_clock::now()));
@@ -39,13 +42,16 @@ void recovery_row(const feature::FeatureContext& fc, const io::RecoveryEntry& en
   if (button(ctx, "Recover").clicked) {
     auto opened = io::open_project(entry.project_path);
     if (!opened) {
-      fc.out.notice(notices::NoticeLevel::Error, "Recovery failed: " + io::io_error_text(opened.error()));
+      fc.out.notice(notices::NoticeLevel::Error,
+                    "Recovery failed: " + io::io_error_text(opened.error()));
     } else {
       feature::effect::AddRecovered added;
       added.document = std::move(opened->document);
-      if (entry.meta.original_path) added.file_path = std::filesystem::path(*entry.meta.original_path);
+      if (entry.meta.original_path)
+        added.file_path = std::filesystem::path(*entry.meta.original_path);
       added.session_id = entry.meta.session;
-      if (auto summary = actions::message_with_warnings("Recovered '" + entry.meta.doc_name + "'", opened->warnings)) {
+      if (auto summary = actions::message_with_warnings("Recovered '" + entry.meta.doc_name + "'",
+                                                        opened->warnings)) {
         added.level = notices::NoticeLevel::Warn;
         added.notice = *summary + " " + std::string(keep_hint);
       } else {

@@ -14,13 +14,15 @@
 namespace kinu::app::panels {
 
 // Whole minutes from `saved_unix` to `now`; 0 for a time in the future.
-std::uint64_t recovery_age_minutes(std::chrono::system_clock::time_point now, std::uint64_t saved_unix);
+std::uint64_t recovery_age_minutes(std::chrono::system_clock::time_point now,
+                                   std::uint64_t saved_unix);
 // "{name} — autosaved {n} min ago".
-std::string recovery_age_line(const io::RecoveryEntry& entry, std::chrono::system_clock::time_point now);
+std::string recovery_age_line(const io::RecoveryEntry& entry,
+                              std::chrono::system_clock::time_point now);
 
 // The entry's lines and buttons; `handled` receives `index` once the copy was recovered or
 // discarded, and the list drops it.
-void recovery_row(const feature::FeatureContext& fc, const io::RecoveryEntry& entry, std::size_t index,
-                  std::optional<std::size_t>& handled);
+void recovery_row(const feature::FeatureContext& fc, const io::RecoveryEntry& entry,
+                  std::size_t index, std::optional<std::size_t>& handled);
 
 }  // namespace kinu::app::panels

@@ -29,7 +29,9 @@ constexpr float text_row_height = 18.0f;
 constexpr float button_padding_x = 6.0f;
 constexpr float text_field_height = 20.0f;
 
-const ui::FontId& body_font(ui::Context& ctx) { return ctx.style().text_style(ui::TextStyle::Body); }
+const ui::FontId& body_font(ui::Context& ctx) {
+  return ctx.style().text_style(ui::TextStyle::Body);
+}
 
 ui::Color tone_colour(ui::Context& ctx, LabelTone tone) {
   const ui::Visuals& v = ctx.style().visuals;
@@ -52,7 +54,9 @@ constexpr Pictograph pictographs[] = {
 };
 
 // An icon in place of a pictograph takes a square of the line's height.
-float icon_side(ui::Context& ctx) { return ui::Painter::current(ctx).text_size("M", body_font(ctx)).y; }
+float icon_side(ui::Context& ctx) {
+  return ui::Painter::current(ctx).text_size("M", body_font(ctx)).y;
+}
 
 ui::Vec2 pieces_size(ui::Context& ctx, const std::vector<TextPiece>& pieces) {
   const ui::Painter measure = ui::Painter::current(ctx);
@@ -70,16 +74,19 @@ ui::Vec2 pieces_size(ui::Context& ctx, const std::vector<TextPiece>& pieces) {
 }
 
 // Paints the pieces from `left`, centred on `cy`.
-void paint_pieces(ui::Context& ctx, const ui::Painter& painter, const std::vector<TextPiece>& pieces, float left, float cy,
-                  ui::Color colour) {
+void paint_pieces(ui::Context& ctx, const ui::Painter& painter,
+                  const std::vector<TextPiece>& pieces, float left, float cy, ui::Color colour) {
   const float side = icon_side(ctx);
   float x = left;
   for (const TextPiece& piece : pieces) {
     if (piece.icon) {
-      icons::paint_small_icon(painter, ui::ScreenRect::from_min_size({x, cy - side / 2}, {side, side}), *piece.icon, colour);
+      icons::paint_small_icon(painter,
+                              ui::ScreenRect::from_min_size({x, cy - side / 2}, {side, side}),
+                              *piece.icon, colour);
       x += side;
     } else {
-      x = painter.text({x, cy}, ui::Align2::left_center(), piece.text, body_font(ctx), colour).max.x;
+      x = painter.text({x, cy}, ui::Align2::left_center(), piece.text, body_font(ctx), colour)
+              .max.x;
     }
   }
 }
@@ -87,7 +94,8 @@ void paint_pieces(ui::Context& ctx, const ui::Painter& painter, const std::vecto
 ui::Response text_row(ui::Context& ctx, std::string_view text, ui::Color colour) {
   const std::vector<TextPiece> pieces = text_pieces(text);
   const ui::Vec2 size = pieces_size(ctx, pieces);
-  const ui::Response r = ui::allocate_exact_size(ctx, {size.x, std::max(size.y, text_row_height)}, ui::Sense::hover());
+  const ui::Response r =
+      ui::allocate_exact_size(ctx, {size.x, std::max(size.y, text_row_height)}, ui::Sense::hover());
   paint_pieces(ctx, ui::Painter::current(ctx), pieces, r.rect.min.x, r.rect.center().y, colour);
   widgets::widget_info_text_label(ctx, r, text);
   return r;
@@ -117,9 +125,13 @@ std::vector<TextPiece> text_pieces(std::string_view text) {
   return pieces;
 }
 
-ui::Response label(ui::Context& ctx, std::string_view text, LabelTone tone) { return text_row(ctx, text, tone_colour(ctx, tone)); }
+ui::Response label(ui::Context& ctx, std::string_view text, LabelTone tone) {
+  return text_row(ctx, text, tone_colour(ctx, tone));
+}
 
-ui::Response coloured_label(ui::Context& ctx, std::string_view text, ui::Color colour) { return text_row(ctx, text, colour); }
+ui::Response coloured_label(ui::Context& ctx, std::string_view text, ui::Color colour) {
+  return text_row(ctx, text, colour);
+}
 
 void wrapped_label(ui::Context& ctx, std::string_view text) {
   classic::classic_wrapped_label(ctx, text, tone_colour(ctx, LabelTone::Plain));
@@ -129,7 +141,8 @@ namespace {
 
 ui::Vec2 button_size(ui::Context& ctx, std::string_view text) {
   const ui::Style& style = ctx.style();
-  const ui::Vec2 size = ui::Painter::current(ctx).text_size(text, style.text_style(ui::TextStyle::Button));
+  const ui::Vec2 size =
+      ui::Painter::current(ctx).text_size(text, style.text_style(ui::TextStyle::Button));
   return {std::max(size.x + 2 * button_padding_x, style.spacing.interact_size.x * 0.5f),
           std::max(size.y, style.spacing.interact_size.y)};
 }
@@ -147,8 +160,8 @@ ui::Response button(ui::Context& ctx, std::string_view text, bool enabled) {
   const ui::WidgetVisuals& look = r.pointer_down_on ? w.active : r.hovered ? w.hovered : w.inactive;
   const ui::Painter painter = ui::Painter::current(ctx);
   painter.rect(r.rect, ui::Rounding::from_points(look.rounding), look.weak_bg_fill, look.bg_stroke);
-  painter.text(r.rect.center(), ui::Align2::center_center(), text, style.text_style(ui::TextStyle::Button),
-               look.fg_stroke.color);
+  painter.text(r.rect.center(), ui::Align2::center_center(), text,
+               style.text_style(ui::TextStyle::Button), look.fg_stroke.color);
   widgets::widget_info_menu_item(ctx, r, text, enabled && ui::scope_enabled());
   return r;
 }
@@ -156,33 +169,41 @@ ui::Response button(ui::Context& ctx, std::string_view text, bool enabled) {
 ui::Response selectable(ui::Context& ctx, ui::Id id, std::string_view text, bool selected) {
   const ui::Style& style = ctx.style();
   const float height = std::max(text_row_height, style.spacing.interact_size.y);
-  const ui::Response r =
-      ui::allocate_exact_size(ctx, {std::max(1.0f, widgets::available_size().x), height}, ui::Sense::clicks(), id);
+  const ui::Response r = ui::allocate_exact_size(
+      ctx, {std::max(1.0f, widgets::available_size().x), height}, ui::Sense::clicks(), id);
   const ui::Painter painter = ui::Painter::current(ctx);
   const ui::Color colour = widgets::paint_selectable_backdrop(ctx, r, selected);
-  paint_pieces(ctx, painter.with_clip_rect(r.rect), text_pieces(text), r.rect.min.x + 2, r.rect.center().y, colour);
+  paint_pieces(ctx, painter.with_clip_rect(r.rect), text_pieces(text), r.rect.min.x + 2,
+               r.rect.center().y, colour);
   widgets::widget_info_with_role(ctx, r, ui::Role::Button, text, selected);
   return r;
 }
 
-ui::Response checkbox(ui::Context& ctx, bool& value, std::string_view text) { return widgets::classic_checkbox(ctx, value, text); }
+ui::Response checkbox(ui::Context& ctx, bool& value, std::string_view text) {
+  return widgets::classic_checkbox(ctx, value, text);
+}
 
 std::optional<std::size_t> choice_box(ui::Context& ctx, ui::Id id, std::string_view name,
-                                      std::span<const std::string_view> options, std::size_t current, float width,
-                                      const ChoiceHover& hover) {
-  const auto named = [name](ui::Context& c, const ui::Response& r) { widgets::set_accessible_label(c, r, name); };
+                                      std::span<const std::string_view> options,
+                                      std::size_t current, float width, const ChoiceHover& hover) {
+  const auto named = [name](ui::Context& c, const ui::Response& r) {
+    widgets::set_accessible_label(c, r, name);
+  };
   return choice_box(ctx, id, named, options, current, width, hover);
 }
 
-std::optional<std::size_t> choice_box(ui::Context& ctx, ui::Id id, const ChoiceDescription& describe,
-                                      std::span<const std::string_view> options, std::size_t current, float width,
-                                      const ChoiceHover& hover) {
+std::optional<std::size_t> choice_box(ui::Context& ctx, ui::Id id,
+                                      const ChoiceDescription& describe,
+                                      std::span<const std::string_view> options,
+                                      std::size_t current, float width, const ChoiceHover& hover) {
   std::optional<std::size_t> chosen;
-  const std::string shown = current < options.size() ? std::string(options[current]) : std::string();
+  const std::string shown =
+      current < options.size() ? std::string(options[current]) : std::string();
   if (hover.disabled_reason) {
     // Its list, should it still be open, closes inside the same disabled scope.
     widgets::DisabledScope disabled(true);
-    const widgets::ComboResponse combo = widgets::begin_combo(ctx, id, shown, width, classic::classic_combo_box(ctx, {}));
+    const widgets::ComboResponse combo =
+        widgets::begin_combo(ctx, id, shown, width, classic::classic_combo_box(ctx, {}));
     describe(ctx, combo.button);
     widgets::disabled_hover_text(ctx, combo.button, *hover.disabled_reason);
     if (combo.open) {
@@ -191,7 +212,8 @@ std::optional<std::size_t> choice_box(ui::Context& ctx, ui::Id id, const ChoiceD
     }
     return chosen;
   }
-  const widgets::ComboResponse combo = widgets::begin_combo(ctx, id, shown, width, classic::classic_combo_box(ctx, {}));
+  const widgets::ComboResponse combo =
+      widgets::begin_combo(ctx, id, shown, width, classic::classic_combo_box(ctx, {}));
   describe(ctx, combo.button);
   if (!hover.hover.empty()) widgets::hover_text(ctx, combo.button, hover.hover);
   if (!combo.open) return chosen;
@@ -207,8 +229,9 @@ std::optional<std::size_t> choice_box(ui::Context& ctx, ui::Id id, const ChoiceD
   return chosen;
 }
 
-ui::Response number_field(ui::Context& ctx, std::string_view name, double& value, double speed, double min, double max,
-                          std::string_view suffix, float width, bool whole) {
+ui::Response number_field(ui::Context& ctx, std::string_view name, double& value, double speed,
+                          double min, double max, std::string_view suffix, float width,
+                          bool whole) {
   ui::DragValue field = widgets::drag_value_suffixed(value, speed, suffix);
   field.range(min, max);
   if (whole) field.max_decimals = 0;
@@ -217,8 +240,8 @@ ui::Response number_field(ui::Context& ctx, std::string_view name, double& value
   return r;
 }
 
-std::optional<std::string> commit_text_field(ui::Context& ctx, ui::Id id, std::string_view name, std::string_view stored,
-                                             float width) {
+std::optional<std::string> commit_text_field(ui::Context& ctx, ui::Id id, std::string_view name,
+                                             std::string_view stored, float width) {
   const ui::Id buffer_id = id.with("typed");
   const std::optional<std::string> typed = ctx.memory().get<std::string>(buffer_id);
   std::string text = typed ? *typed : std::string(stored);
@@ -238,7 +261,9 @@ void separator(ui::Context& ctx) { classic::classic_separator(ctx); }
 bool colour_edit_button(ui::Context& ctx, ui::Id id, core::Rgba8& colour) {
   if (widgets::is_classic_chrome_on(ctx)) {
     const ui::Vec2 size = ctx.style().spacing.interact_size;
-    return classic::colour_swatch_button(ctx, colour, size.x, size.y, colour_ui::classic_colour_popup(colour_ui::place::BelowButton{}));
+    return classic::colour_swatch_button(
+        ctx, colour, size.x, size.y,
+        colour_ui::classic_colour_popup(colour_ui::place::BelowButton{}));
   }
   return widgets::toolkit_colour_button(ctx, id, colour).changed;
 }

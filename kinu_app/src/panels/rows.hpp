@@ -40,21 +40,25 @@ struct ChoiceHover {
   std::optional<std::string_view> disabled_reason;  // the box cannot be used, for this reason
 };
 std::optional<std::size_t> choice_box(ui::Context& ctx, ui::Id id, std::string_view name,
-                                      std::span<const std::string_view> options, std::size_t current, float width,
+                                      std::span<const std::string_view> options,
+                                      std::size_t current, float width,
                                       const ChoiceHover& hover = {});
 // The same box described in the accessibility tree by `describe` (its role and name) instead of
 // being named `name`.
 using ChoiceDescription = std::function<void(ui::Context&, const ui::Response&)>;
-std::optional<std::size_t> choice_box(ui::Context& ctx, ui::Id id, const ChoiceDescription& describe,
-                                      std::span<const std::string_view> options, std::size_t current, float width,
+std::optional<std::size_t> choice_box(ui::Context& ctx, ui::Id id,
+                                      const ChoiceDescription& describe,
+                                      std::span<const std::string_view> options,
+                                      std::size_t current, float width,
                                       const ChoiceHover& hover = {});
 // A drag field over `value` named `name`, `width` points wide, clamped to [min, max].
-ui::Response number_field(ui::Context& ctx, std::string_view name, double& value, double speed, double min, double max,
-                          std::string_view suffix, float width, bool whole = false);
+ui::Response number_field(ui::Context& ctx, std::string_view name, double& value, double speed,
+                          double min, double max, std::string_view suffix, float width,
+                          bool whole = false);
 // A one-line text field showing `stored` while it is not typed in; the typed text once, in the
 // frame typing ends, when it differs from `stored`.
-std::optional<std::string> commit_text_field(ui::Context& ctx, ui::Id id, std::string_view name, std::string_view stored,
-                                             float width);
+std::optional<std::string> commit_text_field(ui::Context& ctx, ui::Id id, std::string_view name,
+                                             std::string_view stored, float width);
 void separator(ui::Context& ctx);
 // A colour button editing `colour` in place (the toolkit's picker); whether it changed it.
 bool colour_edit_button(ui::Context& ctx, ui::Id id, core::Rgba8& colour);
@@ -63,7 +67,7 @@ bool colour_edit_button(ui::Context& ctx, ui::Id id, core::Rgba8& colour);
 // beyond the fonts' 16-bit ranges): the rows draw the project's own icon in its place, and the
 // accessible name keeps the whole text.
 struct TextPiece {
-  std::string_view text;                  // empty for an icon
+  std::string_view text;  // empty for an icon
   std::optional<icons::SmallIcon> icon;
   bool operator==(const TextPiece&) const = default;
 };

@@ -54,21 +54,26 @@ core::RotateMode rotate_of(std::size_t index, std::uint32_t turns) {
 }
 
 // The Classic face: the Fill and Stroke colour rows, Stroke size, the caps and joins and Miter.
-void classic_stroke_fill_rows(ui::Context& ctx, StrokeFillValues& v, bool& stroke_changed, bool& fill_changed) {
+void classic_stroke_fill_rows(ui::Context& ctx, StrokeFillValues& v, bool& stroke_changed,
+                              bool& fill_changed) {
   // Each row's swatch opens the colour popup, whose "No color" switch turns the paint off.
   if (v.fill_applies) {
-    fill_changed |= classic::classic_color_row(ctx, "Fill", v.fill_colour, classic::NoColourSwitch{&v.has_fill, "Fill"},
-                                               colour_ui::classic_colour_popup(colour_ui::place::BelowButton{}, "Fill"));
+    fill_changed |= classic::classic_color_row(
+        ctx, "Fill", v.fill_colour, classic::NoColourSwitch{&v.has_fill, "Fill"},
+        colour_ui::classic_colour_popup(colour_ui::place::BelowButton{}, "Fill"));
   }
-  stroke_changed |= classic::classic_color_row(ctx, "Stroke", v.stroke_colour, classic::NoColourSwitch{&v.has_stroke, "Stroke"},
-                                               colour_ui::classic_colour_popup(colour_ui::place::BelowButton{}, "Stroke"));
-  stroke_changed |= classic::classic_slider_row(ctx, "Stroke size", v.stroke.width, 0, 500, "px", true).changed;
+  stroke_changed |= classic::classic_color_row(
+      ctx, "Stroke", v.stroke_colour, classic::NoColourSwitch{&v.has_stroke, "Stroke"},
+      colour_ui::classic_colour_popup(colour_ui::place::BelowButton{}, "Stroke"));
+  stroke_changed |=
+      classic::classic_slider_row(ctx, "Stroke size", v.stroke.width, 0, 500, "px", true).changed;
   const std::optional<std::string_view> reason = stroke_style_reason(v.has_stroke, v.stroke);
   classic::CapsAndJoins caps{v.stroke.cap, v.stroke.join, reason};
   classic::classic_segmented_control(ctx, caps);
   stroke_changed |= caps.changed;
   // The Miter field follows the join just chosen in this frame.
-  stroke_changed |= classic_miter_field(ctx, v.stroke.miter_limit, miter_reason(v.has_stroke, v.stroke)).changed;
+  stroke_changed |=
+      classic_miter_field(ctx, v.stroke.miter_limit, miter_reason(v.has_stroke, v.stroke)).changed;
 }
 
 constexpr float path_label_column = 58.0f;
@@ -78,8 +83,8 @@ constexpr std::string_view pick_path_text = "Pick a path on stage\u2026";
 // The keyframe's motion path: its orientation and removal, or the pick of a line or shape on
 // the stage that the canvas finishes. Its edits are one step each, whatever else the tween
 // section sends in the same frame.
-void motion_path_row(const feature::FeatureContext& fc, core::TimelineRef tl, core::LayerId layer, std::uint32_t key_frame,
-                     const core::Keyframe& key) {
+void motion_path_row(const feature::FeatureContext& fc, core::TimelineRef tl, core::LayerId layer,
+                     std::uint32_t key_frame, const core::Keyframe& key) {
   ui::Context& ctx = fc.ui;
   const bool classic_face = widgets::is_classic_chrome_on(ctx);
   const ui::Vec2 start = widgets::cursor_screen_pos();
@@ -90,25 +95,31 @@ void motion_path_row(const feature::FeatureContext& fc, core::TimelineRef tl, co
   if (key.motion) {
     bool orient = key.motion->orient;
     if (checkbox(ctx, orient, "Orient to path").changed) {
-      fc.out.apply(core::Command::TweenSetMotionPath{tl, layer, key_frame, core::MotionPath{key.motion->contour, orient}});
+      fc.out.apply(core::Command::TweenSetMotionPath{
+          tl, layer, key_frame, core::MotionPath{key.motion->contour, orient}});
     }
     widgets::same_line();
     const ui::Response remove = button(ctx, "Remove");
     widgets::hover_text(ctx, remove, "Move in a straight line again");
-    if (remove.clicked) fc.out.apply(core::Command::TweenSetMotionPath{tl, layer, key_frame, std::nullopt});
+    if (remove.clicked)
+      fc.out.apply(core::Command::TweenSetMotionPath{tl, layer, key_frame, std::nullopt});
   } else {
     const tools::MotionPathPick here{tl, layer, key_frame};
-    const std::optional<tools::MotionPathPick> running = fc.tools != nullptr ? fc.tools->motion_path_pick : std::nullopt;
-    const bool picking = running && running->tl == here.tl && running->layer == here.layer && running->frame == here.frame;
+    const std::optional<tools::MotionPathPick> running =
+        fc.tools != nullptr ? fc.tools->motion_path_pick : std::nullopt;
+    const bool picking = running && running->tl == here.tl && running->layer == here.layer &&
+                         running->frame == here.frame;
     const ui::Response pick = classic::classic_option_entry(ctx, picking, pick_path_text);
-    widgets::hover_text(ctx, pick,
-                        "Then click a line or shape on another layer; draw it on a guide layer to keep it visible while "
-                        "editing. Esc cancels.");
+    widgets::hover_text(
+        ctx, pick,
+        "Then click a line or shape on another layer; draw it on a guide layer to keep it visible while "
+        "editing. Esc cancels.");
     if (pick.clicked && picking) {
       fc.out.set_motion_path_pick(std::nullopt);
     } else if (pick.clicked) {
       fc.out.set_motion_path_pick(here);
-      fc.out.notice(notices::NoticeLevel::Info, "Click the line or shape the tween should follow (Esc cancels).");
+      fc.out.notice(notices::NoticeLevel::Info,
+                    "Click the line or shape the tween should follow (Esc cancels).");
     }
   }
   const ui::ScreenRect content = widgets::end_group();
@@ -119,8 +130,8 @@ void motion_path_row(const feature::FeatureContext& fc, core::TimelineRef tl, co
 
 }  // namespace
 
-void stroke_fill_section(const feature::FeatureContext& fc, const doc::EditPlace& at, const core::ElementList& targets,
-                         const core::VectorPath& shape) {
+void stroke_fill_section(const feature::FeatureContext& fc, const doc::EditPlace& at,
+                         const core::ElementList& targets, const core::VectorPath& shape) {
   ui::Context& ctx = fc.ui;
   widgets::IdScope scope(ui::make_id("stroke_fill"));
   const prefs::Prefs defaults;
@@ -136,7 +147,8 @@ void stroke_fill_section(const feature::FeatureContext& fc, const doc::EditPlace
     widgets::same_line();
     stroke_changed |= colour_edit_button(ctx, ui::make_id("stroke_colour"), v.stroke_colour);
     widgets::same_line();
-    stroke_changed |= number_field(ctx, "Stroke width", v.stroke.width, 0.1, 0, 500, " px", field_width).changed;
+    stroke_changed |=
+        number_field(ctx, "Stroke width", v.stroke.width, 0.1, 0, 500, " px", field_width).changed;
     if (v.fill_applies) {
       fill_changed = checkbox(ctx, v.has_fill, "Fill").changed;
       widgets::same_line();
@@ -148,7 +160,8 @@ void stroke_fill_section(const feature::FeatureContext& fc, const doc::EditPlace
   if (fill_changed) fc.out.panel_edit(set_fill_command(at, v), fill_merge_key(targets));
 }
 
-void camera_section(const feature::FeatureContext& fc, core::LayerId layer, std::uint32_t key_frame) {
+void camera_section(const feature::FeatureContext& fc, core::LayerId layer,
+                    std::uint32_t key_frame) {
   ui::Context& ctx = fc.ui;
   widgets::IdScope scope(ui::make_id("camera").with(layer.value));
   const doc::DocSession& s = *fc.session;
@@ -162,17 +175,20 @@ void camera_section(const feature::FeatureContext& fc, core::LayerId layer, std:
   core::CameraState state = *read;
   double zoom_percent = state.zoom * 100.0;
   bool changed = false;
-  const auto row = [&](std::string_view name, double& value, std::string_view suffix, double speed) {
+  const auto row = [&](std::string_view name, double& value, std::string_view suffix,
+                       double speed) {
     label(ctx, name);
     widgets::same_line();
-    const bool edited = number_field(ctx, name, value, speed, -1e9, 1e9, suffix, field_width).changed;
+    const bool edited =
+        number_field(ctx, name, value, speed, -1e9, 1e9, suffix, field_width).changed;
     changed |= edited;
     return edited;
   };
   row("Center X", state.x, " px", 1.0);
   row("Center Y", state.y, " px", 1.0);
   // Taken back only when edited, so that the percent round trip never moves the zoom.
-  if (row("Zoom", zoom_percent, " %", 1.0)) state.zoom = std::clamp(zoom_percent / 100.0, zoom_min, zoom_max);
+  if (row("Zoom", zoom_percent, " %", 1.0))
+    state.zoom = std::clamp(zoom_percent / 100.0, zoom_min, zoom_max);
   row("Rotation", state.rot, "\u00b0", 0.5);
   const ui::Response reset = button(ctx, "Reset");
   widgets::hover_text(ctx, reset, "Stage center, 100%, no rotation");
@@ -184,24 +200,30 @@ void camera_section(const feature::FeatureContext& fc, core::LayerId layer, std:
   bool preview = fc.camera_preview;
   const ui::Response toggle = checkbox(ctx, preview, "Preview");
   widgets::hover_text(ctx, toggle, "View \u203a Camera Preview");
-  if (toggle.changed) fc.out.run_action(actions::MenuCommand(actions::ActionId::ToggleCameraPreview));
-  if (key_frame != s.current_frame) label(ctx, "Changing a value adds a camera keyframe at this frame.", LabelTone::Weak);
-  const bool finite = std::isfinite(state.x) && std::isfinite(state.y) && std::isfinite(state.rot) && std::isfinite(state.zoom);
+  if (toggle.changed)
+    fc.out.run_action(actions::MenuCommand(actions::ActionId::ToggleCameraPreview));
+  if (key_frame != s.current_frame)
+    label(ctx, "Changing a value adds a camera keyframe at this frame.", LabelTone::Weak);
+  const bool finite = std::isfinite(state.x) && std::isfinite(state.y) &&
+                      std::isfinite(state.rot) && std::isfinite(state.zoom);
   if (changed && finite && state != *read) {
     core::Command set = core::Command::CameraSet{layer, s.current_frame, state};
-    const std::string key = "camera_" + std::to_string(layer.value) + "_" + std::to_string(s.current_frame);
+    const std::string key =
+        "camera_" + std::to_string(layer.value) + "_" + std::to_string(s.current_frame);
     if (key_frame == s.current_frame) {
       fc.out.panel_edit(std::move(set), key);
     } else {
-      core::Command insert = core::Command::InsertKeyframe{core::TimelineRef::root(), {layer}, s.current_frame, false};
+      core::Command insert =
+          core::Command::InsertKeyframe{core::TimelineRef::root(), {layer}, s.current_frame, false};
       fc.out.panel_edit(core::Command::Batch{"Camera", {std::move(insert), std::move(set)}}, key);
     }
   }
   separator(ctx);
 }
 
-void tween_section(const feature::FeatureContext& fc, core::TimelineRef tl, core::LayerId layer, std::uint32_t key_frame,
-                   const core::Keyframe& key, bool has_end, bool camera_layer) {
+void tween_section(const feature::FeatureContext& fc, core::TimelineRef tl, core::LayerId layer,
+                   std::uint32_t key_frame, const core::Keyframe& key, bool has_end,
+                   bool camera_layer) {
   ui::Context& ctx = fc.ui;
   widgets::IdScope scope(ui::make_id("tween").with(layer.value).with(key_frame));
   TweenValues v = tween_values(key);
@@ -220,14 +242,18 @@ void tween_section(const feature::FeatureContext& fc, core::TimelineRef tl, core
     if (!has_end) coloured_label(ctx, "This tween has no end keyframe yet.", warn_amber);
     const std::vector<core::Ease> eases = ease_choices();
     std::vector<std::string> names;
-    for (const core::Ease& e : eases) names.push_back(e.type.index() == 1 ? "Classic" : core::display_name(e));
+    for (const core::Ease& e : eases)
+      names.push_back(e.type.index() == 1 ? "Classic" : core::display_name(e));
     const std::size_t current = ease_index(v.ease, eases);
     if (current == eases.size()) names.push_back(core::display_name(v.ease));
     const std::vector<std::string_view> views(names.begin(), names.end());
     label(ctx, "Ease");
     widgets::same_line();
-    const auto ease_chooser = [](ui::Context& c, const ui::Response& r) { widgets::widget_info_ease_choice(c, r, "Ease"); };
-    if (const auto chosen = choice_box(ctx, ui::make_id("ease"), ease_chooser, views, current, combo_width)) {
+    const auto ease_chooser = [](ui::Context& c, const ui::Response& r) {
+      widgets::widget_info_ease_choice(c, r, "Ease");
+    };
+    if (const auto chosen =
+            choice_box(ctx, ui::make_id("ease"), ease_chooser, views, current, combo_width)) {
       if (*chosen < eases.size() && *chosen != current) {
         v.ease = eases[*chosen];
         v.changed = true;
@@ -240,7 +266,8 @@ void tween_section(const feature::FeatureContext& fc, core::TimelineRef tl, core
       const ui::Response slider = widgets::slider_body(ctx, amount, -100.0, 100.0, false);
       widgets::set_accessible_label(ctx, slider, "Ease amount");
       if (slider.changed) {
-        v.ease = core::Ease{core::Ease::Classic{static_cast<float>(std::clamp(amount, -100.0, 100.0) / 100.0)}};
+        v.ease = core::Ease{
+            core::Ease::Classic{static_cast<float>(std::clamp(amount, -100.0, 100.0) / 100.0)}};
         v.changed = true;
       }
     }
@@ -249,7 +276,8 @@ void tween_section(const feature::FeatureContext& fc, core::TimelineRef tl, core
       widgets::same_line();
       std::size_t mode = rotate_index(v.rotate);
       double turns = rotate_turns(v.rotate);
-      if (const auto chosen = choice_box(ctx, ui::make_id("rotate"), "Rotate", rotate_choice_names, mode, combo_width)) {
+      if (const auto chosen = choice_box(ctx, ui::make_id("rotate"), "Rotate", rotate_choice_names,
+                                         mode, combo_width)) {
         if (*chosen != mode) {
           mode = *chosen;
           v.changed = true;
@@ -257,13 +285,16 @@ void tween_section(const feature::FeatureContext& fc, core::TimelineRef tl, core
       }
       if (mode >= 2) {
         widgets::same_line();
-        v.changed |= number_field(ctx, "Turns", turns, 0.1, 0, max_turns, "", field_width, true).changed;
+        v.changed |=
+            number_field(ctx, "Turns", turns, 0.1, 0, max_turns, "", field_width, true).changed;
       }
       v.rotate = rotate_of(mode, static_cast<std::uint32_t>(std::clamp(turns, 0.0, max_turns)));
       if (!camera_layer && stored_classic) motion_path_row(fc, tl, layer, key_frame, key);
     }
   }
-  if (v.changed) fc.out.panel_edit(tween_set_command(tl, layer, key_frame, v), tween_merge_key(layer, key_frame), notices::NoticeLevel::Warn);
+  if (v.changed)
+    fc.out.panel_edit(tween_set_command(tl, layer, key_frame, v), tween_merge_key(layer, key_frame),
+                      notices::NoticeLevel::Warn);
 }
 
 void audio_layer_section(const feature::FeatureContext& fc, const core::Layer& layer) {
@@ -302,14 +333,18 @@ void audio_layer_section(const feature::FeatureContext& fc, const core::Layer& l
       changed |= checkbox(ctx, v.muted, "Mute clip").changed;
       label(ctx, "Fade in");
       widgets::same_line();
-      changed |= number_field(ctx, "Fade in", v.fade_in_secs, 0.01, 0, 60, " s", field_width).changed;
+      changed |=
+          number_field(ctx, "Fade in", v.fade_in_secs, 0.01, 0, 60, " s", field_width).changed;
       widgets::same_line();
       label(ctx, "out");
       widgets::same_line();
-      changed |= number_field(ctx, "Fade out", v.fade_out_secs, 0.01, 0, 60, " s", field_width).changed;
+      changed |=
+          number_field(ctx, "Fade out", v.fade_out_secs, 0.01, 0, 60, " s", field_width).changed;
       remove = button(ctx, "Remove clip").clicked;
     });
-    if (changed) fc.out.panel_edit(set_clip_command(layer.id, clip.id, v), "clip_" + std::to_string(clip.id.value));
+    if (changed)
+      fc.out.panel_edit(set_clip_command(layer.id, clip.id, v),
+                        "clip_" + std::to_string(clip.id.value));
     if (remove) fc.out.apply(core::Command::AudioRemoveClip{layer.id, clip.id});
   }
 }

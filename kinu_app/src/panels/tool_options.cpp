@@ -41,8 +41,9 @@ struct Options {
   // The Classic colour row with its popup, else the label and the toolkit's colour button.
   void colour(std::string_view name, core::Rgba8& value) {
     if (classic) {
-      changed |= classic::classic_color_row(ctx, name, value, std::nullopt,
-                                            colour_ui::classic_colour_popup(colour_ui::place::BelowButton{}));
+      changed |= classic::classic_color_row(
+          ctx, name, value, std::nullopt,
+          colour_ui::classic_colour_popup(colour_ui::place::BelowButton{}));
       return;
     }
     label(ctx, name);
@@ -61,9 +62,10 @@ void shape_tool(Options& o, tools::ToolKind tool) {
     // A shape with a fill (not the Line's stroke alone).
     if (tools::tool_row(tool).paint == tools::ToolPaint::Shape) {
       o.check(o.prefs.shape_use_fill, "Fill");
-      widgets::hover_text(o.ctx, o.check(o.prefs.object_drawing, "Object drawing"),
-                          "On: stroke and fill stay one object. Off: the fill and the outline are separate objects that "
-                          "can be selected and edited on their own.");
+      widgets::hover_text(
+          o.ctx, o.check(o.prefs.object_drawing, "Object drawing"),
+          "On: stroke and fill stay one object. Off: the fill and the outline are separate objects that "
+          "can be selected and edited on their own.");
     }
   }
   if (tool != tools::ToolKind::Polygon) return;
@@ -76,7 +78,8 @@ void shape_tool(Options& o, tools::ToolKind tool) {
 std::optional<gestures::PenCommitMode> pen_path_row(ui::Context& ctx, std::size_t points) {
   label(ctx, "Drawing a path: " + std::to_string(points) + (points == 1 ? " point." : " points."));
   std::optional<gestures::PenCommitMode> chosen;
-  if (widgets::hover_text(ctx, button(ctx, "Finish path"), "Add the path as drawn (Enter)").clicked) {
+  if (widgets::hover_text(ctx, button(ctx, "Finish path"), "Add the path as drawn (Enter)")
+          .clicked) {
     chosen = gestures::PenCommitMode::Open;
   }
   widgets::same_line();
@@ -95,14 +98,17 @@ std::optional<gestures::PenCommitMode> pen_path_row(ui::Context& ctx, std::size_
   return chosen;
 }
 
-std::optional<gestures::PenCommitMode> pen_tool(Options& o, const std::optional<tools::PenPathDraft>& path) {
+std::optional<gestures::PenCommitMode> pen_tool(Options& o,
+                                                const std::optional<tools::PenPathDraft>& path) {
   o.slider("Stroke width", o.prefs.shape_stroke_width, 0.1, 100.0, true);
   if (!o.classic) {
     o.check(o.prefs.shape_use_stroke, "Stroke");
     o.check(o.prefs.shape_use_fill, "Fill closed paths");
-    widgets::hover_text(o.ctx, o.check(o.prefs.object_drawing, "Object drawing"),
-                        "On: a closed path's stroke and fill stay one object. Off: fill and outline are separate objects.");
-    o.text("Shared with the shape tools. Open paths are never filled and always keep a stroke, so they stay visible.");
+    widgets::hover_text(
+        o.ctx, o.check(o.prefs.object_drawing, "Object drawing"),
+        "On: a closed path's stroke and fill stay one object. Off: fill and outline are separate objects.");
+    o.text(
+        "Shared with the shape tools. Open paths are never filled and always keep a stroke, so they stay visible.");
   }
   if (path) return pen_path_row(o.ctx, path->nodes.size());
   o.text(tool_description(tools::ToolKind::Pen));
@@ -121,12 +127,16 @@ void brush_tool(Options& o, bool paint_layer) {
     o.colour("Color", b.color);
     return;
   }
-  classic::tool_option_choice_row(o.ctx, "Draw as", std::string(classic::brush_mode_text(o.prefs.brush_as_fill)),
-                                  [&](ui::Context& c) { classic::brush_mode_choice_list(c, o.changed, o.prefs.brush_as_fill); });
+  classic::tool_option_choice_row(
+      o.ctx, "Draw as", std::string(classic::brush_mode_text(o.prefs.brush_as_fill)),
+      [&](ui::Context& c) {
+        classic::brush_mode_choice_list(c, o.changed, o.prefs.brush_as_fill);
+      });
   if (!o.classic && o.prefs.brush_as_fill) {
-    widgets::hover_text(o.ctx, o.check(o.prefs.object_drawing, "Object drawing"),
-                        "Off: a mark covers the lines and fills under it and joins the fills of its colour that it "
-                        "touches. On: each mark is its own object.");
+    widgets::hover_text(
+        o.ctx, o.check(o.prefs.object_drawing, "Object drawing"),
+        "Off: a mark covers the lines and fills under it and joins the fills of its colour that it "
+        "touches. On: each mark is its own object.");
   }
   core::BrushSettings& b = o.prefs.brush;
   o.slider("Size", b.size, 0.5, 200.0, true);
@@ -136,7 +146,8 @@ void brush_tool(Options& o, bool paint_layer) {
   o.slider("Pressure curve", b.pressure_gamma, 0.2f, 4.0f, false);
   o.slider("Taper start", b.taper_start, 0.0f, 0.5f, false);
   o.slider("Taper end", b.taper_end, 0.0f, 0.5f, false);
-  o.text(o.prefs.brush_as_fill ? "Color: the Fill color in the tool palette." : "Color: the Stroke color in the tool palette.");
+  o.text(o.prefs.brush_as_fill ? "Color: the Fill color in the tool palette."
+                               : "Color: the Stroke color in the tool palette.");
 }
 
 void eraser_tool(Options& o, bool paint_layer) {
@@ -146,28 +157,31 @@ void eraser_tool(Options& o, bool paint_layer) {
     o.text("Erases pixels on this paint layer.");
     return;
   }
-  classic::tool_option_choice_row(o.ctx, "Eraser mode", std::string(classic::eraser_mode_text(o.prefs.eraser_mode).name),
-                                  [&](ui::Context& c) { classic::eraser_mode_choice_list(c, o.changed, o.prefs.eraser_mode); });
+  classic::tool_option_choice_row(
+      o.ctx, "Eraser mode", std::string(classic::eraser_mode_text(o.prefs.eraser_mode).name),
+      [&](ui::Context& c) { classic::eraser_mode_choice_list(c, o.changed, o.prefs.eraser_mode); });
   o.text(classic::eraser_mode_text(o.prefs.eraser_mode).hover);
 }
 
 void bucket_tool(Options& o, bool paint_layer) {
   if (paint_layer) {
-    const ui::Response r =
-        classic::tool_option_slider_a(o.ctx, "Tolerance", o.prefs.bucket_tolerance, std::uint8_t{0}, std::uint8_t{255});
+    const ui::Response r = classic::tool_option_slider_a(
+        o.ctx, "Tolerance", o.prefs.bucket_tolerance, std::uint8_t{0}, std::uint8_t{255});
     widgets::hover_text(o.ctx, r, "How different a colour may be and still be filled");
     o.changed |= r.changed;
     o.text("Fills the connected area of similar colour on this paint layer with the Fill colour.");
     return;
   }
   if (!o.classic) {
-    classic::tool_option_choice_row(o.ctx, "Gap size", tools::gap_size_label(o.prefs.bucket_gap),
-                                    [&](ui::Context& c) { classic::gap_choice_list(c, o.changed, o.prefs.bucket_gap); });
+    classic::tool_option_choice_row(
+        o.ctx, "Gap size", tools::gap_size_label(o.prefs.bucket_gap),
+        [&](ui::Context& c) { classic::gap_choice_list(c, o.changed, o.prefs.bucket_gap); });
   }
   o.changed |= classic::fill_from_row(o.ctx, o.prefs.bucket_sample);
-  o.text("Click inside an area enclosed by lines; separate strokes are fine. The fill becomes its own shape under the "
-         "lines (select it on its own, recolour it by clicking again). An open outline is refused and its gaps are "
-         "circled in red.");
+  o.text(
+      "Click inside an area enclosed by lines; separate strokes are fine. The fill becomes its own shape under the "
+      "lines (select it on its own, recolour it by clicking again). An open outline is refused and its gaps are "
+      "circled in red.");
 }
 
 }  // namespace

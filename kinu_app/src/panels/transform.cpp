@@ -51,7 +51,8 @@ ui::ScreenRect square_at(ui::Vec2 centre, float side) {
 // The circular arrow of Reset: an open arc turning clockwise on screen, with two strokes from its
 // first point, one up and one to the right.
 void paint_reset_glyph(const ui::Painter& painter, ui::ScreenRect icon, ui::Color colour) {
-  const std::vector<ui::Vec2> arc = icons::reset_scale_arrow_points(icon.center(), 0.38f * icon.width(), 0, 16);
+  const std::vector<ui::Vec2> arc =
+      icons::reset_scale_arrow_points(icon.center(), 0.38f * icon.width(), 0, 16);
   const ui::Stroke stroke{glyph_stroke, colour};
   painter.line(arc, stroke);
   painter.line_segment(arc[0], arc[0] - ui::Vec2{0, 3.4f}, stroke);
@@ -62,8 +63,9 @@ void paint_reset_glyph(const ui::Painter& painter, ui::ScreenRect icon, ui::Colo
 // hover text; whether the user changed the value. The area ends where the field does: the rest of
 // the rectangle lies under the row's other controls (the height field's under Constrain), and an
 // area takes every press inside it.
-bool transform_value_field(ui::Context& ctx, ui::ScreenRect rect, ui::Id id, std::string_view name, double& value,
-                           std::string_view suffix, std::optional<std::string_view> refusal) {
+bool transform_value_field(ui::Context& ctx, ui::ScreenRect rect, ui::Id id, std::string_view name,
+                           double& value, std::string_view suffix,
+                           std::optional<std::string_view> refusal) {
   const ui::Vec2 after = widgets::cursor_screen_pos();
   widgets::set_cursor_screen_pos(rect.min);
   bool changed = false;
@@ -72,13 +74,16 @@ bool transform_value_field(ui::Context& ctx, ui::ScreenRect rect, ui::Id id, std
       const std::string text = "-" + std::string(suffix);
       const ui::FontId& font = ctx.style().text_style(ui::TextStyle::Body);
       const ui::Vec2 size = ui::Painter::current(ctx).text_size(text, font);
-      const ui::Response r = ui::allocate_exact_size(ctx, {size.x, rect.height()}, ui::Sense::hover(), id);
-      ui::Painter::current(ctx).text({r.rect.min.x, r.rect.center().y}, ui::Align2::left_center(), text, font,
+      const ui::Response r =
+          ui::allocate_exact_size(ctx, {size.x, rect.height()}, ui::Sense::hover(), id);
+      ui::Painter::current(ctx).text({r.rect.min.x, r.rect.center().y}, ui::Align2::left_center(),
+                                     text, font,
                                      widgets::by_theme(ctx.dark_theme(), 0x787878, 0x969696));
       widgets::widget_info_text_label(ctx, r, text);
       widgets::hover_text(ctx, r, *refusal);
     } else {
-      ui::DragValue field = widgets::drag_value_styled_suffix(value, 1.0, widgets::field_text_format(ctx, suffix));
+      ui::DragValue field =
+          widgets::drag_value_styled_suffix(value, 1.0, widgets::field_text_format(ctx, suffix));
       field.id = id;
       const ui::Response r = classic::classic_drag_value(ctx, std::move(field), true, field_width);
       widgets::set_accessible_label(ctx, r, name);
@@ -91,14 +96,15 @@ bool transform_value_field(ui::Context& ctx, ui::ScreenRect rect, ui::Id id, std
 }
 
 // The heading row, then the value row with its glyph and field.
-bool transform_field_row(ui::Context& ctx, float width, std::string_view heading, double& value, bool rotation,
-                         std::optional<std::string_view> refusal, ui::Color line) {
+bool transform_field_row(ui::Context& ctx, float width, std::string_view heading, double& value,
+                         bool rotation, std::optional<std::string_view> refusal, ui::Color line) {
   const ui::ScreenRect head = widgets::reserve_space({width, field_row_height});
   const ui::FontId& font = ctx.style().text_style(ui::TextStyle::Body);
-  const ui::Response label = ui::interact(ctx, ui::ScreenRect{{head.min.x + 28, head.min.y}, head.max},
-                                          ui::make_id("classic_transform_heading", heading), ui::Sense::hover());
-  ui::Painter::current(ctx).text({head.min.x + 28, head.center().y}, ui::Align2::left_center(), heading, font,
-                                 ctx.style().visuals.text_color());
+  const ui::Response label =
+      ui::interact(ctx, ui::ScreenRect{{head.min.x + 28, head.min.y}, head.max},
+                   ui::make_id("classic_transform_heading", heading), ui::Sense::hover());
+  ui::Painter::current(ctx).text({head.min.x + 28, head.center().y}, ui::Align2::left_center(),
+                                 heading, font, ctx.style().visuals.text_color());
   widgets::widget_info_text_label(ctx, label, heading);
   const ui::ScreenRect row = widgets::reserve_space({width, field_row_height});
   const float L2 = row.min.x;
@@ -109,23 +115,27 @@ bool transform_field_row(ui::Context& ctx, float width, std::string_view heading
     painter.line_segment({L2 + 28.5f, Y2 + 5.5f}, {L2 + 39.5f, Y2 + 5.5f}, stroke);
     painter.line_segment({L2 + 28.5f, Y2 + 5.5f}, {L2 + 39.5f, Y2 - 5.5f}, stroke);
   } else {
-    const std::array<ui::Vec2, 4> outline{ui::Vec2{L2 + 28.5f, Y2 + 5.5f}, ui::Vec2{L2 + 35.65f, Y2 + 5.5f},
-                                          ui::Vec2{L2 + 39.5f, Y2 - 5.5f}, ui::Vec2{L2 + 32.35f, Y2 - 5.5f}};
+    const std::array<ui::Vec2, 4> outline{
+        ui::Vec2{L2 + 28.5f, Y2 + 5.5f}, ui::Vec2{L2 + 35.65f, Y2 + 5.5f},
+        ui::Vec2{L2 + 39.5f, Y2 - 5.5f}, ui::Vec2{L2 + 32.35f, Y2 - 5.5f}};
     painter.closed_line(outline, stroke);
   }
   const ui::Id id = ui::make_id("classic_transform_field", heading);
-  return transform_value_field(ctx, ui::ScreenRect{{L2 + 42, row.min.y}, {L2 + 112, row.max.y}}, id, heading, value, "\u00b0",
-                               refusal);
+  return transform_value_field(ctx, ui::ScreenRect{{L2 + 42, row.min.y}, {L2 + 112, row.max.y}}, id,
+                               heading, value, "\u00b0", refusal);
 }
 
 }  // namespace
 
-std::expected<TransformTarget, std::string_view> transform_target(const core::ElementList& targets) {
+std::expected<TransformTarget, std::string_view> transform_target(
+    const core::ElementList& targets) {
   if (targets.empty()) return std::unexpected(transform_nothing_text);
   if (targets.size() > 1) return std::unexpected(transform_several_text);
   const core::SharedElement& e = targets.front();
-  if (const auto* inst = std::get_if<core::SymbolInstance>(&e->type)) return TransformTarget{e, inst->id, inst->xform, false};
-  if (const auto* bmp = std::get_if<core::BitmapElement>(&e->type)) return TransformTarget{e, bmp->id, bmp->xform, true};
+  if (const auto* inst = std::get_if<core::SymbolInstance>(&e->type))
+    return TransformTarget{e, inst->id, inst->xform, false};
+  if (const auto* bmp = std::get_if<core::BitmapElement>(&e->type))
+    return TransformTarget{e, bmp->id, bmp->xform, true};
   return std::unexpected(element_message(*e));
 }
 
@@ -139,11 +149,13 @@ void transform_scale_edit(core::Xform& xform, bool width, double percent, bool c
 
 std::optional<std::string_view> transform_reset_refusal(bool has_target, const core::Xform& xform) {
   if (!has_target) return transform_no_target_text;
-  if (std::abs(xform.sx - 1) < reset_tolerance && std::abs(xform.sy - 1) < reset_tolerance) return transform_scale_done_text;
+  if (std::abs(xform.sx - 1) < reset_tolerance && std::abs(xform.sy - 1) < reset_tolerance)
+    return transform_scale_done_text;
   return std::nullopt;
 }
 
-std::optional<TransformEdit> transform_edit(const doc::DocSession& session, const TransformTarget& target,
+std::optional<TransformEdit> transform_edit(const doc::DocSession& session,
+                                            const TransformTarget& target,
                                             const core::Xform& xform) {
   if (!session.active_layer_id) return std::nullopt;
   const std::string id = std::to_string(target.id.value);
@@ -158,8 +170,8 @@ std::optional<TransformEdit> transform_edit(const doc::DocSession& session, cons
   }
   core::Element element = *target.element;
   std::get<core::BitmapElement>(element.type).xform = xform;
-  core::Command::ElementReplace replace{session.edit_context, *session.active_layer_id, session.current_frame,
-                                        std::move(element)};
+  core::Command::ElementReplace replace{session.edit_context, *session.active_layer_id,
+                                        session.current_frame, std::move(element)};
   return TransformEdit{core::Command{std::move(replace)}, "classic_bitmap_" + id};
 }
 
@@ -201,9 +213,10 @@ void transform_panel(const feature::FeatureContext& fc) {
       painter.line_segment({cy, Yc + glyph_half}, {cy + s * 2.6f, Yc + 2.5f}, stroke);
     }
     for (int axis = 0; axis < 2; ++axis) {
-      const ui::Response mark = ui::interact(ctx, square_at({axis == 0 ? cx : cy, Yc}, 2 * glyph_half + 2),
-                                             ui::make_id("classic_transform_mark", static_cast<std::uint64_t>(axis)),
-                                             ui::Sense::hover());
+      const ui::Response mark =
+          ui::interact(ctx, square_at({axis == 0 ? cx : cy, Yc}, 2 * glyph_half + 2),
+                       ui::make_id("classic_transform_mark", static_cast<std::uint64_t>(axis)),
+                       ui::Sense::hover());
       widgets::widget_info_transform_panel(ctx, mark, axis);
     }
   }
@@ -211,28 +224,36 @@ void transform_panel(const feature::FeatureContext& fc) {
   double sx_percent = xform.sx * 100;
   double sy_percent = xform.sy * 100;
   if (transform_value_field(ctx, ui::ScreenRect{{L + 22, row.min.y}, {L + 92, row.max.y}},
-                            ui::make_id("classic_transform_field", "W %"), "W %", sx_percent, " %", message)) {
+                            ui::make_id("classic_transform_field", "W %"), "W %", sx_percent, " %",
+                            message)) {
     transform_scale_edit(xform, true, sx_percent, constrain);
     changed = true;
   }
   if (transform_value_field(ctx, ui::ScreenRect{{L + 105, row.min.y}, {L + 175, row.max.y}},
-                            ui::make_id("classic_transform_field", "H %"), "H %", sy_percent, " %", message)) {
+                            ui::make_id("classic_transform_field", "H %"), "H %", sy_percent, " %",
+                            message)) {
     transform_scale_edit(xform, false, sy_percent, constrain);
     changed = true;
   }
   const std::optional<std::string_view> no_target =
       target ? std::nullopt : std::optional<std::string_view>(transform_no_target_text);
   // The switch's state is both its lock and its link: on, the two links overlap and it is filled.
-  const classic::IconButton lock{ui::make_id("classic_transform_lock"), "Constrain",
-                                 constrain ? "Width and height change together" : "Keep width and height in proportion",
-                                 no_target, small_icon_size};
-  if (classic::transform_lock_checkbox(ctx, square_at({L + 168, Yc}, small_button_side), lock, constrain, constrain).clicked) {
+  const classic::IconButton lock{
+      ui::make_id("classic_transform_lock"), "Constrain",
+      constrain ? "Width and height change together" : "Keep width and height in proportion",
+      no_target, small_icon_size};
+  if (classic::transform_lock_checkbox(ctx, square_at({L + 168, Yc}, small_button_side), lock,
+                                       constrain, constrain)
+          .clicked) {
     constrain = !constrain;
     ctx.memory().insert(constrain_id, constrain);
   }
-  const classic::IconButton reset{ui::make_id("classic_transform_reset"), "Reset scale", "Reset width and height to 100 %",
-                                  transform_reset_refusal(target.has_value(), xform), small_icon_size};
-  if (classic::transform_icon_button(ctx, square_at({L + 190, Yc}, small_button_side), reset, paint_reset_glyph).clicked &&
+  const classic::IconButton reset{
+      ui::make_id("classic_transform_reset"), "Reset scale", "Reset width and height to 100 %",
+      transform_reset_refusal(target.has_value(), xform), small_icon_size};
+  if (classic::transform_icon_button(ctx, square_at({L + 190, Yc}, small_button_side), reset,
+                                     paint_reset_glyph)
+          .clicked &&
       !reset.disabled_reason) {
     xform.sx = 1;
     xform.sy = 1;
@@ -245,7 +266,8 @@ void transform_panel(const feature::FeatureContext& fc) {
   widgets::add_vertical_space(panel_gap);
 
   if (!changed || !target || fc.session == nullptr) return;
-  if (auto edit = transform_edit(*fc.session, *target, xform)) fc.out.panel_edit(std::move(edit->command), std::move(edit->merge_key));
+  if (auto edit = transform_edit(*fc.session, *target, xform))
+    fc.out.panel_edit(std::move(edit->command), std::move(edit->merge_key));
 }
 
 }  // namespace kinu::app::panels

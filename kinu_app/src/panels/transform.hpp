@@ -19,14 +19,17 @@ struct FeatureContext;
 
 namespace kinu::app::panels {
 
-inline constexpr std::string_view transform_nothing_text = "Select a symbol instance or a bitmap on the stage.";
+inline constexpr std::string_view transform_nothing_text =
+    "Select a symbol instance or a bitmap on the stage.";
 inline constexpr std::string_view transform_several_text =
     "Select one symbol instance or bitmap: its scale, rotation and skew show here.";
 inline constexpr std::string_view transform_shape_text =
     "Scale, rotation and skew belong to symbol instances and bitmaps: a shape's points are transformed directly. Use "
     "the Free Transform tool (Q), or convert the shape to a symbol (F8).";
-inline constexpr std::string_view transform_raster_text = "Painted pixels have no scale, rotation or skew of their own.";
-inline constexpr std::string_view transform_no_target_text = "Select a symbol instance or a bitmap first.";
+inline constexpr std::string_view transform_raster_text =
+    "Painted pixels have no scale, rotation or skew of their own.";
+inline constexpr std::string_view transform_no_target_text =
+    "Select a symbol instance or a bitmap first.";
 inline constexpr std::string_view transform_scale_done_text = "The scale is already 100 %.";
 // The Constrain switch, one for the whole run, in the toolkit's memory under this id.
 inline constexpr std::string_view transform_constrain_key = "classic_transform_constrain";
@@ -54,7 +57,8 @@ struct TransformEdit {
 // "instance.set" with only the transform for an instance ("classic_instance_{id}"), or
 // "element.replace" with the whole bitmap carrying the transform ("classic_bitmap_{id}"); none
 // without a current layer.
-std::optional<TransformEdit> transform_edit(const doc::DocSession& session, const TransformTarget& target,
+std::optional<TransformEdit> transform_edit(const doc::DocSession& session,
+                                            const TransformTarget& target,
                                             const core::Xform& xform);
 
 // Draws the panel and posts at most one panel edit.

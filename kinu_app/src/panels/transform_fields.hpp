@@ -13,7 +13,7 @@ inline constexpr double scale_percent = 100.0;
 // Adds the six fields at the cursor, each a label and an unbounded drag field of one unit per
 // point of drag (the commands refuse what is out of range); sets `changed` when any value
 // changed in this frame. Rotation and skew are degrees.
-void transform_fields_grid(ui::Context& ctx, bool& changed, double& x, double& y, double& scale_x, double& scale_y,
-                           double& rotation, double& skew);
+void transform_fields_grid(ui::Context& ctx, bool& changed, double& x, double& y, double& scale_x,
+                           double& scale_y, double& rotation, double& skew);
 
 }  // namespace kinu::app::panels

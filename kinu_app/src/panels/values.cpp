@@ -18,13 +18,13 @@ constexpr double default_stroke_width = 2.0;
 constexpr double default_miter_limit = 4.0;
 constexpr double ease_percent_steps = 1e4;  // per percent
 
-
 core::Rgba8 paint_colour(const core::Paint& paint) {
   if (const auto* solid = std::get_if<core::Paint::Solid>(&paint.kind)) return solid->color;
   const auto first_stop = [](const std::vector<core::GradientStop>& stops) {
     return stops.empty() ? core::Rgba8{0, 0, 0, 255} : stops.front().color;
   };
-  if (const auto* linear = std::get_if<core::Paint::Linear>(&paint.kind)) return first_stop(linear->stops);
+  if (const auto* linear = std::get_if<core::Paint::Linear>(&paint.kind))
+    return first_stop(linear->stops);
   return first_stop(std::get<core::Paint::Radial>(paint.kind).stops);
 }
 
@@ -45,7 +45,8 @@ std::string fixed_text(double value, int decimals) {
 core::ElementList panel_targets(const doc::DocSession& session, bool auto_keyframe) {
   const core::Layer* layer = session.active_layer();
   if (layer == nullptr || session.selection.empty()) return {};
-  if (auto_keyframe) return actions::target_elements_collect(session.current_keyframe(), session.selection);
+  if (auto_keyframe)
+    return actions::target_elements_collect(session.current_keyframe(), session.selection);
   const auto key = layer->keyframe_at(session.current_frame);
   if (!key) return {};
   return actions::target_elements_collect(key->key->elements, session.selection);
@@ -67,24 +68,28 @@ std::string selection_header(const core::ElementList& targets, std::string_view 
 }
 
 std::string document_line(const core::Document& doc) {
-  return "Document: " + std::to_string(doc.stage.width) + " \u00d7 " + std::to_string(doc.stage.height) + " px \u00b7 " +
-         doc.stage.fps.to_text() + " fps";
+  return "Document: " + std::to_string(doc.stage.width) + " \u00d7 " +
+         std::to_string(doc.stage.height) + " px \u00b7 " + doc.stage.fps.to_text() + " fps";
 }
 
 std::string keyframe_line(std::uint32_t key_frame, std::string_view layer_name) {
-  return "Keyframe at " + std::to_string(std::uint64_t{key_frame} + 1) + " on '" + std::string(layer_name) + "'";
+  return "Keyframe at " + std::to_string(std::uint64_t{key_frame} + 1) + " on '" +
+         std::string(layer_name) + "'";
 }
 
 std::string no_keyframe_line(std::string_view layer_name, std::uint32_t frame) {
-  return "Layer '" + std::string(layer_name) + "' has no frame " + std::to_string(std::uint64_t{frame} + 1) + ".";
+  return "Layer '" + std::string(layer_name) + "' has no frame " +
+         std::to_string(std::uint64_t{frame} + 1) + ".";
 }
 
 std::vector<std::string> shape_info_lines(const core::VectorPath& shape) {
   std::size_t nodes = 0;
   for (const auto& c : shape.contours) nodes += c.nodes.size();
   const bool varying = shape.stroke && shape.stroke->variable;
-  std::vector<std::string> lines{std::to_string(nodes) + " point(s)" + (varying ? " \u00b7 pressure-varying width" : "")};
-  if (shape.samples) lines.push_back("Recorded pen samples: " + std::to_string(shape.samples->size()));
+  std::vector<std::string> lines{std::to_string(nodes) + " point(s)" +
+                                 (varying ? " \u00b7 pressure-varying width" : "")};
+  if (shape.samples)
+    lines.push_back("Recorded pen samples: " + std::to_string(shape.samples->size()));
   return lines;
 }
 
@@ -108,7 +113,8 @@ StrokeFillValues stroke_fill_values(const core::ElementList& targets, const core
   }
   v.has_fill = shape.fill.has_value();
   v.fill_colour = shape.fill ? paint_colour(*shape.fill) : pref_fill;
-  v.fill_applies = std::any_of(shape.contours.begin(), shape.contours.end(), [](const core::Contour& c) { return c.closed; });
+  v.fill_applies = std::any_of(shape.contours.begin(), shape.contours.end(),
+                               [](const core::Contour& c) { return c.closed; });
   return v;
 }
 
@@ -127,15 +133,22 @@ core::Command set_fill_command(const doc::EditPlace& at, const StrokeFillValues&
   return c;
 }
 
-std::string stroke_merge_key(const core::ElementList& targets) { return "stroke_props" + doc::merge_ids_text(actions::key_element_ids(targets)); }
-std::string fill_merge_key(const core::ElementList& targets) { return "fill_props" + doc::merge_ids_text(actions::key_element_ids(targets)); }
+std::string stroke_merge_key(const core::ElementList& targets) {
+  return "stroke_props" + doc::merge_ids_text(actions::key_element_ids(targets));
+}
+std::string fill_merge_key(const core::ElementList& targets) {
+  return "fill_props" + doc::merge_ids_text(actions::key_element_ids(targets));
+}
 
 std::string symbol_line(const core::SymbolDef& symbol) {
   const char* kind = symbol.kind == core::SymbolKind::MovieClip ? "Movie Clip" : "Graphic";
-  return "Symbol: " + symbol.name + " (" + kind + ") \u00b7 " + std::to_string(core::symbol_length(symbol)) + " frame(s)";
+  return "Symbol: " + symbol.name + " (" + kind + ") \u00b7 " +
+         std::to_string(core::symbol_length(symbol)) + " frame(s)";
 }
 
-std::string image_line(const core::Asset& asset) { return "Image: " + asset.name + " (" + prefs::asset_kind_description(asset.kind) + ")"; }
+std::string image_line(const core::Asset& asset) {
+  return "Image: " + asset.name + " (" + prefs::asset_kind_description(asset.kind) + ")";
+}
 
 InstanceValues instance_values(const core::SymbolInstance& inst) {
   InstanceValues v;
@@ -149,7 +162,8 @@ InstanceValues instance_values(const core::SymbolInstance& inst) {
   return v;
 }
 
-core::Command instance_set_command(const doc::EditPlace& at, const core::SymbolInstance& inst, const InstanceValues& v) {
+core::Command instance_set_command(const doc::EditPlace& at, const core::SymbolInstance& inst,
+                                   const InstanceValues& v) {
   const auto a = static_cast<float>(std::clamp(v.alpha_percent / 100.0, 0.0, 1.0));
   core::ColorFx fx = inst.color;
   if (v.tint_changed) {
@@ -167,18 +181,20 @@ core::Command instance_set_command(const doc::EditPlace& at, const core::SymbolI
     fx.mul[3] = a;
   }
   const auto first = static_cast<std::uint32_t>(std::clamp(v.first_frame - 1.0, 0.0, 4294967295.0));
-  return doc::instance_settings_command(at, inst.id, {v.xform, fx, v.loop_mode, first, v.name, v.swap});
+  return doc::instance_settings_command(at, inst.id,
+                                        {v.xform, fx, v.loop_mode, first, v.name, v.swap});
 }
 
-core::Command bitmap_replace_command(const doc::EditPlace& at, const core::BitmapElement& bitmap, const core::Xform& xform,
-                                     double alpha_percent) {
+core::Command bitmap_replace_command(const doc::EditPlace& at, const core::BitmapElement& bitmap,
+                                     const core::Xform& xform, double alpha_percent) {
   return doc::bitmap_settings_command(at, bitmap, xform, alpha_percent);
 }
 
 std::vector<core::Ease> ease_choices() {
   using E = core::Ease;
-  return {E{E::Linear{}},    E{E::Classic{}},    E{E::QuadIn{}},     E{E::QuadOut{}}, E{E::QuadInOut{}},
-          E{E::CubicIn{}},   E{E::CubicOut{}},   E{E::CubicInOut{}}, E{E::SineInOut{}}, E{E::Hold{}}};
+  return {E{E::Linear{}},    E{E::Classic{}}, E{E::QuadIn{}},   E{E::QuadOut{}},
+          E{E::QuadInOut{}}, E{E::CubicIn{}}, E{E::CubicOut{}}, E{E::CubicInOut{}},
+          E{E::SineInOut{}}, E{E::Hold{}}};
 }
 
 TweenValues tween_values(const core::Keyframe& key) {
@@ -188,13 +204,15 @@ TweenValues tween_values(const core::Keyframe& key) {
   v.ease = key.tween->ease;
   if (const auto* c = std::get_if<core::Ease::Classic>(&v.ease.type)) {
     // The stored 32-bit amount shown to a ten-thousandth of a percent, not with its binary tail.
-    v.ease_percent = std::round(static_cast<double>(c->amount) * 100.0 * ease_percent_steps) / ease_percent_steps;
+    v.ease_percent = std::round(static_cast<double>(c->amount) * 100.0 * ease_percent_steps) /
+                     ease_percent_steps;
   }
   v.rotate = key.tween->rotate;
   return v;
 }
 
-core::Command tween_set_command(core::TimelineRef tl, core::LayerId layer, std::uint32_t frame, const TweenValues& v) {
+core::Command tween_set_command(core::TimelineRef tl, core::LayerId layer, std::uint32_t frame,
+                                const TweenValues& v) {
   core::Command::TweenSet c{tl, {layer}, frame, std::nullopt};
   if (v.kind != TweenChoice::None) {
     core::Tween t;
@@ -215,16 +233,22 @@ std::string clip_line(const core::Document& doc, const core::AudioClip& clip) {
   std::string name = "missing";
   if (const auto asset = doc.asset(clip.asset)) name = (*asset)->name;
   const core::Fps fps = doc.stage.fps;
-  const unsigned __int128 den = static_cast<unsigned __int128>(std::max<std::uint32_t>(fps.den, 1)) * clip_rate;
-  const auto frame = static_cast<std::uint64_t>(static_cast<unsigned __int128>(clip.start) * fps.num / den) + 1;
+  const unsigned __int128 den =
+      static_cast<unsigned __int128>(std::max<std::uint32_t>(fps.den, 1)) * clip_rate;
+  const auto frame =
+      static_cast<std::uint64_t>(static_cast<unsigned __int128>(clip.start) * fps.num / den) + 1;
   return name + ": starts at frame " + std::to_string(frame) + " (" +
          fixed_text(static_cast<double>(clip.start) / clip_rate, 3) + " s), " +
          fixed_text(static_cast<double>(clip.length) / clip_rate, 2) + " s long";
 }
 
 ClipValues clip_values(const core::AudioClip& clip) {
-  return {static_cast<double>(clip.gain_db), static_cast<double>(clip.fade_in) / clip_rate,
-          static_cast<double>(clip.fade_out) / clip_rate, clip.muted, clip.fade_in, clip.fade_out};
+  return {static_cast<double>(clip.gain_db),
+          static_cast<double>(clip.fade_in) / clip_rate,
+          static_cast<double>(clip.fade_out) / clip_rate,
+          clip.muted,
+          clip.fade_in,
+          clip.fade_out};
 }
 
 core::Command set_clip_command(core::LayerId layer, core::ClipId clip, const ClipValues& v) {

@@ -43,7 +43,8 @@ std::string no_keyframe_line(std::string_view layer_name, std::uint32_t frame);
 
 // --- Fill and stroke of shapes.
 
-// "{n} point(s)" (with " · pressure-varying width" for a variable stroke), then the pen samples line.
+// "{n} point(s)" (with " · pressure-varying width" for a variable stroke), then the pen samples
+// line.
 std::vector<std::string> shape_info_lines(const core::VectorPath& shape);
 
 struct StrokeFillValues {
@@ -88,14 +89,15 @@ struct InstanceValues {
 };
 InstanceValues instance_values(const core::SymbolInstance& inst);
 // "instance.set" for the edited values, the colour effect rebuilt from the tint when it changed.
-core::Command instance_set_command(const doc::EditPlace& at, const core::SymbolInstance& inst, const InstanceValues& v);
+core::Command instance_set_command(const doc::EditPlace& at, const core::SymbolInstance& inst,
+                                   const InstanceValues& v);
 
 // The bitmap with the edited transform and alpha multiplier (clamped to 0 … 1).
-core::Command bitmap_replace_command(const doc::EditPlace& at, const core::BitmapElement& bitmap, const core::Xform& xform,
-                                     double alpha_percent);
+core::Command bitmap_replace_command(const doc::EditPlace& at, const core::BitmapElement& bitmap,
+                                     const core::Xform& xform, double alpha_percent);
 
-inline constexpr std::array<std::string_view, 5> loop_mode_names{"Loop", "PlayOnce", "SingleFrame", "LoopReverse",
-                                                                 "PlayOnceReverse"};
+inline constexpr std::array<std::string_view, 5> loop_mode_names{"Loop", "PlayOnce", "SingleFrame",
+                                                                 "LoopReverse", "PlayOnceReverse"};
 
 // --- Tween.
 
@@ -114,7 +116,8 @@ struct TweenValues {
 };
 TweenValues tween_values(const core::Keyframe& key);
 // "tween.set" for the one layer's keyframe; no tween for the choice None.
-core::Command tween_set_command(core::TimelineRef tl, core::LayerId layer, std::uint32_t frame, const TweenValues& v);
+core::Command tween_set_command(core::TimelineRef tl, core::LayerId layer, std::uint32_t frame,
+                                const TweenValues& v);
 std::string tween_merge_key(core::LayerId layer, std::uint32_t frame);
 
 // --- Audio layers.
@@ -138,7 +141,8 @@ inline constexpr std::string_view no_clips_text =
 
 // --- Tools.
 
-// The description the tool options show for a tool without options of its own; empty for the others.
+// The description the tool options show for a tool without options of its own; empty for the
+// others.
 std::string_view tool_description(tools::ToolKind tool);
 
 }  // namespace kinu::app::panels

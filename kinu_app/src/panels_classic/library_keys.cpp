@@ -8,7 +8,8 @@ namespace kinu::app::panels_classic {
 namespace {
 
 bool is_arrow(ui::Key key) {
-  return key == ui::Key::Up || key == ui::Key::Down || key == ui::Key::Left || key == ui::Key::Right;
+  return key == ui::Key::Up || key == ui::Key::Down || key == ui::Key::Left ||
+         key == ui::Key::Right;
 }
 
 }  // namespace
@@ -16,7 +17,8 @@ bool is_arrow(ui::Key key) {
 std::optional<LibraryKeyCode> library_key_of(ui::Key key, const ui::Modifiers& m) {
   const bool none = !m.any();
   if (is_arrow(key)) {
-    if (!none) return LibraryKeyCode::Swallow;  // a modified arrow still must not move anything else
+    if (!none)
+      return LibraryKeyCode::Swallow;  // a modified arrow still must not move anything else
     if (key == ui::Key::Up) return LibraryKeyCode::Previous;
     if (key == ui::Key::Down) return LibraryKeyCode::Next;
     return LibraryKeyCode::Swallow;
@@ -34,8 +36,9 @@ std::optional<LibraryKeyCode> library_key_of(ui::Key key, const ui::Modifiers& m
   }
 }
 
-bool classic_library_key_filter(PointerTracker& tracker, const LibraryListArea& area, const ui::AreaRegistry& areas,
-                                std::vector<LibraryKey>& keys, const ui::Event& event) {
+bool classic_library_key_filter(PointerTracker& tracker, const LibraryListArea& area,
+                                const ui::AreaRegistry& areas, std::vector<LibraryKey>& keys,
+                                const ui::Event& event) {
   if (const auto* moved = std::get_if<ui::PointerMovedEvent>(&event)) {
     tracker.pos = moved->pos;
     return true;
@@ -68,8 +71,9 @@ void classic_library_keys_hook(ui::Context& ctx, ui::RawInput& input) {
   if (ctx.wants_keyboard_input()) return;
   PointerTracker tracker{ctx.pointer_pos()};
   std::vector<LibraryKey> keys;
-  std::erase_if(input.events,
-                [&](const ui::Event& e) { return !classic_library_key_filter(tracker, *area, ctx.areas(), keys, e); });
+  std::erase_if(input.events, [&](const ui::Event& e) {
+    return !classic_library_key_filter(tracker, *area, ctx.areas(), keys, e);
+  });
   widgets::classic_library_keys_set(ctx, std::move(keys), pass);
 }
 

@@ -30,8 +30,9 @@ std::optional<LibraryKeyCode> library_key_of(ui::Key key, const ui::Modifiers& m
 // Called for each raw input event of a frame, in order; `areas` tells which layer lies under the
 // pointer. Returns false when the event is taken out of the frame's input (a captured key,
 // appended to `keys`), true when it stays. Only the area's rectangle and layer are read.
-bool classic_library_key_filter(PointerTracker& tracker, const LibraryListArea& area, const ui::AreaRegistry& areas,
-                                std::vector<LibraryKey>& keys, const ui::Event& event);
+bool classic_library_key_filter(PointerTracker& tracker, const LibraryListArea& area,
+                                const ui::AreaRegistry& areas, std::vector<LibraryKey>& keys,
+                                const ui::Event& event);
 
 // The input plugin: takes the library's keys out of the frame's input while the library drawn
 // in the frame before accepts keys and no widget holds the keyboard focus, and stores them for

@@ -5,12 +5,12 @@
 #include <cmath>
 #include <limits>
 
-
 namespace kinu::app::panels_classic {
 namespace {
 
 bool inside_folder(std::string_view folder, std::string_view path) {
-  return folder == path || (folder.size() > path.size() && folder.starts_with(path) && folder[path.size()] == '/');
+  return folder == path ||
+         (folder.size() > path.size() && folder.starts_with(path) && folder[path.size()] == '/');
 }
 
 // Every folder path and each of its "/"-separated prefixes.
@@ -19,7 +19,8 @@ std::set<std::string> folder_closure(const Paths& paths) {
   std::set<std::string> folders;
   for (std::string_view path : paths) {
     if (path.empty()) continue;
-    for (std::size_t at = path.find('/'); at != std::string_view::npos; at = path.find('/', at + 1)) {
+    for (std::size_t at = path.find('/'); at != std::string_view::npos;
+         at = path.find('/', at + 1)) {
       folders.emplace(path.substr(0, at));
     }
     folders.emplace(path);
@@ -31,10 +32,12 @@ void add_level(const std::vector<const LibraryEntry*>& listed, const std::set<st
                const LibrarySort& sort, bool searching, std::string_view prefix, int depth,
                std::vector<LibraryRow>& rows) {
   std::vector<std::string> children = prefs::library_subfolders(folders, prefix);
-  std::stable_sort(children.begin(), children.end(), [](const std::string& a, const std::string& b) {
-    return prefs::lowercase_text(a) < prefs::lowercase_text(b);
-  });
-  if (sort.column == LibraryColumn::Name && sort.descending) std::reverse(children.begin(), children.end());
+  std::stable_sort(children.begin(), children.end(),
+                   [](const std::string& a, const std::string& b) {
+                     return prefs::lowercase_text(a) < prefs::lowercase_text(b);
+                   });
+  if (sort.column == LibraryColumn::Name && sort.descending)
+    std::reverse(children.begin(), children.end());
   for (const std::string& path : children) {
     FolderRow folder;
     folder.path = path;
@@ -43,7 +46,8 @@ void add_level(const std::vector<const LibraryEntry*>& listed, const std::set<st
     folder.depth = depth;
     folder.open = searching || sort.closed_folders.empty() || !sort.closed_folders.contains(path);
     folder.count = static_cast<std::size_t>(
-        std::count_if(listed.begin(), listed.end(), [&](const LibraryEntry* e) { return inside_folder(e->folder, path); }));
+        std::count_if(listed.begin(), listed.end(),
+                      [&](const LibraryEntry* e) { return inside_folder(e->folder, path); }));
     const bool open = folder.open;
     rows.emplace_back(std::move(folder));
     if (open) add_level(listed, folders, sort, searching, path, depth + 1, rows);
@@ -52,8 +56,9 @@ void add_level(const std::vector<const LibraryEntry*>& listed, const std::set<st
   for (const LibraryEntry* e : listed) {
     if (e->folder == prefix) items.push_back(e);
   }
-  std::stable_sort(items.begin(), items.end(),
-                   [&](const LibraryEntry* a, const LibraryEntry* b) { return library_item_order(sort, *a, *b); });
+  std::stable_sort(items.begin(), items.end(), [&](const LibraryEntry* a, const LibraryEntry* b) {
+    return library_item_order(sort, *a, *b);
+  });
   for (const LibraryEntry* e : items) rows.emplace_back(ItemRow{*e, depth});
 }
 
@@ -80,7 +85,8 @@ UseCounts library_use_counts(const core::Document& doc) {
   UseCounts counts;
   for (const core::TimelineEntry& timeline : core::all_timelines(doc)) {
     for (const core::SharedLayer& layer : *timeline.layers) {
-      for (const core::AudioClip& clip : layer->clips) ++counts[{LibraryItemKind::Asset, clip.asset.value}];
+      for (const core::AudioClip& clip : layer->clips)
+        ++counts[{LibraryItemKind::Asset, clip.asset.value}];
       for (const auto& [frame, key] : layer->keys) {
         for (const core::SharedElement& element : key->elements) {
           if (const auto* inst = std::get_if<core::SymbolInstance>(&element->type)) {
@@ -105,30 +111,34 @@ std::vector<LibraryEntry> library_entries(const core::Document& doc, const UseCo
   for (const auto& [id, symbol] : doc.symbols) {
     const bool clip = symbol->kind == core::SymbolKind::MovieClip;
     const LibraryItem item{LibraryItemKind::Symbol, id.value};
-    entries.push_back({item, symbol->name, normalise_folder_path(symbol->folder), clip ? "Movie Clip" : "Graphic",
-                       count_of(item), false, clip ? icons::SmallIcon::MovieClipItem : icons::SmallIcon::SymbolItem});
+    entries.push_back({item, symbol->name, normalise_folder_path(symbol->folder),
+                       clip ? "Movie Clip" : "Graphic", count_of(item), false,
+                       clip ? icons::SmallIcon::MovieClipItem : icons::SmallIcon::SymbolItem});
   }
   for (const auto& [id, asset] : doc.assets) {
     const bool sound = std::holds_alternative<core::AssetKind::Audio>(asset->kind.type);
     const LibraryItem item{LibraryItemKind::Asset, id.value};
-    entries.push_back({item, asset->name, normalise_folder_path(asset->folder), sound ? "Sound" : "Bitmap",
-                       count_of(item), asset->content == nullptr,
+    entries.push_back({item, asset->name, normalise_folder_path(asset->folder),
+                       sound ? "Sound" : "Bitmap", count_of(item), asset->content == nullptr,
                        sound ? icons::SmallIcon::SoundItem : icons::SmallIcon::BitmapItem});
   }
   return entries;
 }
 
 bool library_item_order(const LibrarySort& sort, const LibraryEntry& a, const LibraryEntry& b) {
-  return prefs::classic_library_item_less(prefs::ClassicLibrarySort{sort.column, sort.descending},
-                                   prefs::ClassicLibraryEntry{a.name, a.type_label, a.use_count},
-                                   prefs::ClassicLibraryEntry{b.name, b.type_label, b.use_count});
+  return prefs::classic_library_item_less(
+      prefs::ClassicLibrarySort{sort.column, sort.descending},
+      prefs::ClassicLibraryEntry{a.name, a.type_label, a.use_count},
+      prefs::ClassicLibraryEntry{b.name, b.type_label, b.use_count});
 }
 
-std::vector<LibraryRow> classic_library_build_rows(const std::vector<LibraryEntry>& entries, const LibrarySort& sort,
+std::vector<LibraryRow> classic_library_build_rows(const std::vector<LibraryEntry>& entries,
+                                                   const LibrarySort& sort,
                                                    std::string_view search) {
   std::vector<const LibraryEntry*> listed;
   for (const LibraryEntry& e : entries) {
-    if (prefs::library_item_matches(search, ::kinu::app::prefs::LibraryEntry{e.folder, e.name})) listed.push_back(&e);
+    if (prefs::library_item_matches(search, ::kinu::app::prefs::LibraryEntry{e.folder, e.name}))
+      listed.push_back(&e);
   }
   std::vector<std::string_view> paths;
   for (const LibraryEntry* e : listed) paths.push_back(e->folder);
@@ -152,10 +162,14 @@ bool rows_list_item(const std::vector<LibraryRow>& rows, const LibraryItem& item
   });
 }
 
-std::string_view open_action(const LibraryItem& item) { return item.kind == LibraryItemKind::Symbol ? "edit" : "rename"; }
+std::string_view open_action(const LibraryItem& item) {
+  return item.kind == LibraryItemKind::Symbol ? "edit" : "rename";
+}
 
-KeyOutcome library_keys_apply(const std::vector<widgets::LibraryKey>& keys, const std::vector<LibraryRow>& rows,
-                              std::optional<LibraryItem> selection, std::optional<std::string>& message,
+KeyOutcome library_keys_apply(const std::vector<widgets::LibraryKey>& keys,
+                              const std::vector<LibraryRow>& rows,
+                              std::optional<LibraryItem> selection,
+                              std::optional<std::string>& message,
                               std::vector<LibraryRequest>& requests) {
   KeyOutcome out{selection, std::nullopt};
   const std::vector<LibraryItem> items = navigable_items(rows);
@@ -165,7 +179,8 @@ KeyOutcome library_keys_apply(const std::vector<widgets::LibraryKey>& keys, cons
       case widgets::LibraryKeyCode::Next: {
         if (items.empty()) break;
         const bool next = key.code == widgets::LibraryKeyCode::Next;
-        const auto at = out.selection ? std::find(items.begin(), items.end(), *out.selection) : items.end();
+        const auto at =
+            out.selection ? std::find(items.begin(), items.end(), *out.selection) : items.end();
         std::size_t to = 0;
         if (at == items.end()) {
           to = next ? 0 : items.size() - 1;
@@ -189,7 +204,8 @@ KeyOutcome library_keys_apply(const std::vector<widgets::LibraryKey>& keys, cons
       case widgets::LibraryKeyCode::Confirm:
         if (key.repeat) break;
         if (out.selection) {
-          requests.emplace_back(request::Action{*out.selection, std::string(open_action(*out.selection))});
+          requests.emplace_back(
+              request::Action{*out.selection, std::string(open_action(*out.selection))});
         } else {
           requests.emplace_back(request::Message{std::string(select_item_first_text)});
         }
@@ -211,7 +227,8 @@ std::string free_folder_name(const std::vector<LibraryEntry>& entries) {
 }
 
 std::string delete_in_use_text(const LibraryEntry& entry) {
-  return "'" + entry.name + "' is used " + std::to_string(entry.use_count) + " time(s); delete or swap those uses first.";
+  return "'" + entry.name + "' is used " + std::to_string(entry.use_count) +
+         " time(s); delete or swap those uses first.";
 }
 
 float library_panel_height(float available, float region_height) {

@@ -40,7 +40,7 @@ struct LibraryEntry {
   std::string folder;      // normalised: parts joined by "/", empty at the top level
   std::string type_label;  // "Graphic", "Movie Clip", "Bitmap" or "Sound"
   std::uint64_t use_count = 0;
-  bool missing = false;    // a medium whose file content is absent
+  bool missing = false;  // a medium whose file content is absent
   icons::SmallIcon icon = icons::SmallIcon::SymbolItem;
   bool operator==(const LibraryEntry&) const = default;
 };
@@ -94,8 +94,9 @@ struct Message {
   std::string text;
 };
 }  // namespace request
-using LibraryRequest = std::variant<request::Select, request::Action, request::ToggleFolder, request::NewSymbol,
-                                    request::NewFolder, request::Delete, request::DropOnStage, request::Message>;
+using LibraryRequest =
+    std::variant<request::Select, request::Action, request::ToggleFolder, request::NewSymbol,
+                 request::NewFolder, request::Delete, request::DropOnStage, request::Message>;
 
 // The preview cache's key: the item, the session and its revision, and the pixel size.
 struct PreviewKey {
@@ -142,7 +143,8 @@ std::vector<LibraryEntry> library_entries(const core::Document& doc, const UseCo
 // By the sort column, ties by lower-cased name; descending inverts the whole comparison.
 bool library_item_order(const LibrarySort& sort, const LibraryEntry& a, const LibraryEntry& b);
 // The rows for the search text (trimmed and lower-cased by the caller; empty: no search).
-std::vector<LibraryRow> classic_library_build_rows(const std::vector<LibraryEntry>& entries, const LibrarySort& sort,
+std::vector<LibraryRow> classic_library_build_rows(const std::vector<LibraryEntry>& entries,
+                                                   const LibrarySort& sort,
                                                    std::string_view search);
 // The text after the rows: for an empty library, for a search without match, or none.
 std::optional<std::string_view> library_rows_empty_text(const std::vector<LibraryEntry>& entries,
@@ -157,8 +159,10 @@ struct KeyOutcome {
   std::optional<LibraryItem> selection;
   std::optional<LibraryItem> scroll_target;
 };
-KeyOutcome library_keys_apply(const std::vector<widgets::LibraryKey>& keys, const std::vector<LibraryRow>& rows,
-                              std::optional<LibraryItem> selection, std::optional<std::string>& message,
+KeyOutcome library_keys_apply(const std::vector<widgets::LibraryKey>& keys,
+                              const std::vector<LibraryRow>& rows,
+                              std::optional<LibraryItem> selection,
+                              std::optional<std::string>& message,
                               std::vector<LibraryRequest>& requests);
 
 // The action a double click or Enter asks for: "edit" for a symbol, "rename" for a medium.

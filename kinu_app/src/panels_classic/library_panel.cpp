@@ -55,9 +55,12 @@ constexpr std::uint32_t grabbing_hand_cursor = 21;
 
 const ui::Color message_colour = ui::Color::from_rgb(230, 170, 40);
 
-ui::Color by_theme(const ui::Context& ctx, ui::Color light, ui::Color dark) { return ctx.dark_theme() ? dark : light; }
+ui::Color by_theme(const ui::Context& ctx, ui::Color light, ui::Color dark) {
+  return ctx.dark_theme() ? dark : light;
+}
 
-std::optional<LibraryEntry> entry_of(const std::vector<LibraryEntry>& entries, const std::optional<LibraryItem>& item) {
+std::optional<LibraryEntry> entry_of(const std::vector<LibraryEntry>& entries,
+                                     const std::optional<LibraryItem>& item) {
   if (!item) return std::nullopt;
   for (const LibraryEntry& e : entries) {
     if (e.item == *item) return e;
@@ -66,14 +69,17 @@ std::optional<LibraryEntry> entry_of(const std::vector<LibraryEntry>& entries, c
 }
 
 // The selection leaves a list that no longer shows it; the message goes with it.
-void keep_selection_listed(library::LibraryState& shared, ClassicLibraryState& state, const std::vector<LibraryRow>& rows) {
+void keep_selection_listed(library::LibraryState& shared, ClassicLibraryState& state,
+                           const std::vector<LibraryRow>& rows) {
   if (shared.selection && !rows_list_item(rows, *shared.selection)) {
     shared.selection.reset();
     state.message.reset();
   }
 }
 
-std::string lowered_search(std::string_view search) { return prefs::lowercase_text(core::trim_white_space(search)); }
+std::string lowered_search(std::string_view search) {
+  return prefs::lowercase_text(core::trim_white_space(search));
+}
 
 void column_header(ui::Context& ctx, ClassicLibraryState& state, ui::ScreenRect box, float top,
                    const LibraryColumns& edges, float content_right) {
@@ -87,25 +93,32 @@ void column_header(ui::Context& ctx, ClassicLibraryState& state, ui::ScreenRect 
   const ui::Painter painter = ui::Painter::current(ctx);
   const ui::FontId font{widgets::is_classic_fonts_on(ctx) ? header_size_classic : header_size_plain,
                         ui::FontFamily::proportional()};
-  const ui::Color label_colour = by_theme(ctx, ui::Color::from_rgb(70, 70, 70), ui::Color::from_rgb(190, 190, 190));
+  const ui::Color label_colour =
+      by_theme(ctx, ui::Color::from_rgb(70, 70, 70), ui::Color::from_rgb(190, 190, 190));
   std::optional<LibraryColumn> clicked;
   for (const auto& cell : cells) {
     const ui::ScreenRect rect{{std::max(cell.left, box.min.x), top},
                               {std::min(cell.right, box.max.x), top + column_header_height}};
     if (rect.width() <= 0) continue;
-    const ui::Response r = ui::interact(ctx, rect, ui::make_id("classic_library_sort", cell.label), ui::Sense::clicks());
+    const ui::Response r = ui::interact(ctx, rect, ui::make_id("classic_library_sort", cell.label),
+                                        ui::Sense::clicks());
     const bool sorted_by = state.column == cell.column;
     widgets::widget_info_library_button(ctx, r, cell.label, sorted_by);
     widgets::hover_text_rich(ctx, r, ui::RichText(std::string("Sort by ") + cell.label));
     const ui::Painter clipped = painter.with_clip_rect(rect);
     if (r.hovered) {
-      clipped.rect_filled(rect, {}, by_theme(ctx, ui::Color::from_rgb(226, 226, 226), ui::Color::from_rgb(62, 62, 62)));
+      clipped.rect_filled(
+          rect, {},
+          by_theme(ctx, ui::Color::from_rgb(226, 226, 226), ui::Color::from_rgb(62, 62, 62)));
     }
     const float cy = top + header_label_centre;
-    clipped.text({cell.left + header_label_inset, cy}, ui::Align2::left_center(), cell.label, font, label_colour);
+    clipped.text({cell.left + header_label_inset, cy}, ui::Align2::left_center(), cell.label, font,
+                 label_colour);
     if (cell.column != LibraryColumn::Name) {
-      clipped.rect_filled({{cell.left, top + header_separator_top}, {cell.left + header_separator_width, top + column_header_height}},
-                          {}, by_theme(ctx, ui::Color::from_rgb(200, 200, 200), ui::Color::from_rgb(70, 70, 70)));
+      clipped.rect_filled(
+          {{cell.left, top + header_separator_top},
+           {cell.left + header_separator_width, top + column_header_height}},
+          {}, by_theme(ctx, ui::Color::from_rgb(200, 200, 200), ui::Color::from_rgb(70, 70, 70)));
     }
     if (sorted_by) {
       const float cx = cell.right - sort_mark_from_right;
@@ -113,7 +126,9 @@ void column_header(ui::Context& ctx, ClassicLibraryState& state, ui::ScreenRect 
       const float hh = sort_mark_height / 2;
       const ui::Vec2 down[] = {{cx - hw, cy - hh}, {cx + hw, cy - hh}, {cx, cy + hh}};
       const ui::Vec2 up[] = {{cx - hw, cy + hh}, {cx + hw, cy + hh}, {cx, cy - hh}};
-      clipped.polygon(state.descending ? std::span<const ui::Vec2>(down) : std::span<const ui::Vec2>(up), label_colour, {});
+      clipped.polygon(
+          state.descending ? std::span<const ui::Vec2>(down) : std::span<const ui::Vec2>(up),
+          label_colour, {});
     }
     if (r.clicked) clicked = cell.column;
   }
@@ -128,13 +143,16 @@ void column_header(ui::Context& ctx, ClassicLibraryState& state, ui::ScreenRect 
 }
 
 std::string new_symbol_hover(const feature::FeatureContext& fc) {
-  std::string text = fc.keymap ? classic::command_label_with_shortcut(*fc.keymap, actions::MenuCommand(actions::ActionId::NewSymbol))
+  std::string text = fc.keymap ? classic::command_label_with_shortcut(
+                                     *fc.keymap, actions::MenuCommand(actions::ActionId::NewSymbol))
                                : std::string("New Symbol\u2026");
-  for (std::size_t at = text.find("\u2026"); at != std::string::npos; at = text.find("\u2026")) text.erase(at, 3);
+  for (std::size_t at = text.find("\u2026"); at != std::string::npos; at = text.find("\u2026"))
+    text.erase(at, 3);
   return text;
 }
 
-void classic_library_toolbar(const feature::FeatureContext& fc, ui::ScreenRect strip, std::vector<LibraryRequest>& requests,
+void classic_library_toolbar(const feature::FeatureContext& fc, ui::ScreenRect strip,
+                             std::vector<LibraryRequest>& requests,
                              const std::optional<LibraryEntry>& selected) {
   ui::Context& ctx = fc.ui;
   const widgets::SpacingScope no_spacing({0, 0});
@@ -147,41 +165,47 @@ void classic_library_toolbar(const feature::FeatureContext& fc, ui::ScreenRect s
                : std::optional<std::string_view>(
                      "Select the item to put into the new folder (library folders hold items).");
   const std::optional<std::string_view> delete_reason =
-      !selected ? no_selection : selected->use_count != 0 ? std::optional<std::string_view>(in_use) : std::nullopt;
-  if (classic::classic_option_icon_button(ctx, icons::OptionIcon::NewItem, 0, "New Symbol", new_symbol_hover(fc),
-                                          std::nullopt)
+      !selected                  ? no_selection
+      : selected->use_count != 0 ? std::optional<std::string_view>(in_use)
+                                 : std::nullopt;
+  if (classic::classic_option_icon_button(ctx, icons::OptionIcon::NewItem, 0, "New Symbol",
+                                          new_symbol_hover(fc), std::nullopt)
           .clicked) {
     requests.emplace_back(request::NewSymbol{});
   }
   widgets::same_line(0);
-  if (classic::classic_option_icon_button(ctx, icons::OptionIcon::AddFolder, 0, "New Library Folder", "New Folder",
-                                          no_folder_item)
+  if (classic::classic_option_icon_button(ctx, icons::OptionIcon::AddFolder, 0,
+                                          "New Library Folder", "New Folder", no_folder_item)
           .clicked &&
       selected) {
     requests.emplace_back(request::NewFolder{selected->item});
   }
   widgets::same_line(0);
-  if (classic::classic_option_icon_button(ctx, icons::OptionIcon::ItemInfo, 0, "Library Item Properties",
-                                          "Properties (name)", no_selection)
+  if (classic::classic_option_icon_button(ctx, icons::OptionIcon::ItemInfo, 0,
+                                          "Library Item Properties", "Properties (name)",
+                                          no_selection)
           .clicked &&
       selected) {
     requests.emplace_back(request::Action{selected->item, "rename"});
   }
   widgets::same_line(0);
-  if (classic::classic_option_icon_button(ctx, icons::OptionIcon::Bin, 0, "Delete Library Item", "Delete", delete_reason)
+  if (classic::classic_option_icon_button(ctx, icons::OptionIcon::Bin, 0, "Delete Library Item",
+                                          "Delete", delete_reason)
           .clicked &&
       selected && !delete_reason) {
     requests.emplace_back(request::Delete{selected->item});
   }
 }
 
-void drag_and_drop(ui::Context& ctx, ClassicLibraryState& state, const std::vector<LibraryEntry>& entries,
+void drag_and_drop(ui::Context& ctx, ClassicLibraryState& state,
+                   const std::vector<LibraryEntry>& entries,
                    std::vector<LibraryRequest>& requests) {
   if (!state.drag_source) return;
   const std::optional<ui::Vec2> pointer = ctx.pointer_pos();
   if (pointer) {
     const auto entry = entry_of(entries, state.drag_source);
-    widgets::classic_library_drag_scope(ctx, widgets::classic_library_drag_area(*pointer), entry ? entry->name : "");
+    widgets::classic_library_drag_scope(ctx, widgets::classic_library_drag_area(*pointer),
+                                        entry ? entry->name : "");
     widgets::pointer_asked_set(ctx, widgets::PointerRequest{grabbing_hand_cursor});
   }
   if (ctx.primary_down()) return;
@@ -199,7 +223,8 @@ std::optional<std::string> message_of(std::optional<library::LibraryMessage> out
   return std::move(outcome->first);
 }
 
-std::optional<std::string> drop_on_stage(const feature::FeatureContext& fc, library::LibraryState& shared,
+std::optional<std::string> drop_on_stage(const feature::FeatureContext& fc,
+                                         library::LibraryState& shared,
                                          const request::DropOnStage& drop) {
   const doc::DocSession& s = *fc.session;
   const core::Document& doc = s.history.document();
@@ -211,16 +236,18 @@ std::optional<std::string> drop_on_stage(const feature::FeatureContext& fc, libr
     }
   }
   if (!s.active_layer_id) return std::string(library::select_drawing_layer_text);
-  core::Command command =
-      drop.item.kind == LibraryItemKind::Symbol
-          ? core::Command(core::Command::PlaceInstance{s.edit_context, *s.active_layer_id, s.current_frame,
-                                                       core::SymbolId{drop.item.id}, at})
-          : core::Command(core::Command::PlaceBitmap{s.edit_context, *s.active_layer_id, s.current_frame,
-                                                     core::AssetId{drop.item.id}, at});
+  core::Command command = drop.item.kind == LibraryItemKind::Symbol
+                              ? core::Command(core::Command::PlaceInstance{
+                                    s.edit_context, *s.active_layer_id, s.current_frame,
+                                    core::SymbolId{drop.item.id}, at})
+                              : core::Command(core::Command::PlaceBitmap{
+                                    s.edit_context, *s.active_layer_id, s.current_frame,
+                                    core::AssetId{drop.item.id}, at});
   // The placed element becomes the stage's selection, and the properties panel shows its
   // Object tab next, remembering this context so that its change rule sees no change.
   auto select_created = [ctx = &fc.ui, tools = fc.tools, index = fc.active_index](
-                            const doc::DocSession& session, const core::ApplyOutcome& outcome, feature::Outbox& out) {
+                            const doc::DocSession& session, const core::ApplyOutcome& outcome,
+                            feature::Outbox& out) {
     std::vector<core::ElementId> ids;
     for (const core::AnyId& id : outcome.created) {
       if (id.kind == core::AnyId::Kind::Element) ids.push_back(core::ElementId{id.id});
@@ -238,8 +265,9 @@ std::optional<std::string> drop_on_stage(const feature::FeatureContext& fc, libr
 
 }  // namespace
 
-void run_library_requests(const feature::FeatureContext& fc, library::LibraryState& shared, ClassicLibraryState& state,
-                          const core::Document& doc, const std::vector<LibraryEntry>& entries,
+void run_library_requests(const feature::FeatureContext& fc, library::LibraryState& shared,
+                          ClassicLibraryState& state, const core::Document& doc,
+                          const std::vector<LibraryEntry>& entries,
                           const std::vector<LibraryRequest>& requests) {
   const std::optional<std::string> before = state.message;
   for (const LibraryRequest& posted : requests) {
@@ -259,7 +287,8 @@ void run_library_requests(const feature::FeatureContext& fc, library::LibrarySta
             std::string folder;
             if (shared.selection) {
               if (shared.selection->kind == LibraryItemKind::Symbol) {
-                if (const auto symbol = doc.symbol(core::SymbolId{shared.selection->id})) folder = (*symbol)->folder;
+                if (const auto symbol = doc.symbol(core::SymbolId{shared.selection->id}))
+                  folder = (*symbol)->folder;
               } else if (const auto asset = doc.asset(core::AssetId{shared.selection->id})) {
                 folder = (*asset)->folder;
               }
@@ -267,7 +296,8 @@ void run_library_requests(const feature::FeatureContext& fc, library::LibrarySta
             fc.out.open_new_symbol(core::unique_symbol_name(doc, "Symbol 1"), std::move(folder));
             state.message.reset();
           } else if constexpr (std::is_same_v<R, request::NewFolder>) {
-            fc.out.name_library_item(r.item.kind == LibraryItemKind::Symbol, r.item.id, true, free_folder_name(entries));
+            fc.out.name_library_item(r.item.kind == LibraryItemKind::Symbol, r.item.id, true,
+                                     free_folder_name(entries));
             state.message.reset();
           } else if constexpr (std::is_same_v<R, request::DropOnStage>) {
             if (fc.session != nullptr) state.message = drop_on_stage(fc, shared, r);
@@ -280,34 +310,39 @@ void run_library_requests(const feature::FeatureContext& fc, library::LibrarySta
   if (state.message != before) fc.ui.request_repaint();
 }
 
-void classic_library_panel_show(const feature::FeatureContext& fc, library::LibraryState& shared, ui::ScreenRect region,
-                                bool keys_allowed) {
+void classic_library_panel_show(const feature::FeatureContext& fc, library::LibraryState& shared,
+                                ui::ScreenRect region, bool keys_allowed) {
   if (fc.session == nullptr) return;
   ui::Context& ctx = fc.ui;
   // 1. The key plugin.
   register_classic_library_keys(ctx);
   // 2. The working state and a snapshot of the document; requests change the live one later.
   ClassicLibraryState state =
-      ctx.memory().take<ClassicLibraryState>(ui::make_id(widgets::key::classic_library_panel)).value_or(ClassicLibraryState{});
+      ctx.memory()
+          .take<ClassicLibraryState>(ui::make_id(widgets::key::classic_library_panel))
+          .value_or(ClassicLibraryState{});
   const std::optional<std::string> frame_message = state.message;
   const doc::DocSession& session = *fc.session;
   const core::Document doc = session.history.document();
   // 3. An item the document no longer has.
-  if (shared.selection && !library::library_item_exists(doc, *shared.selection)) shared.selection.reset();
+  if (shared.selection && !library::library_item_exists(doc, *shared.selection))
+    shared.selection.reset();
   // 4. Use counts, per session and revision.
-  const std::pair<std::string, std::uint64_t> count_key{session.session_id, session.history.revision()};
+  const std::pair<std::string, std::uint64_t> count_key{session.session_id,
+                                                        session.history.revision()};
   if (state.use_count_key != count_key) {
     state.use_counts = library_use_counts(doc);
     state.use_count_key = count_key;
   }
   // 5, 6. Entries and rows.
   const std::vector<LibraryEntry> entries = library_entries(doc, state.use_counts);
-  std::vector<LibraryRow> rows = classic_library_build_rows(entries, state.sort(), lowered_search(shared.search));
+  std::vector<LibraryRow> rows =
+      classic_library_build_rows(entries, state.sort(), lowered_search(shared.search));
   keep_selection_listed(shared, state, rows);
   // 7. Keys.
   std::vector<LibraryRequest> requests;
-  const KeyOutcome keys =
-      library_keys_apply(widgets::classic_library_keys_for_this_frame(ctx), rows, shared.selection, state.message, requests);
+  const KeyOutcome keys = library_keys_apply(widgets::classic_library_keys_for_this_frame(ctx),
+                                             rows, shared.selection, state.message, requests);
   shared.selection = keys.selection;
 
   // 8. Drawing, top to bottom.
@@ -319,10 +354,12 @@ void classic_library_panel_show(const feature::FeatureContext& fc, library::Libr
   const ui::Painter painter = ui::Painter::current(ctx);
   float y = region.min.y;
   const float preview_height = library_preview_height(height);
-  classic_library_preview(fc, {{left, y}, {right, y + preview_height}}, state, shared.selection, doc);
+  classic_library_preview(fc, {{left, y}, {right, y + preview_height}}, state, shared.selection,
+                          doc);
   y += preview_height;
-  painter.rect_filled({{left, y}, {right, y + separator_height}}, {},
-                      by_theme(ctx, ui::Color::from_rgb(200, 200, 200), ui::Color::from_rgb(84, 84, 84)));
+  painter.rect_filled(
+      {{left, y}, {right, y + separator_height}}, {},
+      by_theme(ctx, ui::Color::from_rgb(200, 200, 200), ui::Color::from_rgb(84, 84, 84)));
   y += separator_height;
   widgets::set_cursor_screen_pos({left, y});
   library::classic_library_header(ctx, entries.size(), shared.search);
@@ -333,10 +370,11 @@ void classic_library_panel_show(const feature::FeatureContext& fc, library::Libr
 
   const float top = y;
   const ui::ScreenRect box{{left, top + column_header_height}, {right, bottom}};
-  painter.rect(box, ui::Rounding::same(static_cast<std::uint8_t>(list_rounding)),
-               by_theme(ctx, ui::Color::from_rgb(244, 244, 244), ui::Color::from_rgb(47, 47, 47)),
-               {1.0f, by_theme(ctx, ui::Color::from_rgb(190, 190, 190), ui::Color::from_rgb(81, 81, 81))},
-               ui::StrokeKind::Inside);
+  painter.rect(
+      box, ui::Rounding::same(static_cast<std::uint8_t>(list_rounding)),
+      by_theme(ctx, ui::Color::from_rgb(244, 244, 244), ui::Color::from_rgb(47, 47, 47)),
+      {1.0f, by_theme(ctx, ui::Color::from_rgb(190, 190, 190), ui::Color::from_rgb(81, 81, 81))},
+      ui::StrokeKind::Inside);
   const float inner_left = left + 1;
   const float inner_right = right - 1;
   const float strip_top = bottom - 1 - toolbar_height;
@@ -344,27 +382,31 @@ void classic_library_panel_show(const feature::FeatureContext& fc, library::Libr
   const bool message_reserved = state.message.has_value();
   const ui::FontId body = ctx.style().text_style(ui::TextStyle::Body);
   if (message_reserved) {
-    const auto lines = ui::wrap_words(ctx, *state.message, body, inner_right - inner_left - message_wrap_margin);
+    const auto lines =
+        ui::wrap_words(ctx, *state.message, body, inner_right - inner_left - message_wrap_margin);
     const float line_height = painter.text_size("Ag", body).y;
     rows_end -= static_cast<float>(lines.size()) * line_height + message_extra;
   }
   const float rows_top = top + column_header_height + 1;
   const float content_height = static_cast<float>(rows.size()) * row_height;
   const bool vertical_rail = rows_end - rows_top < content_height;
-  const ui::ScreenRect rows_region{{inner_left, rows_top},
-                                   {vertical_rail ? right - 1 - rail_thickness : inner_right, std::max(rows_top, rows_end)}};
-  const ColumnLayout columns = library_column_layout(inner_left, rows_region.width(), state.column_offset);
+  const ui::ScreenRect rows_region{
+      {inner_left, rows_top},
+      {vertical_rail ? right - 1 - rail_thickness : inner_right, std::max(rows_top, rows_end)}};
+  const ColumnLayout columns =
+      library_column_layout(inner_left, rows_region.width(), state.column_offset);
   state.column_offset = columns.offset;
   column_header(ctx, state, {{left, top}, {right, top + column_header_height}}, top, columns.edges,
                 columns.edges.name + columns.content_width);
 
-  RowsView view{rows, columns.edges, requests, shared.selection, keys.scroll_target, state, entries};
+  RowsView view{rows,  columns.edges, requests, shared.selection, keys.scroll_target,
+                state, entries};
   const RowsScroll scroll = classic_library_rows_view(ctx, rows_region, view);
   if (vertical_rail) {
-    const classic::RailResult moved =
-        classic::classic_scroll_rail(ctx, {{right - 1 - rail_thickness, rows_top}, {right - 1, rows_region.max.y}},
-                                     "Scroll Library", true, std::clamp(scroll.offset, 0.0f, scroll.max_offset),
-                                     rows_region.height(), content_height);
+    const classic::RailResult moved = classic::classic_scroll_rail(
+        ctx, {{right - 1 - rail_thickness, rows_top}, {right - 1, rows_region.max.y}},
+        "Scroll Library", true, std::clamp(scroll.offset, 0.0f, scroll.max_offset),
+        rows_region.height(), content_height);
     if (moved.changed) {
       state.pending_scroll = moved.offset;
       ctx.request_repaint();
@@ -372,11 +414,13 @@ void classic_library_panel_show(const feature::FeatureContext& fc, library::Libr
   }
   drag_and_drop(ctx, state, entries, requests);
   const std::optional<LibraryEntry> selected = entry_of(entries, shared.selection);
-  classic_library_toolbar(fc, {{inner_left, strip_top}, {inner_right, bottom - 1}}, requests, selected);
+  classic_library_toolbar(fc, {{inner_left, strip_top}, {inner_right, bottom - 1}}, requests,
+                          selected);
   if (columns.content_width > rows_region.width()) {
     const classic::RailResult moved = classic::classic_scroll_rail(
         ctx, {{left + toolbar_buttons_end, bottom - 1 - rail_thickness}, {inner_right, bottom - 1}},
-        "Scroll Library Columns", false, state.column_offset, rows_region.width(), columns.content_width);
+        "Scroll Library Columns", false, state.column_offset, rows_region.width(),
+        columns.content_width);
     if (moved.changed) state.column_offset = moved.offset;
   }
 
@@ -384,13 +428,18 @@ void classic_library_panel_show(const feature::FeatureContext& fc, library::Libr
   run_library_requests(fc, shared, state, doc, entries, requests);
   // A message that came up where no line was reserved shows from the next frame on.
   if (state.message && (state.message == frame_message || message_reserved)) {
-    const ui::ScreenRect text_rect{{left + message_inset_x, rows_end + message_gap_above}, {right - message_inset_x, strip_top}};
+    const ui::ScreenRect text_rect{{left + message_inset_x, rows_end + message_gap_above},
+                                   {right - message_inset_x, strip_top}};
     const ui::Painter clipped = painter.with_clip_rect(text_rect);
     float line_top = text_rect.min.y;
     for (const std::string& line : ui::wrap_words(ctx, *state.message, body, text_rect.width())) {
-      line_top = clipped.text({text_rect.min.x, line_top}, ui::Align2::left_top(), line, body, message_colour).max.y;
+      line_top =
+          clipped
+              .text({text_rect.min.x, line_top}, ui::Align2::left_top(), line, body, message_colour)
+              .max.y;
     }
-    const ui::Response r = ui::interact(ctx, text_rect, ui::make_id("classic_library_message"), ui::Sense::hover());
+    const ui::Response r =
+        ui::interact(ctx, text_rect, ui::make_id("classic_library_message"), ui::Sense::hover());
     widgets::widget_info_text_label(ctx, r, *state.message);
   }
 

@@ -19,7 +19,7 @@ namespace {
 constexpr float pad_points = 3.2f;        // 1.6 on each side
 constexpr float max_symbol_scale = 4.0f;  // pixels per point
 constexpr double min_bounds_side = 0.000001;
-constexpr float mark_arm = 3.6f;          // points
+constexpr float mark_arm = 3.6f;  // points
 constexpr float mark_half_thickness = 0.5f;
 constexpr float caption_inset = 6.0f;
 constexpr float caption_above_bottom = 4.0f;
@@ -34,28 +34,33 @@ const core::Rgba8 mark_colour{20, 20, 20, 255};
 std::uint64_t saturating_pixels(float points, float ppp) {
   const float px = std::max(points * ppp, 1.0f);
   if (!std::isfinite(px)) return px > 0 ? std::numeric_limits<std::uint64_t>::max() : 1;
-  if (px >= static_cast<float>(std::numeric_limits<std::uint64_t>::max())) return std::numeric_limits<std::uint64_t>::max();
+  if (px >= static_cast<float>(std::numeric_limits<std::uint64_t>::max()))
+    return std::numeric_limits<std::uint64_t>::max();
   return static_cast<std::uint64_t>(px);
 }
 
-void fill_rect(render::Pixmap& pixmap, double x0, double y0, double x1, double y1, core::Rgba8 colour) {
+void fill_rect(render::Pixmap& pixmap, double x0, double y0, double x1, double y1,
+               core::Rgba8 colour) {
   const auto clampi = [](double v, std::uint32_t hi) {
     return static_cast<std::uint32_t>(std::clamp(std::round(v), 0.0, static_cast<double>(hi)));
   };
   const std::uint32_t ax = clampi(x0, pixmap.width()), bx = clampi(x1, pixmap.width());
   const std::uint32_t ay = clampi(y0, pixmap.height()), by = clampi(y1, pixmap.height());
   // Opaque, so premultiplied and straight agree; 0xAARRGGBB words.
-  const std::uint32_t word = 0xFF000000u | std::uint32_t{colour.r} << 16 | std::uint32_t{colour.g} << 8 | colour.b;
+  const std::uint32_t word =
+      0xFF000000u | std::uint32_t{colour.r} << 16 | std::uint32_t{colour.g} << 8 | colour.b;
   for (std::uint32_t y = ay; y < by; ++y) {
-    for (std::uint32_t x = ax; x < bx; ++x) pixmap.words()[static_cast<std::size_t>(y) * pixmap.width() + x] = word;
+    for (std::uint32_t x = ax; x < bx; ++x)
+      pixmap.words()[static_cast<std::size_t>(y) * pixmap.width() + x] = word;
   }
 }
 
-std::optional<render::Pixmap> symbol_picture(render::RenderCache& cache, const core::Document& doc, core::SymbolId id,
-                                             PreviewPixels px, float ppp) {
+std::optional<render::Pixmap> symbol_picture(render::RenderCache& cache, const core::Document& doc,
+                                             core::SymbolId id, PreviewPixels px, float ppp) {
   const auto bounds = core::timeline_bounds_at(doc, id, 0);
   if (!bounds || !(bounds->x1 - bounds->x0 > 0 || bounds->y1 - bounds->y0 > 0)) return std::nullopt;
-  if (px.width > render::max_pixmap_width || px.height > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  if (px.width > render::max_pixmap_width || px.height > std::numeric_limits<std::uint32_t>::max())
+    return std::nullopt;
   const core::Affine transform = symbol_preview_transform(*bounds, px, ppp);
   core::EvalScene scene = core::evaluate(doc, core::TimelineRef::of(id), 0, {});
   render::RenderOptions options;
@@ -75,10 +80,11 @@ std::optional<render::Pixmap> symbol_picture(render::RenderCache& cache, const c
   return picture;
 }
 
-std::optional<render::Pixmap> bitmap_picture(render::RenderCache& cache, const core::Document& doc, core::AssetId id,
-                                             PreviewPixels px, float ppp) {
+std::optional<render::Pixmap> bitmap_picture(render::RenderCache& cache, const core::Document& doc,
+                                             core::AssetId id, PreviewPixels px, float ppp) {
   const auto asset = doc.asset(id);
-  if (!asset || !(*asset)->content || px.width == 0 || px.height == 0 || px.width > render::max_pixmap_width ||
+  if (!asset || !(*asset)->content || px.width == 0 || px.height == 0 ||
+      px.width > render::max_pixmap_width ||
       px.height > std::numeric_limits<std::uint32_t>::max()) {
     return std::nullopt;
   }
@@ -103,12 +109,13 @@ std::optional<render::Pixmap> bitmap_picture(render::RenderCache& cache, const c
 }
 
 void caption(const ui::Painter& painter, ui::ScreenRect rect, std::string_view text) {
-  painter.text({rect.min.x + caption_inset, rect.max.y - caption_above_bottom}, {ui::Align::Min, ui::Align::Max}, text,
-               ui::FontId::proportional(caption_size), caption_colour);
+  painter.text({rect.min.x + caption_inset, rect.max.y - caption_above_bottom},
+               {ui::Align::Min, ui::Align::Max}, text, ui::FontId::proportional(caption_size),
+               caption_colour);
 }
 
-void waveform(const feature::FeatureContext& fc, const ui::Painter& painter, ui::ScreenRect rect, const core::Document& doc,
-              core::AssetId id) {
+void waveform(const feature::FeatureContext& fc, const ui::Painter& painter, ui::ScreenRect rect,
+              const core::Document& doc, core::AssetId id) {
   if (fc.sound_cache == nullptr) return;
   const auto sound = fc.sound_cache->sound_for_asset(doc, id);
   if (!sound) {
@@ -138,7 +145,8 @@ void waveform(const feature::FeatureContext& fc, const ui::Painter& painter, ui:
   for (std::size_t i = 0; i < columns.size(); ++i) {
     const float x = rect.min.x + caption_inset + static_cast<float>(i) + 0.5f;
     const auto [lo, hi] = columns[i];
-    painter.line_segment({x, mid - std::clamp(hi, -1.0f, 1.0f) * half}, {x, mid - std::clamp(lo, -1.0f, 1.0f) * half + 0.5f},
+    painter.line_segment({x, mid - std::clamp(hi, -1.0f, 1.0f) * half},
+                         {x, mid - std::clamp(lo, -1.0f, 1.0f) * half + 0.5f},
                          {1.0f, caption_colour});
   }
   caption(painter, rect, waveform_caption(source));
@@ -159,28 +167,35 @@ core::Affine symbol_preview_transform(const core::Rect& bounds, PreviewPixels px
   const double scale = std::min({sx, sy, static_cast<double>(max_symbol_scale * ppp)});
   const double cx = (bounds.x0 + bounds.x1) / 2;
   const double cy = (bounds.y0 + bounds.y1) / 2;
-  return core::Affine{scale, 0, 0, scale, static_cast<double>(px.width) / 2 - scale * cx,
+  return core::Affine{scale,
+                      0,
+                      0,
+                      scale,
+                      static_cast<double>(px.width) / 2 - scale * cx,
                       static_cast<double>(px.height) / 2 - scale * cy};
 }
 
-BitmapPlacement bitmap_preview_placement(std::uint32_t image_width, std::uint32_t image_height, PreviewPixels px,
-                                         float ppp) {
+BitmapPlacement bitmap_preview_placement(std::uint32_t image_width, std::uint32_t image_height,
+                                         PreviewPixels px, float ppp) {
   const double pad = pad_points * ppp;
   const double w = std::max<double>(image_width, 1);
   const double h = std::max<double>(image_height, 1);
-  const double scale = std::min({std::max(static_cast<double>(px.width) - pad, 1.0) / w,
-                                 std::max(static_cast<double>(px.height) - pad, 1.0) / h, static_cast<double>(ppp)});
+  const double scale =
+      std::min({std::max(static_cast<double>(px.width) - pad, 1.0) / w,
+                std::max(static_cast<double>(px.height) - pad, 1.0) / h, static_cast<double>(ppp)});
   return {scale, (static_cast<double>(px.width) - image_width * scale) / 2,
           (static_cast<double>(px.height) - image_height * scale) / 2};
 }
 
-std::vector<std::pair<float, float>> waveform_columns(const WaveformSource& sound, std::size_t columns) {
+std::vector<std::pair<float, float>> waveform_columns(const WaveformSource& sound,
+                                                      std::size_t columns) {
   std::vector<std::pair<float, float>> out(columns, {0.0f, 0.0f});
   if (columns == 0) return out;
   const double per_column = static_cast<double>(sound.frames) / static_cast<double>(columns);
   for (std::size_t i = 0; i < columns; ++i) {
     const auto start = static_cast<std::uint64_t>(std::floor(static_cast<double>(i) * per_column));
-    const auto end = static_cast<std::uint64_t>(std::floor(static_cast<double>(i + 1) * per_column));
+    const auto end =
+        static_cast<std::uint64_t>(std::floor(static_cast<double>(i + 1) * per_column));
     const std::uint64_t span = std::max(end, start + 1) - start;
     float lo = 0;
     float hi = 0;
@@ -227,10 +242,13 @@ std::string waveform_caption(const WaveformSource& sound) {
   return text;
 }
 
-void classic_library_preview(const feature::FeatureContext& fc, ui::ScreenRect rect, ClassicLibraryState& state,
-                             const std::optional<LibraryItem>& selection, const core::Document& doc) {
+void classic_library_preview(const feature::FeatureContext& fc, ui::ScreenRect rect,
+                             ClassicLibraryState& state,
+                             const std::optional<LibraryItem>& selection,
+                             const core::Document& doc) {
   ui::Context& ctx = fc.ui;
-  const ui::Response r = ui::interact(ctx, rect, ui::make_id("classic_library_preview_area"), ui::Sense::hover());
+  const ui::Response r =
+      ui::interact(ctx, rect, ui::make_id("classic_library_preview_area"), ui::Sense::hover());
   widgets::widget_info_library_preview(ctx, r);
   const ui::Painter painter = ui::Painter::current(ctx).with_clip_rect(rect);
   painter.rect_filled(rect, {}, ui::Color::white);
@@ -244,7 +262,8 @@ void classic_library_preview(const feature::FeatureContext& fc, ui::ScreenRect r
   }
   const float ppp = ctx.pixels_per_point();
   const PreviewPixels px = preview_pixel_size(rect.size(), ppp);
-  const PreviewKey key{*selection, fc.session->session_id, fc.session->history.revision(), px.width, px.height};
+  const PreviewKey key{*selection, fc.session->session_id, fc.session->history.revision(), px.width,
+                       px.height};
   if (state.preview_key != key) {
     state.preview_key = key;
     std::optional<render::Pixmap> picture;
@@ -258,9 +277,9 @@ void classic_library_preview(const feature::FeatureContext& fc, ui::ScreenRect r
       if (state.preview_texture && state.preview_texture->valid()) {
         state.preview_texture->set(picture->width(), picture->height(), rgba);
       } else {
-        ui::TextureHandle made = ctx.textures().load(std::string(texture_name), picture->width(), picture->height(), rgba,
-                                                     {ui::TextureFilter::Linear, ui::TextureFilter::Linear},
-                                                     ui::Alpha::Premultiplied);
+        ui::TextureHandle made = ctx.textures().load(
+            std::string(texture_name), picture->width(), picture->height(), rgba,
+            {ui::TextureFilter::Linear, ui::TextureFilter::Linear}, ui::Alpha::Premultiplied);
         if (made.valid()) {
           state.preview_texture = std::move(made);
         } else {
@@ -273,11 +292,12 @@ void classic_library_preview(const feature::FeatureContext& fc, ui::ScreenRect r
   }
   if (state.preview_texture && state.preview_texture->valid()) {
     const ui::Vec2 size{static_cast<float>(px.width) / ppp, static_cast<float>(px.height) / ppp};
-    painter.image(*state.preview_texture, ui::ScreenRect::from_center_size(rect.center(), size), {{0, 0}, {1, 1}},
-                  ui::Color::white);
+    painter.image(*state.preview_texture, ui::ScreenRect::from_center_size(rect.center(), size),
+                  {{0, 0}, {1, 1}}, ui::Color::white);
     return;
   }
-  caption(painter, rect, selection->kind == LibraryItemKind::Symbol ? empty_symbol_text : bad_image_text);
+  caption(painter, rect,
+          selection->kind == LibraryItemKind::Symbol ? empty_symbol_text : bad_image_text);
 }
 
 }  // namespace kinu::app::panels_classic

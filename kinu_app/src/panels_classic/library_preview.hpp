@@ -37,13 +37,13 @@ struct BitmapPlacement {
   double x = 0;
   double y = 0;
 };
-BitmapPlacement bitmap_preview_placement(std::uint32_t image_width, std::uint32_t image_height, PreviewPixels px,
-                                         float ppp);
+BitmapPlacement bitmap_preview_placement(std::uint32_t image_width, std::uint32_t image_height,
+                                         PreviewPixels px, float ppp);
 
 // A sound as the waveform reads it: in memory (interleaved samples at its own rate) or the
 // 480-frame peak table of a sound streamed at 48 kHz.
 struct WaveformSource {
-  const std::vector<float>* samples = nullptr;  // in memory
+  const std::vector<float>* samples = nullptr;      // in memory
   const std::vector<audio::Peak>* peaks = nullptr;  // streamed
   std::uint64_t frames = 0;
   std::uint32_t rate = 0;
@@ -52,12 +52,15 @@ struct WaveformSource {
 inline constexpr std::uint64_t peak_frames = 480;
 inline constexpr std::uint64_t max_samples_per_column = 64;
 // The minimum and maximum of each of `columns` columns.
-std::vector<std::pair<float, float>> waveform_columns(const WaveformSource& sound, std::size_t columns);
+std::vector<std::pair<float, float>> waveform_columns(const WaveformSource& sound,
+                                                      std::size_t columns);
 // "44.1 kHz Stereo 3.00 s".
 std::string waveform_caption(const WaveformSource& sound);
 
 // Allocates the preview rectangle and paints it for the selection.
-void classic_library_preview(const feature::FeatureContext& fc, ui::ScreenRect rect, ClassicLibraryState& state,
-                             const std::optional<LibraryItem>& selection, const core::Document& doc);
+void classic_library_preview(const feature::FeatureContext& fc, ui::ScreenRect rect,
+                             ClassicLibraryState& state,
+                             const std::optional<LibraryItem>& selection,
+                             const core::Document& doc);
 
 }  // namespace kinu::app::panels_classic

@@ -33,7 +33,8 @@ constexpr double most_side = 16384;
 constexpr ui::Color error_red = ui::Color::from_rgb(230, 80, 80);
 
 float row_height(ui::Context& ctx) {
-  return widgets::is_classic_chrome_on(ctx) ? classic_row_height : ctx.style().spacing.interact_size.y;
+  return widgets::is_classic_chrome_on(ctx) ? classic_row_height
+                                            : ctx.style().spacing.interact_size.y;
 }
 
 // "W" or "H": a whole number from 1 to 16384; whether it changed.
@@ -44,7 +45,8 @@ bool stage_side_row(ui::Context& ctx, std::string_view label, double& value) {
     ui::DragValue field = widgets::drag_value_suffixed(typed, 1.0, "");
     field.range(least_side, most_side);
     field.max_decimals = 0;
-    const ui::Response r = classic::classic_drag_value(c, std::move(field), true, classic::number_row_field_width);
+    const ui::Response r =
+        classic::classic_drag_value(c, std::move(field), true, classic::number_row_field_width);
     widgets::set_accessible_label(c, r, label);
     if (r.changed) {
       value = std::clamp(std::round(typed), least_side, most_side);
@@ -62,15 +64,16 @@ bool stage_colour_row(ui::Context& ctx, core::Rgba8& colour, const classic::Colo
     // Without the colour panels' popup the toolkit's picker edits the colour.
     if (popup && widgets::is_classic_chrome_on(c)) {
       // The swatch reaches the popup with its response, which is where it gets its own name.
-      const classic::ColourPopup named = [&popup](ui::Context& cc, const ui::Response& swatch, core::Rgba8& value,
-                                                  bool* use_colour) {
+      const classic::ColourPopup named = [&popup](ui::Context& cc, const ui::Response& swatch,
+                                                  core::Rgba8& value, bool* use_colour) {
         widgets::set_accessible_label(cc, swatch, "Stage color");
         return popup(cc, swatch, value, use_colour);
       };
       changed = classic::colour_swatch_button(c, colour, stage_swatch.x, stage_swatch.y, named);
       return ui::Response{};
     }
-    const ui::Response r = widgets::toolkit_colour_button(c, ui::make_id("classic_stage_color"), colour);
+    const ui::Response r =
+        widgets::toolkit_colour_button(c, ui::make_id("classic_stage_color"), colour);
     changed = r.changed;
     return r;
   });
@@ -110,7 +113,8 @@ FpsCommit fps_commit(core::Fps current, std::string_view typed) {
   return out;
 }
 
-void document_settings_section_body(const feature::FeatureContext& fc, const classic::ColourPopup& popup) {
+void document_settings_section_body(const feature::FeatureContext& fc,
+                                    const classic::ColourPopup& popup) {
   ui::Context& ctx = fc.ui;
   const core::Stage& stage = fc.document()->stage;
   double width = stage.width;
@@ -122,11 +126,13 @@ void document_settings_section_body(const feature::FeatureContext& fc, const cla
   const std::optional<std::string> typed = doc_fps_row(ctx, stage.fps);
 
   if (size_changed) {
-    fc.out.panel_edit(core::Command::StageSetSize{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)},
+    fc.out.panel_edit(core::Command::StageSetSize{static_cast<std::uint32_t>(width),
+                                                  static_cast<std::uint32_t>(height)},
                       std::string(stage_size_merge_key));
   }
   if (colour_changed) {
-    fc.out.panel_edit(core::Command::StageSetBackground{background}, std::string(stage_colour_merge_key));
+    fc.out.panel_edit(core::Command::StageSetBackground{background},
+                      std::string(stage_colour_merge_key));
   }
   const ui::Id error_id = ui::make_id(fps_error_key);
   if (typed) {
@@ -141,10 +147,11 @@ void document_settings_section_body(const feature::FeatureContext& fc, const cla
   if (const std::optional<std::string> error = ctx.memory().get<std::string>(error_id)) {
     classic::classic_wrapped_label(ctx, *error, error_red);
   }
-  const ui::Response settings =
-      section_command_button(ctx, ui::make_id("classic_document_settings"), "Document Settings\u2026");
+  const ui::Response settings = section_command_button(
+      ctx, ui::make_id("classic_document_settings"), "Document Settings\u2026");
   widgets::hover_text(ctx, settings, "Stage size, frame rate with Scale Spans, background");
-  if (settings.clicked) fc.out.run_action(actions::MenuCommand(actions::ActionId::DocumentSettings));
+  if (settings.clicked)
+    fc.out.run_action(actions::MenuCommand(actions::ActionId::DocumentSettings));
 }
 
 }  // namespace kinu::app::panels_classic

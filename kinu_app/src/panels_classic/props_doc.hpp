@@ -30,6 +30,7 @@ inline constexpr std::string_view fps_error_key = "classic_fps_error";
 inline constexpr std::string_view stage_size_merge_key = "classic_stage_size";
 inline constexpr std::string_view stage_colour_merge_key = "classic_stage_color";
 
-void document_settings_section_body(const feature::FeatureContext& fc, const classic::ColourPopup& popup);
+void document_settings_section_body(const feature::FeatureContext& fc,
+                                    const classic::ColourPopup& popup);
 
 }  // namespace kinu::app::panels_classic

@@ -53,7 +53,8 @@ ui::Response choice_button(ui::Context& ctx, ui::Id id, std::string_view text, b
   const ui::FontId font = style.text_style(ui::TextStyle::Button);
   const ui::Vec2 size = ui::Painter::current(ctx).text_size(text, font);
   const ui::Response r = ui::allocate_exact_size(
-      ctx, {size.x + 2 * style.spacing.button_padding.x, style.spacing.interact_size.y}, ui::Sense::clicks(), id);
+      ctx, {size.x + 2 * style.spacing.button_padding.x, style.spacing.interact_size.y},
+      ui::Sense::clicks(), id);
   const ui::Painter painter = ui::Painter::current(ctx);
   const ui::Color colour = widgets::paint_selectable_backdrop(ctx, r, selected);
   painter.text(r.rect.center(), ui::Align2::center_center(), text, font, colour);
@@ -62,7 +63,8 @@ ui::Response choice_button(ui::Context& ctx, ui::Id id, std::string_view text, b
 }
 
 // "None", "Classic" and, off camera layers, "Shape".
-ui::Response tween_kind_choice(ui::Context& ctx, TweenKindChoice& kind, bool& changed, bool camera_layer) {
+ui::Response tween_kind_choice(ui::Context& ctx, TweenKindChoice& kind, bool& changed,
+                               bool camera_layer) {
   struct Choice {
     TweenKindChoice value;
     std::string_view text;
@@ -75,7 +77,8 @@ ui::Response tween_kind_choice(ui::Context& ctx, TweenKindChoice& kind, bool& ch
   for (std::size_t i = 0; i < shown; ++i) {
     if (i > 0) widgets::same_line();
     const Choice& choice = choices[i];
-    const ui::Response r = choice_button(ctx, ui::make_id("classic_tween_kind", choice.text), choice.text, kind == choice.value);
+    const ui::Response r = choice_button(ctx, ui::make_id("classic_tween_kind", choice.text),
+                                         choice.text, kind == choice.value);
     if (i == 0) first = r;
     if (r.clicked && kind != choice.value) {
       kind = choice.value;
@@ -104,14 +107,17 @@ void ease_choice_list(ui::Context& ctx, bool& changed, core::Ease& ease) {
 }
 
 // The drop-down "ease": the current ease's name, the list while open.
-ui::Response ease_picker(ui::Context& ctx, core::Ease& ease, bool& changed, std::optional<std::string_view> label) {
+ui::Response ease_picker(ui::Context& ctx, core::Ease& ease, bool& changed,
+                         std::optional<std::string_view> label) {
   const bool classic_face = widgets::is_classic_chrome_on(ctx);
   const ui::StyleScope padding(ctx, [&](ui::Style& s) {
     if (classic_face) s.spacing.button_padding.x = ease_button_padding;
   });
-  const float width = classic_face ? std::max(1.0f, widgets::available_size().x) : plain_dropdown_width;
+  const float width =
+      classic_face ? std::max(1.0f, widgets::available_size().x) : plain_dropdown_width;
   const widgets::ComboResponse combo =
-      widgets::begin_combo(ctx, ui::make_id("ease"), core::display_name(ease), width, classic::classic_combo_box(ctx, {}));
+      widgets::begin_combo(ctx, ui::make_id("ease"), core::display_name(ease), width,
+                           classic::classic_combo_box(ctx, {}));
   if (label) widgets::widget_info_ease_choice(ctx, combo.button, *label);
   if (combo.open) {
     ease_choice_list(ctx, changed, ease);
@@ -123,14 +129,17 @@ ui::Response ease_picker(ui::Context& ctx, core::Ease& ease, bool& changed, std:
 // The turns of CW and CCW as a whole number, 0 to 100.
 ui::Response turns_field(ui::Context& ctx, TweenChoiceState& v, const KeyframeSpan& span) {
   double turns = static_cast<double>(v.turns);
-  ui::DragValue field = widgets::drag_value_styled_suffix(turns, 0.1, widgets::field_text_format(ctx, " \u00d7"));
+  ui::DragValue field =
+      widgets::drag_value_styled_suffix(turns, 0.1, widgets::field_text_format(ctx, " \u00d7"));
   field.range(0, static_cast<double>(max_turns));
   field.max_decimals = 0;
   field.id = ui::make_id("classic_turns", span.layer.value).with(span.frame);
-  const ui::Response r = classic::classic_drag_value(ctx, std::move(field), true, classic::number_row_field_width);
+  const ui::Response r =
+      classic::classic_drag_value(ctx, std::move(field), true, classic::number_row_field_width);
   widgets::set_accessible_label(ctx, r, "Turns");
   if (r.changed) {
-    const auto whole = static_cast<std::uint32_t>(std::clamp(std::round(turns), 0.0, static_cast<double>(max_turns)));
+    const auto whole = static_cast<std::uint32_t>(
+        std::clamp(std::round(turns), 0.0, static_cast<double>(max_turns)));
     if (whole != v.turns) {
       v.turns = whole;
       v.changed = true;
@@ -141,7 +150,8 @@ ui::Response turns_field(ui::Context& ctx, TweenChoiceState& v, const KeyframeSp
 
 // "None", "Auto", "CW", "CCW", and for the last two the turns field after them when it fits on
 // the line; `turns_left` tells the caller to give it a line of its own.
-ui::Response rotation_choice(ui::Context& ctx, TweenChoiceState& v, const KeyframeSpan& span, bool& turns_left) {
+ui::Response rotation_choice(ui::Context& ctx, TweenChoiceState& v, const KeyframeSpan& span,
+                             bool& turns_left) {
   struct Choice {
     RotationChoice value;
     std::string_view text;
@@ -155,15 +165,16 @@ ui::Response rotation_choice(ui::Context& ctx, TweenChoiceState& v, const Keyfra
   for (std::size_t i = 0; i < choices.size(); ++i) {
     if (i > 0) widgets::same_line();
     const Choice& choice = choices[i];
-    const ui::Response r =
-        choice_button(ctx, ui::make_id("classic_rotation", choice.text), choice.text, v.rotation == choice.value);
+    const ui::Response r = choice_button(ctx, ui::make_id("classic_rotation", choice.text),
+                                         choice.text, v.rotation == choice.value);
     if (i == 0) first = r;
     line_end = r.rect.max.x;
     if (r.clicked && choose_rotation(v, choice.value)) first.mark_changed();
   }
   turns_left = false;
   if (!tween_rows(v, span).turns) return first;
-  const float room = widgets::content_max_rect().max.x - line_end - ctx.style().spacing.item_spacing.x;
+  const float room =
+      widgets::content_max_rect().max.x - line_end - ctx.style().spacing.item_spacing.x;
   if (room < classic::number_row_field_width) {
     turns_left = true;
     return first;
@@ -175,7 +186,8 @@ ui::Response rotation_choice(ui::Context& ctx, TweenChoiceState& v, const Keyfra
 
 // The row "Path": the path's orientation and removal, or the pick of a line or shape on the
 // stage that the canvas finishes. Its edits are one step each, whatever the other rows send.
-ui::Response motion_path_row(const feature::FeatureContext& fc, ui::Context& ctx, const KeyframeSpan& span) {
+ui::Response motion_path_row(const feature::FeatureContext& fc, ui::Context& ctx,
+                             const KeyframeSpan& span) {
   const core::Keyframe& key = *span.key;
   if (key.motion) {
     bool orient = key.motion->orient;
@@ -187,8 +199,10 @@ ui::Response motion_path_row(const feature::FeatureContext& fc, ui::Context& ctx
     if (remove.clicked) fc.out.apply(remove_path_command(span));
     return check;
   }
-  const std::optional<tools::MotionPathPick> running = fc.tools != nullptr ? fc.tools->motion_path_pick : std::nullopt;
-  const ui::Response pick = classic::classic_option_entry(ctx, pick_runs_here(running, span), pick_path_text);
+  const std::optional<tools::MotionPathPick> running =
+      fc.tools != nullptr ? fc.tools->motion_path_pick : std::nullopt;
+  const ui::Response pick =
+      classic::classic_option_entry(ctx, pick_runs_here(running, span), pick_path_text);
   widgets::hover_text(ctx, pick, pick_path_hover);
   if (pick.clicked) {
     const PickClick click = pick_click(running, span);
@@ -201,7 +215,8 @@ ui::Response motion_path_row(const feature::FeatureContext& fc, ui::Context& ctx
 // "Remove Tween": the full width in the Classic look, greyed with its reason without a tween.
 ui::Response remove_tween_button(ui::Context& ctx, bool enabled) {
   const widgets::DisabledScope disabled(!enabled);
-  const ui::Response r = section_command_button(ctx, ui::make_id("classic_remove_tween"), "Remove Tween");
+  const ui::Response r =
+      section_command_button(ctx, ui::make_id("classic_remove_tween"), "Remove Tween");
   if (enabled) {
     widgets::hover_text(ctx, r, remove_tween_hover);
   } else {
@@ -212,8 +227,8 @@ ui::Response remove_tween_button(ui::Context& ctx, bool enabled) {
 
 // The label's text field: the typed text once, in the frame an edit ends without Escape, when it
 // differs from the stored label.
-std::optional<std::string> frame_label_field(ui::Context& ctx, ui::Id id, std::string_view stored, float width,
-                                             ui::Response& field) {
+std::optional<std::string> frame_label_field(ui::Context& ctx, ui::Id id, std::string_view stored,
+                                             float width, ui::Response& field) {
   std::string text = classic::hex_field_edit_text(ctx, id, stored);
   field = classic::text_field_frame(ctx, text, width, ctx.style().spacing.interact_size.y, id);
   widgets::set_accessible_label(ctx, field, "Name");
@@ -224,12 +239,18 @@ std::optional<std::string> frame_label_field(ui::Context& ctx, ui::Id id, std::s
 
 // --- The span.
 
-std::optional<KeyframeSpan> frame_span(core::TimelineRef tl, const core::Layer& layer, std::uint32_t current_frame) {
-  if (layer.kind == core::LayerKind::Audio || layer.kind == core::LayerKind::Folder) return std::nullopt;
+std::optional<KeyframeSpan> frame_span(core::TimelineRef tl, const core::Layer& layer,
+                                       std::uint32_t current_frame) {
+  if (layer.kind == core::LayerKind::Audio || layer.kind == core::LayerKind::Folder)
+    return std::nullopt;
   const std::optional<core::KeyAt> at = layer.keyframe_at(current_frame);
   if (!at) return std::nullopt;
-  return KeyframeSpan{tl, layer.id, at->frame, at->key, layer.has_key_after(at->frame),
-                   layer.kind == core::LayerKind::Camera};
+  return KeyframeSpan{tl,
+                      layer.id,
+                      at->frame,
+                      at->key,
+                      layer.has_key_after(at->frame),
+                      layer.kind == core::LayerKind::Camera};
 }
 
 std::string_view frame_tab_title(const core::Keyframe& key) {
@@ -242,7 +263,8 @@ std::string_view frame_tab_title(const core::Keyframe& key) {
 TweenChoiceState tween_choice_state(const core::Keyframe& key) {
   TweenChoiceState v;
   if (!key.tween) return v;
-  v.kind = key.tween->kind == core::TweenKind::Classic ? TweenKindChoice::Classic : TweenKindChoice::Shape;
+  v.kind = key.tween->kind == core::TweenKind::Classic ? TweenKindChoice::Classic
+                                                       : TweenKindChoice::Shape;
   v.ease = key.tween->ease;
   const core::RotateMode& r = key.tween->rotate;
   if (std::holds_alternative<core::RotateMode::Auto>(r.mode)) v.rotation = RotationChoice::Auto;
@@ -268,7 +290,8 @@ TweenRows tween_rows(const TweenChoiceState& v, const KeyframeSpan& span) {
   rows.rotate = true;
   rows.turns = v.rotation == RotationChoice::Cw || v.rotation == RotationChoice::Ccw;
   // A path needs the stored tween: the row waits until the classic tween has been applied.
-  const bool stored_classic = span.key != nullptr && span.key->tween && span.key->tween->kind == core::TweenKind::Classic;
+  const bool stored_classic =
+      span.key != nullptr && span.key->tween && span.key->tween->kind == core::TweenKind::Classic;
   rows.path = !span.camera_layer && stored_classic;
   return rows;
 }
@@ -276,8 +299,9 @@ TweenRows tween_rows(const TweenChoiceState& v, const KeyframeSpan& span) {
 const std::array<core::Ease, ease_list_size>& ease_list() {
   using E = core::Ease;
   static const std::array<core::Ease, ease_list_size> list{
-      E{E::Linear{}},  E{E::Classic{1.0f}}, E{E::Classic{-1.0f}}, E{E::QuadIn{}},    E{E::QuadOut{}}, E{E::QuadInOut{}},
-      E{E::CubicIn{}}, E{E::CubicOut{}},    E{E::CubicInOut{}},   E{E::SineInOut{}}, E{E::Hold{}}};
+      E{E::Linear{}},     E{E::Classic{1.0f}}, E{E::Classic{-1.0f}}, E{E::QuadIn{}},
+      E{E::QuadOut{}},    E{E::QuadInOut{}},   E{E::CubicIn{}},      E{E::CubicOut{}},
+      E{E::CubicInOut{}}, E{E::SineInOut{}},   E{E::Hold{}}};
   return list;
 }
 
@@ -297,7 +321,8 @@ bool choose_ease(core::Ease& ease, std::size_t entry) {
 }
 
 double ease_amount_percent(const core::Ease::Classic& ease) {
-  return std::round(static_cast<double>(ease.amount) * 100.0 * ease_percent_steps) / ease_percent_steps;
+  return std::round(static_cast<double>(ease.amount) * 100.0 * ease_percent_steps) /
+         ease_percent_steps;
 }
 
 core::Ease::Classic ease_of_percent(double percent) {
@@ -319,7 +344,8 @@ core::Command tween_set_command(const KeyframeSpan& span, const TweenChoiceState
   core::Command::TweenSet set{span.tl, {span.layer}, span.frame, std::nullopt};
   if (v.kind != TweenKindChoice::None) {
     core::Tween tween;
-    tween.kind = v.kind == TweenKindChoice::Classic ? core::TweenKind::Classic : core::TweenKind::Shape;
+    tween.kind =
+        v.kind == TweenKindChoice::Classic ? core::TweenKind::Classic : core::TweenKind::Shape;
     tween.ease = v.ease;
     tween.rotate = rotate_mode(v.rotation, v.turns);
     set.tween = tween;
@@ -335,8 +361,10 @@ core::Command remove_tween_command(const KeyframeSpan& span) {
   return core::Command::TweenSet{span.tl, {span.layer}, span.frame, std::nullopt};
 }
 
-core::Command orient_path_command(const KeyframeSpan& span, const core::MotionPath& path, bool orient) {
-  return core::Command::TweenSetMotionPath{span.tl, span.layer, span.frame, core::MotionPath{path.contour, orient}};
+core::Command orient_path_command(const KeyframeSpan& span, const core::MotionPath& path,
+                                  bool orient) {
+  return core::Command::TweenSetMotionPath{span.tl, span.layer, span.frame,
+                                           core::MotionPath{path.contour, orient}};
 }
 
 core::Command remove_path_command(const KeyframeSpan& span) {
@@ -348,10 +376,12 @@ core::Command frame_label_command(const KeyframeSpan& span, std::string label) {
 }
 
 bool pick_runs_here(const std::optional<tools::MotionPathPick>& running, const KeyframeSpan& span) {
-  return running && running->tl == span.tl && running->layer == span.layer && running->frame == span.frame;
+  return running && running->tl == span.tl && running->layer == span.layer &&
+         running->frame == span.frame;
 }
 
-PickClick pick_click(const std::optional<tools::MotionPathPick>& running, const KeyframeSpan& span) {
+PickClick pick_click(const std::optional<tools::MotionPathPick>& running,
+                     const KeyframeSpan& span) {
   if (pick_runs_here(running, span)) return {};
   return {tools::MotionPathPick{span.tl, span.layer, span.frame}, true};
 }
@@ -361,12 +391,14 @@ PickClick pick_click(const std::optional<tools::MotionPathPick>& running, const 
 void frame_label_section_body(const feature::FeatureContext& fc, const KeyframeSpan& span) {
   ui::Context& ctx = fc.ui;
   std::optional<std::string> committed;
-  classic::labelled_row(ctx, "Name", classic::row_label_column, classic::row_height, [&](ui::Context& c) {
-    ui::Response field;
-    const ui::Id id = ui::make_id("classic_frame_label", span.layer.value).with(span.frame);
-    committed = frame_label_field(c, id, span.key->label, std::max(1.0f, widgets::available_size().x), field);
-    return field;
-  });
+  classic::labelled_row(
+      ctx, "Name", classic::row_label_column, classic::row_height, [&](ui::Context& c) {
+        ui::Response field;
+        const ui::Id id = ui::make_id("classic_frame_label", span.layer.value).with(span.frame);
+        committed = frame_label_field(c, id, span.key->label,
+                                      std::max(1.0f, widgets::available_size().x), field);
+        return field;
+      });
   if (committed) fc.out.apply(frame_label_command(span, std::move(*committed)));
 }
 
@@ -379,7 +411,8 @@ void tweening_section_body(const feature::FeatureContext& fc, const KeyframeSpan
   };
   TweenChoiceState v = tween_choice_state(*span.key);
   // What follows a row is read from the working copy as that row left it.
-  row("Tween", [&](ui::Context& c) { return tween_kind_choice(c, v.kind, v.changed, span.camera_layer); });
+  row("Tween",
+      [&](ui::Context& c) { return tween_kind_choice(c, v.kind, v.changed, span.camera_layer); });
   TweenRows rows = tween_rows(v, span);
   if (rows.end_note) classic::classic_wrapped_label(ctx, end_note_text, end_note_amber);
   if (rows.ease) {
@@ -400,9 +433,12 @@ void tweening_section_body(const feature::FeatureContext& fc, const KeyframeSpan
     if (turns_left) row("", [&](ui::Context& c) { return turns_field(c, v, span); });
     if (rows.path) row("Path", [&](ui::Context& c) { return motion_path_row(fc, c, span); });
   }
-  if (v.changed) fc.out.panel_edit(tween_set_command(span, v), tween_merge_key(span.layer, span.frame), notices::NoticeLevel::Warn);
+  if (v.changed)
+    fc.out.panel_edit(tween_set_command(span, v), tween_merge_key(span.layer, span.frame),
+                      notices::NoticeLevel::Warn);
   // Its own step, never merged with the rows' edits.
-  if (remove_tween_button(ctx, span.key->tween.has_value()).clicked) fc.out.apply(remove_tween_command(span));
+  if (remove_tween_button(ctx, span.key->tween.has_value()).clicked)
+    fc.out.apply(remove_tween_command(span));
 }
 
 }  // namespace kinu::app::panels_classic

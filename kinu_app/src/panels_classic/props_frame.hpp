@@ -33,7 +33,8 @@ struct KeyframeSpan {
   bool camera_layer = false;
 };
 // None when no keyframe holds the frame (and for audio and folder layers, which have none).
-std::optional<KeyframeSpan> frame_span(core::TimelineRef tl, const core::Layer& layer, std::uint32_t current_frame);
+std::optional<KeyframeSpan> frame_span(core::TimelineRef tl, const core::Layer& layer,
+                                       std::uint32_t current_frame);
 
 // The Frame tab's title for a span: "Classic Tween", "Shape Tween", or "Frame" without a tween.
 std::string_view frame_tab_title(const core::Keyframe& key);
@@ -76,7 +77,8 @@ const std::array<core::Ease, ease_list_size>& ease_list();
 std::optional<std::size_t> ease_marked(const core::Ease& current);
 // Choosing an entry replaces the whole ease unless it is the current one; whether it did.
 bool choose_ease(core::Ease& ease, std::size_t entry);
-// The Classic ease's amount as the slider shows it (−100 … 100), and the amount a slider value gives.
+// The Classic ease's amount as the slider shows it (−100 … 100), and the amount a slider value
+// gives.
 double ease_amount_percent(const core::Ease::Classic& ease);
 core::Ease::Classic ease_of_percent(double percent);
 
@@ -90,7 +92,8 @@ inline constexpr std::string_view pick_path_text = "Pick a path on stage\u2026";
 inline constexpr std::string_view pick_path_hover =
     "Then click a line or shape on another layer; draw it on a guide layer to keep it visible while editing. Esc "
     "cancels.";
-inline constexpr std::string_view pick_started_notice = "Click the line or shape the tween should follow (Esc cancels).";
+inline constexpr std::string_view pick_started_notice =
+    "Click the line or shape the tween should follow (Esc cancels).";
 inline constexpr std::string_view remove_path_hover = "Move in a straight line again";
 
 // --- The commands.
@@ -102,7 +105,8 @@ std::string tween_merge_key(core::LayerId layer, std::uint32_t frame);
 // Remove Tween: "tween.set" without a tween.
 core::Command remove_tween_command(const KeyframeSpan& span);
 // "tween.set_motion_path" with the same nodes and the new orientation, or without a path.
-core::Command orient_path_command(const KeyframeSpan& span, const core::MotionPath& path, bool orient);
+core::Command orient_path_command(const KeyframeSpan& span, const core::MotionPath& path,
+                                  bool orient);
 core::Command remove_path_command(const KeyframeSpan& span);
 // "timeline.set_label".
 core::Command frame_label_command(const KeyframeSpan& span, std::string label);

@@ -26,24 +26,25 @@ inline constexpr std::string_view wh_locked_key = "classic_wh_locked";
 bool wh_locked(ui::Context& ctx);
 
 // Draws the four fields over the selection and posts one element.transform when one changed.
-void classic_size_section(const feature::FeatureContext& fc, const ObjectPlace& at, const core::ElementList& selected,
-                          std::string_view key_suffix);
+void classic_size_section(const feature::FeatureContext& fc, const ObjectPlace& at,
+                          const core::ElementList& selected, std::string_view key_suffix);
 
 // What the instance card shows and reports.
 struct InstanceCard {
   const core::SymbolInstance& instance;
-  const core::SymbolDef* symbol = nullptr;  // none: missing
-  std::span<const doc::SymbolChoice> choices;    // every symbol, by id
+  const core::SymbolDef* symbol = nullptr;     // none: missing
+  std::span<const doc::SymbolChoice> choices;  // every symbol, by id
   InstanceEdit& edit;
 };
 void instance_card_body(ui::Context& ctx, InstanceCard& card);
 
 // Alpha and Tint of an instance's colour effect; whether either changed.
-bool instance_colour_body(ui::Context& ctx, core::ColorFx& colour, const classic::ColourPopup& popup);
+bool instance_colour_body(ui::Context& ctx, core::ColorFx& colour,
+                          const classic::ColourPopup& popup);
 // Alpha of a bitmap, in percent; whether it changed.
 bool bitmap_colour_body(ui::Context& ctx, double& alpha_percent);
 // The loop mode, the first frame shown (from 1, within the symbol's length) and the poses.
-bool looping_body(ui::Context& ctx, core::LoopMode& mode, double& first_shown, std::uint32_t symbol_length,
-                  std::span<const core::FrameLabel> poses);
+bool looping_body(ui::Context& ctx, core::LoopMode& mode, double& first_shown,
+                  std::uint32_t symbol_length, std::span<const core::FrameLabel> poses);
 
 }  // namespace kinu::app::panels_classic

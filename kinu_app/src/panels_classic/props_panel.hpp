@@ -22,9 +22,11 @@ namespace kinu::app::panels_classic {
 
 // The section bodies the properties panels share, handed in by the shell.
 struct SharedSections {
-  std::function<void(const feature::FeatureContext&, const ObjectPlace&, const core::ElementList&, const core::VectorPath&)>
+  std::function<void(const feature::FeatureContext&, const ObjectPlace&, const core::ElementList&,
+                     const core::VectorPath&)>
       stroke_fill;
-  std::function<void(const feature::FeatureContext&, const ObjectPlace&, const core::ElementList&)> blend;
+  std::function<void(const feature::FeatureContext&, const ObjectPlace&, const core::ElementList&)>
+      blend;
   // The lines that describe a shape's points and pen samples.
   std::function<std::vector<std::string>(const core::VectorPath&)> shape_note;
   std::function<void(const feature::FeatureContext&)> tool_options;
@@ -37,7 +39,9 @@ void classic_properties_panel_show(const feature::FeatureContext& fc, const Shar
 
 // The segmented tab strip: one segment per (value, label), `selected` overwritten when the user
 // activates one in this frame; a segment whose value is dimmed shows its label dim.
-void classic_segment_switch(ui::Context& ctx, std::span<const std::pair<std::uint8_t, std::string_view>> items,
-                            std::uint8_t& selected, std::span<const std::pair<std::uint8_t, bool>> dimmed);
+void classic_segment_switch(ui::Context& ctx,
+                            std::span<const std::pair<std::uint8_t, std::string_view>> items,
+                            std::uint8_t& selected,
+                            std::span<const std::pair<std::uint8_t, bool>> dimmed);
 
 }  // namespace kinu::app::panels_classic

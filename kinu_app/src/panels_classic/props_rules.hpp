@@ -22,7 +22,8 @@ namespace kinu::app::panels_classic {
 
 // In the tab strip's order; the byte is what the panel's memory keeps.
 enum class PropertiesTab : std::uint8_t { Tool = 0, Object = 1, Frame = 2, Doc = 3 };
-inline constexpr std::array<std::string_view, 4> properties_tab_labels{"Tool", "Object", "Frame", "Doc"};
+inline constexpr std::array<std::string_view, 4> properties_tab_labels{"Tool", "Object", "Frame",
+                                                                       "Doc"};
 
 // 0: nothing pending; 1: a press on the stage was seen and the primary button is still held;
 // 2: switch to the default tab at the next frame.
@@ -46,13 +47,16 @@ struct PanelContextSnapshot {
 using ClassicPropertiesState = widgets::ClassicPropertiesMemory<PanelContextSnapshot>;
 
 std::uint8_t gesture_byte(const tools::Gesture& gesture);
-PanelContextSnapshot panel_context_snapshot(const doc::DocSession& session, std::size_t document_index, const tools::ToolState& tools);
+PanelContextSnapshot panel_context_snapshot(const doc::DocSession& session,
+                                            std::size_t document_index,
+                                            const tools::ToolState& tools);
 
 // Object with something selected, else Doc.
 PropertiesTab default_tab(const PanelContextSnapshot& now);
 // The tab the panel shows from the remembered one (none: the default) after comparing the
 // snapshots; with no last snapshot the remembered tab stands.
-PropertiesTab tab_by_change_rule(std::optional<PropertiesTab> remembered, const std::optional<PanelContextSnapshot>& last,
+PropertiesTab tab_by_change_rule(std::optional<PropertiesTab> remembered,
+                                 const std::optional<PanelContextSnapshot>& last,
                                  const PanelContextSnapshot& now);
 
 struct TabSwitch {
@@ -62,8 +66,8 @@ struct TabSwitch {
 };
 // After the change rule: a pending `Now` shows the default tab; a press on the stage in this
 // frame waits for the release (or switches at the next frame when it came with it).
-TabSwitch pending_switch(PropertiesTab tab, PendingSwitch pending, PropertiesTab default_tab, bool stage_press,
-                         bool primary_down);
+TabSwitch pending_switch(PropertiesTab tab, PendingSwitch pending, PropertiesTab default_tab,
+                         bool stage_press, bool primary_down);
 
 // The tools whose press on the stage selects (a press with them switches the tab after release).
 bool selects_on_stage(tools::ToolKind tool);
@@ -74,6 +78,7 @@ std::array<bool, 4> dimmed_tabs(const PanelContextSnapshot& now);
 
 // The Tool tab's header: the tool's description, and the hint after it (empty for none).
 std::string_view tool_description(tools::ToolKind tool);
-std::string_view tool_hint(tools::ToolKind tool, bool paint_layer, bool brush_as_fill, prefs::EraserMode eraser_mode);
+std::string_view tool_hint(tools::ToolKind tool, bool paint_layer, bool brush_as_fill,
+                           prefs::EraserMode eraser_mode);
 
 }  // namespace kinu::app::panels_classic

@@ -38,8 +38,8 @@ constexpr float command_button_height = 24.0f;
 
 // The body in a child area inside the margins, `limit` high at most (none: its full height);
 // the body's full height.
-float framed_body(ui::Context& ctx, ui::Id id, std::optional<float> known_height, std::optional<float> limit,
-                  const SectionBody& body) {
+float framed_body(ui::Context& ctx, ui::Id id, std::optional<float> known_height,
+                  std::optional<float> limit, const SectionBody& body) {
   const ui::Vec2 start = widgets::cursor_screen_pos();
   const float width = std::max(1.0f, widgets::available_size().x - margin_left - margin_right);
   const float full = known_height.value_or(unknown_height);
@@ -61,7 +61,9 @@ float framed_body(ui::Context& ctx, ui::Id id, std::optional<float> known_height
 
 }  // namespace
 
-ui::Id section_id(ui::Id area, std::string_view id_text) { return area.with("classic_section").with(id_text); }
+ui::Id section_id(ui::Id area, std::string_view id_text) {
+  return area.with("classic_section").with(id_text);
+}
 
 float section_openness_step(float openness, bool open, double dt) {
   const float step = static_cast<float>(std::max(0.0, dt) / openness_secs);
@@ -76,19 +78,22 @@ float section_height_limit(float openness, std::optional<float> open_height) {
 SectionBodyStyle::SectionBodyStyle(ui::Context& ctx) : ctx_(ctx) {
   ui::Style style = ctx.style();
   style.spacing.item_spacing.y = body_item_spacing;
-  style.spacing.button_padding.x = widgets::is_classic_fonts_on(ctx) ? body_padding_classic_fonts : body_padding_plain_fonts;
+  style.spacing.button_padding.x =
+      widgets::is_classic_fonts_on(ctx) ? body_padding_classic_fonts : body_padding_plain_fonts;
   style.spacing.interact_size.y = body_control_height;
   ctx.push_style(std::move(style));
 }
 
 SectionBodyStyle::~SectionBodyStyle() { ctx_.pop_style(); }
 
-bool classic_section_show(ui::Context& ctx, std::string_view id_text, std::string_view title, const SectionBody& body) {
+bool classic_section_show(ui::Context& ctx, std::string_view id_text, std::string_view title,
+                          const SectionBody& body) {
   const ui::Id id = section_id(ui::make_id("classic_properties"), id_text);
   SectionState state = ctx.memory().get<SectionState>(id).value_or(SectionState{});
 
   const float width = std::max(0.0f, widgets::available_size().x);
-  const ui::Response header = ui::allocate_exact_size(ctx, {width, header_height}, ui::Sense::clicks(), id);
+  const ui::Response header =
+      ui::allocate_exact_size(ctx, {width, header_height}, ui::Sense::clicks(), id);
   const float left = header.rect.min.x;
   const float cy = header.rect.center().y;
   widgets::request_cursor_near_edge(ctx, header, left + arrow_x);
@@ -101,9 +106,11 @@ bool classic_section_show(ui::Context& ctx, std::string_view id_text, std::strin
   // The openness follows the flag over the input clock; a section seen for the first time
   // starts where its flag is.
   const double now = ctx.time();
-  if (state.moved_at) state.openness = section_openness_step(state.openness, state.open, now - *state.moved_at);
+  if (state.moved_at)
+    state.openness = section_openness_step(state.openness, state.open, now - *state.moved_at);
   state.moved_at = now;
-  if ((state.open && state.openness < 1) || (!state.open && state.openness > 0)) ctx.request_repaint();
+  if ((state.open && state.openness < 1) || (!state.open && state.openness > 0))
+    ctx.request_repaint();
 
   const ui::Color text = header.hovered ? ctx.style().visuals.widgets.active.fg_stroke.color
                                         : widgets::by_theme(ctx.dark_theme(), 0xebebeb, 0x191919);
@@ -115,11 +122,14 @@ bool classic_section_show(ui::Context& ctx, std::string_view id_text, std::strin
   bool drawn = false;
   if (state.openness > 0) {
     const std::optional<float> limit =
-        state.openness < 1 ? std::optional<float>(section_height_limit(state.openness, state.open_height)) : std::nullopt;
-    state.open_height = framed_body(ctx, id.with("body"), state.open_height, limit, [&](ui::Context& c) {
-      SectionBodyStyle style(c);
-      body(c);
-    });
+        state.openness < 1
+            ? std::optional<float>(section_height_limit(state.openness, state.open_height))
+            : std::nullopt;
+    state.open_height =
+        framed_body(ctx, id.with("body"), state.open_height, limit, [&](ui::Context& c) {
+          SectionBodyStyle style(c);
+          body(c);
+        });
     drawn = true;
   }
   ctx.memory().insert(id, state);
@@ -145,9 +155,10 @@ ui::Response text_button(ui::Context& ctx, ui::Id id, std::string_view text, ui:
 
 ui::Response section_command_button(ui::Context& ctx, ui::Id id, std::string_view text) {
   const ui::StyleScope colours(ctx, [&](ui::Style& s) { classic::button_visuals(ctx, s); });
-  const ui::Vec2 size = widgets::is_classic_chrome_on(ctx)
-                            ? ui::Vec2{std::max(1.0f, widgets::available_size().x), command_button_height}
-                            : ui::Vec2{};
+  const ui::Vec2 size =
+      widgets::is_classic_chrome_on(ctx)
+          ? ui::Vec2{std::max(1.0f, widgets::available_size().x), command_button_height}
+          : ui::Vec2{};
   return text_button(ctx, id, text, size);
 }
 
@@ -170,11 +181,13 @@ std::string bitmap_source_text(std::optional<std::string_view> asset_name) {
 }
 
 std::string folder_card_text(std::string_view layer_name) {
-  return "'" + std::string(layer_name) + "' is a layer folder; folders have no frames of their own.";
+  return "'" + std::string(layer_name) +
+         "' is a layer folder; folders have no frames of their own.";
 }
 
 std::string empty_frame_text(std::string_view layer_name, std::uint32_t frame) {
-  return "Layer '" + std::string(layer_name) + "' has no frame " + std::to_string(std::uint64_t{frame} + 1) + ".";
+  return "Layer '" + std::string(layer_name) + "' has no frame " +
+         std::to_string(std::uint64_t{frame} + 1) + ".";
 }
 
 }  // namespace kinu::app::panels_classic

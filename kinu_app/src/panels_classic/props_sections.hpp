@@ -21,8 +21,8 @@ namespace kinu::app::panels_classic {
 struct SectionState {
   bool open = true;
   std::optional<float> open_height;
-  float openness = 1;                  // 0 closed, 1 open, in between while it moves
-  std::optional<double> moved_at;      // the input time the openness was last stepped
+  float openness = 1;              // 0 closed, 1 open, in between while it moves
+  std::optional<double> moved_at;  // the input time the openness was last stepped
 };
 
 // The section's id: made from the area's id, "classic_section" and the id text ("Blend" for
@@ -52,8 +52,10 @@ using SectionBody = std::function<void(ui::Context&)>;
 
 // Draws the header and, while the section is open (or opening or closing), the body; whether the
 // body was drawn in this frame.
-bool classic_section_show(ui::Context& ctx, std::string_view id_text, std::string_view title, const SectionBody& body);
-inline bool classic_section_show(ui::Context& ctx, std::string_view title, const SectionBody& body) {
+bool classic_section_show(ui::Context& ctx, std::string_view id_text, std::string_view title,
+                          const SectionBody& body);
+inline bool classic_section_show(ui::Context& ctx, std::string_view title,
+                                 const SectionBody& body) {
   return classic_section_show(ctx, title, title, body);
 }
 

@@ -27,11 +27,15 @@ struct SquareLook {
 
 SquareLook look_of(ui::Context& ctx, const SquareButton& b, const ui::Response& r) {
   const bool dark = ctx.dark_theme();
-  const auto pick = [dark](std::uint32_t d, std::uint32_t l) { return widgets::by_theme(dark, d, l); };
+  const auto pick = [dark](std::uint32_t d, std::uint32_t l) {
+    return widgets::by_theme(dark, d, l);
+  };
   const ui::Color strong = ctx.style().visuals.widgets.active.fg_stroke.color;
   if (!b.enabled) return {std::nullopt, pick(0x585858, 0xcdcdcd), pick(0x5c5c5c, 0xaaaaaa)};
-  if (b.kind == SquareKind::Popup && widgets::popup_is_open(r.id)) return {pick(0x3f3f3f, 0xe2e2e2), pick(0x8c8c8c, 0x828282), strong};
-  if (b.kind == SquareKind::Toggle && b.selected) return {pick(0x545454, 0xcecece), pick(0xb9b9b9, 0x6e6e6e), strong};
+  if (b.kind == SquareKind::Popup && widgets::popup_is_open(r.id))
+    return {pick(0x3f3f3f, 0xe2e2e2), pick(0x8c8c8c, 0x828282), strong};
+  if (b.kind == SquareKind::Toggle && b.selected)
+    return {pick(0x545454, 0xcecece), pick(0xb9b9b9, 0x6e6e6e), strong};
   if (r.hovered) return {pick(0x2f2f2f, 0xeeeeee), pick(0x767676, 0x969696), strong};
   return {pick(0x262626, 0xf6f6f6), pick(0x767676, 0x969696), ctx.style().visuals.text_color()};
 }
@@ -66,16 +70,18 @@ ui::ScreenRect square_row(ui::Context& /*ctx*/) {
 
 ui::ScreenRect square_in_row(ui::ScreenRect row, int index) {
   const float left = row.min.x + square_first_left + square_pitch * static_cast<float>(index);
-  return ui::ScreenRect::from_min_size({left, row.center().y - square_side / 2}, {square_side, square_side});
+  return ui::ScreenRect::from_min_size({left, row.center().y - square_side / 2},
+                                       {square_side, square_side});
 }
 
-ui::Response square_button_at(ui::Context& ctx, ui::ScreenRect square, ui::ScreenRect hit, const SquareButton& b) {
+ui::Response square_button_at(ui::Context& ctx, ui::ScreenRect square, ui::ScreenRect hit,
+                              const SquareButton& b) {
   const ui::Painter painter = ui::Painter::current(ctx);
   const ui::ScreenRect clip = painter.clip_rect();
   const ui::ScreenRect sensed{{std::max(hit.min.x, clip.min.x), std::max(hit.min.y, clip.min.y)},
                               {std::min(hit.max.x, clip.max.x), std::min(hit.max.y, clip.max.y)}};
-  const ui::Response r =
-      ui::interact(ctx, sensed, square_button_id(b.label), b.enabled ? ui::Sense::clicks() : ui::Sense::hover());
+  const ui::Response r = ui::interact(ctx, sensed, square_button_id(b.label),
+                                      b.enabled ? ui::Sense::clicks() : ui::Sense::hover());
   widgets::SquareButtonKind kind = widgets::square::Plain{};
   if (b.kind == SquareKind::Toggle) kind = widgets::square::Toggle{b.selected};
   if (b.kind == SquareKind::Popup) kind = widgets::square::DropDown{b.value_text};
@@ -83,23 +89,27 @@ ui::Response square_button_at(ui::Context& ctx, ui::ScreenRect square, ui::Scree
   const SquareLook look = look_of(ctx, b, r);
   painter.rect(square, ui::Rounding::same(corner), look.fill.value_or(ui::Color::transparent),
                ui::Stroke{border_width, look.border}, ui::StrokeKind::Inside);
-  icons::paint_option_icon(painter, ui::ScreenRect::from_center_size(square.center(), {icon_side, icon_side}), b.icon,
-                           b.sub_index, look.icon);
+  icons::paint_option_icon(
+      painter, ui::ScreenRect::from_center_size(square.center(), {icon_side, icon_side}), b.icon,
+      b.sub_index, look.icon);
   widgets::hover_text(ctx, r, b.hover.value_or(b.label));
   if (b.kind == SquareKind::Popup) toggle_popup(ctx, r, b.enabled);
   return r;
 }
 
-ui::Response classic_square_button(ui::Context& ctx, ui::ScreenRect row, const SquareButton& b, float x) {
-  const ui::ScreenRect square =
-      ui::ScreenRect::from_min_size({x, row.center().y - square_side / 2}, {square_side, square_side});
-  return square_button_at(ctx, square, ui::ScreenRect::from_center_size(square.center(), hit_size), b);
+ui::Response classic_square_button(ui::Context& ctx, ui::ScreenRect row, const SquareButton& b,
+                                   float x) {
+  const ui::ScreenRect square = ui::ScreenRect::from_min_size({x, row.center().y - square_side / 2},
+                                                              {square_side, square_side});
+  return square_button_at(ctx, square, ui::ScreenRect::from_center_size(square.center(), hit_size),
+                          b);
 }
 
 void square_row_end(ui::Context& ctx) {
-  const ui::Response bar =
-      ui::allocate_exact_size(ctx, {std::max(0.0f, widgets::available_size().x), row_end_height}, ui::Sense::hover());
-  ui::Painter::current(ctx).rect_filled(bar.rect, {}, widgets::by_theme(ctx.dark_theme(), 0x1e1e1e, 0xcdcdcd));
+  const ui::Response bar = ui::allocate_exact_size(
+      ctx, {std::max(0.0f, widgets::available_size().x), row_end_height}, ui::Sense::hover());
+  ui::Painter::current(ctx).rect_filled(bar.rect, {},
+                                        widgets::by_theme(ctx.dark_theme(), 0x1e1e1e, 0xcdcdcd));
 }
 
 }  // namespace kinu::app::panels_classic

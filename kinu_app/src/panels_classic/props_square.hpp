@@ -19,9 +19,9 @@ enum class SquareKind : std::uint8_t { Plain, Toggle, Popup };
 
 struct SquareButton {
   SquareKind kind = SquareKind::Plain;
-  bool selected = false;                 // a toggle that is on
-  std::string_view value_text;           // a popup button's current choice
-  std::string_view label;                // its name and the source of its id
+  bool selected = false;                  // a toggle that is on
+  std::string_view value_text;            // a popup button's current choice
+  std::string_view label;                 // its name and the source of its id
   std::optional<std::string_view> hover;  // none: the label
   bool enabled = true;
   icons::OptionIcon icon = icons::OptionIcon::IntoSymbol;
@@ -40,9 +40,11 @@ ui::ScreenRect square_row(ui::Context& ctx);
 ui::ScreenRect square_in_row(ui::ScreenRect row, int index);
 // One button over `square`, sensing clicks on `hit` (cut to the panel's clip); a popup button's
 // click opens or closes the popup of its id.
-ui::Response square_button_at(ui::Context& ctx, ui::ScreenRect square, ui::ScreenRect hit, const SquareButton& button);
+ui::Response square_button_at(ui::Context& ctx, ui::ScreenRect square, ui::ScreenRect hit,
+                              const SquareButton& button);
 // The button whose square starts at `x` in the row: the hit area is 36 × 40 about the square.
-ui::Response classic_square_button(ui::Context& ctx, ui::ScreenRect row, const SquareButton& button, float x);
+ui::Response classic_square_button(ui::Context& ctx, ui::ScreenRect row, const SquareButton& button,
+                                   float x);
 // The 2-point separator bar after a row of buttons or a section.
 void square_row_end(ui::Context& ctx);
 

@@ -39,7 +39,8 @@ bool on_paint_layer(const feature::FeatureContext& fc) {
 
 }  // namespace
 
-ToolOptionButtons tool_option_buttons_for(tools::ToolKind tool, bool paint_layer, const prefs::Prefs& prefs) {
+ToolOptionButtons tool_option_buttons_for(tools::ToolKind tool, bool paint_layer,
+                                          const prefs::Prefs& prefs) {
   ToolOptionButtons o;
   o.tool = tool;
   const tools::ToolOptionSet options = tools::tool_row(tool).options;
@@ -82,7 +83,8 @@ std::vector<OptionSquare> option_squares(const ToolOptionButtons& o) {
   }
   if (o.show_eraser_mode) {
     const std::string name(classic::eraser_mode_text(o.eraser_mode).name);
-    const auto icon = static_cast<std::size_t>(icons::OptionIcon::EraseNormal) + static_cast<std::size_t>(o.eraser_mode);
+    const auto icon = static_cast<std::size_t>(icons::OptionIcon::EraseNormal) +
+                      static_cast<std::size_t>(o.eraser_mode);
     squares.push_back(OptionSquare{.which = OptionButton::EraserMode,
                                    .kind = SquareKind::Popup,
                                    .value_text = name,
@@ -126,10 +128,12 @@ void tool_option_buttons(ui::Context& ctx, ToolOptionButtons& o) {
         }
         break;
       case OptionButton::EraserMode:
-        option_popup(ctx, r.id, [&](ui::Context& c) { o.changed |= eraser_mode_menu(c, o.eraser_mode); });
+        option_popup(ctx, r.id,
+                     [&](ui::Context& c) { o.changed |= eraser_mode_menu(c, o.eraser_mode); });
         break;
       case OptionButton::GapSize:
-        option_popup(ctx, r.id, [&](ui::Context& c) { o.changed |= gap_size_menu(c, o.bucket_gap); });
+        option_popup(ctx, r.id,
+                     [&](ui::Context& c) { o.changed |= gap_size_menu(c, o.bucket_gap); });
         break;
     }
   }
@@ -137,7 +141,8 @@ void tool_option_buttons(ui::Context& ctx, ToolOptionButtons& o) {
 }
 
 void post_tool_option_changes(feature::Outbox& out, const ToolOptionButtons& o) {
-  out.edit_prefs([object_drawing = o.object_drawing, mode = o.eraser_mode, gap = o.bucket_gap](prefs::Prefs& p) {
+  out.edit_prefs([object_drawing = o.object_drawing, mode = o.eraser_mode,
+                  gap = o.bucket_gap](prefs::Prefs& p) {
     p.object_drawing = object_drawing;
     p.eraser_mode = mode;
     p.bucket_gap = gap;
@@ -186,32 +191,36 @@ void post_tool_colour_changes(feature::Outbox& out, const ToolColours& c) {
   });
 }
 
-void tool_colour_section_body(const feature::FeatureContext& fc, ui::Context& ctx, const ToolColourRows& rows,
-                              const ToolOptionsBody& tool_options) {
+void tool_colour_section_body(const feature::FeatureContext& fc, ui::Context& ctx,
+                              const ToolColourRows& rows, const ToolOptionsBody& tool_options) {
   SectionBodyStyle style(ctx);
   const prefs::Prefs& prefs = prefs_or_defaults(fc);
   const tools::ToolKind tool = fc.tools != nullptr ? fc.tools->tool : tools::ToolKind::Selection;
-  ToolColours c{prefs.fill_color, prefs.stroke_color, prefs.shape_use_fill, prefs.shape_use_stroke, false};
+  ToolColours c{prefs.fill_color, prefs.stroke_color, prefs.shape_use_fill, prefs.shape_use_stroke,
+                false};
   if (rows.fill) {
     const std::optional<std::string_view> switch_text = fill_switch_text(tool);
     std::optional<classic::NoColourSwitch> off;
     if (rows.shape_tool && switch_text) off = classic::NoColourSwitch{&c.use_fill, *switch_text};
     c.changed |= classic::classic_color_row(
         ctx, "Fill", c.fill, off,
-        colour_ui::classic_colour_popup(colour_ui::place::BelowButton{}, std::string(switch_text.value_or(""))));
+        colour_ui::classic_colour_popup(colour_ui::place::BelowButton{},
+                                        std::string(switch_text.value_or(""))));
   }
   if (rows.stroke) {
     std::optional<classic::NoColourSwitch> off;
     if (rows.shape_tool) off = classic::NoColourSwitch{&c.use_stroke, "Stroke"};
     c.changed |= classic::classic_color_row(
         ctx, "Stroke", c.stroke, off,
-        colour_ui::classic_colour_popup(colour_ui::place::BelowButton{}, rows.shape_tool ? "Stroke" : ""));
+        colour_ui::classic_colour_popup(colour_ui::place::BelowButton{},
+                                        rows.shape_tool ? "Stroke" : ""));
   }
   if (c.changed) post_tool_colour_changes(fc.out, c);
   if (tool_options) tool_options(fc);
 }
 
-void tool_options_section_body(const feature::FeatureContext& fc, ui::Context& ctx, const ToolOptionsBody& tool_options) {
+void tool_options_section_body(const feature::FeatureContext& fc, ui::Context& ctx,
+                               const ToolOptionsBody& tool_options) {
   SectionBodyStyle style(ctx);
   if (tool_options) tool_options(fc);
 }
@@ -230,15 +239,18 @@ void tool_tab_body(const feature::FeatureContext& fc, const ToolOptionsBody& too
   switch (tool_section(tool, paint_layer, prefs.brush_as_fill)) {
     case ToolSection::ColorAndStyle: {
       const ToolColourRows rows = tool_colour_rows(tool, paint_layer, prefs.brush_as_fill);
-      classic_section_show(ctx, "Color and Style",
-                           [&](ui::Context& c) { tool_colour_section_body(fc, c, rows, tool_options); });
+      classic_section_show(ctx, "Color and Style", [&](ui::Context& c) {
+        tool_colour_section_body(fc, c, rows, tool_options);
+      });
       break;
     }
     case ToolSection::EraserOptions:
-      classic_section_show(ctx, "Eraser Options", [&](ui::Context& c) { tool_options_section_body(fc, c, tool_options); });
+      classic_section_show(ctx, "Eraser Options",
+                           [&](ui::Context& c) { tool_options_section_body(fc, c, tool_options); });
       break;
     case ToolSection::BrushOptions:
-      classic_section_show(ctx, "Brush Options", [&](ui::Context& c) { tool_options_section_body(fc, c, tool_options); });
+      classic_section_show(ctx, "Brush Options",
+                           [&](ui::Context& c) { tool_options_section_body(fc, c, tool_options); });
       break;
     case ToolSection::None: break;
   }

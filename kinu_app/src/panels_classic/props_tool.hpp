@@ -37,7 +37,8 @@ struct ToolOptionButtons {
   bool any() const { return show_object_drawing || show_eraser_mode || show_gap_size; }
 };
 // Which buttons apply to the tool on this layer, with the preferences' values.
-ToolOptionButtons tool_option_buttons_for(tools::ToolKind tool, bool paint_layer, const prefs::Prefs& prefs);
+ToolOptionButtons tool_option_buttons_for(tools::ToolKind tool, bool paint_layer,
+                                          const prefs::Prefs& prefs);
 
 enum class OptionButton : std::uint8_t { ObjectDrawing, EraserMode, GapSize };
 // One button of the row as drawn this frame, with its texts owned.
@@ -93,10 +94,11 @@ void post_tool_colour_changes(feature::Outbox& out, const ToolColours& colours);
 // The options of the current tool, drawn by the tool options section the panels share.
 using ToolOptionsBody = std::function<void(const feature::FeatureContext&)>;
 // The "Fill" and "Stroke" colour rows that are wanted, then the tool's options.
-void tool_colour_section_body(const feature::FeatureContext& fc, ui::Context& ctx, const ToolColourRows& rows,
-                              const ToolOptionsBody& tool_options);
+void tool_colour_section_body(const feature::FeatureContext& fc, ui::Context& ctx,
+                              const ToolColourRows& rows, const ToolOptionsBody& tool_options);
 // The tool's options in the section-body style.
-void tool_options_section_body(const feature::FeatureContext& fc, ui::Context& ctx, const ToolOptionsBody& tool_options);
+void tool_options_section_body(const feature::FeatureContext& fc, ui::Context& ctx,
+                               const ToolOptionsBody& tool_options);
 
 // The Tool tab after its header: the option row when a button applies, then its section.
 void tool_tab_body(const feature::FeatureContext& fc, const ToolOptionsBody& tool_options);

@@ -26,16 +26,20 @@ std::string shape_header_title(std::size_t targets) {
   return targets == 1 ? std::string("Shape") : std::to_string(targets) + " Objects";
 }
 
-std::string shape_header_hover(std::string_view layer_name, const std::vector<std::string>& note_lines) {
+std::string shape_header_hover(std::string_view layer_name,
+                               const std::vector<std::string>& note_lines) {
   std::string text = "On layer '" + std::string(layer_name) + "'";
   for (const std::string& line : note_lines) text += "\n" + line;
   return text;
 }
 
-std::string no_selection_hint(std::string_view selection_tool_label, std::optional<std::string_view> select_all_shortcut) {
-  const std::string shortcut = select_all_shortcut ? " (" + std::string(*select_all_shortcut) + ")" : std::string();
-  return "Nothing is selected on the stage. Click an object with the " + std::string(selection_tool_label) +
-         ", or use Select All" + shortcut + " for everything on this frame of the current layer.";
+std::string no_selection_hint(std::string_view selection_tool_label,
+                              std::optional<std::string_view> select_all_shortcut) {
+  const std::string shortcut =
+      select_all_shortcut ? " (" + std::string(*select_all_shortcut) + ")" : std::string();
+  return "Nothing is selected on the stage. Click an object with the " +
+         std::string(selection_tool_label) + ", or use Select All" + shortcut +
+         " for everything on this frame of the current layer.";
 }
 
 std::string convert_to_symbol_label(std::optional<std::string_view> shortcut) {
@@ -45,7 +49,8 @@ std::string convert_to_symbol_label(std::optional<std::string_view> shortcut) {
 
 bool has_blendable(const core::ElementList& targets) {
   return std::ranges::any_of(targets, [](const core::SharedElement& e) {
-    return std::holds_alternative<core::SymbolInstance>(e->type) || std::holds_alternative<core::BitmapElement>(e->type);
+    return std::holds_alternative<core::SymbolInstance>(e->type) ||
+           std::holds_alternative<core::BitmapElement>(e->type);
   });
 }
 
@@ -60,10 +65,13 @@ std::vector<core::ElementId> size_edit_ids(const core::ElementList& targets) {
 std::string size_key_suffix(const core::ElementList& targets) {
   if (targets.empty()) return {};
   const core::Element& first = *targets.front();
-  if (std::holds_alternative<core::BitmapElement>(first.type)) return "_bitmap_" + std::to_string(first.id().value);
-  if (std::holds_alternative<core::SymbolInstance>(first.type)) return "_instance_" + std::to_string(first.id().value);
+  if (std::holds_alternative<core::BitmapElement>(first.type))
+    return "_bitmap_" + std::to_string(first.id().value);
+  if (std::holds_alternative<core::SymbolInstance>(first.type))
+    return "_instance_" + std::to_string(first.id().value);
   std::string suffix;
-  for (const core::ElementId id : sorted_unique_ids(targets)) suffix += "_" + std::to_string(id.value);
+  for (const core::ElementId id : sorted_unique_ids(targets))
+    suffix += "_" + std::to_string(id.value);
   return suffix;
 }
 
@@ -82,7 +90,8 @@ SizeFields size_fields(const core::Rect& bounds) {
   return {bounds.x0, bounds.y0, bounds.x1 - bounds.x0, bounds.y1 - bounds.y0};
 }
 
-core::Affine size_edit_matrix(const core::Rect& bounds, const SizeFields& edited, char field, bool locked) {
+core::Affine size_edit_matrix(const core::Rect& bounds, const SizeFields& edited, char field,
+                              bool locked) {
   const SizeFields old = size_fields(bounds);
   double sx = 1;
   double sy = 1;
@@ -96,7 +105,9 @@ core::Affine size_edit_matrix(const core::Rect& bounds, const SizeFields& edited
   return core::Affine{sx, 0, 0, sy, edited.x - sx * bounds.x0, edited.y - sy * bounds.y0};
 }
 
-core::Affine move_matrix(core::Pt from, core::Pt to) { return core::Affine{1, 0, 0, 1, to.x - from.x, to.y - from.y}; }
+core::Affine move_matrix(core::Pt from, core::Pt to) {
+  return core::Affine{1, 0, 0, 1, to.x - from.x, to.y - from.y};
+}
 
 ShownColourFx shown_colour_fx(const core::ColorFx& fx) {
   ShownColourFx shown;
@@ -107,7 +118,8 @@ ShownColourFx shown_colour_fx(const core::ColorFx& fx) {
   return shown;
 }
 
-core::ColorFx colour_fx_edited(const core::ColorFx& stored, const ShownColourFx& shown, bool tint_changed) {
+core::ColorFx colour_fx_edited(const core::ColorFx& stored, const ShownColourFx& shown,
+                               bool tint_changed) {
   core::ColorFx fx = stored;
   const auto alpha = static_cast<float>(std::clamp(shown.alpha_percent / 100.0, 0.0, 1.0));
   fx.mul[3] = alpha;
@@ -116,7 +128,8 @@ core::ColorFx colour_fx_edited(const core::ColorFx& stored, const ShownColourFx&
   if (c > 0) {
     const auto m = static_cast<float>(1.0 - c);
     fx.mul = {m, m, m, alpha};
-    fx.add = {static_cast<float>(c * shown.tint.r / 255.0), static_cast<float>(c * shown.tint.g / 255.0),
+    fx.add = {static_cast<float>(c * shown.tint.r / 255.0),
+              static_cast<float>(c * shown.tint.g / 255.0),
               static_cast<float>(c * shown.tint.b / 255.0), 0.0f};
   } else {
     fx.mul = {1.0f, 1.0f, 1.0f, alpha};
@@ -131,7 +144,8 @@ std::string_view instance_kind_text(const core::SymbolDef* symbol) {
 }
 
 std::string instance_kind_hover(const core::SymbolDef* symbol) {
-  std::string text = "The type belongs to the symbol: change it in the Library (right-click the symbol \u203a Change Type).";
+  std::string text =
+      "The type belongs to the symbol: change it in the Library (right-click the symbol \u203a Change Type).";
   if (symbol != nullptr && symbol->kind == core::SymbolKind::MovieClip) {
     text += "\nMovie clips play their own timeline independently.";
   }
@@ -155,17 +169,25 @@ InstanceEdit instance_edit(const core::SymbolInstance& inst) {
   return edit;
 }
 
-core::Command instance_set_command(const ObjectPlace& at, const core::SymbolInstance& inst, const InstanceEdit& edit) {
-  const auto first = static_cast<std::uint32_t>(std::clamp(std::round(edit.first_shown) - 1.0, 0.0, most_first_frame - 1.0));
-  return doc::instance_settings_command(at, inst.id, {inst.xform, edit.colour, edit.loop_mode, first, edit.name, edit.swap});
+core::Command instance_set_command(const ObjectPlace& at, const core::SymbolInstance& inst,
+                                   const InstanceEdit& edit) {
+  const auto first = static_cast<std::uint32_t>(
+      std::clamp(std::round(edit.first_shown) - 1.0, 0.0, most_first_frame - 1.0));
+  return doc::instance_settings_command(
+      at, inst.id, {inst.xform, edit.colour, edit.loop_mode, first, edit.name, edit.swap});
 }
 
-std::string instance_merge_key(core::ElementId id) { return "classic_instance_" + std::to_string(id.value); }
+std::string instance_merge_key(core::ElementId id) {
+  return "classic_instance_" + std::to_string(id.value);
+}
 
-core::Command bitmap_alpha_command(const ObjectPlace& at, const core::BitmapElement& bitmap, double alpha_percent) {
+core::Command bitmap_alpha_command(const ObjectPlace& at, const core::BitmapElement& bitmap,
+                                   double alpha_percent) {
   return doc::bitmap_settings_command(at, bitmap, bitmap.xform, alpha_percent);
 }
 
-std::string bitmap_merge_key(core::ElementId id) { return "classic_bitmap_" + std::to_string(id.value); }
+std::string bitmap_merge_key(core::ElementId id) {
+  return "classic_bitmap_" + std::to_string(id.value);
+}
 
 }  // namespace kinu::app::panels_classic

@@ -29,9 +29,11 @@ std::vector<core::ElementId> sorted_unique_ids(const core::ElementList& targets)
 // "Shape" for one target, else "{n} Objects".
 std::string shape_header_title(std::size_t targets);
 // "On layer '{name}'" and then the note lines, one per line.
-std::string shape_header_hover(std::string_view layer_name, const std::vector<std::string>& note_lines);
+std::string shape_header_hover(std::string_view layer_name,
+                               const std::vector<std::string>& note_lines);
 // The "No Selection" hint with the Selection tool's label and Select All's shortcut, if bound.
-std::string no_selection_hint(std::string_view selection_tool_label, std::optional<std::string_view> select_all_shortcut);
+std::string no_selection_hint(std::string_view selection_tool_label,
+                              std::optional<std::string_view> select_all_shortcut);
 // "Convert to symbol ({shortcut})", or without the brackets when unbound.
 std::string convert_to_symbol_label(std::optional<std::string_view> shortcut);
 // Some target is a symbol instance or a bitmap (the shapes' and pixels' tabs then blend).
@@ -58,13 +60,15 @@ SizeFields size_fields(const core::Rect& bounds);
 inline constexpr double least_editable_side = 1e-9;
 // Scales about the bounds' top-left corner and puts it at the edited X and Y; `field` is 'x',
 // 'y', 'w' or 'h'. New sides below 0.1 are taken as 0.1; the lock scales both sides alike.
-core::Affine size_edit_matrix(const core::Rect& bounds, const SizeFields& edited, char field, bool locked);
+core::Affine size_edit_matrix(const core::Rect& bounds, const SizeFields& edited, char field,
+                              bool locked);
 // Without bounds: the move from the position shown to the edited one.
 core::Affine move_matrix(core::Pt from, core::Pt to);
 
 inline constexpr std::string_view in_tween_hint =
     "This frame is in the middle of a tween. Insert a keyframe (F6) to change it here.";
-inline constexpr std::string_view no_size_hint = "Nothing is drawn on this frame, so there is no size to show.";
+inline constexpr std::string_view no_size_hint =
+    "Nothing is drawn on this frame, so there is no size to show.";
 inline constexpr std::string_view no_points_hint = "This selection has no points.";
 
 // --- Colour effects.
@@ -80,7 +84,8 @@ struct ShownColourFx {
 ShownColourFx shown_colour_fx(const core::ColorFx& fx);
 // The alpha multiplier becomes alpha / 100 (0 … 1); with the tint edited all eight numbers are
 // rebuilt from the tint colour and amount (none for 0 % or less: no offsets, multipliers 1).
-core::ColorFx colour_fx_edited(const core::ColorFx& stored, const ShownColourFx& shown, bool tint_changed);
+core::ColorFx colour_fx_edited(const core::ColorFx& stored, const ShownColourFx& shown,
+                               bool tint_changed);
 
 // --- Symbol instances.
 
@@ -95,11 +100,12 @@ struct LoopSegment {
   std::string_view label;
   std::uint8_t glyph;
 };
-inline constexpr std::array<LoopSegment, 5> loop_segments{{{core::LoopMode::Loop, "Loop", 21},
-                                                           {core::LoopMode::PlayOnce, "Play Once", 22},
-                                                           {core::LoopMode::SingleFrame, "Single Frame", 23},
-                                                           {core::LoopMode::PlayOnceReverse, "Play Reverse Once", 24},
-                                                           {core::LoopMode::LoopReverse, "Loop Reverse", 25}}};
+inline constexpr std::array<LoopSegment, 5> loop_segments{
+    {{core::LoopMode::Loop, "Loop", 21},
+     {core::LoopMode::PlayOnce, "Play Once", 22},
+     {core::LoopMode::SingleFrame, "Single Frame", 23},
+     {core::LoopMode::PlayOnceReverse, "Play Reverse Once", 24},
+     {core::LoopMode::LoopReverse, "Loop Reverse", 25}}};
 // "Show frame {frame + 1} ('{label}')".
 std::string pose_hover(const core::FrameLabel& pose);
 
@@ -115,11 +121,13 @@ struct InstanceEdit {
 };
 InstanceEdit instance_edit(const core::SymbolInstance& inst);
 // "instance.set" with every working value, the transform as it is and no pivot.
-core::Command instance_set_command(const ObjectPlace& at, const core::SymbolInstance& inst, const InstanceEdit& edit);
+core::Command instance_set_command(const ObjectPlace& at, const core::SymbolInstance& inst,
+                                   const InstanceEdit& edit);
 std::string instance_merge_key(core::ElementId id);
 
 // "element.replace" of the bitmap with its alpha multiplier set to alpha / 100 (0 … 1).
-core::Command bitmap_alpha_command(const ObjectPlace& at, const core::BitmapElement& bitmap, double alpha_percent);
+core::Command bitmap_alpha_command(const ObjectPlace& at, const core::BitmapElement& bitmap,
+                                   double alpha_percent);
 std::string bitmap_merge_key(core::ElementId id);
 
 }  // namespace kinu::app::panels_classic

@@ -27,6 +27,7 @@ std::string view_toggle_label(const keymap::Keymap* keymap, actions::MenuCommand
 
 // One toggle per item up to the first absent one; a click runs the item's action, whose switch
 // shows flipped in the next frame.
-void view_toggle_buttons(const feature::FeatureContext& fc, std::span<const std::optional<ViewToggle>> items);
+void view_toggle_buttons(const feature::FeatureContext& fc,
+                         std::span<const std::optional<ViewToggle>> items);
 
 }  // namespace kinu::app::panels_classic

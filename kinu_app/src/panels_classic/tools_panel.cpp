@@ -50,7 +50,8 @@ constexpr float ring_ratio = 0.3f;
 constexpr float popup_gap = 3.0f;
 constexpr float menu_extra_width = 56.0f;
 constexpr double gap_match = 1e-9;
-constexpr std::array<double, 4> gap_values{tools::gap_none_px, tools::gap_small_px, tools::gap_medium_px, tools::gap_large_px};
+constexpr std::array<double, 4> gap_values{tools::gap_none_px, tools::gap_small_px,
+                                           tools::gap_medium_px, tools::gap_large_px};
 
 const keymap::Keymap& keymap_of(const feature::FeatureContext& fc) {
   static const keymap::Keymap none;
@@ -62,7 +63,9 @@ const prefs::Prefs& prefs_of(const feature::FeatureContext& fc) {
   return fc.prefs != nullptr ? *fc.prefs : defaults;
 }
 
-tools::ToolKind current_tool(const feature::FeatureContext& fc) { return fc.tools != nullptr ? fc.tools->tool : tools::ToolKind::Selection; }
+tools::ToolKind current_tool(const feature::FeatureContext& fc) {
+  return fc.tools != nullptr ? fc.tools->tool : tools::ToolKind::Selection;
+}
 
 ui::Response column_area(ui::Context& ctx, float left, ui::Vec2 size, ui::Id id) {
   widgets::set_cursor_screen_pos({left, widgets::cursor_screen_pos().y});
@@ -73,9 +76,9 @@ void separator(ui::Context& ctx, float left) {
   widgets::set_cursor_screen_pos({left, widgets::cursor_screen_pos().y});
   const ui::ScreenRect r = widgets::reserve_space(separator_size);
   const float y = std::round(r.center().y * 32.0f) / 32.0f;
-  ui::Painter::current(ctx).rect_filled(
-      ui::ScreenRect{{r.min.x, y - separator_thickness / 2}, {r.max.x, y + separator_thickness / 2}}, {},
-      by_theme(ctx.dark_theme(), 0x2b2b2b, 0xcdcdcd));
+  ui::Painter::current(ctx).rect_filled(ui::ScreenRect{{r.min.x, y - separator_thickness / 2},
+                                                       {r.max.x, y + separator_thickness / 2}},
+                                        {}, by_theme(ctx.dark_theme(), 0x2b2b2b, 0xcdcdcd));
 }
 
 // The background of a button: filled while on, lighter while hovered; the icon's colour.
@@ -92,11 +95,13 @@ Color button_background_paint(ui::Context& ctx, ui::Vec2 centre, bool on, bool h
 }
 
 void flyout_mark(ui::Context& ctx, ui::Vec2 c) {
-  const ui::Vec2 mark[] = {{c.x + 13.0f, c.y + 9.8f}, {c.x + 13.0f, c.y + 6.6f}, {c.x + 9.8f, c.y + 9.8f}};
+  const ui::Vec2 mark[] = {
+      {c.x + 13.0f, c.y + 9.8f}, {c.x + 13.0f, c.y + 6.6f}, {c.x + 9.8f, c.y + 9.8f}};
   ui::Painter::current(ctx).polygon(mark, by_theme(ctx.dark_theme(), 0x969696, 0x6e6e6e), {});
 }
 
-void group_button(const feature::FeatureContext& fc, ToolGroupMemory& memory, std::size_t group, float left, float width) {
+void group_button(const feature::FeatureContext& fc, ToolGroupMemory& memory, std::size_t group,
+                  float left, float width) {
   ui::Context& ctx = fc.ui;
   const keymap::Keymap& keymap = keymap_of(fc);
   const tools::ToolKind current = current_tool(fc);
@@ -109,8 +114,10 @@ void group_button(const feature::FeatureContext& fc, ToolGroupMemory& memory, st
   const ui::Response r = column_area(ctx, left, {width, button_height}, id);
   widgets::widget_info_toggle_button(ctx, r, tool_label_with_shortcuts(keymap, shown), active);
   const ui::Vec2 c = r.rect.center();
-  const Color ink = button_background_paint(ctx, c, active, r.hovered || (several && widgets::popup_is_open(flyout)));
-  icons::paint_ui_icon(ui::Painter::current(ctx), ui::ScreenRect::from_center_size(c, {tool_icon_side, tool_icon_side}), shown,
+  const Color ink = button_background_paint(
+      ctx, c, active, r.hovered || (several && widgets::popup_is_open(flyout)));
+  icons::paint_ui_icon(ui::Painter::current(ctx),
+                       ui::ScreenRect::from_center_size(c, {tool_icon_side, tool_icon_side}), shown,
                        ink);
   if (several) flyout_mark(ctx, c);
   widgets::hover_text_owned(ctx, r, tool_hover_text(keymap, shown));
@@ -122,7 +129,8 @@ void group_button(const feature::FeatureContext& fc, ToolGroupMemory& memory, st
     const FlyoutHold hold = flyout_hold_step(memory, group, held);
     if (hold.open) widgets::open_popup(flyout);
     if (hold.wake_after_secs) {
-      ctx.request_repaint_after(std::chrono::milliseconds(static_cast<long>(std::ceil(*hold.wake_after_secs * 1000.0))));
+      ctx.request_repaint_after(
+          std::chrono::milliseconds(static_cast<long>(std::ceil(*hold.wake_after_secs * 1000.0))));
     }
   }
   if (r.clicked && click_chooses(memory, group)) {
@@ -143,30 +151,37 @@ void group_button(const feature::FeatureContext& fc, ToolGroupMemory& memory, st
 }
 
 // Black and White or Swap Colors: half of the colour row.
-void colour_command_button(const feature::FeatureContext& fc, ui::ScreenRect rect, actions::ActionId action, icons::OptionIcon glyph) {
+void colour_command_button(const feature::FeatureContext& fc, ui::ScreenRect rect,
+                           actions::ActionId action, icons::OptionIcon glyph) {
   ui::Context& ctx = fc.ui;
   const actions::MenuCommand command(action);
-  const ui::Response r = ui::interact(ctx, rect, ui::make_id("classic_color_button", actions::action_name(action)), ui::Sense::clicks());
+  const ui::Response r =
+      ui::interact(ctx, rect, ui::make_id("classic_color_button", actions::action_name(action)),
+                   ui::Sense::clicks());
   const std::string label = classic::command_label_with_shortcut(keymap_of(fc), command);
   widgets::widget_info_color_button_formatted(ctx, r, label);
   const ui::Painter painter = ui::Painter::current(ctx);
-  if (r.hovered) painter.rect_filled(rect, ui::Rounding::same(3), by_theme(ctx.dark_theme(), 0x3e3e3e, 0xe2e2e2));
+  if (r.hovered)
+    painter.rect_filled(rect, ui::Rounding::same(3),
+                        by_theme(ctx.dark_theme(), 0x3e3e3e, 0xe2e2e2));
   const float side = std::min(rect.width(), rect.height()) - 2;
-  icons::paint_option_icon(painter, ui::ScreenRect::from_center_size(rect.center(), {side, side}), glyph, 0,
-                           ctx.style().visuals.text_color());
+  icons::paint_option_icon(painter, ui::ScreenRect::from_center_size(rect.center(), {side, side}),
+                           glyph, 0, ctx.style().visuals.text_color());
   widgets::hover_text_owned(ctx, r, label);
   if (r.clicked) fc.out.run_action(command);
 }
 
 // One chip: the stroke chip a ring, the fill chip a square, crossed out while the shape tools
 // draw without that paint; a click opens the colour popup over the tool colour.
-void colour_chip(const feature::FeatureContext& fc, ui::ScreenRect chip, bool stroke, colour_ui::PopupPlace anchor) {
+void colour_chip(const feature::FeatureContext& fc, ui::ScreenRect chip, bool stroke,
+                 colour_ui::PopupPlace anchor) {
   ui::Context& ctx = fc.ui;
   const prefs::Prefs& prefs = prefs_of(fc);
   const tools::ToolKind tool = current_tool(fc);
   const bool dark = ctx.dark_theme();
   const std::string_view name = stroke ? "Stroke Color" : "Fill Color";
-  const ui::Response r = ui::interact(ctx, chip, ui::make_id("classic_swatch", stroke ? 0 : 1), ui::Sense::clicks());
+  const ui::Response r =
+      ui::interact(ctx, chip, ui::make_id("classic_swatch", stroke ? 0 : 1), ui::Sense::clicks());
   core::Rgba8 colour = stroke ? prefs.stroke_color : prefs.fill_color;
   bool use = stroke ? prefs.shape_use_stroke : prefs.shape_use_fill;
   widgets::widget_info_colour_row(ctx, r, name, colour);
@@ -183,11 +198,14 @@ void colour_chip(const feature::FeatureContext& fc, ui::ScreenRect chip, bool st
   if (stroke) {
     const float inset = std::round(ring_ratio * chip.width());
     const ui::ScreenRect inner = chip.expand(-inset);
-    painter.rect(inner, {}, ctx.style().visuals.panel_fill, ui::Stroke{1, outline}, ui::StrokeKind::Inside);
+    painter.rect(inner, {}, ctx.style().visuals.panel_fill, ui::Stroke{1, outline},
+                 ui::StrokeKind::Inside);
   }
   painter.rect_stroke(chip, {}, ui::Stroke{1, outline}, ui::StrokeKind::Inside);
   widgets::hover_text(ctx, r, name);
-  const std::string_view caption = stroke ? "Stroke" : tool == tools::ToolKind::Pen ? "Fill closed paths" : "Fill";
+  const std::string_view caption = stroke                         ? "Stroke"
+                                   : tool == tools::ToolKind::Pen ? "Fill closed paths"
+                                                                  : "Fill";
   const colour_ui::ColourBinding binding{colour, shape_tool ? &use : nullptr, caption, true};
   if (!colour_ui::colour_shield(ctx, r, anchor, binding)) return;
   fc.out.edit_prefs([stroke, colour, use, shape_tool](prefs::Prefs& p) {
@@ -200,15 +218,18 @@ void colour_block(const feature::FeatureContext& fc, float left, float width, fl
   widgets::set_cursor_screen_pos({left, widgets::cursor_screen_pos().y});
   const ui::ScreenRect row = widgets::reserve_space({width, colour_row_height});
   const float mid = row.center().x;
-  colour_command_button(fc, {row.min, {mid - 1, row.max.y}}, actions::ActionId::DefaultColors, icons::OptionIcon::BlackAndWhite);
-  colour_command_button(fc, {{mid + 1, row.min.y}, row.max}, actions::ActionId::SwapColors, icons::OptionIcon::SwapColours);
+  colour_command_button(fc, {row.min, {mid - 1, row.max.y}}, actions::ActionId::DefaultColors,
+                        icons::OptionIcon::BlackAndWhite);
+  colour_command_button(fc, {{mid + 1, row.min.y}, row.max}, actions::ActionId::SwapColors,
+                        icons::OptionIcon::SwapColours);
   const colour_ui::PopupPlace anchor = colour_ui::place::At{{panel_right + popup_gap, row.min.y}};
   widgets::add_vertical_space(4);
   const float side = std::min(width, chip_area_max);
   widgets::set_cursor_screen_pos({left + (width - side) / 2, widgets::cursor_screen_pos().y});
   const ui::ScreenRect area = widgets::reserve_space({side, side});
   const float chip_side = std::round(chip_ratio * side);
-  colour_chip(fc, ui::ScreenRect{{area.max.x - chip_side, area.max.y - chip_side}, area.max}, true, anchor);
+  colour_chip(fc, ui::ScreenRect{{area.max.x - chip_side, area.max.y - chip_side}, area.max}, true,
+              anchor);
   colour_chip(fc, ui::ScreenRect::from_min_size(area.min, {chip_side, chip_side}), false, anchor);
 }
 
@@ -220,14 +241,18 @@ void drawing_option(const feature::FeatureContext& fc, float left, float width) 
   const core::Layer* layer = fc.session->active_layer();
   const bool paint_layer = layer != nullptr && layer->kind == core::LayerKind::Raster;
   if (tools::object_drawing_applies(tool, paint_layer, prefs.brush_as_fill)) {
-    const ui::Response r = column_area(ctx, left, {width, button_height}, ui::make_id("classic_object_drawing"));
+    const ui::Response r =
+        column_area(ctx, left, {width, button_height}, ui::make_id("classic_object_drawing"));
     widgets::widget_info_object_drawing(ctx, r, prefs.object_drawing);
-    const Color ink = button_background_paint(ctx, r.rect.center(), prefs.object_drawing, r.hovered);
-    icons::paint_option_icon(ui::Painter::current(ctx),
-                             ui::ScreenRect::from_center_size(r.rect.center(), {option_icon_side, option_icon_side}),
-                             icons::OptionIcon::ObjectDrawing, 0, ink);
+    const Color ink =
+        button_background_paint(ctx, r.rect.center(), prefs.object_drawing, r.hovered);
+    icons::paint_option_icon(
+        ui::Painter::current(ctx),
+        ui::ScreenRect::from_center_size(r.rect.center(), {option_icon_side, option_icon_side}),
+        icons::OptionIcon::ObjectDrawing, 0, ink);
     const std::string_view hover =
-        tool == tools::ToolKind::Pen ? "On: a closed path's stroke and fill stay one object. Off: fill and outline are separate objects."
+        tool == tools::ToolKind::Pen
+            ? "On: a closed path's stroke and fill stay one object. Off: fill and outline are separate objects."
         : tool == tools::ToolKind::Brush
             ? "Off: a mark covers the lines and fills under it and joins the touching fills of its colour. On: each mark is "
               "its own object."
@@ -242,10 +267,12 @@ void drawing_option(const feature::FeatureContext& fc, float left, float width) 
   const ui::Id menu = id.with("menu");
   const ui::Response r = column_area(ctx, left, {width, button_height}, id);
   widgets::widget_info_gap_size(ctx, r, tools::gap_size_label(prefs.bucket_gap));
-  const Color ink = button_background_paint(ctx, r.rect.center(), false, r.hovered || widgets::popup_is_open(menu));
-  icons::paint_option_icon(ui::Painter::current(ctx),
-                           ui::ScreenRect::from_center_size(r.rect.center(), {option_icon_side, option_icon_side}),
-                           icons::OptionIcon::GapSize, classic::gap_icon_sub_index(prefs.bucket_gap), ink);
+  const Color ink = button_background_paint(ctx, r.rect.center(), false,
+                                            r.hovered || widgets::popup_is_open(menu));
+  icons::paint_option_icon(
+      ui::Painter::current(ctx),
+      ui::ScreenRect::from_center_size(r.rect.center(), {option_icon_side, option_icon_side}),
+      icons::OptionIcon::GapSize, classic::gap_icon_sub_index(prefs.bucket_gap), ink);
   flyout_mark(ctx, r.rect.center());
   widgets::hover_text(ctx, r, "Gap size");
   if (r.clicked) widgets::open_popup(menu);
@@ -257,10 +284,11 @@ void drawing_option(const feature::FeatureContext& fc, float left, float width) 
 }
 
 // A compact row of the option menus with an option icon.
-ui::Response menu_row(ui::Context& ctx, float width, std::string_view name, bool checked, icons::OptionIcon glyph,
-                      std::uint8_t sub_index, ui::Id id) {
+ui::Response menu_row(ui::Context& ctx, float width, std::string_view name, bool checked,
+                      icons::OptionIcon glyph, std::uint8_t sub_index, ui::Id id) {
   return classic::classic_icon_text_button(
-      ctx, id, classic::IconTextRow{.width = width, .compact = true, .name = name, .checked = checked},
+      ctx, id,
+      classic::IconTextRow{.width = width, .compact = true, .name = name, .checked = checked},
       [glyph, sub_index](const ui::Painter& p, ui::ScreenRect square, ui::Color ink) {
         icons::paint_option_icon(p, square, glyph, sub_index, ink);
       });
@@ -282,9 +310,10 @@ bool eraser_mode_menu(ui::Context& ctx, prefs::EraserMode& mode) {
   const widgets::SpacingScope rows({ctx.style().spacing.item_spacing.x, 0});
   bool changed = false;
   for (std::size_t i = 0; i < modes.size(); ++i) {
-    const auto glyph = static_cast<icons::OptionIcon>(static_cast<std::size_t>(icons::OptionIcon::EraseNormal) + i);
-    const ui::Response r =
-        menu_row(ctx, width, names[i], mode == modes[i].mode, glyph, 0, ui::make_id("classic_eraser_mode", i));
+    const auto glyph = static_cast<icons::OptionIcon>(
+        static_cast<std::size_t>(icons::OptionIcon::EraseNormal) + i);
+    const ui::Response r = menu_row(ctx, width, names[i], mode == modes[i].mode, glyph, 0,
+                                    ui::make_id("classic_eraser_mode", i));
     widgets::hover_text(ctx, r, modes[i].hover);
     if (!r.clicked) continue;
     changed = mode != modes[i].mode;
@@ -304,8 +333,8 @@ bool gap_size_menu(ui::Context& ctx, double& gap) {
   bool changed = false;
   for (std::size_t i = 0; i < gap_values.size(); ++i) {
     const bool checked = std::abs(gap - gap_values[i]) <= gap_match;
-    if (!menu_row(ctx, width, names[i], checked, icons::OptionIcon::GapSize, static_cast<std::uint8_t>(i),
-                  ui::make_id("classic_gap_row", i))
+    if (!menu_row(ctx, width, names[i], checked, icons::OptionIcon::GapSize,
+                  static_cast<std::uint8_t>(i), ui::make_id("classic_gap_row", i))
              .clicked) {
       continue;
     }
@@ -323,7 +352,8 @@ void classic_tools_panel(const feature::FeatureContext& fc) {
   // The column is as narrow as the panel: a wider scroll area would push its buttons out of it.
   const ui::Vec2 room = widgets::available_size();
   const float panel_right = widgets::cursor_screen_pos().x + room.x;
-  if (classic::begin_classic_scroll_area(ctx, ui::make_id("classic_tools"), {std::max(room.x, 1.0f), std::max(room.y, 1.0f)})) {
+  if (classic::begin_classic_scroll_area(ctx, ui::make_id("classic_tools"),
+                                         {std::max(room.x, 1.0f), std::max(room.y, 1.0f)})) {
     const widgets::SpacingScope spaced({spacing, spacing});
     widgets::add_vertical_space(spacing);
     const float avail = widgets::available_size().x;

@@ -46,14 +46,16 @@ std::vector<std::string> distinct_shortcuts(const keymap::Keymap& keymap, tools:
 
 std::span<const tools::ToolKind> tool_group_tools(std::size_t group) {
   if (group >= tool_group_count) return {};
-  return std::span<const tools::ToolKind>(group_tools).subspan(group_starts[group], group_starts[group + 1] - group_starts[group]);
+  return std::span<const tools::ToolKind>(group_tools)
+      .subspan(group_starts[group], group_starts[group + 1] - group_starts[group]);
 }
 
 std::size_t tool_group_of(tools::ToolKind tool) { return tools::tool_row(tool).classic_group; }
 
 bool tool_group_separator_after(std::size_t group) {
-  return std::find(tools::classic_lines_after_groups.begin(), tools::classic_lines_after_groups.end(), group) !=
-         tools::classic_lines_after_groups.end();
+  return std::find(tools::classic_lines_after_groups.begin(),
+                   tools::classic_lines_after_groups.end(),
+                   group) != tools::classic_lines_after_groups.end();
 }
 
 void remember_tool(ToolGroupMemory& memory, tools::ToolKind tool) {
@@ -69,7 +71,8 @@ tools::ToolKind tool_group_shown(const ToolGroupMemory& memory, std::size_t grou
   return tools.front();
 }
 
-FlyoutHold flyout_hold_step(ToolGroupMemory& memory, std::size_t group, std::optional<double> held_secs) {
+FlyoutHold flyout_hold_step(ToolGroupMemory& memory, std::size_t group,
+                            std::optional<double> held_secs) {
   if (!held_secs) return {};
   if (memory.latched && memory.latched_group == group) return {};
   const double held = std::max(0.0, *held_secs);
@@ -89,7 +92,9 @@ void flyout_release(ToolGroupMemory& memory, std::size_t group) {
   if (memory.latched && memory.latched_group == group) memory.latched = false;
 }
 
-std::string_view classic_tool_name(tools::ToolKind tool) { return tools::tool_row(tool).classic_title; }
+std::string_view classic_tool_name(tools::ToolKind tool) {
+  return tools::tool_row(tool).classic_title;
+}
 
 std::string tool_shortcut_list(const keymap::Keymap& keymap, tools::ToolKind tool) {
   std::string out;

@@ -42,7 +42,8 @@ struct FlyoutHold {
 };
 // `held_secs`: how long the button has been held (none: not held). A release clears the latch of
 // this group after `chooses` was asked in the same frame.
-FlyoutHold flyout_hold_step(ToolGroupMemory& memory, std::size_t group, std::optional<double> held_secs);
+FlyoutHold flyout_hold_step(ToolGroupMemory& memory, std::size_t group,
+                            std::optional<double> held_secs);
 // Whether a click of the button chooses its shown tool: not the release that ends a hold.
 bool click_chooses(const ToolGroupMemory& memory, std::size_t group);
 void flyout_release(ToolGroupMemory& memory, std::size_t group);

@@ -74,7 +74,8 @@ void pointer_message(std::uintptr_t wparam) {
   }
   double frequency = ui::query_performance_frequency();
   if (!(frequency > 0)) frequency = 1.0;
-  const std::uint32_t n = info->pointer.history_count == 0 ? 1 : std::min(info->pointer.history_count, pen_history_max);
+  const std::uint32_t n =
+      info->pointer.history_count == 0 ? 1 : std::min(info->pointer.history_count, pen_history_max);
   std::vector<ui::PenInfo> entries;
   if (auto history = ui::get_pointer_pen_info_history(id, n); history && !history->empty()) {
     history->resize(std::min<std::size_t>(n, history->size()));
@@ -88,10 +89,12 @@ void pointer_message(std::uintptr_t wparam) {
   if (name_missing) name = product_name(info->pointer.source_device);
   pen_state_update([&](PenState& s) {
     ++s.stats.pen_messages;
-    s.stats.largest_batch = std::max(s.stats.largest_batch, static_cast<std::uint32_t>(entries.size()));
+    s.stats.largest_batch =
+        std::max(s.stats.largest_batch, static_cast<std::uint32_t>(entries.size()));
     if (!name.empty()) s.stats.device_name = name;
     if (info->pen_mask & ui::pen_mask::pressure) s.stats.pressure_reported = true;
-    if (info->pen_mask & (ui::pen_mask::tilt_x | ui::pen_mask::tilt_y)) s.stats.tilt_reported = true;
+    if (info->pen_mask & (ui::pen_mask::tilt_x | ui::pen_mask::tilt_y))
+      s.stats.tilt_reported = true;
     if (info->pen_mask & ui::pen_mask::rotation) s.stats.rotation_reported = true;
   });
   // Newest first: push from the last (oldest) entry to entry 0, the message's own.
@@ -126,7 +129,8 @@ void pointer_gone(std::uintptr_t wparam) {
 std::uint8_t pen_entry_phase(std::uint32_t f, bool newest, bool in_contact) {
   if (newest) {
     if (f & flag::canceled) return pen_phase::cancel;
-    if (f & flag::down) return (f & flag::in_contact) ? pen_phase::down : pen_phase::down_no_contact;
+    if (f & flag::down)
+      return (f & flag::in_contact) ? pen_phase::down : pen_phase::down_no_contact;
     if (f & flag::up) return in_contact ? pen_phase::lift : pen_phase::up;
   }
   if (f & flag::in_contact) return pen_phase::move;
@@ -152,28 +156,35 @@ RawPenSample pen_entry_sample(const ui::PenInfo& entry, double frequency) {
   return s;
 }
 
-std::pair<double, double> refined_position(const ui::PenInfo& entry, const ui::PointerDeviceRects* rects) {
+std::pair<double, double> refined_position(const ui::PenInfo& entry,
+                                           const ui::PointerDeviceRects* rects) {
   const double x = entry.pointer.pixel_location.x;
   const double y = entry.pointer.pixel_location.y;
   if (rects == nullptr) return {x, y};
-  const auto map = [](double at, std::int32_t dev_lo, std::int32_t dev_hi, std::int32_t dis_lo, std::int32_t dis_hi) {
+  const auto map = [](double at, std::int32_t dev_lo, std::int32_t dev_hi, std::int32_t dis_lo,
+                      std::int32_t dis_hi) {
     return static_cast<double>(dis_lo) + (at - dev_lo) * (static_cast<double>(dis_hi) - dis_lo) /
                                              (static_cast<double>(dev_hi) - dev_lo);
   };
   const ui::PointerDeviceRects& r = *rects;
-  const double px = map(entry.pointer.device_location.x, r.device.left, r.device.right, r.display.left, r.display.right);
-  const double py = map(entry.pointer.device_location.y, r.device.top, r.device.bottom, r.display.top, r.display.bottom);
-  if (std::abs(px - x) < pen_refine_limit_px && std::abs(py - y) < pen_refine_limit_px) return {px, py};
+  const double px = map(entry.pointer.device_location.x, r.device.left, r.device.right,
+                        r.display.left, r.display.right);
+  const double py = map(entry.pointer.device_location.y, r.device.top, r.device.bottom,
+                        r.display.top, r.display.bottom);
+  if (std::abs(px - x) < pen_refine_limit_px && std::abs(py - y) < pen_refine_limit_px)
+    return {px, py};
   return {x, y};
 }
 
-std::intptr_t pen_subclass_proc(ui::NativeWindow window, std::uint32_t message, std::uintptr_t wparam,
-                                std::intptr_t lparam, std::uintptr_t, std::uintptr_t) {
+std::intptr_t pen_subclass_proc(ui::NativeWindow window, std::uint32_t message,
+                                std::uintptr_t wparam, std::intptr_t lparam, std::uintptr_t,
+                                std::uintptr_t) {
   pen_state_update([&](PenState& s) {
     ++s.stats.messages;
     if (message >= msg::mouse_first && message <= msg::mouse_hwheel) ++s.stats.mouse_messages;
   });
-  if (message == msg::pointer_update || message == msg::pointer_down || message == msg::pointer_up) {
+  if (message == msg::pointer_update || message == msg::pointer_down ||
+      message == msg::pointer_up) {
     pointer_message(wparam);
   } else if (message == msg::pointer_leave || message == msg::pointer_capture_changed) {
     pointer_gone(wparam);

@@ -32,8 +32,9 @@ inline constexpr double pen_refine_limit_px = 2.0;
 // with the system's error. The outcome goes into the pen state.
 std::expected<void, std::string> install_pen_hook(ui::NativeWindow window);
 
-std::intptr_t pen_subclass_proc(ui::NativeWindow window, std::uint32_t message, std::uintptr_t wparam,
-                                std::intptr_t lparam, std::uintptr_t subclass_id, std::uintptr_t ref_data);
+std::intptr_t pen_subclass_proc(ui::NativeWindow window, std::uint32_t message,
+                                std::uintptr_t wparam, std::intptr_t lparam,
+                                std::uintptr_t subclass_id, std::uintptr_t ref_data);
 
 // The phase of a history entry from its pointer flags, whether it is the message's newest entry
 // and whether the pen state holds its pointer in contact.
@@ -45,7 +46,8 @@ RawPenSample pen_entry_sample(const ui::PenInfo& entry, double frequency);
 
 // The device position mapped through the device's rectangles when it lies within the refine
 // limit of the whole pixel; otherwise the whole pixel.
-std::pair<double, double> refined_position(const ui::PenInfo& entry, const ui::PointerDeviceRects* rects);
+std::pair<double, double> refined_position(const ui::PenInfo& entry,
+                                           const ui::PointerDeviceRects* rects);
 
 // The screen pixel of the window's client-area corner; (0, 0) when it is not known.
 std::pair<double, double> client_origin_on_screen(ui::NativeWindow window);

@@ -36,7 +36,8 @@ void push_locked(PenState& s, const RawPenSample& sample) {
   } else if (sample.phase == pen_phase::lift || sample.phase == pen_phase::cancel) {
     s.contact = false;
   }
-  if (sample.phase == pen_phase::down) s.buttons.push_back(sample.barrel ? pen_button::barrel : pen_button::plain);
+  if (sample.phase == pen_phase::down)
+    s.buttons.push_back(sample.barrel ? pen_button::barrel : pen_button::plain);
   if (sample.phase == pen_phase::down_no_contact) {
     s.buttons.push_back(sample.barrel ? pen_button::barrel : pen_button::no_touch);
   }
@@ -68,7 +69,8 @@ void pen_queue_push(const RawPenSample& sample) {
 std::vector<RawPenSample> pen_queue_drain() {
   std::vector<RawPenSample> out;
   pen_state_update([&](PenState& s) {
-    out.assign(std::make_move_iterator(s.samples.begin()), std::make_move_iterator(s.samples.end()));
+    out.assign(std::make_move_iterator(s.samples.begin()),
+               std::make_move_iterator(s.samples.end()));
     s.samples.clear();
   });
   return out;
@@ -86,7 +88,8 @@ PenStats pen_stats_snapshot() {
 bool is_pen_pointer(std::uint32_t pointer_id) {
   bool found = false;
   pen_state_update([&](PenState& s) {
-    found = std::find(s.pen_pointer_ids.begin(), s.pen_pointer_ids.end(), pointer_id) != s.pen_pointer_ids.end();
+    found = std::find(s.pen_pointer_ids.begin(), s.pen_pointer_ids.end(), pointer_id) !=
+            s.pen_pointer_ids.end();
   });
   return found;
 }

@@ -18,7 +18,7 @@ struct RawPenSample {
   std::optional<float> rotation;  // degrees
   double x = 0;                   // screen pixels (physical, not points)
   double y = 0;
-  double time = 0;                // seconds on a monotonic clock; only differences count
+  double time = 0;  // seconds on a monotonic clock; only differences count
   std::optional<std::pair<float, float>> tilt;  // degrees, x and y
   std::uint32_t pointer_id = 0;
   bool eraser = false;
@@ -30,7 +30,8 @@ struct RawPenSample {
 };
 
 namespace pen_phase {
-inline constexpr std::uint8_t hover = 0, down = 1, move = 2, lift = 3, cancel = 4, down_no_contact = 5, up = 6;
+inline constexpr std::uint8_t hover = 0, down = 1, move = 2, lift = 3, cancel = 4,
+                              down_no_contact = 5, up = 6;
 }
 // The button bytes the "pen_touches" plugin reads; pen_button_pop also answers `none` (nothing
 // queued) and `unavailable` (the pen state is broken), which the plugin takes as plain.

@@ -8,7 +8,8 @@
 
 namespace kinu::app::pointers {
 
-void pen_touches_filter(std::vector<ui::Event>& events, std::uint8_t& contact_button, const PenTouchSource& pen) {
+void pen_touches_filter(std::vector<ui::Event>& events, std::uint8_t& contact_button,
+                        const PenTouchSource& pen) {
   // The byte that decides the next primary button event; none: leave it alone.
   std::optional<std::uint8_t> pending;
   std::vector<ui::Event> kept;
@@ -56,13 +57,16 @@ void pen_touches_filter(std::vector<ui::Event>& events, std::uint8_t& contact_bu
 ui::InputPlugin pen_touches_plugin() {
   auto contact_button = std::make_shared<std::uint8_t>(pen_button::plain);
   return [contact_button](ui::Context&, ui::RawInput& input) {
-    const PenTouchSource pen{
-        [](std::uint64_t id) { return id <= UINT32_MAX && is_pen_pointer(static_cast<std::uint32_t>(id)); },
-        []() -> std::optional<std::uint8_t> {
-          const std::uint8_t code = pen_button_pop();
-          if (code == pen_button::none || code == pen_button::unavailable) return std::nullopt;
-          return code;
-        }};
+    const PenTouchSource pen{[](std::uint64_t id) {
+                               return id <= UINT32_MAX &&
+                                      is_pen_pointer(static_cast<std::uint32_t>(id));
+                             },
+                             []() -> std::optional<std::uint8_t> {
+                               const std::uint8_t code = pen_button_pop();
+                               if (code == pen_button::none || code == pen_button::unavailable)
+                                 return std::nullopt;
+                               return code;
+                             }};
     pen_touches_filter(input.events, *contact_button, pen);
     pen_buttons_clear();
   };

@@ -48,15 +48,18 @@ std::vector<RecentFileInfo> recent_file_info(std::vector<std::string> paths) {
   return out;
 }
 
-void loader_state_reset(LoaderState& state, std::uint64_t generation, std::vector<RecentFileInfo> entries) {
+void loader_state_reset(LoaderState& state, std::uint64_t generation,
+                        std::vector<RecentFileInfo> entries) {
   if (generation <= state.generation) return;
   state.generation = generation;
   state.entries = std::move(entries);
 }
 
-void element_add_commands(std::vector<core::Element> elements, core::TimelineRef tl, core::LayerId layer,
-                          std::uint32_t frame, std::vector<core::Command>& out) {
-  for (core::Element& element : elements) out.push_back(core::Command::ElementAdd{tl, layer, frame, std::move(element)});
+void element_add_commands(std::vector<core::Element> elements, core::TimelineRef tl,
+                          core::LayerId layer, std::uint32_t frame,
+                          std::vector<core::Command>& out) {
+  for (core::Element& element : elements)
+    out.push_back(core::Command::ElementAdd{tl, layer, frame, std::move(element)});
 }
 
 std::uint64_t delete_files_count(std::vector<fs::path> paths, std::uint64_t count) {
@@ -71,7 +74,8 @@ core::Rect union_transformed_bounds(core::Rect running, std::span<const StageEle
                                     std::span<const core::ElementId> selected) {
   std::vector<tools::PlacedBox> placed;
   for (const StageElementBox& b : boxes) {
-    if (std::find(selected.begin(), selected.end(), b.element) != selected.end()) placed.push_back({b.box, b.transform});
+    if (std::find(selected.begin(), selected.end(), b.element) != selected.end())
+      placed.push_back({b.box, b.transform});
   }
   return tools::union_of_transformed_boxes(placed, running);
 }
@@ -79,17 +83,20 @@ core::Rect union_transformed_bounds(core::Rect running, std::span<const StageEle
 core::Rgba8 premultiplied(core::Rgba8 colour) {
   if (colour.a == 255) return colour;
   if (colour.a == 0) return {0, 0, 0, 0};
-  return {scaled(colour.r, colour.a), scaled(colour.g, colour.a), scaled(colour.b, colour.a), colour.a};
+  return {scaled(colour.r, colour.a), scaled(colour.g, colour.a), scaled(colour.b, colour.a),
+          colour.a};
 }
 
 void classic_layer_entries(std::span<const std::size_t> positions, const core::LayerList& layers,
                            std::vector<ClassicLayerEntry>& out) {
   for (const std::size_t position : positions) {
-    assert(position < layers.size() && "the caller passes positions taken from the same layer list");
+    assert(position < layers.size() &&
+           "the caller passes positions taken from the same layer list");
     const core::Layer& layer = *layers[position];
     ClassicLayerEntry entry;
     if (const auto mask_id = core::mask_of(layers, layer.id)) {
-      const auto mask = std::find_if(layers.begin(), layers.end(), [&](const core::SharedLayer& l) { return l->id == *mask_id; });
+      const auto mask = std::find_if(layers.begin(), layers.end(),
+                                     [&](const core::SharedLayer& l) { return l->id == *mask_id; });
       entry.mask = ClassicLayerEntry::Mask{(*mask)->parent, (*mask)->name};
     }
     entry.name = layer.name;

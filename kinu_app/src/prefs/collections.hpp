@@ -25,7 +25,7 @@ struct RecentFileInfo {
   std::optional<std::uint64_t> size;  // bytes
   std::string path;                   // as given
   std::optional<std::filesystem::file_time_type> modified;
-  bool exists = false;                // its metadata could be read (links followed)
+  bool exists = false;  // its metadata could be read (links followed)
 };
 std::vector<RecentFileInfo> recent_file_info(std::vector<std::string> paths);
 
@@ -37,11 +37,13 @@ struct LoaderState {
 };
 // Keeps the offered details only when they answer a newer request than the kept ones, so a slow
 // older loader finishing last never overwrites a newer result. The caller holds the mutex.
-void loader_state_reset(LoaderState& state, std::uint64_t generation, std::vector<RecentFileInfo> entries);
+void loader_state_reset(LoaderState& state, std::uint64_t generation,
+                        std::vector<RecentFileInfo> entries);
 
 // One "element.add" per element, in order, onto the given timeline, layer and frame.
-void element_add_commands(std::vector<core::Element> elements, core::TimelineRef tl, core::LayerId layer,
-                          std::uint32_t frame, std::vector<core::Command>& out);
+void element_add_commands(std::vector<core::Element> elements, core::TimelineRef tl,
+                          core::LayerId layer, std::uint32_t frame,
+                          std::vector<core::Command>& out);
 
 // Deletes each file; failures are skipped. Returns `count` plus the number deleted.
 std::uint64_t delete_files_count(std::vector<std::filesystem::path> paths, std::uint64_t count);
@@ -66,7 +68,7 @@ struct ClassicLayerEntry {
   std::optional<Mask> mask;  // when the layer is masked
   std::string name;
   core::LayerId id;
-  int depth = 0;  // ancestors, at most 64
+  int depth = 0;      // ancestors, at most 64
   core::Rgba8 color;  // premultiplied for drawing
   bool visible = true;
   bool locked = false;

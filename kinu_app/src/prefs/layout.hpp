@@ -35,7 +35,7 @@ struct LayoutVec {
 struct DockArea {
   DockSide side = DockSide::Left;
   float size = 0.0f;  // width on the left and right, height on the top and bottom; logical pixels
-  std::vector<PanelKind> panels;  // in display order
+  std::vector<PanelKind> panels;    // in display order
   std::optional<PanelKind> active;  // the chosen tab
   DockStyle style = DockStyle::Stack;
   bool icons_only = false;  // the narrow form of a strip

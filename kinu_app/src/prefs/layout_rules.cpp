@@ -16,11 +16,13 @@ bool lists(const std::vector<PanelKind>& panels, PanelKind panel) {
 
 void erase_all(std::vector<PanelKind>& panels, PanelKind panel) { std::erase(panels, panel); }
 
-// Takes the panel out of every area; an area whose active panel it was falls back to its first panel.
+// Takes the panel out of every area; an area whose active panel it was falls back to its first
+// panel.
 void remove_from_areas(Layout& layout, PanelKind panel) {
   for (DockArea& area : layout.areas) {
     erase_all(area.panels, panel);
-    if (area.active == panel) area.active = area.panels.empty() ? std::nullopt : std::optional(area.panels.front());
+    if (area.active == panel)
+      area.active = area.panels.empty() ? std::nullopt : std::optional(area.panels.front());
   }
   std::erase_if(layout.areas, [](const DockArea& area) { return area.panels.empty(); });
 }
@@ -30,8 +32,10 @@ void remove_floating(Layout& layout, PanelKind panel) {
 }
 
 bool placed(const Layout& layout, PanelKind panel) {
-  return std::any_of(layout.areas.begin(), layout.areas.end(), [&](const DockArea& a) { return lists(a.panels, panel); }) ||
-         std::any_of(layout.floating.begin(), layout.floating.end(), [&](const FloatingPanel& f) { return f.panel == panel; });
+  return std::any_of(layout.areas.begin(), layout.areas.end(),
+                     [&](const DockArea& a) { return lists(a.panels, panel); }) ||
+         std::any_of(layout.floating.begin(), layout.floating.end(),
+                     [&](const FloatingPanel& f) { return f.panel == panel; });
 }
 
 // Keeps the panels for which `keep` holds, in the areas, the floating windows and `hidden`.
@@ -58,7 +62,8 @@ void put_back(Layout& layout, PanelKind panel, const Layout& defaults) {
   }
   // Beside a panel it shares its default area with, when one is docked somewhere.
   const auto near = std::find_if(layout.areas.begin(), layout.areas.end(), [&](const DockArea& a) {
-    return std::any_of(home->panels.begin(), home->panels.end(), [&](PanelKind p) { return lists(a.panels, p); });
+    return std::any_of(home->panels.begin(), home->panels.end(),
+                       [&](PanelKind p) { return lists(a.panels, p); });
   });
   if (near != layout.areas.end()) {
     near->panels.push_back(panel);
@@ -67,8 +72,9 @@ void put_back(Layout& layout, PanelKind panel, const Layout& defaults) {
   } else {
     // A strip goes before the areas of its side, as in the default layout.
     DockArea strip{home->side, home->size, {panel}, panel, DockStyle::Strip, false};
-    const auto first_on_side = std::find_if(layout.areas.begin(), layout.areas.end(),
-                                            [&](const DockArea& a) { return a.side == home->side; });
+    const auto first_on_side =
+        std::find_if(layout.areas.begin(), layout.areas.end(),
+                     [&](const DockArea& a) { return a.side == home->side; });
     layout.areas.insert(first_on_side, std::move(strip));
   }
   erase_all(layout.hidden, panel);
@@ -77,7 +83,8 @@ void put_back(Layout& layout, PanelKind panel, const Layout& defaults) {
 }  // namespace
 
 float new_area_size(DockSide side) {
-  return side == DockSide::Left || side == DockSide::Right ? new_side_area_size : new_edge_area_size;
+  return side == DockSide::Left || side == DockSide::Right ? new_side_area_size
+                                                           : new_edge_area_size;
 }
 
 Layout default_layout(WorkspaceKind workspace) {
@@ -87,14 +94,29 @@ Layout default_layout(WorkspaceKind workspace) {
     layout.areas = {
         {DockSide::Bottom, 230.0f, {P::Timeline}, P::Timeline, DockStyle::Stack, false},
         {DockSide::Left, 60.0f, {P::Tools}, P::Tools, DockStyle::Stack, false},
-        {DockSide::Right, 290.0f, {P::Properties, P::Library}, P::Properties, DockStyle::Stack, false},
+        {DockSide::Right,
+         290.0f,
+         {P::Properties, P::Library},
+         P::Properties,
+         DockStyle::Stack,
+         false},
     };
     layout.status_bar = true;
   } else {
     layout.areas = {
         {DockSide::Left, 48.0f, {P::Tools}, P::Tools, DockStyle::Tabs, false},
-        {DockSide::Right, classic_strip_size, {P::Align, P::Info, P::Transform}, P::Align, DockStyle::Strip, false},
-        {DockSide::Right, 306.0f, {P::Properties, P::Library, P::Color, P::Swatches}, P::Properties, DockStyle::Tabs, false},
+        {DockSide::Right,
+         classic_strip_size,
+         {P::Align, P::Info, P::Transform},
+         P::Align,
+         DockStyle::Strip,
+         false},
+        {DockSide::Right,
+         306.0f,
+         {P::Properties, P::Library, P::Color, P::Swatches},
+         P::Properties,
+         DockStyle::Tabs,
+         false},
         {DockSide::Bottom, 270.0f, {P::Timeline}, P::Timeline, DockStyle::Tabs, false},
     };
     layout.status_bar = false;
@@ -113,12 +135,15 @@ bool is_panel_showing(const Layout& layout, PanelKind panel) {
     case DockStyle::Stack: return true;
     case DockStyle::Tabs: break;
   }
-  if (area->active && lists(area->panels, *area->active) && !hidden(*area->active)) return *area->active == panel;
-  const auto shown = std::find_if(area->panels.begin(), area->panels.end(), [&](PanelKind p) { return !hidden(p); });
+  if (area->active && lists(area->panels, *area->active) && !hidden(*area->active))
+    return *area->active == panel;
+  const auto shown = std::find_if(area->panels.begin(), area->panels.end(),
+                                  [&](PanelKind p) { return !hidden(p); });
   return shown != area->panels.end() && *shown == panel;
 }
 
-std::vector<PanelKind> strip_visible_panels(const std::vector<PanelKind>& panels, const std::vector<PanelKind>& hidden) {
+std::vector<PanelKind> strip_visible_panels(const std::vector<PanelKind>& panels,
+                                            const std::vector<PanelKind>& hidden) {
   std::vector<PanelKind> out;
   for (PanelKind p : panels) {
     if (std::find(hidden.begin(), hidden.end(), p) == hidden.end()) out.push_back(p);
@@ -126,15 +151,18 @@ std::vector<PanelKind> strip_visible_panels(const std::vector<PanelKind>& panels
   return out;
 }
 
-bool panel_showing_with_flyout(const Layout& layout, std::optional<PanelKind> open_flyout, PanelKind panel) {
+bool panel_showing_with_flyout(const Layout& layout, std::optional<PanelKind> open_flyout,
+                               PanelKind panel) {
   if (!panel_in_strip(layout, panel)) return is_panel_showing(layout, panel);
-  const bool hidden = std::find(layout.hidden.begin(), layout.hidden.end(), panel) != layout.hidden.end();
+  const bool hidden =
+      std::find(layout.hidden.begin(), layout.hidden.end(), panel) != layout.hidden.end();
   return !hidden && open_flyout == panel;
 }
 
 bool panel_in_strip(const Layout& layout, PanelKind panel) {
-  return std::any_of(layout.areas.begin(), layout.areas.end(),
-                     [&](const DockArea& a) { return a.style == DockStyle::Strip && lists(a.panels, panel); });
+  return std::any_of(layout.areas.begin(), layout.areas.end(), [&](const DockArea& a) {
+    return a.style == DockStyle::Strip && lists(a.panels, panel);
+  });
 }
 
 void set_panel_shown(Layout& layout, PanelKind panel, bool shown) {
@@ -159,16 +187,23 @@ void toggle_panel(Layout& layout, PanelKind panel) {
 void dock_panel(Layout& layout, PanelKind panel, DockSide side) {
   remove_from_areas(layout, panel);
   remove_floating(layout, panel);
-  const auto target = std::find_if(layout.areas.begin(), layout.areas.end(),
-                                   [&](const DockArea& a) { return a.side == side && a.style != DockStyle::Strip; });
+  const auto target = std::find_if(
+      layout.areas.begin(), layout.areas.end(),
+      [&](const DockArea& a) { return a.side == side && a.style != DockStyle::Strip; });
   if (target != layout.areas.end()) {
     target->panels.push_back(panel);
     target->active = panel;
   } else {
-    // A layout that already uses tabs or strips gets a tabs area; a plain stacked one stays stacked.
+    // A layout that already uses tabs or strips gets a tabs area; a plain stacked one stays
+    // stacked.
     const bool styled = std::any_of(layout.areas.begin(), layout.areas.end(),
                                     [](const DockArea& a) { return a.style != DockStyle::Stack; });
-    layout.areas.push_back({side, new_area_size(side), {panel}, panel, styled ? DockStyle::Tabs : DockStyle::Stack, false});
+    layout.areas.push_back({side,
+                            new_area_size(side),
+                            {panel},
+                            panel,
+                            styled ? DockStyle::Tabs : DockStyle::Stack,
+                            false});
   }
   erase_all(layout.hidden, panel);
 }
@@ -177,7 +212,8 @@ void float_panel(Layout& layout, PanelKind panel) {
   remove_from_areas(layout, panel);
   remove_floating(layout, panel);
   const float step = floating_cascade_step * static_cast<float>(layout.floating.size());
-  layout.floating.push_back({panel, {floating_origin.x + step, floating_origin.y + step}, floating_default_size});
+  layout.floating.push_back(
+      {panel, {floating_origin.x + step, floating_origin.y + step}, floating_default_size});
   erase_all(layout.hidden, panel);
 }
 
@@ -198,7 +234,8 @@ void retain_area_panels(std::vector<PanelKind>& panels, bool classic, PanelSet& 
 }
 
 void retain_floating_panels(std::vector<FloatingPanel>& floating, bool classic, PanelSet& seen) {
-  std::erase_if(floating, [&](const FloatingPanel& f) { return !first_time(f.panel, classic, seen); });
+  std::erase_if(floating,
+                [&](const FloatingPanel& f) { return !first_time(f.panel, classic, seen); });
 }
 
 void repair(Layout& layout, WorkspaceKind workspace) {
@@ -227,7 +264,8 @@ void repair(Layout& layout, WorkspaceKind workspace) {
 
   // 6. and 7.
   for (DockArea& area : layout.areas) {
-    if (!std::isfinite(area.size) || area.size < area_size_min) area.size = new_area_size(area.side);
+    if (!std::isfinite(area.size) || area.size < area_size_min)
+      area.size = new_area_size(area.side);
     area.size = std::min(area.size, area_size_max);
     if (area.active && !lists(area.panels, *area.active)) {
       area.active = area.panels.empty() ? std::nullopt : std::optional(area.panels.front());

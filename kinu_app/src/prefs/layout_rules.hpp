@@ -10,8 +10,8 @@
 namespace kinu::app::prefs {
 
 // Sizes given to an area that is new or whose stored size is unusable, in logical pixels.
-inline constexpr float new_side_area_size = 290.0f;    // left and right
-inline constexpr float new_edge_area_size = 230.0f;    // top and bottom
+inline constexpr float new_side_area_size = 290.0f;  // left and right
+inline constexpr float new_edge_area_size = 230.0f;  // top and bottom
 inline constexpr float area_size_min = 24.0f;
 inline constexpr float area_size_max = 4000.0f;
 // A new floating window cascades from (220, 140) by 30 per window already floating.
@@ -34,12 +34,15 @@ Layout default_layout(WorkspaceKind workspace);
 bool is_panel_showing(const Layout& layout, PanelKind panel);
 bool panel_in_strip(const Layout& layout, PanelKind panel);
 // The panels of an area that are not hidden, in area order.
-std::vector<PanelKind> strip_visible_panels(const std::vector<PanelKind>& panels, const std::vector<PanelKind>& hidden);
+std::vector<PanelKind> strip_visible_panels(const std::vector<PanelKind>& panels,
+                                            const std::vector<PanelKind>& hidden);
 // Whether the panel counts as showing for the panel toggles: as is_panel_showing, except that a
 // panel of a strip shows exactly while it is not hidden and its flyout is the open one.
-bool panel_showing_with_flyout(const Layout& layout, std::optional<PanelKind> open_flyout, PanelKind panel);
+bool panel_showing_with_flyout(const Layout& layout, std::optional<PanelKind> open_flyout,
+                               PanelKind panel);
 void set_panel_shown(Layout& layout, PanelKind panel, bool shown);
-// Hides a showing panel; otherwise shows it and makes it the active tab of the first tabs area listing it.
+// Hides a showing panel; otherwise shows it and makes it the active tab of the first tabs area
+// listing it.
 void toggle_panel(Layout& layout, PanelKind panel);
 // Moves the panel to the first area of that side that is not a strip (as its active panel), or
 // to a new area there.

@@ -1,4 +1,5 @@
-// Library list order and search filter, and the Unicode case mappings they and the message texts use.
+// Library list order and search filter, and the Unicode case mappings they and the message texts
+// use.
 #include "prefs/library_list.hpp"
 
 #include <unicode/locid.h>
@@ -15,7 +16,9 @@ namespace {
 std::strong_ordering compare_text(std::string_view a, std::string_view b) {
   // string_view compares as unsigned bytes: code point order on UTF-8.
   const int c = a.compare(b);
-  return c < 0 ? std::strong_ordering::less : c > 0 ? std::strong_ordering::greater : std::strong_ordering::equal;
+  return c < 0   ? std::strong_ordering::less
+         : c > 0 ? std::strong_ordering::greater
+                 : std::strong_ordering::equal;
 }
 
 }  // namespace
@@ -24,7 +27,8 @@ namespace {
 
 template <class Map>
 std::string case_mapped(std::string_view text, Map&& map) {
-  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+  icu::UnicodeString u = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
   map(u);
   std::string out;
   u.toUTF8String(out);
@@ -53,7 +57,8 @@ bool library_item_less(const LibraryEntry& a, const LibraryEntry& b) {
   return compare_text(lowercase_text(a.name), lowercase_text(b.name)) < 0;
 }
 
-bool classic_library_item_less(const ClassicLibrarySort& sort, const ClassicLibraryEntry& a, const ClassicLibraryEntry& b) {
+bool classic_library_item_less(const ClassicLibrarySort& sort, const ClassicLibraryEntry& a,
+                               const ClassicLibraryEntry& b) {
   const auto by_name = compare_text(lowercase_text(a.name), lowercase_text(b.name));
   std::strong_ordering result = by_name;
   switch (sort.column) {
@@ -82,11 +87,13 @@ std::vector<std::string> folder_path_parts(std::string_view path) {
   return parts;
 }
 
-std::vector<std::string> library_subfolders(const std::set<std::string>& folders, std::string_view folder) {
+std::vector<std::string> library_subfolders(const std::set<std::string>& folders,
+                                            std::string_view folder) {
   std::vector<std::string> inside;
   for (const std::string& path : folders) {
     const std::size_t slash = path.rfind('/');
-    const std::string_view parent = slash == std::string::npos ? std::string_view{} : std::string_view(path).substr(0, slash);
+    const std::string_view parent =
+        slash == std::string::npos ? std::string_view{} : std::string_view(path).substr(0, slash);
     if (parent == folder) inside.push_back(path);
   }
   return inside;

@@ -32,7 +32,8 @@ bool library_item_less(const LibraryEntry& a, const LibraryEntry& b);
 std::vector<std::string> folder_path_parts(std::string_view path);
 // The folders of the ascending set directly inside `folder` (the empty text: the top level),
 // in ascending order; a folder's parent is its text before its last "/".
-std::vector<std::string> library_subfolders(const std::set<std::string>& folders, std::string_view folder);
+std::vector<std::string> library_subfolders(const std::set<std::string>& folders,
+                                            std::string_view folder);
 
 // One item row of the Classic library list, as far as its order reads it.
 struct ClassicLibraryEntry {
@@ -50,6 +51,7 @@ struct ClassicLibrarySort {
 
 // By the sort column, ties by lower-cased name; descending reverses the whole comparison. Meant
 // for a stable sort, so that equal entries keep the order in which they were collected.
-bool classic_library_item_less(const ClassicLibrarySort& sort, const ClassicLibraryEntry& a, const ClassicLibraryEntry& b);
+bool classic_library_item_less(const ClassicLibrarySort& sort, const ClassicLibraryEntry& a,
+                               const ClassicLibraryEntry& b);
 
 }  // namespace kinu::app::prefs

@@ -30,7 +30,8 @@ bool overflows(std::string_view mantissa, long long exponent) {
   long long first = 0;
   const auto point = mantissa.find('.');
   const std::string_view whole = mantissa.substr(0, point);
-  const std::string_view fraction = point == std::string_view::npos ? std::string_view{} : mantissa.substr(point + 1);
+  const std::string_view fraction =
+      point == std::string_view::npos ? std::string_view{} : mantissa.substr(point + 1);
   const auto lead = whole.find_first_not_of('0');
   if (lead != std::string_view::npos) {
     first = static_cast<long long>(whole.size() - lead) - 1;
@@ -84,11 +85,13 @@ std::optional<double> parse_decimal(std::string_view text, NonFinite non_finite)
   const bool allowed = non_finite == NonFinite::Allowed;
   if (equals_ignoring_case(rest, "inf") || equals_ignoring_case(rest, "infinity")) {
     if (!allowed) return std::nullopt;
-    return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    return negative ? -std::numeric_limits<double>::infinity()
+                    : std::numeric_limits<double>::infinity();
   }
   if (equals_ignoring_case(rest, "nan")) {
     if (!allowed) return std::nullopt;
-    return negative ? -std::numeric_limits<double>::quiet_NaN() : std::numeric_limits<double>::quiet_NaN();
+    return negative ? -std::numeric_limits<double>::quiet_NaN()
+                    : std::numeric_limits<double>::quiet_NaN();
   }
 
   // The grammar first: the reader below would also take forms the rule does not.
@@ -133,7 +136,8 @@ std::optional<double> parse_decimal(std::string_view text, NonFinite non_finite)
   return negative ? -value : value;
 }
 
-std::optional<double> decimal_text_equals(double current, std::string_view typed, NonFinite non_finite) {
+std::optional<double> decimal_text_equals(double current, std::string_view typed,
+                                          NonFinite non_finite) {
   const std::string text = normalise_number_text(typed);
   if (text == format_decimal_trimmed(current)) return current;
   return parse_decimal(text, non_finite);

@@ -26,7 +26,8 @@ enum class NonFinite : std::uint8_t { Refused, Allowed };
 // A decimal number: an optional sign, digits with an optional decimal point (one digit
 // at least), an optional exponent (e or E, an optional sign, digits); and, where allowed,
 // the words inf, infinity and nan in any letter case. None for any other text.
-std::optional<double> parse_decimal(std::string_view text, NonFinite non_finite = NonFinite::Refused);
+std::optional<double> parse_decimal(std::string_view text,
+                                    NonFinite non_finite = NonFinite::Refused);
 
 // What a field holding `current` stores for the typed text: `current` itself, bit for bit,
 // when the normalised text equals its display text; else the normalised text read as a

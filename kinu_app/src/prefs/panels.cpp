@@ -12,7 +12,8 @@ constexpr bool each_kind_once() {
 // The layout rules take the base panels as the first kinds.
 constexpr bool modern_panels_first() {
   for (const PanelRow& r : panel_table) {
-    if (r.modern_menu_place.has_value() != (static_cast<std::size_t>(r.kind) < base_panel_count)) return false;
+    if (r.modern_menu_place.has_value() != (static_cast<std::size_t>(r.kind) < base_panel_count))
+      return false;
   }
   return true;
 }
@@ -25,7 +26,8 @@ std::vector<PanelKind> panels_by_place(Place place) {
   for (const PanelRow& r : panel_table) {
     if (place(r)) rows.push_back(&r);
   }
-  std::stable_sort(rows.begin(), rows.end(), [&](const PanelRow* a, const PanelRow* b) { return *place(*a) < *place(*b); });
+  std::stable_sort(rows.begin(), rows.end(),
+                   [&](const PanelRow* a, const PanelRow* b) { return *place(*a) < *place(*b); });
   std::vector<PanelKind> kinds;
   for (const PanelRow* r : rows) kinds.push_back(r->kind);
   return kinds;
@@ -35,7 +37,8 @@ std::vector<PanelKind> panels_by_place(Place place) {
 
 std::vector<PanelKind> classic_window_menu_panels(ClassicMenuGroup group) {
   return panels_by_place([group](const PanelRow& r) {
-    return r.classic_menu == group ? std::optional<std::uint8_t>(r.classic_menu_place) : std::nullopt;
+    return r.classic_menu == group ? std::optional<std::uint8_t>(r.classic_menu_place)
+                                   : std::nullopt;
   });
 }
 

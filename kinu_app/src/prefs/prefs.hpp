@@ -29,11 +29,13 @@ inline constexpr std::array<std::string_view, 3> layer_height_names{"Short", "Me
 
 // The eraser mode as the preferences keep it; the erase command's own mode has no WholeObjects.
 enum class EraserMode : std::uint8_t { Normal, Fills, Lines, WholeObjects };
-inline constexpr std::array<std::string_view, 4> eraser_mode_names{"normal", "fills", "lines", "whole_objects"};
+inline constexpr std::array<std::string_view, 4> eraser_mode_names{"normal", "fills", "lines",
+                                                                   "whole_objects"};
 
 // The tools (ToolKind, stored by name) are the tools module's.
 
-// The paint bucket's sampling scope is the fill command's own (core::SampleScope, core::sample_scope_names).
+// The paint bucket's sampling scope is the fill command's own (core::SampleScope,
+// core::sample_scope_names).
 
 template <std::size_t N, class E>
 std::string_view enum_spelling(const std::array<std::string_view, N>& names, E value) {
@@ -56,7 +58,9 @@ struct StageViews {
   StageView modern;
   StageView classic;
   bool operator==(const StageViews&) const = default;
-  const StageView& of(WorkspaceKind w) const { return w == WorkspaceKind::Modern ? modern : classic; }
+  const StageView& of(WorkspaceKind w) const {
+    return w == WorkspaceKind::Modern ? modern : classic;
+  }
 };
 
 // Whether and how many onion frames are drawn, and the Modern workspace's colours.
@@ -82,9 +86,9 @@ struct OnionColours {
 // How onion frames look in the workspace in use; the canvas builds it, it is never stored.
 struct OnionLook {
   OnionColours colours;
-  float tint = 0.0f;               // 0..1: how far a frame's colours move toward its onion colour
-  std::optional<float> farthest;   // the opacity factor of the farthest frame, falling linearly
-  bool later_over = false;         // frames after the current one are drawn over it
+  float tint = 0.0f;              // 0..1: how far a frame's colours move toward its onion colour
+  std::optional<float> farthest;  // the opacity factor of the farthest frame, falling linearly
+  bool later_over = false;        // frames after the current one are drawn over it
   bool operator==(const OnionLook&) const = default;
 };
 
@@ -107,7 +111,7 @@ float clamped_ui_zoom(float zoom);
 // The 52 stored fields, in the order of the file; a default-constructed record is the default one.
 struct Prefs {
   bool dark_theme = true;
-  float ui_zoom = 1.0f;  // applied through clamped_ui_zoom
+  float ui_zoom = 1.0f;              // applied through clamped_ui_zoom
   KeymapOverrides keymap_overrides;  // Modern workspace
   core::BrushSettings brush = default_brush();
   core::BrushSettings pencil = default_pencil();
@@ -129,8 +133,8 @@ struct Prefs {
   bool show_home = true;
   bool colour_outside_picks = false;
   bool rotate_snap = true;
-  double rotate_snap_step = 45.0;   // degrees
-  double rotate_snap_reach = 3.0;   // degrees
+  double rotate_snap_step = 45.0;  // degrees
+  double rotate_snap_reach = 3.0;  // degrees
   bool diagnostics_recording = false;
   bool toast_routine = false;
   std::uint32_t polygon_sides = 5;
@@ -152,7 +156,8 @@ struct Prefs {
   std::uint32_t classic_layout_rev = 1;  // 0: from before the Classic dock sizes changed
   Layout modern_layout = default_layout(WorkspaceKind::Modern);
   Layout classic_layout = default_layout(WorkspaceKind::Classic);
-  std::optional<Layout> classic_layout_all;  // the full Classic layout beside a reduced one, in a file only
+  std::optional<Layout>
+      classic_layout_all;  // the full Classic layout beside a reduced one, in a file only
   std::vector<core::Rgba8> own_swatches;  // at most 126 once loaded
   bool align_to_stage = false;
   KeymapOverrides classic_keymap_overrides;

@@ -32,7 +32,8 @@ std::expected<j::Value, j::Error> take_value(j::StreamSlot& slot) {
 }
 
 template <class Slot>
-std::expected<j::Kind, j::Error> refuse_unless(Slot& slot, j::Kind wanted, std::string_view expecting) {
+std::expected<j::Kind, j::Error> refuse_unless(Slot& slot, j::Kind wanted,
+                                               std::string_view expecting) {
   auto kind = slot.kind();
   if (!kind) return std::unexpected(std::move(kind.error()));
   if (*kind == wanted) return *kind;
@@ -108,13 +109,14 @@ struct VecCodec {
   using type = LayoutVec;
   template <class Slot>
   std::expected<LayoutVec, j::Error> read(Slot& slot) const {
-    return j::read_fixed<Slot, LayoutVec>(slot, 2, "a tuple of size 2",
-                                          [](std::size_t i, auto& element, LayoutVec& v) -> std::expected<void, j::Error> {
-                                            auto n = j::f32_codec.read(element);
-                                            if (!n) return std::unexpected(std::move(n.error()));
-                                            (i == 0 ? v.x : v.y) = *n;
-                                            return {};
-                                          });
+    return j::read_fixed<Slot, LayoutVec>(
+        slot, 2, "a tuple of size 2",
+        [](std::size_t i, auto& element, LayoutVec& v) -> std::expected<void, j::Error> {
+          auto n = j::f32_codec.read(element);
+          if (!n) return std::unexpected(std::move(n.error()));
+          (i == 0 ? v.x : v.y) = *n;
+          return {};
+        });
   }
   void write(j::Writer& w, LayoutVec v) const {
     w.begin_array();
@@ -177,7 +179,8 @@ const auto& stage_view_record() {
       j::default_field("rulers", &StageView::rulers, j::bool_codec, d.rulers),
       j::default_field("show_guides", &StageView::show_guides, j::bool_codec, d.show_guides),
       j::default_field("lock_guides", &StageView::lock_guides, j::bool_codec, d.lock_guides),
-      j::default_field("snap_to_guides", &StageView::snap_to_guides, j::bool_codec, d.snap_to_guides),
+      j::default_field("snap_to_guides", &StageView::snap_to_guides, j::bool_codec,
+                       d.snap_to_guides),
       j::default_field("clip_to_stage", &StageView::clip_to_stage, j::bool_codec, d.clip_to_stage));
   return r;
 }
@@ -186,7 +189,8 @@ const auto& stage_views_record() {
   static const auto r = j::record<StageViews>(
       "struct StageViews",  //
       j::default_field("modern", &StageViews::modern, j::nested(stage_view_record()), StageView{}),
-      j::default_field("classic", &StageViews::classic, j::nested(stage_view_record()), StageView{}));
+      j::default_field("classic", &StageViews::classic, j::nested(stage_view_record()),
+                       StageView{}));
   return r;
 }
 
@@ -197,7 +201,8 @@ const auto& onion_settings_record() {
       j::default_field("enabled", &OnionSettings::enabled, j::bool_codec, d.enabled),
       j::default_field("before", &OnionSettings::before, j::u32_codec, d.before),
       j::default_field("after", &OnionSettings::after, j::u32_codec, d.after),
-      j::default_field("before_color", &OnionSettings::before_color, f::color_codec, d.before_color),
+      j::default_field("before_color", &OnionSettings::before_color, f::color_codec,
+                       d.before_color),
       j::default_field("after_color", &OnionSettings::after_color, f::color_codec, d.after_color),
       j::default_field("opacity", &OnionSettings::opacity, j::f32_codec, d.opacity),
       j::default_field("outline", &OnionSettings::outline, j::bool_codec, d.outline));
@@ -221,10 +226,11 @@ const auto& onion_colours_record() {
 bool finite(LayoutVec v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
 const auto& floating_record() {
-  static const auto r = j::record<FloatingPanel>("struct FloatingPanel",  //
-                                                 j::required_field("panel", &FloatingPanel::panel, panel_codec),
-                                                 j::required_field("pos", &FloatingPanel::pos, VecCodec{}),
-                                                 j::required_field("size", &FloatingPanel::size, VecCodec{}));
+  static const auto r =
+      j::record<FloatingPanel>("struct FloatingPanel",  //
+                               j::required_field("panel", &FloatingPanel::panel, panel_codec),
+                               j::required_field("pos", &FloatingPanel::pos, VecCodec{}),
+                               j::required_field("size", &FloatingPanel::size, VecCodec{}));
   return r;
 }
 
@@ -248,8 +254,10 @@ const auto& dock_area_record() {
       j::required_field("size", &DockArea::size, j::f32_codec),
       j::required_field("panels", &DockArea::panels, lenient_list_of(panel_codec)),
       j::optional_field("active", &DockArea::active, LenientPanelCodec{}).always_written(),
-      j::default_field("style", &DockArea::style, j::unit_enum<DockStyle>(dock_style_names), DockStyle::Stack),
-      j::default_field("icons_only", &DockArea::icons_only, j::bool_codec, false).written_if(f::is_true));
+      j::default_field("style", &DockArea::style, j::unit_enum<DockStyle>(dock_style_names),
+                       DockStyle::Stack),
+      j::default_field("icons_only", &DockArea::icons_only, j::bool_codec, false)
+          .written_if(f::is_true));
   return r;
 }
 
@@ -303,7 +311,8 @@ const auto& prefs_record() {
       stored("stroke_color", &Prefs::stroke_color, f::color_codec),
       stored("fill_color", &Prefs::fill_color, f::color_codec),
       stored("bucket_gap", &Prefs::bucket_gap, j::f64_codec),
-      stored("bucket_sample", &Prefs::bucket_sample, j::unit_enum<core::SampleScope>(core::sample_scope_names)),
+      stored("bucket_sample", &Prefs::bucket_sample,
+             j::unit_enum<core::SampleScope>(core::sample_scope_names)),
       stored("bucket_tolerance", &Prefs::bucket_tolerance, j::u8_codec),
       stored("shape_stroke_width", &Prefs::shape_stroke_width, j::f64_codec),
       stored("shape_use_stroke", &Prefs::shape_use_stroke, j::bool_codec),
@@ -327,12 +336,15 @@ const auto& prefs_record() {
       stored("recent_files", &Prefs::recent_files, j::list_of(j::text_codec)),
       stored("loop_playback", &Prefs::loop_playback, j::bool_codec),
       stored("loop_chosen", &Prefs::loop_chosen, j::bool_codec),
-      stored("last_tool", &Prefs::last_tool, j::optional_of(j::unit_enum<tools::ToolKind>(tools::tool_kind_names))),
+      stored("last_tool", &Prefs::last_tool,
+             j::optional_of(j::unit_enum<tools::ToolKind>(tools::tool_kind_names))),
       stored("use_wm_pointer", &Prefs::use_wm_pointer, j::bool_codec),
       stored("timeline_frame_width", &Prefs::timeline_frame_width, j::f32_codec),
       stored("classic_frame_width", &Prefs::classic_frame_width, j::optional_of(j::f32_codec)),
-      stored("classic_layer_height", &Prefs::classic_layer_height, j::unit_enum<LayerHeight>(layer_height_names)),
-      stored("classic_onion", &Prefs::classic_onion, j::optional_of(j::nested(onion_colours_record()))),
+      stored("classic_layer_height", &Prefs::classic_layer_height,
+             j::unit_enum<LayerHeight>(layer_height_names)),
+      stored("classic_onion", &Prefs::classic_onion,
+             j::optional_of(j::nested(onion_colours_record()))),
       stored("workspace", &Prefs::workspace, j::unit_enum<WorkspaceKind>(workspace_kind_names)),
       stored("workspace_settled", &Prefs::workspace_settled, j::bool_codec),
       stored("classic_layout_rev", &Prefs::classic_layout_rev, j::u32_codec),
@@ -418,7 +430,8 @@ std::expected<Prefs, j::Error> read_prefs(Slot& slot) {
   return prefs;
 }
 
-// --- Single-precision numbers that are not finite -------------------------------------------------
+// --- Single-precision numbers that are not finite
+// -------------------------------------------------
 
 // The value reader narrows a number such as 1e39 to infinity, which the writer would write as
 // null, and null is refused by every single-precision key: the next start would keep the whole
@@ -450,13 +463,15 @@ void settle_single(const j::Field<R, T, C>& field, R& value, const R& defaults) 
   } else if constexpr (is_record_codec<C>::value) {
     settle_singles(*field.codec.rec, member, fallback);
   } else if constexpr (is_optional_record_codec<C>::value) {
-    if (member) settle_singles(*field.codec.inner.rec, *member, fallback.value_or(typename T::value_type{}));
+    if (member)
+      settle_singles(*field.codec.inner.rec, *member, fallback.value_or(typename T::value_type{}));
   }
 }
 
 template <class Rec>
 void settle_singles(const Rec& rec, typename Rec::type& value, const typename Rec::type& defaults) {
-  std::apply([&](const auto&... field) { (settle_single(field, value, defaults), ...); }, rec.fields);
+  std::apply([&](const auto&... field) { (settle_single(field, value, defaults), ...); },
+             rec.fields);
 }
 
 Prefs with_finite_singles(Prefs prefs) {
@@ -502,6 +517,8 @@ std::string prefs_pretty_text(const Prefs& prefs) {
   return out;
 }
 
-const core::json::Value* classic_layout_lookup(const core::json::Value& object) { return object.find("classic_layout"); }
+const core::json::Value* classic_layout_lookup(const core::json::Value& object) {
+  return object.find("classic_layout");
+}
 
 }  // namespace kinu::app::prefs

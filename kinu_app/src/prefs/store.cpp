@@ -35,10 +35,11 @@ constexpr std::string_view backup_suffix = ".json";
 // Every version wrote these; a file without `written_by` that has them all was rewritten by an
 // older version, which dropped the keys it did not know.
 constexpr std::array<std::string_view, 10> keys_of_every_version{
-    "dark_theme", "ui_zoom", "keymap_overrides", "brush", "pencil", "onion",
-    "autosave_secs", "recent_files", "modern_layout", "classic_layout"};
+    "dark_theme", "ui_zoom",       "keymap_overrides", "brush",         "pencil",
+    "onion",      "autosave_secs", "recent_files",     "modern_layout", "classic_layout"};
 
-// Both per-user folders must be known for a settings folder to exist; settings live in the roaming one.
+// Both per-user folders must be known for a settings folder to exist; settings live in the roaming
+// one.
 std::optional<fs::path> roaming_folder() {
   auto roaming = io::xdg_config_home();
   if (!roaming || !io::xdg_data_home()) return std::nullopt;
@@ -64,7 +65,8 @@ PrefsLoad read_legacy(const fs::path& legacy) {
   auto bytes = io::read_whole_file(legacy);
   auto prefs = bytes ? prefs_from_text(*bytes) : std::unexpected(std::string());
   if (!prefs) {
-    return {Prefs{}, "Preferences from " + std::string(legacy_folder_name) + " were unreadable; defaults are used."};
+    return {Prefs{}, "Preferences from " + std::string(legacy_folder_name) +
+                         " were unreadable; defaults are used."};
   }
   sanitise(*prefs);
   return {std::move(*prefs), std::nullopt};
@@ -84,11 +86,14 @@ std::optional<fs::path> newest_backup(const fs::path& folder) {
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) break;
     const std::string name = it->path().filename().native();
-    if (!core::valid_utf8(name) || !name.starts_with(backup_prefix) || !name.ends_with(backup_suffix)) continue;
+    if (!core::valid_utf8(name) || !name.starts_with(backup_prefix) ||
+        !name.ends_with(backup_suffix))
+      continue;
     std::error_code time_ec;
     const fs::file_time_type written = it->last_write_time(time_ec);
     if (time_ec) continue;
-    if (!newest || written > newest->written || (written == newest->written && it->path() > newest->path)) {
+    if (!newest || written > newest->written ||
+        (written == newest->written && it->path() > newest->path)) {
       newest = Backup{it->path(), written};
     }
   }
@@ -183,7 +188,8 @@ std::optional<std::string> restore_dropped_keys(j::Value& object, const fs::path
   // The full Classic layout belongs only beside the reduced one it was written with.
   const j::Value* backup_classic = classic_layout_lookup(*backup);
   const j::Value* file_classic = classic_layout_lookup(object);
-  const bool same_classic = backup_classic && file_classic ? *backup_classic == *file_classic : !backup_classic && !file_classic;
+  const bool same_classic = backup_classic && file_classic ? *backup_classic == *file_classic
+                                                           : !backup_classic && !file_classic;
 
   std::vector<std::string> copied;
   for (const j::Member& m : backup->as_object()) {
@@ -195,9 +201,9 @@ std::optional<std::string> restore_dropped_keys(j::Value& object, const fs::path
   if (copied.empty()) return std::nullopt;
   const std::string name = io::file_name_text(*chosen);
   return "An older version of " + std::string(program_name) +
-         " saved your preferences and dropped settings it does not have; " + std::to_string(copied.size()) +
-         " of them were brought back from " + (name.empty() ? std::string("the backup") : name) + " (" + joined(copied) +
-         ").";
+         " saved your preferences and dropped settings it does not have; " +
+         std::to_string(copied.size()) + " of them were brought back from " +
+         (name.empty() ? std::string("the backup") : name) + " (" + joined(copied) + ").";
 }
 
 std::expected<void, std::string> prefs_store(const Prefs& prefs) {
@@ -215,7 +221,8 @@ std::expected<void, std::string> prefs_write(const Prefs& prefs, const fs::path&
 
   const fs::path backups = io::parent_folder(path) / backups_folder;
   fs::create_directories(backups, ec);
-  const std::string backup_name = std::string(backup_prefix) + std::string(program_version()) + std::string(backup_suffix);
+  const std::string backup_name =
+      std::string(backup_prefix) + std::string(program_version()) + std::string(backup_suffix);
   (void)write_json_atomically(text, backups / backup_name);  // a failed backup never fails the save
   return {};
 }
@@ -231,7 +238,8 @@ Prefs to_saved(const Prefs& prefs) {
   return saved;
 }
 
-std::expected<void, std::string> write_json_atomically(std::string_view bytes, const fs::path& target) {
+std::expected<void, std::string> write_json_atomically(std::string_view bytes,
+                                                       const fs::path& target) {
   // The temporary's name is part of the settings folder's layout; after a failure it stays, and
   // the next save writes it anew.
   const io::WholeFileWrite how{.temp = with_extension(target, "json.tmp")};

@@ -36,7 +36,8 @@ struct PrefsLoad {
 // The start-up load. Never fails: every problem ends in the default record.
 PrefsLoad prefs_load();
 // Reads the file at `path`, or the legacy file when `path` does not exist.
-PrefsLoad prefs_read(const std::filesystem::path& path, const std::optional<std::filesystem::path>& legacy);
+PrefsLoad prefs_read(const std::filesystem::path& path,
+                     const std::optional<std::filesystem::path>& legacy);
 
 // Saves into the settings folder; "no config folder available" without one.
 std::expected<void, std::string> prefs_store(const Prefs& prefs);
@@ -48,11 +49,13 @@ std::expected<void, std::string> prefs_write(const Prefs& prefs, const std::file
 Prefs to_saved(const Prefs& prefs);
 // Writes the bytes to the target's sibling with the extension "json.tmp", synced, then moves it
 // over the target. A failure leaves the target as it was.
-std::expected<void, std::string> write_json_atomically(std::string_view bytes, const std::filesystem::path& target);
+std::expected<void, std::string> write_json_atomically(std::string_view bytes,
+                                                       const std::filesystem::path& target);
 
 // Puts back keys of the newest backup in settings-backups beside `path` that a file written by an
 // older version (no `written_by`, but the ten keys every version wrote) lacks. Returns the notice
 // when any key was put back.
-std::optional<std::string> restore_dropped_keys(core::json::Value& object, const std::filesystem::path& path);
+std::optional<std::string> restore_dropped_keys(core::json::Value& object,
+                                                const std::filesystem::path& path);
 
 }  // namespace kinu::app::prefs

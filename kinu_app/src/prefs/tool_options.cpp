@@ -4,9 +4,21 @@
 namespace kinu::app::prefs {
 
 ToolOptions tool_options_of(const Prefs& p) {
-  return ToolOptions{p.brush,          p.pencil,           p.raster_brush,   p.eraser_size,      p.eraser_mode,
-                     p.bucket_gap,     p.bucket_sample,    p.bucket_tolerance, p.shape_stroke_width, p.shape_use_stroke,
-                     p.shape_use_fill, p.object_drawing,   p.brush_as_fill,  p.polygon_sides,    p.polygon_star,
+  return ToolOptions{p.brush,
+                     p.pencil,
+                     p.raster_brush,
+                     p.eraser_size,
+                     p.eraser_mode,
+                     p.bucket_gap,
+                     p.bucket_sample,
+                     p.bucket_tolerance,
+                     p.shape_stroke_width,
+                     p.shape_use_stroke,
+                     p.shape_use_fill,
+                     p.object_drawing,
+                     p.brush_as_fill,
+                     p.polygon_sides,
+                     p.polygon_star,
                      p.star_ratio};
 }
 

@@ -19,7 +19,9 @@ j::Value field_value(float f) { return field_value(static_cast<double>(f)); }
 j::Value field_value(std::string_view text) { return j::Value(text); }
 j::Value colour_to_json_value(core::Rgba8 colour) { return j::Value(colour.to_text()); }
 j::Value field_value(core::Rgba8 colour) { return colour_to_json_value(colour); }
-j::Value field_value(core::Pt p) { return j::Value(j::Value::Array{field_value(p.x), field_value(p.y)}); }
+j::Value field_value(core::Pt p) {
+  return j::Value(j::Value::Array{field_value(p.x), field_value(p.y)});
+}
 
 j::Value field_value(const std::array<float, 4>& channels) {
   j::Value::Array out;

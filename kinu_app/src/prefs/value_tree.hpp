@@ -44,7 +44,8 @@ core::json::Value field_value(const std::optional<T>& value) {
   return value ? field_value(*value) : core::json::Value(nullptr);
 }
 
-// Puts one field into an object under construction; an existing member of the key takes the new value.
+// Puts one field into an object under construction; an existing member of the key takes the new
+// value.
 template <class T>
 void insert_field(core::json::Value& object, std::string_view key, const T& value) {
   object.insert(std::string(key), field_value(value));

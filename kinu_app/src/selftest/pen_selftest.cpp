@@ -38,8 +38,10 @@ bool with_outcome(SharedOutcome& outcome, F&& f) {
 std::int32_t saturated_pixel(double v) {
   if (std::isnan(v)) return 0;
   const double r = std::round(v);  // half away from zero
-  if (r <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) return std::numeric_limits<std::int32_t>::min();
-  if (r >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) return std::numeric_limits<std::int32_t>::max();
+  if (r <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
+    return std::numeric_limits<std::int32_t>::min();
+  if (r >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
+    return std::numeric_limits<std::int32_t>::max();
   return static_cast<std::int32_t>(r);
 }
 
@@ -53,7 +55,8 @@ std::expected<void, std::string> start_detached(std::function<void()> body) {
 }
 
 // Writes the report; a failure goes to standard error and makes the program's exit status 1.
-void write_report(const std::filesystem::path& path, const PenSelfTestReport& report, SelfTestStep& step) {
+void write_report(const std::filesystem::path& path, const PenSelfTestReport& report,
+                  SelfTestStep& step) {
   if (auto written = write_pen_selftest_report(path, report); !written) {
     const std::string line = report_write_error_text(path, written.error());
     std::fprintf(stderr, "%s\n", line.c_str());
@@ -62,7 +65,8 @@ void write_report(const std::filesystem::path& path, const PenSelfTestReport& re
 }
 
 // The early report of the Launch step, with its error notice.
-SelfTestStep write_blocked_selftest_report(const std::filesystem::path& path, const std::string& reason) {
+SelfTestStep write_blocked_selftest_report(const std::filesystem::path& path,
+                                           const std::string& reason) {
   SelfTestStep step;
   step.finished = true;
   step.error_notice = "Pen self-test: " + reason;
@@ -72,13 +76,14 @@ SelfTestStep write_blocked_selftest_report(const std::filesystem::path& path, co
 
 std::string wait_limit_text(std::chrono::steady_clock::duration limit) {
   const auto secs = std::chrono::duration_cast<std::chrono::seconds>(limit).count();
-  return "the pen self-test thread did not finish within " + std::to_string(secs) + " seconds; no result was measured";
+  return "the pen self-test thread did not finish within " + std::to_string(secs) +
+         " seconds; no result was measured";
 }
 
 }  // namespace
 
-std::vector<PlannedPenSample> plan_pen_stroke(const doc::DocView& view, ui::Vec2 corner, ui::PixelPoint origin,
-                                              double ppp) {
+std::vector<PlannedPenSample> plan_pen_stroke(const doc::DocView& view, ui::Vec2 corner,
+                                              ui::PixelPoint origin, double ppp) {
   std::vector<PlannedPenSample> plan;
   plan.reserve(stroke_sample_count);
   for (std::uint32_t j = 0; j < stroke_sample_count; ++j) {
@@ -112,15 +117,19 @@ std::optional<std::string> pen_injection_blocker(ui::NativeWindow window) {
   units = units.substr(0, std::min(units.find(u'\0'), desktop_name_units));
   const std::string name = core::wide_to_string_lossy(units);
   if (name != "Default") {
-    return "the interactive desktop is '" + name + "', not 'Default' (locked or secure desktop); no input was injected";
+    return "the interactive desktop is '" + name +
+           "', not 'Default' (locked or secure desktop); no input was injected";
   }
   const ui::NativeWindow front = ui::foreground_window();
-  if (front == nullptr || ui::root_ancestor(front) != window) return std::string(not_foreground_text);
+  if (front == nullptr || ui::root_ancestor(front) != window)
+    return std::string(not_foreground_text);
   return std::nullopt;
 }
 
-std::expected<void, std::string> inject_pen_frame(ui::SyntheticPointerDevice* device, ui::PixelPoint desktop,
-                                                  const PlannedPenSample& sample, std::uint32_t pointer_flags) {
+std::expected<void, std::string> inject_pen_frame(ui::SyntheticPointerDevice* device,
+                                                  ui::PixelPoint desktop,
+                                                  const PlannedPenSample& sample,
+                                                  std::uint32_t pointer_flags) {
   ui::PointerTypeInfo frame;
   frame.type = ui::pointer_type::pen;
   ui::PointerInfo& p = frame.pen.pointer;
@@ -153,13 +162,16 @@ void pen_selftest_worker(std::vector<PlannedPenSample> plan, std::shared_ptr<Sha
   for (const PlannedPenSample& s : plan) {
     const ui::NativeWindow at = ui::window_from_point(ui::PixelPoint{s.pixel_x, s.pixel_y});
     if (at == nullptr || ui::root_ancestor(at) != window) {
-      finish_pen_selftest(*outcome, "target pixel (" + std::to_string(s.pixel_x) + ", " + std::to_string(s.pixel_y) +
-                                        ") is not covered by the KINU window (another window is on top); no input "
-                                        "was injected");
+      finish_pen_selftest(
+          *outcome, "target pixel (" + std::to_string(s.pixel_x) + ", " +
+                        std::to_string(s.pixel_y) +
+                        ") is not covered by the KINU window (another window is on top); no input "
+                        "was injected");
       return;
     }
   }
-  auto created = ui::create_synthetic_pointer_device(ui::pointer_type::pen, 1, ui::pointer_feedback_none);
+  auto created =
+      ui::create_synthetic_pointer_device(ui::pointer_type::pen, 1, ui::pointer_feedback_none);
   if (!created) {
     finish_pen_selftest(*outcome, "CreateSyntheticPointerDevice failed: " + created.error().text);
     return;
@@ -170,7 +182,8 @@ void pen_selftest_worker(std::vector<PlannedPenSample> plan, std::shared_ptr<Sha
   std::optional<std::string> error;
   if (!plan.empty()) {
     const std::uint64_t base = pointers::pen_stats_snapshot().pointer_messages;
-    if (auto hover = inject_pen_frame(device, desktop, plan.front(), hover_flags); !hover) error = hover.error();
+    if (auto hover = inject_pen_frame(device, desktop, plan.front(), hover_flags); !hover)
+      error = hover.error();
     bool received = false;
     for (int poll = 0; poll < hover_polls && !received; ++poll) {
       std::this_thread::sleep_for(hover_poll_pause);
@@ -183,7 +196,8 @@ void pen_selftest_worker(std::vector<PlannedPenSample> plan, std::shared_ptr<Sha
       return;
     }
     for (std::size_t i = 0; i < plan.size() && !error; ++i) {
-      auto sent = inject_pen_frame(device, desktop, plan[i], i == 0 ? first_contact_flags : contact_flags);
+      auto sent =
+          inject_pen_frame(device, desktop, plan[i], i == 0 ? first_contact_flags : contact_flags);
       if (sent) {
         injected.push_back(plan[i]);
       } else {
@@ -206,7 +220,8 @@ void pen_selftest_worker(std::vector<PlannedPenSample> plan, std::shared_ptr<Sha
 
 const core::VectorPath* find_self_test_stroke(const doc::DocSession& session) {
   for (const core::SharedLayer& layer : session.current_timeline()) {
-    if (!layer || layer->kind == core::LayerKind::Audio || layer->kind == core::LayerKind::Folder) continue;
+    if (!layer || layer->kind == core::LayerKind::Audio || layer->kind == core::LayerKind::Folder)
+      continue;
     const auto key = layer->keys.find(0);
     if (key == layer->keys.end() || !key->second) return nullptr;
     const core::ElementList& elements = key->second->elements;
@@ -220,8 +235,9 @@ const core::VectorPath* find_self_test_stroke(const doc::DocSession& session) {
 }
 
 PenSelfTestReport evaluate_pen_self_test(const std::optional<std::string>& blocker,
-                                         const std::vector<PlannedPenSample>& injected, const core::VectorPath* stroke,
-                                         double zoom, const pointers::PenStats& stats) {
+                                         const std::vector<PlannedPenSample>& injected,
+                                         const core::VectorPath* stroke, double zoom,
+                                         const pointers::PenStats& stats) {
   PenSelfTestReport r;
   fill_pen_stats(r, stats);
   r.injected_samples = injected.size();
@@ -245,26 +261,31 @@ PenSelfTestReport evaluate_pen_self_test(const std::optional<std::string>& block
   }
   const std::size_t n = std::min(samples.size(), injected.size());
   for (std::size_t i = 0; i < n; ++i) {
-    const double d = std::hypot(samples[i].x - injected[i].stage_x, samples[i].y - injected[i].stage_y);
-    const double p = std::abs(static_cast<double>(samples[i].pressure) - injected[i].pressure / 1024.0);
+    const double d =
+        std::hypot(samples[i].x - injected[i].stage_x, samples[i].y - injected[i].stage_y);
+    const double p =
+        std::abs(static_cast<double>(samples[i].pressure) - injected[i].pressure / 1024.0);
     // A NaN term leaves a maximum as it is.
     if (d > r.max_position_error_px) r.max_position_error_px = d;
     if (p > r.max_pressure_error) r.max_pressure_error = p;
   }
-  const bool pass = r.stroke_samples >= injected.size() && r.max_position_error_px * zoom <= position_tolerance &&
-                    r.max_pressure_error <= pressure_tolerance && r.last_width_factor > r.first_width_factor &&
-                    stats.pressure_reported;
+  const bool pass = r.stroke_samples >= injected.size() &&
+                    r.max_position_error_px * zoom <= position_tolerance &&
+                    r.max_pressure_error <= pressure_tolerance &&
+                    r.last_width_factor > r.first_width_factor && stats.pressure_reported;
   if (pass) {
     r.status = status_pass;
     return r;
   }
   r.status = status_fail;
-  r.reason = measurement_reason(r.stroke_samples, injected.size(), r.max_position_error_px, zoom, r.max_pressure_error,
-                                r.first_width_factor, r.last_width_factor, stats.pressure_reported);
+  r.reason = measurement_reason(r.stroke_samples, injected.size(), r.max_position_error_px, zoom,
+                                r.max_pressure_error, r.first_width_factor, r.last_width_factor,
+                                stats.pressure_reported);
   return r;
 }
 
-SelfTestStep run_pen_self_test(PenSelfTest& run, ui::WindowFrame& frame, const SelfTestScene& scene) {
+SelfTestStep run_pen_self_test(PenSelfTest& run, ui::WindowFrame& frame,
+                               const SelfTestScene& scene) {
   SelfTestStep step;
   frame.request_repaint();
   ++run.frames;
@@ -282,19 +303,23 @@ SelfTestStep run_pen_self_test(PenSelfTest& run, ui::WindowFrame& frame, const S
       return step;
     case PenSelfTestState::Launch: {
       if (run.frames <= launch_frames) return step;
-      if (scene.window == nullptr) return write_blocked_selftest_report(run.report_path, no_window_text);
+      if (scene.window == nullptr)
+        return write_blocked_selftest_report(run.report_path, no_window_text);
       if (!scene.canvas_rect) return write_blocked_selftest_report(run.report_path, no_canvas_text);
-      if (scene.session == nullptr) return write_blocked_selftest_report(run.report_path, "no document is open");
-      const ui::PixelPoint origin = ui::client_to_screen(scene.window, ui::PixelPoint{0, 0}).value_or(ui::PixelPoint{});
-      std::vector<PlannedPenSample> plan =
-          plan_pen_stroke(scene.session->view, scene.canvas_rect->min, origin, scene.pixels_per_point);
+      if (scene.session == nullptr)
+        return write_blocked_selftest_report(run.report_path, "no document is open");
+      const ui::PixelPoint origin =
+          ui::client_to_screen(scene.window, ui::PixelPoint{0, 0}).value_or(ui::PixelPoint{});
+      std::vector<PlannedPenSample> plan = plan_pen_stroke(
+          scene.session->view, scene.canvas_rect->min, origin, scene.pixels_per_point);
       auto body = [plan = std::move(plan), outcome = run.outcome, window = scene.window]() mutable {
         pen_selftest_worker(std::move(plan), std::move(outcome), window);
       };
-      const auto started = run.start_thread ? run.start_thread(std::move(body)) : start_detached(std::move(body));
+      const auto started =
+          run.start_thread ? run.start_thread(std::move(body)) : start_detached(std::move(body));
       if (!started) {
-        return write_blocked_selftest_report(run.report_path,
-                                             "could not start the pen self-test thread: " + started.error());
+        return write_blocked_selftest_report(
+            run.report_path, "could not start the pen self-test thread: " + started.error());
       }
       go_to(PenSelfTestState::Wait);
       run.wait_started = std::chrono::steady_clock::now();
@@ -323,7 +348,8 @@ SelfTestStep run_pen_self_test(PenSelfTest& run, ui::WindowFrame& frame, const S
       }
       if (run.wait_timed_out) blocker = wait_limit_text(run.wait_limit);
       const pointers::PenStats stats = pointers::pen_stats_snapshot();
-      const core::VectorPath* stroke = scene.session ? find_self_test_stroke(*scene.session) : nullptr;
+      const core::VectorPath* stroke =
+          scene.session ? find_self_test_stroke(*scene.session) : nullptr;
       const double zoom = scene.session ? scene.session->view.zoom : 1.0;
       PenSelfTestReport report = evaluate_pen_self_test(blocker, injected, stroke, zoom, stats);
       report.window_dpi = scene.window ? ui::dpi_for_window(scene.window) : 0;

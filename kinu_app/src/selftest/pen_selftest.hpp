@@ -46,7 +46,8 @@ inline constexpr const char* no_canvas_text = "canvas not laid out";
 inline constexpr const char* no_stroke_text = "no stroke was created from the injected pen input";
 inline constexpr const char* hover_missed_text =
     "hover probe was not received by the KINU window; no contact input was injected";
-inline constexpr const char* not_foreground_text = "the KINU window is not the foreground window; no input was injected";
+inline constexpr const char* not_foreground_text =
+    "the KINU window is not the foreground window; no input was injected";
 inline constexpr const char* lock_text = "lock";
 
 struct PlannedPenSample {
@@ -100,24 +101,28 @@ struct SelfTestScene {
 
 // What a step asks of the application.
 struct SelfTestStep {
-  bool finished = false;       // close in order now
-  // Select the Brush with smoothing and minimum width 0, its strokes not made as fills (in memory only).
+  bool finished = false;  // close in order now
+  // Select the Brush with smoothing and minimum width 0, its strokes not made as fills (in memory
+  // only).
   bool prepare_brush = false;
   std::optional<std::string> error_notice;
-  int exit_status = 0;         // non-zero: the report could not be written
+  int exit_status = 0;  // non-zero: the report could not be written
 };
 
 // One frame of the run.
-SelfTestStep run_pen_self_test(PenSelfTest& run, ui::WindowFrame& frame, const SelfTestScene& scene);
+SelfTestStep run_pen_self_test(PenSelfTest& run, ui::WindowFrame& frame,
+                               const SelfTestScene& scene);
 
 // The 120 planned samples over the canvas whose corner is `canvas_corner` (points), with the
 // client corner `origin` (screen pixels); their stage points as the canvas will compute them.
-std::vector<PlannedPenSample> plan_pen_stroke(const doc::DocView& view, ui::Vec2 canvas_corner, ui::PixelPoint origin,
-                                              double pixels_per_point);
+std::vector<PlannedPenSample> plan_pen_stroke(const doc::DocView& view, ui::Vec2 canvas_corner,
+                                              ui::PixelPoint origin, double pixels_per_point);
 
 std::optional<std::string> pen_injection_blocker(ui::NativeWindow window);
-std::expected<void, std::string> inject_pen_frame(ui::SyntheticPointerDevice* device, ui::PixelPoint desktop_origin,
-                                                  const PlannedPenSample& sample, std::uint32_t pointer_flags);
+std::expected<void, std::string> inject_pen_frame(ui::SyntheticPointerDevice* device,
+                                                  ui::PixelPoint desktop_origin,
+                                                  const PlannedPenSample& sample,
+                                                  std::uint32_t pointer_flags);
 void finish_pen_selftest(SharedOutcome& outcome, std::string text);
 void pen_selftest_worker(std::vector<PlannedPenSample> plan, std::shared_ptr<SharedOutcome> outcome,
                          ui::NativeWindow window);
@@ -128,7 +133,8 @@ const core::VectorPath* find_self_test_stroke(const doc::DocSession& session);
 
 // The report of a finished run (status, reason, measured figures; the pen state's counters).
 PenSelfTestReport evaluate_pen_self_test(const std::optional<std::string>& blocker,
-                                         const std::vector<PlannedPenSample>& injected, const core::VectorPath* stroke,
-                                         double zoom, const pointers::PenStats& stats);
+                                         const std::vector<PlannedPenSample>& injected,
+                                         const core::VectorPath* stroke, double zoom,
+                                         const pointers::PenStats& stats);
 
 }  // namespace kinu::app::selftest

@@ -95,10 +95,13 @@ std::string report_json(const PenSelfTestReport& r) {
   members.emplace_back("pen_messages", number(r.pen_messages));
   members.emplace_back("max_coalesced_batch", number(r.max_coalesced_batch));
   members.emplace_back("stroke_samples", number(r.stroke_samples));
-  members.emplace_back("max_position_error_px", float_text(r.max_position_error_px, core::json_f64_layout));
-  members.emplace_back("max_pressure_error", float_text(r.max_pressure_error, core::json_f64_layout));
+  members.emplace_back("max_position_error_px",
+                       float_text(r.max_position_error_px, core::json_f64_layout));
+  members.emplace_back("max_pressure_error",
+                       float_text(r.max_pressure_error, core::json_f64_layout));
   members.emplace_back("tilt_received", boolean(r.tilt_received));
-  members.emplace_back("first_last_width_factor", f32_items({r.first_width_factor, r.last_width_factor}));
+  members.emplace_back("first_last_width_factor",
+                       f32_items({r.first_width_factor, r.last_width_factor}));
   members.emplace_back("nodes", number(r.nodes));
   members.emplace_back("device_name", string_text(r.device_name));
   members.emplace_back("hook_installed", boolean(r.hook_installed));
@@ -116,13 +119,13 @@ std::string report_json(const PenSelfTestReport& r) {
   return out + "}";
 }
 
-std::string measurement_reason(std::uint64_t stroke_samples, std::uint64_t injected, double position_error,
-                               double zoom, double pressure_error, float first_width, float last_width,
-                               bool has_pressure) {
-  return "samples " + std::to_string(stroke_samples) + "/" + std::to_string(injected) + " pos err " +
-         fixed(position_error, 3) + " doc px (zoom " + fixed(zoom, 2) + "), pressure err " + fixed(pressure_error, 5) +
-         ", widths (" + width_text(first_width) + ", " + width_text(last_width) + "), has_pressure " +
-         (has_pressure ? "true" : "false");
+std::string measurement_reason(std::uint64_t stroke_samples, std::uint64_t injected,
+                               double position_error, double zoom, double pressure_error,
+                               float first_width, float last_width, bool has_pressure) {
+  return "samples " + std::to_string(stroke_samples) + "/" + std::to_string(injected) +
+         " pos err " + fixed(position_error, 3) + " doc px (zoom " + fixed(zoom, 2) +
+         "), pressure err " + fixed(pressure_error, 5) + ", widths (" + width_text(first_width) +
+         ", " + width_text(last_width) + "), has_pressure " + (has_pressure ? "true" : "false");
 }
 
 std::expected<void, std::string> write_pen_selftest_report(const std::filesystem::path& path,

@@ -52,11 +52,11 @@ PenSelfTestReport blocked_report(std::string reason);
 // The report as two-space pretty JSON, keys in their order, no line break after the brace.
 std::string report_json(const PenSelfTestReport& report);
 
-// "samples {n}/{injected} pos err {e:.3} doc px (zoom {z:.2}), pressure err {p:.5}, widths ({a}, {b}),
-// has_pressure {true|false}".
-std::string measurement_reason(std::uint64_t stroke_samples, std::uint64_t injected, double position_error,
-                               double zoom, double pressure_error, float first_width, float last_width,
-                               bool has_pressure);
+// "samples {n}/{injected} pos err {e:.3} doc px (zoom {z:.2}), pressure err {p:.5}, widths ({a},
+// {b}), has_pressure {true|false}".
+std::string measurement_reason(std::uint64_t stroke_samples, std::uint64_t injected,
+                               double position_error, double zoom, double pressure_error,
+                               float first_width, float last_width, bool has_pressure);
 
 // Writes the text to the path in one go (no parent folder is made); the error is the system's.
 std::expected<void, std::string> write_pen_selftest_report(const std::filesystem::path& path,

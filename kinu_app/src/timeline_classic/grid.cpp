@@ -40,7 +40,8 @@ constexpr float label_font_plain = 10;
 constexpr float muted_font = 10;
 constexpr float min_frame_width_for_ticks = 8;
 constexpr const char* marker_names[2] = {"Onion Skin Start Marker", "Onion Skin End Marker"};
-constexpr const char* marker_hover = ": drag to change how many frames onion skin shows (Ctrl+drag: both sides)";
+constexpr const char* marker_hover =
+    ": drag to change how many frames onion skin shows (Ctrl+drag: both sides)";
 
 struct Grid {
   const feature::FeatureContext& fc;
@@ -72,7 +73,7 @@ std::uint32_t first_frame(float scroll) {
   if (!(scroll > 0)) return 0;
   const double f = std::floor(scroll);
   return f >= std::numeric_limits<std::uint32_t>::max() ? std::numeric_limits<std::uint32_t>::max()
-                                                         : static_cast<std::uint32_t>(f);
+                                                        : static_cast<std::uint32_t>(f);
 }
 
 void span_cell(const Grid& g, const ui::Painter& pt, float x0, float x1, float top, ui::Color c) {
@@ -95,7 +96,8 @@ void audio_row(const Grid& g, const ui::Painter& pt, const core::Layer& l, float
   const auto* moving = drag ? std::get_if<doc::drag::ClipMove>(&*drag) : nullptr;
   for (const core::AudioClip& clip : l.clips) {
     std::uint64_t start = clip.start;
-    if (moving != nullptr && moving->layer == l.id && moving->clip == clip.id) start = moving->new_start;
+    if (moving != nullptr && moving->layer == l.id && moving->clip == clip.id)
+      start = moving->new_start;
     const float x0 = g.x(static_cast<double>(start) / spf);
     const float x1 = g.x(static_cast<double>(start + clip.length) / spf);
     if (x0 > g.rect.max.x || x1 < g.rect.min.x) continue;
@@ -104,18 +106,21 @@ void audio_row(const Grid& g, const ui::Painter& pt, const core::Layer& l, float
     drawn.push_back(DrawnClip{clip.asset, clip.src_offset, clip.length, box});
   }
   if (l.muted) {
-    pt.text({g.rect.min.x + 4, (top + bottom) / 2}, ui::Align2::left_center(), "muted", ui::FontId::proportional(muted_font), g.pal.muted_text);
+    pt.text({g.rect.min.x + 4, (top + bottom) / 2}, ui::Align2::left_center(), "muted",
+            ui::FontId::proportional(muted_font), g.pal.muted_text);
   }
 }
 
 ui::Color span_colour(const ClassicTimelinePalette& pal, const doc::KeySpan& s) {
   if (s.keyframe->tween) {
-    return s.keyframe->tween->kind == core::TweenKind::Shape ? pal.span_shape_tween : pal.span_classic_tween;
+    return s.keyframe->tween->kind == core::TweenKind::Shape ? pal.span_shape_tween
+                                                             : pal.span_classic_tween;
   }
   return s.keyframe->elements.empty() ? pal.span_blank : pal.span_content;
 }
 
-void key_marks(const Grid& g, const ui::Painter& pt, const std::vector<doc::KeySpan>& spans, float top, float bottom) {
+void key_marks(const Grid& g, const ui::Painter& pt, const std::vector<doc::KeySpan>& spans,
+               float top, float bottom) {
   const float y = top + 0.59f * g.row_height;
   for (const doc::KeySpan& s : spans) {
     const bool content = !s.keyframe->elements.empty();
@@ -123,7 +128,8 @@ void key_marks(const Grid& g, const ui::Painter& pt, const std::vector<doc::KeyS
     if (content) {
       pt.circle_filled({cx, y}, std::min(0.4f * g.fw, 3.2f), g.pal.key_dot);
     } else {
-      pt.circle_stroke({cx, y}, std::min(0.42f * g.fw, 3.6f) - 0.6f, ui::Stroke{1.2f, g.pal.key_ring});
+      pt.circle_stroke({cx, y}, std::min(0.42f * g.fw, 3.6f) - 0.6f,
+                       ui::Stroke{1.2f, g.pal.key_ring});
     }
     if (s.keyframe->tween) {
       const float a = g.x(s.start + 1.0) + 3.2f;
@@ -136,13 +142,15 @@ void key_marks(const Grid& g, const ui::Painter& pt, const std::vector<doc::KeyS
           pt.line_segment({b, y}, {b - 3.2f, y + 2.4f}, line);
         } else {
           for (float c = a; c < b; c += 6) {
-            pt.rect_filled(ui::ScreenRect::from_center_size({c, y}, {1.6f, 1.6f}), {}, g.pal.tween_arrow);
+            pt.rect_filled(ui::ScreenRect::from_center_size({c, y}, {1.6f, 1.6f}), {},
+                           g.pal.tween_arrow);
           }
         }
       }
     } else if (s.end - s.start >= 2) {
       const float xe = g.x(s.end);
-      pt.rect_filled(ui::ScreenRect{{xe - 4.4f, y - 2.75f}, {xe - 2.4f, y + 2.75f}}, {}, g.pal.key_dot);
+      pt.rect_filled(ui::ScreenRect{{xe - 4.4f, y - 2.75f}, {xe - 2.4f, y + 2.75f}}, {},
+                     g.pal.key_dot);
     }
     if (!s.keyframe->label.empty()) {
       const float xs = g.x(s.start);
@@ -150,15 +158,17 @@ void key_marks(const Grid& g, const ui::Painter& pt, const std::vector<doc::KeyS
       lp.line_segment({xs + 2.5f, y - 5}, {xs + 2.5f, y + 3}, ui::Stroke{1.2f, g.pal.label_flag});
       const ui::Vec2 flag[] = {{xs + 2.5f, y - 5}, {xs + 8.5f, y - 2.8f}, {xs + 2.5f, y - 0.6f}};
       lp.polygon(flag, g.pal.label_flag, {});
-      const ui::Color text = s.keyframe->tween ? g.pal.label_text_tween
-                                               : (content ? g.pal.label_text_content : g.pal.label_text_blank);
-      lp.text({xs + 9, y - 0.5f}, ui::Align2::left_center(), s.keyframe->label, ui::FontId::proportional(g.label_font), text);
+      const ui::Color text = s.keyframe->tween
+                                 ? g.pal.label_text_tween
+                                 : (content ? g.pal.label_text_content : g.pal.label_text_blank);
+      lp.text({xs + 9, y - 0.5f}, ui::Align2::left_center(), s.keyframe->label,
+              ui::FontId::proportional(g.label_font), text);
     }
   }
 }
 
-void drawing_row(const Grid& g, const ui::Painter& pt, const core::Layer& l, float top, float bottom,
-                 const doc::FrameSelection* selected) {
+void drawing_row(const Grid& g, const ui::Painter& pt, const core::Layer& l, float top,
+                 float bottom, const doc::FrameSelection* selected) {
   const std::vector<doc::KeySpan> spans = doc::visible_key_spans(l, g.f0, g.f1);
   for (const doc::KeySpan& s : spans) {
     const ui::Color c = span_colour(g.pal, s);
@@ -167,7 +177,8 @@ void drawing_row(const Grid& g, const ui::Painter& pt, const core::Layer& l, flo
       const ui::Color tick = scaled_opaque(c, 0.68f);
       for (std::uint32_t k = std::max(s.start + 1, g.f0); k < std::min(s.end, g.f1); ++k) {
         const float xk = g.x(k);
-        pt.rect_filled(ui::ScreenRect{{xk - 0.8f, top + g.p}, {xk + 0.8f, top + g.p + 1.6f}}, {}, tick);
+        pt.rect_filled(ui::ScreenRect{{xk - 0.8f, top + g.p}, {xk + 0.8f, top + g.p + 1.6f}}, {},
+                       tick);
       }
     }
   }
@@ -185,8 +196,9 @@ void drawing_row(const Grid& g, const ui::Painter& pt, const core::Layer& l, flo
   key_marks(g, pt, spans, top, bottom);
 }
 
-void paint_rows(const Grid& g, const ui::Painter& pt, const core::LayerList& layers, const ClassicTimelineRows& rows,
-                const std::optional<doc::TimelineDrag>& drag, std::vector<DrawnClip>& clips) {
+void paint_rows(const Grid& g, const ui::Painter& pt, const core::LayerList& layers,
+                const ClassicTimelineRows& rows, const std::optional<doc::TimelineDrag>& drag,
+                std::vector<DrawnClip>& clips) {
   const doc::DocSession& s = *g.fc.session;
   const doc::FrameSelection* sel = s.frame_selection ? &*s.frame_selection : nullptr;
   for (std::size_t i = g.first_row; i < rows.rows.size(); ++i) {
@@ -195,7 +207,8 @@ void paint_rows(const Grid& g, const ui::Painter& pt, const core::LayerList& lay
     const float bottom = top + g.row_height;
     if (rows.rows[i] >= layers.size()) continue;
     const core::Layer& l = *layers[rows.rows[i]];
-    const bool in_selection = sel != nullptr && std::find(sel->layers.begin(), sel->layers.end(), l.id) != sel->layers.end();
+    const bool in_selection = sel != nullptr && std::find(sel->layers.begin(), sel->layers.end(),
+                                                          l.id) != sel->layers.end();
     if (l.kind == core::LayerKind::Audio) {
       audio_row(g, pt, l, top, bottom, drag, clips);
       if (in_selection) {
@@ -203,19 +216,21 @@ void paint_rows(const Grid& g, const ui::Painter& pt, const core::LayerList& lay
         pt.rect(band, {}, g.pal.audio_selection_fill, ui::Stroke{1, g.pal.audio_selection_outline});
       }
     } else if (l.kind == core::LayerKind::Folder) {
-      pt.rect_filled(ui::ScreenRect{{g.rect.min.x, top}, {g.rect.max.x, bottom}}, {}, g.pal.folder_row);
+      pt.rect_filled(ui::ScreenRect{{g.rect.min.x, top}, {g.rect.max.x, bottom}}, {},
+                     g.pal.folder_row);
     } else {
       drawing_row(g, pt, l, top, bottom, in_selection ? sel : nullptr);
     }
     if (!core::layer_shown(layers, l.id)) {
       pt.rect_filled(ui::ScreenRect{{g.rect.min.x, top}, {g.rect.max.x, bottom}}, {}, hidden_shade);
     }
-    pt.rect_filled(ui::ScreenRect{{g.rect.min.x, bottom - g.p}, {g.rect.max.x, bottom}}, {}, g.pal.row_separator);
+    pt.rect_filled(ui::ScreenRect{{g.rect.min.x, bottom - g.p}, {g.rect.max.x, bottom}}, {},
+                   g.pal.row_separator);
   }
 }
 
-void move_preview(const Grid& g, const ui::Painter& pt, const core::LayerList& layers, const ClassicTimelineRows& rows,
-                  const std::optional<doc::TimelineDrag>& drag) {
+void move_preview(const Grid& g, const ui::Painter& pt, const core::LayerList& layers,
+                  const ClassicTimelineRows& rows, const std::optional<doc::TimelineDrag>& drag) {
   const auto* move = drag ? std::get_if<doc::drag::FrameMove>(&*drag) : nullptr;
   const doc::DocSession& s = *g.fc.session;
   if (move == nullptr || !s.frame_selection) return;
@@ -247,52 +262,63 @@ void paint_ruler(const Grid& g, const ui::Painter& pt) {
   const ui::ScreenRect& r = g.rect;
   const float bottom_line = g.rows_top - 1.6f;
   pt.rect_filled(ui::ScreenRect{r.min, {r.max.x, g.rows_top}}, {}, g.pal.ruler_bg);
-  pt.rect_filled(ui::ScreenRect{{r.min.x, r.min.y + ruler_band}, {r.max.x, r.min.y + ruler_band_end}}, {}, g.pal.ruler_line);
-  pt.rect_filled(ui::ScreenRect{{r.min.x, bottom_line}, {r.max.x, g.rows_top}}, {}, g.pal.ruler_line);
+  pt.rect_filled(
+      ui::ScreenRect{{r.min.x, r.min.y + ruler_band}, {r.max.x, r.min.y + ruler_band_end}}, {},
+      g.pal.ruler_line);
+  pt.rect_filled(ui::ScreenRect{{r.min.x, bottom_line}, {r.max.x, g.rows_top}}, {},
+                 g.pal.ruler_line);
   const prefs::OnionSettings& onion = g.fc.prefs->onion;
   const float os = onion_start_x(g, s.current_frame, onion.before);
   const float oe = onion_end_x(g, s.current_frame, onion.after);
   if (onion.enabled) {
-    pt.rect_filled(ui::ScreenRect{{os, r.min.y + ruler_band_end}, {oe, bottom_line}}, {}, g.pal.onion_band);
+    pt.rect_filled(ui::ScreenRect{{os, r.min.y + ruler_band_end}, {oe, bottom_line}}, {},
+                   g.pal.onion_band);
   }
   for (std::uint32_t f = g.f0; f < g.f1; ++f) {
     const float xf = g.x(f);
     if ((std::uint64_t{f} + 1) % 5 == 0) {
-      pt.rect_filled(ui::ScreenRect{{xf - 0.8f, r.min.y}, {xf + 0.8f, r.min.y + tick_bottom}}, {}, g.pal.ruler_line);
+      pt.rect_filled(ui::ScreenRect{{xf - 0.8f, r.min.y}, {xf + 0.8f, r.min.y + tick_bottom}}, {},
+                     g.pal.ruler_line);
     } else if (f != 0) {
-      pt.rect_filled(ui::ScreenRect{{xf - 0.6f, r.min.y + ruler_band}, {xf + 0.6f, r.min.y + tick_bottom}}, {},
-                     g.pal.ruler_minor_tick);
+      pt.rect_filled(
+          ui::ScreenRect{{xf - 0.6f, r.min.y + ruler_band}, {xf + 0.6f, r.min.y + tick_bottom}}, {},
+          g.pal.ruler_minor_tick);
     }
   }
   if (onion.enabled) {
-    pt.rect_filled(ui::ScreenRect{{os - 0.8f, r.min.y + ruler_band_end}, {os + 0.8f, bottom_line}}, {}, g.pal.onion_start);
-    pt.rect_filled(ui::ScreenRect{{oe - 0.8f, r.min.y + ruler_band_end}, {oe + 0.8f, bottom_line}}, {}, g.pal.onion_end);
+    pt.rect_filled(ui::ScreenRect{{os - 0.8f, r.min.y + ruler_band_end}, {os + 0.8f, bottom_line}},
+                   {}, g.pal.onion_start);
+    pt.rect_filled(ui::ScreenRect{{oe - 0.8f, r.min.y + ruler_band_end}, {oe + 0.8f, bottom_line}},
+                   {}, g.pal.onion_end);
   }
   const ui::FontId ruler_font = ui::FontId::proportional(g.label_font);
   for (const SecondsLabel& label : seconds_labels(g.fc.document()->stage.fps, g.fw, g.f0, g.f1)) {
     const std::string text = std::to_string(label.seconds) + "s";
     const float h = pt.text_size(text, ruler_font).y;
-    pt.text({g.x(label.frame_number) - g.fw / 2, r.min.y + (ruler_band - h) / 2}, ui::Align2{ui::Align::Center, ui::Align::Min},
-            text, ruler_font, g.pal.ruler_seconds);
+    pt.text({g.x(label.frame_number) - g.fw / 2, r.min.y + (ruler_band - h) / 2},
+            ui::Align2{ui::Align::Center, ui::Align::Min}, text, ruler_font, g.pal.ruler_seconds);
   }
   for (std::uint32_t f = g.f0; f < g.f1; ++f) {
     if ((std::uint64_t{f} + 1) % 5 != 0) continue;
-    pt.text({g.x(f) + 2, bottom_line}, ui::Align2{ui::Align::Min, ui::Align::Max}, std::to_string(std::uint64_t{f} + 1),
-            ruler_font, g.pal.ruler_number);
+    pt.text({g.x(f) + 2, bottom_line}, ui::Align2{ui::Align::Min, ui::Align::Max},
+            std::to_string(std::uint64_t{f} + 1), ruler_font, g.pal.ruler_number);
   }
   const float c = g.x(s.current_frame) + g.fw / 2;
   const float h = std::max(std::min(g.fw - 1, 13.6f), 7.0f) / 2;
-  const ui::Vec2 head[] = {{c - h, r.min.y},          {c + h, r.min.y},          {c + h, g.rows_top - 4.8f},
-                           {c + 1.6f, g.rows_top},    {c - 1.6f, g.rows_top},    {c - h, g.rows_top - 4.8f}};
+  const ui::Vec2 head[] = {{c - h, r.min.y},           {c + h, r.min.y},
+                           {c + h, g.rows_top - 4.8f}, {c + 1.6f, g.rows_top},
+                           {c - 1.6f, g.rows_top},     {c - h, g.rows_top - 4.8f}};
   const ui::Color outline = g.pal.playhead_head_outline;
   const bool no_outline = outline.r == 0 && outline.g == 0 && outline.b == 0 && outline.a == 0;
   pt.polygon(head, g.pal.playhead_head, ui::Stroke{no_outline ? 0.0f : 1.2f, outline});
-  pt.rect_filled(ui::ScreenRect{{c - h, r.min.y}, {c + h, r.min.y + g.p}}, {}, g.pal.playhead_head_top);
+  pt.rect_filled(ui::ScreenRect{{c - h, r.min.y}, {c + h, r.min.y + g.p}}, {},
+                 g.pal.playhead_head_top);
 }
 
 // --- input
 
-void zoom_and_wheel(Grid& g, doc::TimelineState& state, const ui::Response& r, const ClassicTimelineRows& rows) {
+void zoom_and_wheel(Grid& g, doc::TimelineState& state, const ui::Response& r,
+                    const ClassicTimelineRows& rows) {
   if (!r.hovered) return;
   ui::Context& ctx = g.fc.ui;
   float zoom = 1;
@@ -306,9 +332,9 @@ void zoom_and_wheel(Grid& g, doc::TimelineState& state, const ui::Response& r, c
     return;
   }
   if (delta.x == 0 && delta.y == 0) return;
-  const GridScroll now = wheel_scrolled({state.frame_scroll, state.row_scroll}, delta, ctx.input().modifiers.shift,
-                                        rows.single_layer, g.fw, rows.rows.size(), g.row_height, g.ruler_height,
-                                        g.rect.height());
+  const GridScroll now = wheel_scrolled(
+      {state.frame_scroll, state.row_scroll}, delta, ctx.input().modifiers.shift, rows.single_layer,
+      g.fw, rows.rows.size(), g.row_height, g.ruler_height, g.rect.height());
   state.frame_scroll = now.frames;
   state.row_scroll = now.points;
 }
@@ -319,25 +345,33 @@ void onion_markers(const Grid& g) {
   ui::Context& ctx = g.fc.ui;
   const doc::DocSession& s = *g.fc.session;
   const ui::ScreenRect clip = ui::Painter::current(ctx).clip_rect();
-  const float xs[2] = {onion_start_x(g, s.current_frame, onion.before), onion_end_x(g, s.current_frame, onion.after)};
+  const float xs[2] = {onion_start_x(g, s.current_frame, onion.before),
+                       onion_end_x(g, s.current_frame, onion.after)};
   for (std::uint64_t k = 0; k < 2; ++k) {
     const float x = xs[k];
-    if (x - onion_marker_half_width > clip.max.x || x + onion_marker_half_width < clip.min.x) continue;
+    if (x - onion_marker_half_width > clip.max.x || x + onion_marker_half_width < clip.min.x)
+      continue;
     if (g.rect.min.y > clip.max.y || g.rows_top < clip.min.y) continue;
-    const ui::ScreenRect area =
-        ui::ScreenRect{{x - onion_marker_half_width, g.rect.min.y}, {x + onion_marker_half_width, g.rows_top}}.intersect(clip);
-    const ui::Response r = ui::interact(ctx, area, ui::make_id("classic_tl_onion").with(k), ui::Sense::drags());
+    const ui::ScreenRect area = ui::ScreenRect{
+        {x - onion_marker_half_width, g.rect.min.y},
+        {x + onion_marker_half_width,
+         g.rows_top}}.intersect(clip);
+    const ui::Response r =
+        ui::interact(ctx, area, ui::make_id("classic_tl_onion").with(k), ui::Sense::drags());
     const std::uint32_t count = k == 0 ? onion.before : onion.after;
     ui::describe(ctx.access(), r, [&] {
-      return ui::WidgetInfo{ui::Role::Slider, true, marker_names[k], std::to_string(count), std::nullopt};
+      return ui::WidgetInfo{ui::Role::Slider, true, marker_names[k], std::to_string(count),
+                            std::nullopt};
     });
     widgets::hover_text_owned(ctx, r, std::string(marker_names[k]) + marker_hover);
     if (!r.dragged) continue;
     const std::optional<ui::Vec2> at = ctx.pointer_pos();
     if (!at) continue;
     const double raw = std::round(g.scroll + (at->x - g.rect.min.x) / g.fw);
-    const std::int64_t t = std::isnan(raw) ? 0 : static_cast<std::int64_t>(std::clamp(raw, -1e9, 1e9));
-    const std::optional<std::uint32_t> v = onion_marker_value(k == 0, s.current_frame, t, onion.before, onion.after);
+    const std::int64_t t =
+        std::isnan(raw) ? 0 : static_cast<std::int64_t>(std::clamp(raw, -1e9, 1e9));
+    const std::optional<std::uint32_t> v =
+        onion_marker_value(k == 0, s.current_frame, t, onion.before, onion.after);
     if (!v) continue;
     const bool both = ctx.input().modifiers.ctrl;
     g.fc.out.edit_prefs([start = k == 0, both, value = *v](prefs::Prefs& p) {
@@ -351,12 +385,14 @@ void onion_markers(const Grid& g) {
 
 // --- the call
 
-void classic_timeline_grid(const feature::FeatureContext& fc, doc::TimelineState& state, ui::ScreenRect rect, float ruler_height,
-                           const ClassicTimelineRows& rows, const ClassicTimelinePalette& palette) {
+void classic_timeline_grid(const feature::FeatureContext& fc, doc::TimelineState& state,
+                           ui::ScreenRect rect, float ruler_height, const ClassicTimelineRows& rows,
+                           const ClassicTimelinePalette& palette) {
   if (fc.session == nullptr || fc.prefs == nullptr) return;
   ui::Context& ctx = fc.ui;
   const doc::DocSession& s = *fc.session;
-  const ui::Response r = ui::interact(ctx, rect, ui::make_id("classic_tl_grid"), ui::Sense::click_and_drag());
+  const ui::Response r =
+      ui::interact(ctx, rect, ui::make_id("classic_tl_grid"), ui::Sense::click_and_drag());
   widgets::set_accessible_label(ctx, r, "Frame grid");
 
   Grid g{fc, palette, rect};
@@ -369,14 +405,16 @@ void classic_timeline_grid(const feature::FeatureContext& fc, doc::TimelineState
   g.label_font = widgets::is_classic_fonts_on(ctx) ? label_font_classic : label_font_plain;
 
   zoom_and_wheel(g, state, r, rows);
-  if (fc.playing) state.frame_scroll = followed_scroll(state.frame_scroll, s.current_frame, rect.width(), g.fw);
+  if (fc.playing)
+    state.frame_scroll = followed_scroll(state.frame_scroll, s.current_frame, rect.width(), g.fw);
   g.scroll = state.frame_scroll;
   const float first = rows.single_layer ? 0.0f : std::floor(state.row_scroll / g.row_height);
   g.first_row = first > 0 ? static_cast<std::size_t>(first) : 0;
   g.f0 = first_frame(g.scroll);
   g.f1 = g.f0 + static_cast<std::uint32_t>(std::ceil(rect.width() / g.fw)) + 1;
 
-  doc::TimelineGeometry geo{rect.min.x, rect.min.y, rect.max.x, rect.max.y, g.first_row, ruler_height, g.row_height, g.fw, g.scroll};
+  doc::TimelineGeometry geo{rect.min.x,   rect.min.y,   rect.max.x, rect.max.y, g.first_row,
+                            ruler_height, g.row_height, g.fw,       g.scroll};
   doc::timeline_geometry_set(geo);
 
   const ui::Painter pt = ui::Painter::current(ctx).with_clip_rect(rect);
@@ -384,13 +422,17 @@ void classic_timeline_grid(const feature::FeatureContext& fc, doc::TimelineState
   const std::optional<doc::TimelineDrag> drag = doc::timeline_drag_get();
 
   // Background.
-  const float rows_span = g.row_height * (static_cast<float>(rows.rows.size()) - static_cast<float>(g.first_row));
+  const float rows_span =
+      g.row_height * (static_cast<float>(rows.rows.size()) - static_cast<float>(g.first_row));
   const float rows_bottom = std::min(std::max(g.rows_top + rows_span, g.rows_top), rect.max.y);
   pt.rect_filled(ui::ScreenRect{{rect.min.x, g.rows_top}, rect.max}, {}, palette.grid_empty);
-  pt.rect_filled(ui::ScreenRect{{rect.min.x, g.rows_top}, {rect.max.x, rows_bottom}}, {}, palette.grid_rows);
+  pt.rect_filled(ui::ScreenRect{{rect.min.x, g.rows_top}, {rect.max.x, rows_bottom}}, {},
+                 palette.grid_rows);
   for (std::uint32_t f = g.f0; f < g.f1; ++f) {
     const float xf = g.x(f);
-    if (f % 5 == 4) pt.rect_filled(ui::ScreenRect{{xf, g.rows_top}, {xf + g.fw, rows_bottom}}, {}, palette.grid_fifth_column);
+    if (f % 5 == 4)
+      pt.rect_filled(ui::ScreenRect{{xf, g.rows_top}, {xf + g.fw, rows_bottom}}, {},
+                     palette.grid_fifth_column);
     pt.line_segment({xf, g.rows_top}, {xf, rows_bottom}, ui::Stroke{1, palette.grid_column_line});
   }
 
@@ -398,19 +440,25 @@ void classic_timeline_grid(const feature::FeatureContext& fc, doc::TimelineState
   paint_rows(g, pt, layers, rows, drag, clips);
   std::vector<doc::WaveColumn> columns;
   for (const DrawnClip& c : clips) {
-    feature::audio_row_status(fc.sound_cache, s.history.document(), pt, c.asset, c.src_offset, c.length, c.box, columns);
+    feature::audio_row_status(fc.sound_cache, s.history.document(), pt, c.asset, c.src_offset,
+                              c.length, c.box, columns);
   }
   move_preview(g, pt, layers, rows, drag);
   const float xp = g.x(s.current_frame) + g.fw / 2;
-  pt.line_segment({xp, g.rows_top}, {xp, rect.max.y}, ui::Stroke{playhead_line_width, palette.playhead_line});
+  pt.line_segment({xp, g.rows_top}, {xp, rect.max.y},
+                  ui::Stroke{playhead_line_width, palette.playhead_line});
   paint_ruler(g, pt);
 
   onion_markers(g);
   std::vector<const core::Layer*> drawn;
   drawn.reserve(rows.rows.size());
   for (const auto& l : doc::layers_at_rows(rows.rows, layers)) drawn.push_back(l.get());
-  feature::post_frame_steps(fc.out, doc::frame_drag_move(feature::grid_drag_input(ctx, r, rect, geo, drawn, s.history.document().stage.fps), &s));
-  classic::classic_context_menu(ctx, r, [&fc](ui::Context& menu) { frames_context_menu(fc, menu); });
+  feature::post_frame_steps(
+      fc.out,
+      doc::frame_drag_move(
+          feature::grid_drag_input(ctx, r, rect, geo, drawn, s.history.document().stage.fps), &s));
+  classic::classic_context_menu(ctx, r,
+                                [&fc](ui::Context& menu) { frames_context_menu(fc, menu); });
 }
 
 }  // namespace kinu::app::timeline_classic

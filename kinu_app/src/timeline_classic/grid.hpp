@@ -19,7 +19,8 @@ inline constexpr float playhead_line_width = 1.6f;
 inline constexpr float onion_marker_half_width = 5;
 
 // Draws and handles the grid in `rect` (ruler included, `ruler_height` high) for the rows given.
-void classic_timeline_grid(const feature::FeatureContext& fc, doc::TimelineState& state, ui::ScreenRect rect, float ruler_height,
-                           const ClassicTimelineRows& rows, const ClassicTimelinePalette& palette);
+void classic_timeline_grid(const feature::FeatureContext& fc, doc::TimelineState& state,
+                           ui::ScreenRect rect, float ruler_height, const ClassicTimelineRows& rows,
+                           const ClassicTimelinePalette& palette);
 
 }  // namespace kinu::app::timeline_classic

@@ -20,9 +20,12 @@ namespace kinu::app::timeline_classic {
 
 inline constexpr float header_button_height = 34;
 inline constexpr float icon_button_background = 26.4f;
-inline constexpr const char* fps_hover_typing = "Frame rate: type 24, 30, 29.97 or 30000/1001; Enter applies, Esc cancels";
-inline constexpr const char* frame_field_hover = "Current frame: drag to scrub, or click and type a frame number";
-inline constexpr const char* frame_width_hover = "Frame width (timeline zoom); Ctrl+wheel over the frames zooms too";
+inline constexpr const char* fps_hover_typing =
+    "Frame rate: type 24, 30, 29.97 or 30000/1001; Enter applies, Esc cancels";
+inline constexpr const char* frame_field_hover =
+    "Current frame: drag to scrub, or click and type a frame number";
+inline constexpr const char* frame_width_hover =
+    "Frame width (timeline zoom); Ctrl+wheel over the frames zooms too";
 
 // The Classic header's button colours by theme: the background while hovered and while on, the
 // glyph off and on.
@@ -44,7 +47,8 @@ std::string fps_seed_text(core::Fps fps);
 // A rate typed for the document of `other` (null: closed meanwhile) while another document
 // became the active one: applied there as its own undo step, with a notice either way.
 std::string typed_fps_refused_prefix(const std::string& name);
-void typed_fps_for_other(const doc::DocSession* other, const std::string& typed, feature::Outbox& out);
+void typed_fps_for_other(const doc::DocSession* other, const std::string& typed,
+                         feature::Outbox& out);
 // The insert and tween choice buttons: the remembered action (InsertKeyframe and
 // CreateClassicTween at first) and the insert button's icon.
 actions::MenuCommand insert_choice(ui::Context& ctx);
@@ -53,11 +57,13 @@ icons::TimelineIcon insert_choice_icon(actions::MenuCommand choice);
 
 // A button of the Classic header: `width` × 34, the icon in 16 × 16 at its centre, greyed while
 // the action would be refused; the caller runs it on a click.
-ui::Response classic_header_icon_button(const feature::FeatureContext& fc, ui::ScreenRect rect, icons::TimelineIcon icon,
-                                        std::string_view label, std::optional<actions::MenuCommand> command,
+ui::Response classic_header_icon_button(const feature::FeatureContext& fc, ui::ScreenRect rect,
+                                        icons::TimelineIcon icon, std::string_view label,
+                                        std::optional<actions::MenuCommand> command,
                                         std::optional<bool> toggle);
 // The options corner beside a header button (`owner`), named `name`.
-ui::Response options_corner_button(ui::Context& ctx, ui::ScreenRect rect, ui::ScreenRect owner, std::string_view name);
+ui::Response options_corner_button(ui::Context& ctx, ui::ScreenRect rect, ui::ScreenRect owner,
+                                   std::string_view name);
 // A 2 × 26 bar centred in the 12 × 34 slot.
 void header_separator(ui::Context& ctx, ui::ScreenRect slot);
 
@@ -65,7 +71,7 @@ void header_separator(ui::Context& ctx, ui::ScreenRect slot);
 void onion_popup(const feature::FeatureContext& fc, ui::Context& menu);
 
 // The whole header row in `rect`; the layer column is `list_width` wide.
-void classic_timeline_header(const feature::FeatureContext& fc, ui::ScreenRect rect, float list_width,
-                             const ClassicTimelinePalette& palette);
+void classic_timeline_header(const feature::FeatureContext& fc, ui::ScreenRect rect,
+                             float list_width, const ClassicTimelinePalette& palette);
 
 }  // namespace kinu::app::timeline_classic

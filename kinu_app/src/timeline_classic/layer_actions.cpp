@@ -5,8 +5,8 @@
 
 namespace kinu::app::timeline_classic {
 
-std::optional<core::Command> set_others_batch(const core::LayerList& layers, core::TimelineRef tl, core::LayerId layer,
-                                              OthersMode mode) {
+std::optional<core::Command> set_others_batch(const core::LayerList& layers, core::TimelineRef tl,
+                                              core::LayerId layer, OthersMode mode) {
   static constexpr const char* labels[] = {"Hide Others", "Lock Others", "Show And Unlock All"};
   core::Command::Batch batch{labels[static_cast<std::size_t>(mode)], {}};
   for (const auto& o : layers) {
@@ -16,7 +16,8 @@ std::optional<core::Command> set_others_batch(const core::LayerList& layers, cor
       if (!o->visible) c.visible = true;
       if (o->locked) c.locked = false;
     } else {
-      if (o->id != layer && core::is_inside(layers, o->id, layer)) continue;  // inside the chosen layer
+      if (o->id != layer && core::is_inside(layers, o->id, layer))
+        continue;  // inside the chosen layer
       const bool kept = o->id == layer || core::is_inside(layers, layer, o->id);
       if (mode == OthersMode::HideOthers && o->visible != kept) c.visible = kept;
       if (mode == OthersMode::LockOthers && o->locked == kept) c.locked = !kept;
@@ -27,19 +28,24 @@ std::optional<core::Command> set_others_batch(const core::LayerList& layers, cor
   return core::Command{std::move(batch)};
 }
 
-core::Command mask_locked_batch(const core::LayerList& layers, core::TimelineRef tl, core::LayerId mask, bool locked) {
-  return core::Command::Batch{locked ? "Show Masking" : "Unlock Mask", doc::mask_lock_commands(layers, tl, mask, locked)};
+core::Command mask_locked_batch(const core::LayerList& layers, core::TimelineRef tl,
+                                core::LayerId mask, bool locked) {
+  return core::Command::Batch{locked ? "Show Masking" : "Unlock Mask",
+                              doc::mask_lock_commands(layers, tl, mask, locked)};
 }
 
 core::Command delete_layers_batch(const std::vector<core::LayerId>& ids, core::TimelineRef tl) {
-  return core::Command::Batch{ids.size() < 2 ? "Delete Layer" : "Delete Layers", doc::layer_delete_commands(ids, tl)};
+  return core::Command::Batch{ids.size() < 2 ? "Delete Layer" : "Delete Layers",
+                              doc::layer_delete_commands(ids, tl)};
 }
 
 core::Command duplicate_layers_batch(const std::vector<core::LayerId>& ids, core::TimelineRef tl) {
-  return core::Command::Batch{ids.size() < 2 ? "Duplicate Layer" : "Duplicate Layers", doc::layer_duplicate_commands(ids, tl)};
+  return core::Command::Batch{ids.size() < 2 ? "Duplicate Layer" : "Duplicate Layers",
+                              doc::layer_duplicate_commands(ids, tl)};
 }
 
-core::Command mask_layer_batch(const core::Document& doc, core::TimelineRef tl, core::LayerId layer) {
+core::Command mask_layer_batch(const core::Document& doc, core::TimelineRef tl,
+                               core::LayerId layer) {
   return core::Command::Batch{"Mask Layer", doc::mask_and_lock_commands(doc, tl, layer)};
 }
 

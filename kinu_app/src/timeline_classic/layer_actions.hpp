@@ -77,23 +77,27 @@ struct OpenLayerProperties {
 }  // namespace layer_action
 
 using LayerListAction =
-    std::variant<layer_action::Select, layer_action::MakeActive, layer_action::BeginRename, layer_action::KeepRenameText,
-                 layer_action::EndRename, layer_action::Apply, layer_action::ToggleFold, layer_action::SetFoldsCollapsed,
-                 layer_action::SetAllFoldsCollapsed, layer_action::SetOthers, layer_action::MakeMask,
-                 layer_action::SetMaskLocked, layer_action::DeleteLayers, layer_action::DuplicateLayers,
-                 layer_action::InsertLayer, layer_action::MoveLayer, layer_action::OpenLayerProperties>;
+    std::variant<layer_action::Select, layer_action::MakeActive, layer_action::BeginRename,
+                 layer_action::KeepRenameText, layer_action::EndRename, layer_action::Apply,
+                 layer_action::ToggleFold, layer_action::SetFoldsCollapsed,
+                 layer_action::SetAllFoldsCollapsed, layer_action::SetOthers,
+                 layer_action::MakeMask, layer_action::SetMaskLocked, layer_action::DeleteLayers,
+                 layer_action::DuplicateLayers, layer_action::InsertLayer, layer_action::MoveLayer,
+                 layer_action::OpenLayerProperties>;
 
 // "Hide Others", "Lock Others", "Show And Unlock All": one "layer.set_props" per non-audio layer
 // whose visibility or lock changes, in timeline order; none when nothing changes. The layer and
 // the folders and masks around it stay shown and unlocked, the layers inside it are left alone.
-std::optional<core::Command> set_others_batch(const core::LayerList& layers, core::TimelineRef tl, core::LayerId layer,
-                                              OthersMode mode);
+std::optional<core::Command> set_others_batch(const core::LayerList& layers, core::TimelineRef tl,
+                                              core::LayerId layer, OthersMode mode);
 // "Show Masking" (lock) or "Unlock Mask": the mask and the layers it masks directly.
-core::Command mask_locked_batch(const core::LayerList& layers, core::TimelineRef tl, core::LayerId mask, bool locked);
+core::Command mask_locked_batch(const core::LayerList& layers, core::TimelineRef tl,
+                                core::LayerId mask, bool locked);
 // "Delete Layer" / "Delete Layers" and "Duplicate Layer" / "Duplicate Layers", by the count.
 core::Command delete_layers_batch(const std::vector<core::LayerId>& ids, core::TimelineRef tl);
 core::Command duplicate_layers_batch(const std::vector<core::LayerId>& ids, core::TimelineRef tl);
 // "Mask Layer": the commands that make it a mask and lock what it masks.
-core::Command mask_layer_batch(const core::Document& doc, core::TimelineRef tl, core::LayerId layer);
+core::Command mask_layer_batch(const core::Document& doc, core::TimelineRef tl,
+                               core::LayerId layer);
 
 }  // namespace kinu::app::timeline_classic

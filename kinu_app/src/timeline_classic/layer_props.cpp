@@ -12,7 +12,9 @@ namespace {
 
 ui::Id state_id() { return ui::make_id("classic_tl_layer_properties"); }
 
-bool same_colour(core::Rgba8 a, core::Rgba8 b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+bool same_colour(core::Rgba8 a, core::Rgba8 b) {
+  return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
 
 // The name of the mask that covers the layer in that timeline, or none.
 std::optional<std::string> covering_mask_name(const core::LayerList& layers, core::LayerId layer) {
@@ -24,7 +26,8 @@ std::optional<std::string> covering_mask_name(const core::LayerList& layers, cor
 
 }  // namespace
 
-LayerPropsState layer_props_state(const doc::DocSession& session, const core::Layer& layer, std::uint64_t pass) {
+LayerPropsState layer_props_state(const doc::DocSession& session, const core::Layer& layer,
+                                  std::uint64_t pass) {
   LayerPropsState s;
   s.tl = session.edit_context;
   s.session = session.session_id;
@@ -43,7 +46,8 @@ LayerPropsState layer_props_state(const doc::DocSession& session, const core::La
   return s;
 }
 
-void open_layer_properties(ui::Context& ctx, const doc::DocSession& session, const core::Layer& layer) {
+void open_layer_properties(ui::Context& ctx, const doc::DocSession& session,
+                           const core::Layer& layer) {
   ctx.memory().insert(state_id(), layer_props_state(session, layer, ctx.pass()));
 }
 
@@ -54,7 +58,8 @@ bool layer_properties_showing(ui::Context& ctx) {
 
 void layer_properties_close(ui::Context& ctx) { ctx.memory().remove<LayerPropsState>(state_id()); }
 
-LayerPropsOk layer_properties_ok(const core::Document& doc, const LayerPropsState& state, const core::Layer& layer) {
+LayerPropsOk layer_properties_ok(const core::Document& doc, const LayerPropsState& state,
+                                 const core::Layer& layer) {
   LayerPropsOk ok;
   const std::string name(core::trim_white_space(state.name));
   if (name.empty()) {
@@ -62,15 +67,18 @@ LayerPropsOk layer_properties_ok(const core::Document& doc, const LayerPropsStat
     return ok;
   }
   std::vector<core::Command> list;
-  if (name != layer.name) list.emplace_back(core::Command::LayerRename{state.tl, state.layer, name});
+  if (name != layer.name)
+    list.emplace_back(core::Command::LayerRename{state.tl, state.layer, name});
   core::Command::LayerSetProps props{state.tl, state.layer, {}, {}, {}, {}, {}, {}};
   if (state.visible != layer.visible) props.visible = state.visible;
   if (state.locked != layer.locked) props.locked = state.locked;
   if (state.outline != layer.outline) props.outline = state.outline;
   if (!same_colour(state.color, layer.color)) props.color = state.color;
-  if (props.visible || props.locked || props.outline || props.color) list.emplace_back(std::move(props));
+  if (props.visible || props.locked || props.outline || props.color)
+    list.emplace_back(std::move(props));
   if (state.role == core::LayerRole::Mask && layer.role != core::LayerRole::Mask && state.locked) {
-    for (core::Command& c : doc::mask_and_lock_commands(doc, state.tl, state.layer)) list.push_back(std::move(c));
+    for (core::Command& c : doc::mask_and_lock_commands(doc, state.tl, state.layer))
+      list.push_back(std::move(c));
   } else if (state.role != layer.role) {
     list.emplace_back(core::Command::LayerSetRole{state.tl, state.layer, state.role});
   }
@@ -102,12 +110,12 @@ void host_layer_properties(const feature::FeatureContext& fc) {
 
   bool open = true;
   classic::classic_layer_properties_window(
-      ctx, classic::ClassicWindowSettings{state_id().with("window"), &open}, layer_props_title, layer_props_width,
-      layer_props_height,
-      [&](float item_spacing_y) {
+      ctx, classic::ClassicWindowSettings{state_id().with("window"), &open}, layer_props_title,
+      layer_props_width, layer_props_height, [&](float item_spacing_y) {
         // The outline colour is stored opaque, so its popup offers no alpha.
-        classic::layer_properties_content(ctx, *state, item_spacing_y,
-                                          colour_ui::classic_colour_popup(colour_ui::place::BelowButton{}, {}, false));
+        classic::layer_properties_content(
+            ctx, *state, item_spacing_y,
+            colour_ui::classic_colour_popup(colour_ui::place::BelowButton{}, {}, false));
       });
 
   if (state->apply == classic::LayerPropsChoice::Apply) {

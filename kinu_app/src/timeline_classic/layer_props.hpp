@@ -16,7 +16,8 @@
 
 namespace kinu::app::timeline_classic {
 
-inline constexpr const char* layer_props_empty_name = "Layer Properties: the layer name cannot be empty.";
+inline constexpr const char* layer_props_empty_name =
+    "Layer Properties: the layer name cannot be empty.";
 inline constexpr const char* layer_props_title = "Layer Properties";
 inline constexpr float layer_props_width = 340;
 inline constexpr float layer_props_height = 280;
@@ -24,8 +25,10 @@ inline constexpr float layer_props_height = 280;
 using classic::LayerPropsState;
 
 // The window state for the layer, as the layer list opens it.
-LayerPropsState layer_props_state(const doc::DocSession& session, const core::Layer& layer, std::uint64_t pass);
-void open_layer_properties(ui::Context& ctx, const doc::DocSession& session, const core::Layer& layer);
+LayerPropsState layer_props_state(const doc::DocSession& session, const core::Layer& layer,
+                                  std::uint64_t pass);
+void open_layer_properties(ui::Context& ctx, const doc::DocSession& session,
+                           const core::Layer& layer);
 // The window was shown in this frame or the previous one.
 bool layer_properties_showing(ui::Context& ctx);
 void layer_properties_close(ui::Context& ctx);
@@ -36,7 +39,8 @@ struct LayerPropsOk {
   std::optional<std::string> refusal;
   std::optional<core::Command> batch;
 };
-LayerPropsOk layer_properties_ok(const core::Document& doc, const LayerPropsState& state, const core::Layer& layer);
+LayerPropsOk layer_properties_ok(const core::Document& doc, const LayerPropsState& state,
+                                 const core::Layer& layer);
 
 // Once per frame after the rest of the Classic timeline: the checks, the window and OK.
 void host_layer_properties(const feature::FeatureContext& fc);

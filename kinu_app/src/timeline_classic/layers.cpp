@@ -38,7 +38,8 @@ namespace kinu::app::timeline_classic {
 namespace {
 
 constexpr const char* rename_hover = "Layer name (Enter confirms, Esc cancels)";
-constexpr const char* outline_hover = "View layer as outlines (the bar shows the layer's outline colour)";
+constexpr const char* outline_hover =
+    "View layer as outlines (the bar shows the layer's outline colour)";
 constexpr const char* eye_hover = "Show or hide this layer (Alt+click: hide all others)";
 constexpr const char* lock_hover =
     "Lock or unlock this layer: locks stage editing, timeline edits stay allowed (Alt+click: lock all others)";
@@ -71,12 +72,14 @@ struct List {
 
 ui::Vec2 at(ui::Vec2 o, float fx, float fy) { return {o.x + icon_side * fx, o.y + icon_side * fy}; }
 
-void paint_kind_icon(const List& list, const ui::Painter& pt, const prefs::ClassicLayerEntry& row, ui::Vec2 centre) {
+void paint_kind_icon(const List& list, const ui::Painter& pt, const prefs::ClassicLayerEntry& row,
+                     ui::Vec2 centre) {
   const ui::Vec2 o{centre.x - icon_side / 2, centre.y - icon_side / 2};
   const ui::Stroke line{list.icon_stroke, list.icon};
   const ui::Color fill = list.icon;
   const auto page = [&] {
-    return std::vector<ui::Vec2>{at(o, .12f, .02f), at(o, .60f, .02f), at(o, .88f, .30f), at(o, .88f, .98f), at(o, .12f, .98f)};
+    return std::vector<ui::Vec2>{at(o, .12f, .02f), at(o, .60f, .02f), at(o, .88f, .30f),
+                                 at(o, .88f, .98f), at(o, .12f, .98f)};
   };
   switch (row.kind) {
     case core::LayerKind::Audio: {
@@ -84,11 +87,13 @@ void paint_kind_icon(const List& list, const ui::Painter& pt, const prefs::Class
                                   at(o, .50f, .80f), at(o, .30f, .62f), at(o, .12f, .62f)};
       pt.closed_line(speaker, line);
       const ui::ScreenRect box = ui::ScreenRect::from_min_size(o, {icon_side, icon_side});
-      for (const float r : {.16f, .30f}) pt.line(icons::classic_layer_icons_collect(box, r, 0, 8), line);
+      for (const float r : {.16f, .30f})
+        pt.line(icons::classic_layer_icons_collect(box, r, 0, 8), line);
       return;
     }
     case core::LayerKind::Camera: {
-      pt.rect_filled(ui::ScreenRect{at(o, .08f, .30f), at(o, .64f, .72f)}, ui::Rounding::same(2), fill);
+      pt.rect_filled(ui::ScreenRect{at(o, .08f, .30f), at(o, .64f, .72f)}, ui::Rounding::same(2),
+                     fill);
       const ui::Vec2 lens[] = {at(o, .66f, .51f), at(o, .92f, .33f), at(o, .92f, .69f)};
       pt.polygon(lens, fill, {});
       return;
@@ -102,7 +107,8 @@ void paint_kind_icon(const List& list, const ui::Painter& pt, const prefs::Class
     default: break;
   }
   if (row.role == core::LayerRole::Mask) {
-    pt.rect_stroke(ui::ScreenRect{at(o, .12f, .16f), at(o, .88f, .84f)}, ui::Rounding::same(1), line, ui::StrokeKind::Middle);
+    pt.rect_stroke(ui::ScreenRect{at(o, .12f, .16f), at(o, .88f, .84f)}, ui::Rounding::same(1),
+                   line, ui::StrokeKind::Middle);
     std::array<ui::Vec2, 24> ellipse;
     const auto points = doc::row_icon_ellipse_points(o.x, o.y, o.x + icon_side, o.y + icon_side);
     for (std::size_t k = 0; k < ellipse.size(); ++k) {
@@ -118,7 +124,8 @@ void paint_kind_icon(const List& list, const ui::Painter& pt, const prefs::Class
     pt.closed_line(page(), line);
     pt.circle_filled(at(o, .5f, .62f), .16f * icon_side, fill);
   } else if (row.kind == core::LayerKind::Raster) {
-    icons::paint_tool_picture(pt, ui::ScreenRect::from_min_size(o, {icon_side, icon_side}), tools::ToolPicture::Brush, fill);
+    icons::paint_tool_picture(pt, ui::ScreenRect::from_min_size(o, {icon_side, icon_side}),
+                              tools::ToolPicture::Brush, fill);
   } else {
     pt.polygon(page(), fill, {});
     const ui::Vec2 corner[] = {at(o, .60f, .02f), at(o, .88f, .30f), at(o, .60f, .30f)};
@@ -136,7 +143,8 @@ bool key_pressed(const ui::Context& ctx, ui::Key key) {
   return false;
 }
 
-void rename_field(List& list, const prefs::ClassicLayerEntry& row, float name_x, float top, float bottom) {
+void rename_field(List& list, const prefs::ClassicLayerEntry& row, float name_x, float top,
+                  float bottom) {
   ui::Context& ctx = list.fc.ui;
   list.rename_drawn = true;
   std::string text = list.rename->second;
@@ -157,7 +165,8 @@ void rename_field(List& list, const prefs::ClassicLayerEntry& row, float name_x,
   if (key_pressed(ctx, ui::Key::Enter) || r.lost_focus) {
     const core::Layer* l = doc::layer_by_id(list.layers, row.id);
     if (!core::trim_white_space(text).empty() && l != nullptr && text != l->name) {
-      list.actions.emplace_back(layer_action::Apply{core::Command::LayerRename{list.fc.session->edit_context, row.id, text}});
+      list.actions.emplace_back(layer_action::Apply{
+          core::Command::LayerRename{list.fc.session->edit_context, row.id, text}});
     }
     list.actions.emplace_back(layer_action::EndRename{});
     return;
@@ -165,8 +174,8 @@ void rename_field(List& list, const prefs::ClassicLayerEntry& row, float name_x,
   list.actions.emplace_back(layer_action::KeepRenameText{row.id, std::move(text)});
 }
 
-void name_area(List& list, const prefs::ClassicLayerEntry& row, std::size_t index, float name_x, float icon_x, float top,
-               float bottom, ui::Color text_colour) {
+void name_area(List& list, const prefs::ClassicLayerEntry& row, std::size_t index, float name_x,
+               float icon_x, float top, float bottom, ui::Color text_colour) {
   ui::Context& ctx = list.fc.ui;
   const ui::Painter pt = ui::Painter::current(ctx).with_clip_rect(list.rect);
   const float size = widgets::is_classic_fonts_on(ctx) ? name_font_classic : name_font_plain;
@@ -174,11 +183,12 @@ void name_area(List& list, const prefs::ClassicLayerEntry& row, std::size_t inde
   const bool cut = widgets::paint_text_in_rect(pt, name_x, (top + bottom) / 2, row.name,
                                                ui::FontId::proportional(size), text_colour, room);
   const ui::ScreenRect area{{list.rect.min.x, top}, {list.rect.max.x - name_area_end, bottom}};
-  const ui::Response r =
-      ui::interact(ctx, area, ui::make_id("classic_tl_layer").with(row.id.value), ui::Sense::click_and_drag());
+  const ui::Response r = ui::interact(ctx, area, ui::make_id("classic_tl_layer").with(row.id.value),
+                                      ui::Sense::click_and_drag());
   widgets::widget_info_button_text(ctx, r, row.name);
   if (cut) widgets::hover_text(ctx, r, row.name);
-  const bool selected = std::find(list.selected.begin(), list.selected.end(), row.id) != list.selected.end();
+  const bool selected =
+      std::find(list.selected.begin(), list.selected.end(), row.id) != list.selected.end();
   if (r.clicked) list.actions.emplace_back(layer_action::Select{row.id});
   if (r.secondary_or_long()) {
     if (selected && list.selected.size() >= 2) {
@@ -190,13 +200,15 @@ void name_area(List& list, const prefs::ClassicLayerEntry& row, std::size_t inde
   if (r.double_clicked) {
     const std::optional<ui::Vec2> p = r.interact_pointer_pos;
     const float cy = (top + bottom) / 2;
-    if (p && std::abs(p->x - icon_x) <= icon_double_click_reach && std::abs(p->y - cy) <= icon_double_click_reach) {
+    if (p && std::abs(p->x - icon_x) <= icon_double_click_reach &&
+        std::abs(p->y - cy) <= icon_double_click_reach) {
       list.actions.emplace_back(layer_action::OpenLayerProperties{row.id});
     } else {
       list.actions.emplace_back(layer_action::BeginRename{row.id, row.name});
     }
   }
-  if (r.drag_started && feature::drag_origin_in_rect(ctx, r, area)) doc::timeline_drag_set(doc::drag::LayerDrag{row.id, index});
+  if (r.drag_started && feature::drag_origin_in_rect(ctx, r, area))
+    doc::timeline_drag_set(doc::drag::LayerDrag{row.id, index});
   const core::Layer* layer = doc::layer_by_id(list.layers, row.id);
   if (layer == nullptr) return;
   classic::classic_context_menu(ctx, r, [&](ui::Context& menu) {
@@ -206,36 +218,45 @@ void name_area(List& list, const prefs::ClassicLayerEntry& row, std::size_t inde
   });
 }
 
-void toggles(List& list, const prefs::ClassicLayerEntry& row, float top, float bottom, ui::Color text_colour) {
+void toggles(List& list, const prefs::ClassicLayerEntry& row, float top, float bottom,
+             ui::Color text_colour) {
   ui::Context& ctx = list.fc.ui;
   const ui::Painter pt = ui::Painter::current(ctx).with_clip_rect(list.rect);
   const float X = list.rect.max.x;
   const float cy = (top + bottom) / 2;
   const core::TimelineRef tl = list.fc.session->edit_context;
   const bool alt = ctx.input().modifiers.alt;
-  const auto column = [&](float from, const char* id, const std::string& label, const char* hover, bool on) {
+  const auto column = [&](float from, const char* id, const std::string& label, const char* hover,
+                          bool on) {
     const ui::ScreenRect cell{{X - from, top}, {X - from + column_width, bottom}};
-    const ui::Response r = ui::interact(ctx, cell, ui::make_id(id).with(row.id.value), ui::Sense::clicks());
+    const ui::Response r =
+        ui::interact(ctx, cell, ui::make_id(id).with(row.id.value), ui::Sense::clicks());
     widgets::widget_info_toggle_button(ctx, r, label, on);
     widgets::hover_text(ctx, r, hover);
     return r;
   };
 
-  const ui::Response outline = column(outline_column, "classic_tl_outline", "Outline " + row.name, outline_hover, row.outline);
-  const ui::ScreenRect bar = ui::ScreenRect::from_center_size({X - outline_column + column_width / 2, cy}, {6.4f, 12});
+  const ui::Response outline = column(outline_column, "classic_tl_outline", "Outline " + row.name,
+                                      outline_hover, row.outline);
+  const ui::ScreenRect bar =
+      ui::ScreenRect::from_center_size({X - outline_column + column_width / 2, cy}, {6.4f, 12});
   // The entry holds the layer colour premultiplied already.
-  const ui::Color colour = ui::Color::from_premultiplied(row.color.r, row.color.g, row.color.b, row.color.a);
+  const ui::Color colour =
+      ui::Color::from_premultiplied(row.color.r, row.color.g, row.color.b, row.color.a);
   if (row.outline) {
     pt.rect_stroke(bar, {}, ui::Stroke{1.5f, colour}, ui::StrokeKind::Inside);
   } else {
     pt.rect_filled(bar, {}, colour);
   }
   if (outline.clicked) {
-    list.actions.emplace_back(layer_action::Apply{core::Command::LayerSetProps{tl, row.id, {}, {}, !row.outline, {}, {}, {}}});
+    list.actions.emplace_back(layer_action::Apply{
+        core::Command::LayerSetProps{tl, row.id, {}, {}, !row.outline, {}, {}, {}}});
   }
 
-  const ui::Response eye = column(eye_column, "classic_tl_eye", "Show " + row.name, eye_hover, row.visible);
-  const ui::ScreenRect eye_box = ui::ScreenRect::from_center_size({X - eye_column + column_width / 2, cy}, {14, 14});
+  const ui::Response eye =
+      column(eye_column, "classic_tl_eye", "Show " + row.name, eye_hover, row.visible);
+  const ui::ScreenRect eye_box =
+      ui::ScreenRect::from_center_size({X - eye_column + column_width / 2, cy}, {14, 14});
   if (!row.visible) {
     icons::paint_timeline_icon(pt, eye_box, icons::TimelineIcon::Eye, list.pal.muted_text);
     icons::paint_timeline_icon(pt, eye_box, icons::TimelineIcon::Slash, list.pal.warning_mark);
@@ -246,31 +267,41 @@ void toggles(List& list, const prefs::ClassicLayerEntry& row, float top, float b
     if (alt) {
       list.actions.emplace_back(layer_action::SetOthers{row.id, OthersMode::HideOthers});
     } else {
-      list.actions.emplace_back(layer_action::Apply{core::Command::LayerSetProps{tl, row.id, !row.visible, {}, {}, {}, {}, {}}});
+      list.actions.emplace_back(layer_action::Apply{
+          core::Command::LayerSetProps{tl, row.id, !row.visible, {}, {}, {}, {}, {}}});
     }
   }
 
-  const ui::Response lock = column(lock_column, "classic_tl_lock", "Lock " + row.name, lock_hover, row.locked);
-  const ui::ScreenRect lock_box = ui::ScreenRect::from_center_size({X - lock_column + column_width / 2, cy}, {11, 11});
-  if (row.locked || lock.hovered) icons::paint_timeline_icon(pt, lock_box, icons::TimelineIcon::Lock, text_colour);
+  const ui::Response lock =
+      column(lock_column, "classic_tl_lock", "Lock " + row.name, lock_hover, row.locked);
+  const ui::ScreenRect lock_box =
+      ui::ScreenRect::from_center_size({X - lock_column + column_width / 2, cy}, {11, 11});
+  if (row.locked || lock.hovered)
+    icons::paint_timeline_icon(pt, lock_box, icons::TimelineIcon::Lock, text_colour);
   if (lock.clicked) {
     if (alt) {
       list.actions.emplace_back(layer_action::SetOthers{row.id, OthersMode::LockOthers});
     } else {
-      list.actions.emplace_back(layer_action::Apply{core::Command::LayerSetProps{tl, row.id, {}, !row.locked, {}, {}, {}, {}}});
+      list.actions.emplace_back(layer_action::Apply{
+          core::Command::LayerSetProps{tl, row.id, {}, !row.locked, {}, {}, {}, {}}});
     }
   }
 }
 
-void fold_triangle(List& list, const prefs::ClassicLayerEntry& row, float top, float bottom, ui::Color text_colour) {
+void fold_triangle(List& list, const prefs::ClassicLayerEntry& row, float top, float bottom,
+                   ui::Color text_colour) {
   ui::Context& ctx = list.fc.ui;
   const float left = list.rect.min.x + depth_step + depth_step * static_cast<float>(row.depth);
   const ui::ScreenRect box{{left, top}, {left + depth_step, bottom}};
-  const ui::Response r = ui::interact(ctx, box, ui::make_id("classic_tl_fold").with(row.id.value), ui::Sense::clicks());
+  const ui::Response r = ui::interact(ctx, box, ui::make_id("classic_tl_fold").with(row.id.value),
+                                      ui::Sense::clicks());
   const bool collapsed = list.state.collapsed_folders.contains(row.id);
-  widgets::widget_info_toggle_button(ctx, r, (collapsed ? "Expand " : "Collapse ") + row.name, !collapsed);
+  widgets::widget_info_toggle_button(ctx, r, (collapsed ? "Expand " : "Collapse ") + row.name,
+                                     !collapsed);
   widgets::hover_text(ctx, r, collapsed ? "Expand folder" : "Collapse folder");
-  if (r.hovered) widgets::pointer_asked_set(ctx, widgets::PointerRequest::of(widgets::PointerKind::PointingHand));
+  if (r.hovered)
+    widgets::pointer_asked_set(ctx,
+                               widgets::PointerRequest::of(widgets::PointerKind::PointingHand));
   const ui::Painter pt = ui::Painter::current(ctx).with_clip_rect(list.rect);
   const ui::Vec2 c = box.center();
   if (collapsed) {
@@ -291,12 +322,14 @@ void draw_row(List& list, std::size_t i, float top) {
   const ui::Painter pt = ui::Painter::current(ctx).with_clip_rect(list.rect);
   const float ppp = std::max(ctx.pixels_per_point(), 0.01f);
   const bool active = s.active_layer_id == row.id;
-  const bool selected = std::find(list.selected.begin(), list.selected.end(), row.id) != list.selected.end();
+  const bool selected =
+      std::find(list.selected.begin(), list.selected.end(), row.id) != list.selected.end();
   if (active || selected) {
     classic::paint_bevel_cell(pt, list.rect.min.x, list.rect.max.x, top, list.h, ppp,
                               active ? list.pal.list_row_current : list.pal.list_row_selected);
   }
-  pt.rect_filled(ui::ScreenRect{{list.rect.min.x, bottom - 1 / ppp}, {list.rect.max.x, bottom}}, {}, list.pal.row_separator);
+  pt.rect_filled(ui::ScreenRect{{list.rect.min.x, bottom - 1 / ppp}, {list.rect.max.x, bottom}}, {},
+                 list.pal.row_separator);
   const float indent = depth_step * static_cast<float>(row.depth);
   const float icon_x = list.rect.min.x + icon_centre_x + indent;
   paint_kind_icon(list, pt, row, {icon_x, (top + bottom) / 2});
@@ -325,15 +358,18 @@ void layer_drag(List& list) {
     const auto last = static_cast<double>(list.rows.empty() ? 0 : list.rows.size() - 1);
     t = static_cast<std::uint64_t>(std::min(static_cast<double>(list.first) + step, last));
     doc::timeline_drag_set(doc::drag::LayerDrag{dragged, t});
-    const float y = list.rect.min.y + (static_cast<float>(t) - static_cast<float>(list.first)) * list.h;
+    const float y =
+        list.rect.min.y + (static_cast<float>(t) - static_cast<float>(list.first)) * list.h;
     const ui::Painter pt = ui::Painter::current(ctx).with_clip_rect(list.rect);
     const bool into = t < list.rows.size() && list.rows[t].id != dragged &&
-                      (list.rows[t].kind == core::LayerKind::Folder || list.rows[t].role == core::LayerRole::Mask);
+                      (list.rows[t].kind == core::LayerKind::Folder ||
+                       list.rows[t].role == core::LayerRole::Mask);
     if (into) {
       pt.rect_stroke(ui::ScreenRect{{list.rect.min.x, y}, {list.rect.max.x, y + list.h}}, {},
                      ui::Stroke{2, list.pal.list_drop_line}, ui::StrokeKind::Inside);
     } else {
-      pt.line_segment({list.rect.min.x, y}, {list.rect.max.x, y}, ui::Stroke{2, list.pal.list_drop_line});
+      pt.line_segment({list.rect.min.x, y}, {list.rect.max.x, y},
+                      ui::Stroke{2, list.pal.list_drop_line});
     }
   }
   if (!feature::primary_released_in_frame(ctx)) return;
@@ -341,10 +377,14 @@ void layer_drag(List& list) {
   doc::timeline_drag_set(std::nullopt);
   const auto* last = now ? std::get_if<doc::drag::LayerDrag>(&*now) : nullptr;
   if (last == nullptr || last->target_row >= list.rows.size()) return;
-  const auto own = std::find_if(list.rows.begin(), list.rows.end(), [&](const prefs::ClassicLayerEntry& r) { return r.id == dragged; });
-  if (own != list.rows.end() && static_cast<std::uint64_t>(own - list.rows.begin()) == last->target_row) return;
+  const auto own = std::find_if(list.rows.begin(), list.rows.end(),
+                                [&](const prefs::ClassicLayerEntry& r) { return r.id == dragged; });
+  if (own != list.rows.end() &&
+      static_cast<std::uint64_t>(own - list.rows.begin()) == last->target_row)
+    return;
   const prefs::ClassicLayerEntry& onto = list.rows[last->target_row];
-  list.actions.emplace_back(layer_action::MoveLayer{dragged, doc::LayerDropTarget{onto.id, onto.kind, onto.role}});
+  list.actions.emplace_back(
+      layer_action::MoveLayer{dragged, doc::LayerDropTarget{onto.id, onto.kind, onto.role}});
 }
 
 // --- carrying out the actions
@@ -365,7 +405,8 @@ void run_actions(List& list) {
             out.select_layer(act.layer);
           } else if constexpr (std::is_same_v<A, MakeActive>) {
             out.select_frames(doc::FramePick{.active_layer = act.layer});
-          } else if constexpr (std::is_same_v<A, BeginRename> || std::is_same_v<A, KeepRenameText>) {
+          } else if constexpr (std::is_same_v<A, BeginRename> ||
+                               std::is_same_v<A, KeepRenameText>) {
             out.set_layer_rename(std::pair{act.layer, std::move(act.text)});
           } else if constexpr (std::is_same_v<A, EndRename>) {
             out.set_layer_rename(std::nullopt);
@@ -388,7 +429,8 @@ void run_actions(List& list) {
               for (const core::LayerId id : doc::folder_layer_ids(layers)) folded.insert(id);
             }
           } else if constexpr (std::is_same_v<A, SetOthers>) {
-            if (auto batch = set_others_batch(layers, tl, act.layer, act.mode)) out.apply(std::move(*batch));
+            if (auto batch = set_others_batch(layers, tl, act.layer, act.mode))
+              out.apply(std::move(*batch));
           } else if constexpr (std::is_same_v<A, MakeMask>) {
             out.apply(mask_layer_batch(s.history.document(), tl, act.layer));
           } else if constexpr (std::is_same_v<A, SetMaskLocked>) {
@@ -400,9 +442,11 @@ void run_actions(List& list) {
           } else if constexpr (std::is_same_v<A, InsertLayer>) {
             out.add_layer_at(act.anchor, act.kind, true);
           } else if constexpr (std::is_same_v<A, MoveLayer>) {
-            if (auto c = doc::move_layer_command(layers, tl, act.dragged, act.target)) out.apply(std::move(*c));
+            if (auto c = doc::move_layer_command(layers, tl, act.dragged, act.target))
+              out.apply(std::move(*c));
           } else if constexpr (std::is_same_v<A, OpenLayerProperties>) {
-            if (const core::Layer* l = doc::layer_by_id(layers, act.layer)) open_layer_properties(fc.ui, s, *l);
+            if (const core::Layer* l = doc::layer_by_id(layers, act.layer))
+              open_layer_properties(fc.ui, s, *l);
           }
         },
         a);
@@ -413,8 +457,9 @@ void run_actions(List& list) {
 
 // --- the list
 
-void classic_timeline_layers(const feature::FeatureContext& fc, doc::TimelineState& state, ui::ScreenRect rect,
-                             const ClassicTimelineRows& model, const ClassicTimelinePalette& palette) {
+void classic_timeline_layers(const feature::FeatureContext& fc, doc::TimelineState& state,
+                             ui::ScreenRect rect, const ClassicTimelineRows& model,
+                             const ClassicTimelinePalette& palette) {
   if (fc.session == nullptr || fc.prefs == nullptr || rect.height() <= 0) return;
   ui::Context& ctx = fc.ui;
   const doc::DocSession& s = *fc.session;
@@ -435,20 +480,24 @@ void classic_timeline_layers(const feature::FeatureContext& fc, doc::TimelineSta
   const bool no_icon = list.icon.r == 0 && list.icon.g == 0 && list.icon.b == 0 && list.icon.a == 0;
   list.icon_stroke = no_icon ? 0.0f : 1.3f;
   const auto light = [](std::uint8_t c) {
-    return static_cast<std::uint8_t>(std::min(255.0f, static_cast<float>(c) * 0.55f + 114.75f + 0.5f));
+    return static_cast<std::uint8_t>(
+        std::min(255.0f, static_cast<float>(c) * 0.55f + 114.75f + 0.5f));
   };
-  list.icon_light = ui::Color::from_premultiplied(light(list.icon.r), light(list.icon.g), light(list.icon.b), light(list.icon.a));
+  list.icon_light = ui::Color::from_premultiplied(light(list.icon.r), light(list.icon.g),
+                                                  light(list.icon.b), light(list.icon.a));
 
   if (!model.single_layer) {
     const std::optional<ui::Vec2> pointer = ctx.pointer_pos();
-    const std::optional<ui::AreaLayer> over = pointer ? ctx.areas().layer_at(*pointer) : std::nullopt;
+    const std::optional<ui::AreaLayer> over =
+        pointer ? ctx.areas().layer_at(*pointer) : std::nullopt;
     if (pointer && rect.contains(*pointer) && (!over || *over == ui::current_layer(ctx))) {
       float dy = 0;
       for (const ui::Event& e : ctx.input().events) {
         if (const auto* d = std::get_if<ui::ScrollEvent>(&e)) dy += d->delta.y;
       }
       if (dy != 0) {
-        const float most = std::max(static_cast<float>(list.rows.size()) * list.h - rect.height(), 0.0f);
+        const float most =
+            std::max(static_cast<float>(list.rows.size()) * list.h - rect.height(), 0.0f);
         state.row_scroll = std::min(most, std::max(state.row_scroll - dy, 0.0f));
       }
     }
@@ -466,7 +515,8 @@ void classic_timeline_layers(const feature::FeatureContext& fc, doc::TimelineSta
     list.actions.emplace_back(layer_action::EndRename{});
     if (auto c = doc::layer_rename_command(layers, s.edit_context, id, typed)) {
       const core::Layer* l = doc::layer_by_id(layers, id);
-      fc.out.apply_then(std::move(*c), std::nullopt, doc::rename_out_of_view_notice(l->name, typed));
+      fc.out.apply_then(std::move(*c), std::nullopt,
+                        doc::rename_out_of_view_notice(l->name, typed));
     }
   }
   run_actions(list);

@@ -23,7 +23,8 @@ inline constexpr float icon_centre_x = 34.5f;  // from the left edge, before the
 inline constexpr float name_start_x = 52;
 inline constexpr float icon_double_click_reach = 10;
 
-void classic_timeline_layers(const feature::FeatureContext& fc, doc::TimelineState& state, ui::ScreenRect rect,
-                             const ClassicTimelineRows& rows, const ClassicTimelinePalette& palette);
+void classic_timeline_layers(const feature::FeatureContext& fc, doc::TimelineState& state,
+                             ui::ScreenRect rect, const ClassicTimelineRows& rows,
+                             const ClassicTimelinePalette& palette);
 
 }  // namespace kinu::app::timeline_classic

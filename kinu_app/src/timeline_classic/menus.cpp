@@ -17,7 +17,8 @@
 namespace kinu::app::timeline_classic {
 
 LayerMenuRow layer_menu_row(const core::LayerList& layers, const core::Layer& layer) {
-  LayerMenuRow row{layer.id, layer.name, layer.kind, layer.role, layer.locked, std::nullopt, std::nullopt};
+  LayerMenuRow row{layer.id,     layer.name,   layer.kind,  layer.role,
+                   layer.locked, std::nullopt, std::nullopt};
   if (const std::optional<core::LayerId> mask = core::mask_of(layers, layer.id)) {
     if (const core::Layer* m = doc::layer_by_id(layers, *mask)) {
       row.mask_name = m->name;
@@ -27,8 +28,8 @@ LayerMenuRow layer_menu_row(const core::LayerList& layers, const core::Layer& la
   return row;
 }
 
-LayerMenuContext layer_menu_context(const core::LayerList& layers, core::TimelineRef tl, core::LayerId row,
-                                    const std::vector<core::LayerId>& selected) {
+LayerMenuContext layer_menu_context(const core::LayerList& layers, core::TimelineRef tl,
+                                    core::LayerId row, const std::vector<core::LayerId>& selected) {
   LayerMenuContext c;
   c.tl = tl;
   const bool row_selected = std::find(selected.begin(), selected.end(), row) != selected.end();
@@ -36,7 +37,8 @@ LayerMenuContext layer_menu_context(const core::LayerList& layers, core::Timelin
   c.delete_refusal = doc::layer_delete_refusal(layers, c.targets);
   for (const core::LayerId id : c.targets) {
     const core::Layer* l = doc::layer_by_id(layers, id);
-    if (l != nullptr && l->kind == core::LayerKind::Camera) c.duplicate_refusal = camera_duplicate_refusal;
+    if (l != nullptr && l->kind == core::LayerKind::Camera)
+      c.duplicate_refusal = camera_duplicate_refusal;
   }
   c.has_folder = !doc::folder_layer_ids(layers).empty();
   return c;
@@ -46,11 +48,15 @@ std::vector<LayerMenuItem> layer_menu_items(const LayerMenuRow& row, const Layer
   using namespace layer_action;
   using core::LayerRole;
   std::vector<LayerMenuItem> items;
-  const auto item = [&](std::string label, std::optional<std::string> refusal, LayerListAction request) {
-    items.push_back(LayerMenuItem{std::move(label), false, false, std::move(refusal), std::move(request)});
+  const auto item = [&](std::string label, std::optional<std::string> refusal,
+                        LayerListAction request) {
+    items.push_back(
+        LayerMenuItem{std::move(label), false, false, std::move(refusal), std::move(request)});
   };
-  const auto check = [&](std::string label, bool on, std::optional<std::string> refusal, LayerListAction request) {
-    items.push_back(LayerMenuItem{std::move(label), true, on, std::move(refusal), std::move(request)});
+  const auto check = [&](std::string label, bool on, std::optional<std::string> refusal,
+                         LayerListAction request) {
+    items.push_back(
+        LayerMenuItem{std::move(label), true, on, std::move(refusal), std::move(request)});
   };
   const auto separator = [&] { items.push_back(LayerMenuItem{}); };
   item("Show And Unlock All", std::nullopt, SetOthers{row.id, OthersMode::ShowAndUnlockAll});
@@ -66,18 +72,22 @@ std::vector<LayerMenuItem> layer_menu_items(const LayerMenuRow& row, const Layer
   if (row.kind != core::LayerKind::Normal && row.kind != core::LayerKind::Raster) {
     role_refusal = role_kind_refusal;
   } else if (row.mask_name) {
-    role_refusal = "'" + row.name + "' is masked by '" + *row.mask_name + "'; remove it from the mask first.";
+    role_refusal =
+        "'" + row.name + "' is masked by '" + *row.mask_name + "'; remove it from the mask first.";
   }
   const bool guide = row.role == LayerRole::Guide;
   const bool mask = row.role == LayerRole::Mask;
   check("Guide", guide, role_refusal,
-        Apply{core::Command::LayerSetRole{c.tl, row.id, guide ? LayerRole::Normal : LayerRole::Guide}});
+        Apply{core::Command::LayerSetRole{c.tl, row.id,
+                                          guide ? LayerRole::Normal : LayerRole::Guide}});
   if (mask) {
-    check("Mask", true, role_refusal, Apply{core::Command::LayerSetRole{c.tl, row.id, LayerRole::Normal}});
+    check("Mask", true, role_refusal,
+          Apply{core::Command::LayerSetRole{c.tl, row.id, LayerRole::Normal}});
   } else {
     check("Mask", false, role_refusal, MakeMask{row.id});
   }
-  check("Show Masking", mask && row.locked, mask ? std::nullopt : std::optional<std::string>(show_masking_refusal),
+  check("Show Masking", mask && row.locked,
+        mask ? std::nullopt : std::optional<std::string>(show_masking_refusal),
         SetMaskLocked{row.id, !row.locked});
   if (row.mask_name) {
     item("Remove from Mask '" + *row.mask_name + "'", std::nullopt,
@@ -85,7 +95,8 @@ std::vector<LayerMenuItem> layer_menu_items(const LayerMenuRow& row, const Layer
   }
   separator();
   const std::optional<std::string> folder_refusal =
-      row.kind == core::LayerKind::Folder ? std::nullopt : std::optional<std::string>(folder_row_refusal);
+      row.kind == core::LayerKind::Folder ? std::nullopt
+                                          : std::optional<std::string>(folder_row_refusal);
   item("Insert Folder", std::nullopt, InsertLayer{row.id, core::LayerKind::Folder});
   item("Expand Folders", folder_refusal, SetFoldsCollapsed{{row.id}, false});
   item("Collapse Folders", folder_refusal, SetFoldsCollapsed{{row.id}, true});
@@ -125,36 +136,46 @@ void layer_context_menu(ui::Context& menu, const LayerMenuRow& row, const LayerM
   }
 }
 
-std::vector<std::pair<actions::MenuCommand, std::optional<std::string>>> frames_menu_tween_items(const doc::DocSession& s) {
+std::vector<std::pair<actions::MenuCommand, std::optional<std::string>>> frames_menu_tween_items(
+    const doc::DocSession& s) {
   const auto plain = std::vector<std::pair<actions::MenuCommand, std::optional<std::string>>>{
-      {actions::ActionId::CreateClassicTween, std::nullopt}, {actions::ActionId::CreateShapeTween, std::nullopt}};
+      {actions::ActionId::CreateClassicTween, std::nullopt},
+      {actions::ActionId::CreateShapeTween, std::nullopt}};
   if (!s.frame_selection || s.frame_selection->layers.empty()) return plain;
   const core::Layer* l = doc::layer_by_id(s.current_timeline(), s.frame_selection->layers.front());
   if (l == nullptr) return plain;
   const std::optional<core::KeyAt> at = l->keyframe_at(s.current_frame);
   if (!at || !at->key || !at->key->tween) return plain;
   if (at->key->tween->kind == core::TweenKind::Shape) {
-    return {{actions::ActionId::CreateClassicTween, std::nullopt}, {actions::ActionId::RemoveTween, "Remove Shape Tween"}};
+    return {{actions::ActionId::CreateClassicTween, std::nullopt},
+            {actions::ActionId::RemoveTween, "Remove Shape Tween"}};
   }
-  return {{actions::ActionId::RemoveTween, "Remove Classic Tween"}, {actions::ActionId::CreateShapeTween, std::nullopt}};
+  return {{actions::ActionId::RemoveTween, "Remove Classic Tween"},
+          {actions::ActionId::CreateShapeTween, std::nullopt}};
 }
 
 void frames_context_menu(const feature::FeatureContext& fc, ui::Context& menu) {
   if (fc.session == nullptr) return;
   using classic::menu_item_with_reason;
   for (const auto& [action, label] : frames_menu_tween_items(*fc.session)) {
-    menu_item_with_reason(fc, menu, action, label ? std::optional<std::string_view>(*label) : std::nullopt);
+    menu_item_with_reason(fc, menu, action,
+                          label ? std::optional<std::string_view>(*label) : std::nullopt);
   }
   classic::classic_separator(menu);
-  for (const actions::ActionId a : {actions::ActionId::InsertFrame, actions::ActionId::RemoveFrame}) menu_item_with_reason(fc, menu, a);
+  for (const actions::ActionId a : {actions::ActionId::InsertFrame, actions::ActionId::RemoveFrame})
+    menu_item_with_reason(fc, menu, a);
   classic::classic_separator(menu);
-  for (const actions::ActionId a : {actions::ActionId::InsertKeyframe, actions::ActionId::InsertBlankKeyframe, actions::ActionId::ClearKeyframe,
-                           actions::ActionId::ConvertToKeyframes, actions::ActionId::ConvertToBlankKeyframes}) {
+  for (const actions::ActionId a :
+       {actions::ActionId::InsertKeyframe, actions::ActionId::InsertBlankKeyframe,
+        actions::ActionId::ClearKeyframe, actions::ActionId::ConvertToKeyframes,
+        actions::ActionId::ConvertToBlankKeyframes}) {
     menu_item_with_reason(fc, menu, a);
   }
   classic::classic_separator(menu);
-  for (const actions::ActionId a : {actions::ActionId::CutFrames, actions::ActionId::CopyFrames, actions::ActionId::PasteFrames,
-                           actions::ActionId::PasteOverwriteFrames, actions::ActionId::ClearFrames, actions::ActionId::SelectAllFrames}) {
+  for (const actions::ActionId a :
+       {actions::ActionId::CutFrames, actions::ActionId::CopyFrames, actions::ActionId::PasteFrames,
+        actions::ActionId::PasteOverwriteFrames, actions::ActionId::ClearFrames,
+        actions::ActionId::SelectAllFrames}) {
     menu_item_with_reason(fc, menu, a);
   }
   bool holds = fc.prefs != nullptr && fc.prefs->paste_holds;
@@ -173,11 +194,14 @@ float rescaled_row_scroll(float scroll, prefs::LayerHeight from, prefs::LayerHei
   return scroll * (classic_row_height(to) / classic_row_height(from));
 }
 
-void layer_height_rows(const feature::FeatureContext& fc, ui::Context& menu,
-                       const std::function<void(prefs::LayerHeight from, prefs::LayerHeight to)>& rescale) {
+void layer_height_rows(
+    const feature::FeatureContext& fc, ui::Context& menu,
+    const std::function<void(prefs::LayerHeight from, prefs::LayerHeight to)>& rescale) {
   if (fc.prefs == nullptr) return;
   static constexpr std::pair<prefs::LayerHeight, const char*> heights[] = {
-      {prefs::LayerHeight::Short, "Short"}, {prefs::LayerHeight::Medium, "Medium"}, {prefs::LayerHeight::Tall, "Tall"}};
+      {prefs::LayerHeight::Short, "Short"},
+      {prefs::LayerHeight::Medium, "Medium"},
+      {prefs::LayerHeight::Tall, "Tall"}};
   const prefs::LayerHeight now = fc.prefs->classic_layer_height;
   for (const auto& [height, label] : heights) {
     const ui::Response r = classic::classic_radio_menu_row(menu, height == now, label);

@@ -19,8 +19,10 @@
 
 namespace kinu::app::timeline_classic {
 
-inline constexpr const char* role_kind_refusal = "Only drawing and paint layers can be guides or masks.";
-inline constexpr const char* show_masking_refusal = "Only for mask layers: locks the mask and its layers so the masking shows.";
+inline constexpr const char* role_kind_refusal =
+    "Only drawing and paint layers can be guides or masks.";
+inline constexpr const char* show_masking_refusal =
+    "Only for mask layers: locks the mask and its layers so the masking shows.";
 inline constexpr const char* folder_row_refusal = "Right-click a folder to expand or collapse it.";
 inline constexpr const char* no_folders_refusal = "This timeline has no folders.";
 inline constexpr const char* camera_duplicate_refusal = "This document already has a camera layer.";
@@ -49,8 +51,8 @@ struct LayerMenuContext {
   bool has_folder = false;
 };
 // The targets are every selected layer when the row is one of two or more selected, else the row.
-LayerMenuContext layer_menu_context(const core::LayerList& layers, core::TimelineRef tl, core::LayerId row,
-                                    const std::vector<core::LayerId>& selected);
+LayerMenuContext layer_menu_context(const core::LayerList& layers, core::TimelineRef tl,
+                                    core::LayerId row, const std::vector<core::LayerId>& selected);
 
 struct LayerMenuItem {
   std::string label;  // empty: a separator
@@ -59,7 +61,8 @@ struct LayerMenuItem {
   std::optional<std::string> refusal;  // disabled with this hover text
   std::optional<LayerListAction> request;
 };
-std::vector<LayerMenuItem> layer_menu_items(const LayerMenuRow& row, const LayerMenuContext& context);
+std::vector<LayerMenuItem> layer_menu_items(const LayerMenuRow& row,
+                                            const LayerMenuContext& context);
 
 // Draws the layer menu into the open popup; a chosen entry's request is appended.
 void layer_context_menu(ui::Context& menu, const LayerMenuRow& row, const LayerMenuContext& context,
@@ -68,14 +71,16 @@ void layer_context_menu(ui::Context& menu, const LayerMenuRow& row, const LayerM
 // The two tween entries by the tween shown at the current frame on the selection's layer:
 // "Remove Classic Tween" then Create Shape Tween on a classic tween, Create Classic Tween then
 // "Remove Shape Tween" on a shape tween, else both creations.
-std::vector<std::pair<actions::MenuCommand, std::optional<std::string>>> frames_menu_tween_items(const doc::DocSession& session);
+std::vector<std::pair<actions::MenuCommand, std::optional<std::string>>> frames_menu_tween_items(
+    const doc::DocSession& session);
 void frames_context_menu(const feature::FeatureContext& fc, ui::Context& menu);
 
 // The vertical scroll kept on the same rows when the row height changes.
 float rescaled_row_scroll(float scroll, prefs::LayerHeight from, prefs::LayerHeight to);
 // "Short", "Medium", "Tall" as radio rows; a choice rescales the scroll of every open document
 // (through `rescale`, with rescaled_row_scroll) and stores the height.
-void layer_height_rows(const feature::FeatureContext& fc, ui::Context& menu,
-                       const std::function<void(prefs::LayerHeight from, prefs::LayerHeight to)>& rescale);
+void layer_height_rows(
+    const feature::FeatureContext& fc, ui::Context& menu,
+    const std::function<void(prefs::LayerHeight from, prefs::LayerHeight to)>& rescale);
 
 }  // namespace kinu::app::timeline_classic

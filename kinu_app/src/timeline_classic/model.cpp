@@ -37,7 +37,8 @@ ClassicTimelineLayout classic_timeline_layout(ui::ScreenRect R, float ppp) {
   L.has_strip = strip_bottom > header_bottom;
   L.list = ui::ScreenRect{{R.min.x, strip_bottom}, {L.list_right, L.content_bottom}};
   L.grid = ui::ScreenRect{{L.list_right, header_bottom}, {L.content_right, L.content_bottom}};
-  L.has_grid = L.content_right - L.list_right > rail_width && L.content_bottom - header_bottom > strip_height;
+  L.has_grid = L.content_right - L.list_right > rail_width &&
+               L.content_bottom - header_bottom > strip_height;
   return L;
 }
 
@@ -56,7 +57,8 @@ float classic_frame_width(std::optional<float> stored) {
   return std::clamp(w, classic_frame_width_min, classic_frame_width_max);
 }
 
-ClassicTimelineRows classic_timeline_rows(const doc::DocSession& session, const std::set<core::LayerId>& collapsed_folders,
+ClassicTimelineRows classic_timeline_rows(const doc::DocSession& session,
+                                          const std::set<core::LayerId>& collapsed_folders,
                                           bool single_layer_view) {
   const core::LayerList& layers = session.current_timeline();
   ClassicTimelineRows out;
@@ -72,8 +74,9 @@ ClassicTimelineRows classic_timeline_rows(const doc::DocSession& session, const 
   return out;
 }
 
-std::optional<doc::FrameSelection> pruned_frame_selection(const std::optional<doc::FrameSelection>& selection,
-                                                     const std::vector<core::LayerId>& row_layers) {
+std::optional<doc::FrameSelection> pruned_frame_selection(
+    const std::optional<doc::FrameSelection>& selection,
+    const std::vector<core::LayerId>& row_layers) {
   if (!selection) return std::nullopt;
   doc::FrameSelection kept = *selection;
   std::erase_if(kept.layers, [&](core::LayerId id) {
@@ -119,12 +122,14 @@ std::string column_head_action_text(ColumnHead head, const AllLayersState& s) {
   return doc::all_layers_toggle_label(head_toggle(head), head_state(head, s));
 }
 
-core::Command column_head_batch(const core::LayerList& layers, core::TimelineRef tl, ColumnHead head) {
+core::Command column_head_batch(const core::LayerList& layers, core::TimelineRef tl,
+                                ColumnHead head) {
   const AllLayersState s = all_layers_state(layers);
   std::vector<core::LayerId> ids;
   for (const auto& l : doc::non_audio_layers(layers)) ids.push_back(l->id);
-  return core::Command{core::Command::Batch{column_head_action_text(head, s),
-                                            doc::all_layers_toggle_commands(ids, tl, head_toggle(head), head_state(head, s))}};
+  return core::Command{core::Command::Batch{
+      column_head_action_text(head, s),
+      doc::all_layers_toggle_commands(ids, tl, head_toggle(head), head_state(head, s))}};
 }
 
 float frame_rail_total(const core::LayerList& layers, float scroll, float visible) {
@@ -140,14 +145,16 @@ std::optional<float> zoomed_frame_width(float frame_width, float factor) {
   return std::min(classic_frame_width_max, std::max(classic_frame_width_min, factor * frame_width));
 }
 
-GridScroll wheel_scrolled(GridScroll now, ui::Vec2 delta, bool shift, bool single_layer, float frame_width,
-                          std::size_t row_count, float row_height, float ruler_height, float grid_height) {
+GridScroll wheel_scrolled(GridScroll now, ui::Vec2 delta, bool shift, bool single_layer,
+                          float frame_width, std::size_t row_count, float row_height,
+                          float ruler_height, float grid_height) {
   GridScroll out = now;
   const float dh = shift ? delta.y : delta.x;
   out.frames = std::max(0.0f, now.frames - dh / frame_width);
   if (!single_layer) {
     const float dv = shift ? 0.0f : delta.y;
-    const float most = std::max(0.0f, static_cast<float>(row_count) * row_height + ruler_height - grid_height);
+    const float most =
+        std::max(0.0f, static_cast<float>(row_count) * row_height + ruler_height - grid_height);
     out.points = std::min(most, std::max(0.0f, now.points - dv));
   }
   return out;
@@ -155,11 +162,13 @@ GridScroll wheel_scrolled(GridScroll now, ui::Vec2 delta, bool shift, bool singl
 
 float followed_scroll(float scroll, std::uint32_t current, float grid_width, float frame_width) {
   const auto c = static_cast<float>(current);
-  if (scroll > c || c + 1 > scroll + std::max(grid_width / frame_width, 2.0f)) return std::max(c - 1, 0.0f);
+  if (scroll > c || c + 1 > scroll + std::max(grid_width / frame_width, 2.0f))
+    return std::max(c - 1, 0.0f);
   return scroll;
 }
 
-std::vector<SecondsLabel> seconds_labels(core::Fps fps, float frame_width, std::uint32_t first, std::uint32_t end) {
+std::vector<SecondsLabel> seconds_labels(core::Fps fps, float frame_width, std::uint32_t first,
+                                         std::uint32_t end) {
   std::vector<SecondsLabel> out;
   if (fps.den == 0) return out;
   const double rate = static_cast<double>(fps.num) / fps.den;
@@ -185,8 +194,9 @@ std::vector<SecondsLabel> seconds_labels(core::Fps fps, float frame_width, std::
   return out;
 }
 
-std::optional<std::uint32_t> onion_marker_value(bool start_marker, std::uint32_t current, std::int64_t t,
-                                                std::uint32_t before, std::uint32_t after) {
+std::optional<std::uint32_t> onion_marker_value(bool start_marker, std::uint32_t current,
+                                                std::int64_t t, std::uint32_t before,
+                                                std::uint32_t after) {
   const auto c = static_cast<std::int64_t>(current);
   const auto limit = static_cast<std::int64_t>(onion_frames_max);
   if (start_marker) {

@@ -26,7 +26,8 @@ inline constexpr float header_side_inset = 4;
 // The toolbar (Previous Keyframe to the frame-width slider) side by side without its spacers:
 // its buttons, the Auto-Key slot, the options corners, the dividers, the gap and the slider. And
 // where it starts past the column boundary.
-inline constexpr float toolbar_width = 30 + 24 + 30 + 30 + 12 + 24 + 12 + 24 + 12 + 12 + 4 * 30 + 30 + 4 + 96;
+inline constexpr float toolbar_width =
+    30 + 24 + 30 + 30 + 12 + 24 + 12 + 24 + 12 + 12 + 4 * 30 + 30 + 4 + 96;
 inline constexpr float toolbar_offset = 165;
 inline constexpr float strip_height = 32.8f;
 inline constexpr float rail_width = 8;
@@ -44,7 +45,7 @@ struct ClassicTimelineLayout {
   ui::ScreenRect header;
   ui::ScreenRect strip;  // the column heads, above the layer list
   ui::ScreenRect list;
-  ui::ScreenRect grid;   // ruler included
+  ui::ScreenRect grid;  // ruler included
   float list_right = 0;
   float content_right = 0;
   float content_bottom = 0;
@@ -71,11 +72,13 @@ struct ClassicTimelineRows {
   std::vector<std::size_t> rows;  // indices into the edited timeline, top first
   bool single_layer = false;      // Single Layer View found the current layer
 };
-ClassicTimelineRows classic_timeline_rows(const doc::DocSession& session, const std::set<core::LayerId>& collapsed_folders,
+ClassicTimelineRows classic_timeline_rows(const doc::DocSession& session,
+                                          const std::set<core::LayerId>& collapsed_folders,
                                           bool single_layer_view);
 // In Single Layer View the frame selection keeps only layers that have a row; none left, none.
-std::optional<doc::FrameSelection> pruned_frame_selection(const std::optional<doc::FrameSelection>& selection,
-                                                     const std::vector<core::LayerId>& row_layers);
+std::optional<doc::FrameSelection> pruned_frame_selection(
+    const std::optional<doc::FrameSelection>& selection,
+    const std::vector<core::LayerId>& row_layers);
 
 // --- the "all layers" column heads
 
@@ -91,7 +94,8 @@ AllLayersState all_layers_state(const core::LayerList& layers);
 // Layers", "Unlock All Layers" / "Lock All Layers".
 std::string column_head_action_text(ColumnHead head, const AllLayersState& state);
 // One "layer.set_props" per non-audio layer in timeline order, only the head's property set.
-core::Command column_head_batch(const core::LayerList& layers, core::TimelineRef tl, ColumnHead head);
+core::Command column_head_batch(const core::LayerList& layers, core::TimelineRef tl,
+                                ColumnHead head);
 
 // --- the rails
 
@@ -110,8 +114,9 @@ struct GridScroll {
 };
 // A wheel step of (dx, dy) points: Shift turns dy into horizontal scrolling; the vertical scroll
 // stays still in Single Layer View and stops where the last row reaches the bottom edge.
-GridScroll wheel_scrolled(GridScroll now, ui::Vec2 delta, bool shift, bool single_layer, float frame_width,
-                          std::size_t row_count, float row_height, float ruler_height, float grid_height);
+GridScroll wheel_scrolled(GridScroll now, ui::Vec2 delta, bool shift, bool single_layer,
+                          float frame_width, std::size_t row_count, float row_height,
+                          float ruler_height, float grid_height);
 // While playing: the scroll that keeps `current` in view, one frame from the left edge.
 float followed_scroll(float scroll, std::uint32_t current, float grid_width, float frame_width);
 
@@ -121,12 +126,15 @@ struct SecondsLabel {
   std::uint32_t seconds = 0;
   std::uint32_t frame_number = 0;  // the label stands over frame number n (index n − 1)
 };
-std::vector<SecondsLabel> seconds_labels(core::Fps fps, float frame_width, std::uint32_t first, std::uint32_t end);
+std::vector<SecondsLabel> seconds_labels(core::Fps fps, float frame_width, std::uint32_t first,
+                                         std::uint32_t end);
 
 // An onion marker dragged to the frame boundary `t`: the new count, or none when it shows as
-// many frames as before. Start marker: clamp(current − t, 0, 10); end: clamp(t − current − 1, 0, 10).
+// many frames as before. Start marker: clamp(current − t, 0, 10); end: clamp(t − current − 1, 0,
+// 10).
 inline constexpr std::uint32_t onion_frames_max = 10;
-std::optional<std::uint32_t> onion_marker_value(bool start_marker, std::uint32_t current, std::int64_t t,
-                                                std::uint32_t before, std::uint32_t after);
+std::optional<std::uint32_t> onion_marker_value(bool start_marker, std::uint32_t current,
+                                                std::int64_t t, std::uint32_t before,
+                                                std::uint32_t after);
 
 }  // namespace kinu::app::timeline_classic

@@ -39,9 +39,11 @@ bool onion_colour_row(ui::Context& ctx, std::string_view label, core::Rgba8& col
   for (std::size_t i = 0; i < swatch_palette.size(); ++i) {
     widgets::same_line(0);
     const core::Rgba8 s = swatch_palette[i];
-    const ui::Response r = ui::allocate_exact_size(ctx, {swatch_cell, swatch_cell}, ui::Sense::clicks(),
-                                                   ui::make_id("classic_swatch").with(label).with(std::uint64_t{i}));
-    pt.rect_filled(r.rect.expand(-1), ui::Rounding::same(2), ui::Color::from_rgba_unmultiplied(s.r, s.g, s.b, s.a));
+    const ui::Response r =
+        ui::allocate_exact_size(ctx, {swatch_cell, swatch_cell}, ui::Sense::clicks(),
+                                ui::make_id("classic_swatch").with(label).with(std::uint64_t{i}));
+    pt.rect_filled(r.rect.expand(-1), ui::Rounding::same(2),
+                   ui::Color::from_rgba_unmultiplied(s.r, s.g, s.b, s.a));
     if (current == i) {
       pt.rect_stroke(r.rect, ui::Rounding::same(2), ui::Stroke{2, ctx.style().visuals.text_color()},
                      ui::StrokeKind::Outside);
@@ -56,15 +58,18 @@ bool onion_colour_row(ui::Context& ctx, std::string_view label, core::Rgba8& col
   }
   // Any other colour: a chip of the current one that opens the colour popup.
   widgets::same_line(0);
-  const ui::Response other = ui::allocate_exact_size(ctx, {swatch_cell, swatch_cell}, ui::Sense::clicks(),
-                                                     ui::make_id("classic_swatch_other").with(label));
-  colour_ui::paint_swatch_chip(pt, other.rect.expand(-1), colour, true, 2, colour_ui::chip_checker_colour(ctx.dark_theme()));
-  pt.rect_stroke(other.rect.expand(-1), ui::Rounding::same(2), ui::Stroke{1, ctx.style().visuals.text_color()},
-                 ui::StrokeKind::Inside);
+  const ui::Response other =
+      ui::allocate_exact_size(ctx, {swatch_cell, swatch_cell}, ui::Sense::clicks(),
+                              ui::make_id("classic_swatch_other").with(label));
+  colour_ui::paint_swatch_chip(pt, other.rect.expand(-1), colour, true, 2,
+                               colour_ui::chip_checker_colour(ctx.dark_theme()));
+  pt.rect_stroke(other.rect.expand(-1), ui::Rounding::same(2),
+                 ui::Stroke{1, ctx.style().visuals.text_color()}, ui::StrokeKind::Inside);
   const std::string other_name = std::string(label) + " colour\u2026";
   widgets::widget_info_colour_row(ctx, other, other_name, colour);
   widgets::hover_text_owned(ctx, other, other_name);
-  if (colour_ui::colour_shield(ctx, other, colour_ui::place::BelowButton{}, colour_ui::ColourBinding{colour, nullptr, label, false})) {
+  if (colour_ui::colour_shield(ctx, other, colour_ui::place::BelowButton{},
+                               colour_ui::ColourBinding{colour, nullptr, label, false})) {
     changed = true;
   }
   return changed;

@@ -25,7 +25,9 @@ namespace {
 // --- colours (dark theme, light theme)
 
 ui::Color pick(bool dark, ui::Color d, ui::Color l) { return dark ? d : l; }
-constexpr ui::Color rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return ui::Color::from_rgb(r, g, b); }
+constexpr ui::Color rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  return ui::Color::from_rgb(r, g, b);
+}
 
 constexpr ui::Color classic_tween_fill = rgb(184, 166, 236);
 constexpr ui::Color shape_tween_fill = rgb(169, 220, 159);
@@ -55,11 +57,13 @@ float grid_frame_x(const FrameGridView& v, double frame) {
 GridWindow grid_window(const FrameGridView& v) {
   GridWindow w;
   const double f0 = std::floor(std::max(0.0f, v.frame_scroll));
-  w.first_frame = f0 >= 4294967295.0 ? std::numeric_limits<std::uint32_t>::max() : static_cast<std::uint32_t>(f0);
+  w.first_frame = f0 >= 4294967295.0 ? std::numeric_limits<std::uint32_t>::max()
+                                     : static_cast<std::uint32_t>(f0);
   const double columns = std::ceil(std::max(0.0f, v.rect.width()) / std::max(v.frame_width, 1.0f));
   w.last_frame = static_cast<std::uint32_t>(std::min(4294967295.0, f0 + columns));
   w.first_row = static_cast<std::size_t>(std::max(0.0f, v.layer_scroll) / grid_row_height);
-  const auto fit = static_cast<std::size_t>(std::max(0.0f, v.rect.height() - grid_ruler_height) / grid_row_height);
+  const auto fit = static_cast<std::size_t>(std::max(0.0f, v.rect.height() - grid_ruler_height) /
+                                            grid_row_height);
   w.end_row = std::min(v.rows.size(), w.first_row + fit + 1);
   w.first_row = std::min(w.first_row, w.end_row);
   return w;
@@ -69,17 +73,20 @@ GridWindow grid_window(const FrameGridView& v) {
 
 namespace {
 
-void paint_keyframes(const FrameGridView& v, GridCanvas& c, const core::Layer& layer, const GridWindow& win, float y0,
-                     float y1) {
+void paint_keyframes(const FrameGridView& v, GridCanvas& c, const core::Layer& layer,
+                     const GridWindow& win, float y0, float y1) {
   const float w = v.frame_width;
   const bool dark = v.dark;
   const ui::Color black = ui::Color::black;
-  for (const doc::KeySpan& span : doc::visible_key_spans(layer, win.first_frame, win.last_frame + 1)) {
+  for (const doc::KeySpan& span :
+       doc::visible_key_spans(layer, win.first_frame, win.last_frame + 1)) {
     const core::Keyframe& key = *span.keyframe;
     const float xs = grid_frame_x(v, span.start);
     const bool has_content = !key.elements.empty();
-    ui::Color fill = has_content ? pick(dark, rgb(92, 92, 92), rgb(205, 205, 205)) : pick(dark, rgb(64, 64, 64), rgb(250, 250, 250));
-    if (key.tween) fill = key.tween->kind == core::TweenKind::Classic ? classic_tween_fill : shape_tween_fill;
+    ui::Color fill = has_content ? pick(dark, rgb(92, 92, 92), rgb(205, 205, 205))
+                                 : pick(dark, rgb(64, 64, 64), rgb(250, 250, 250));
+    if (key.tween)
+      fill = key.tween->kind == core::TweenKind::Classic ? classic_tween_fill : shape_tween_fill;
     const ui::ScreenRect box{{xs, y0 + 1}, {grid_frame_x(v, span.end), y1 - 1}};
     c.fill(box, 0, fill);
     c.outline(box, 1, pick(dark, rgb(20, 20, 20), rgb(120, 120, 120)));
@@ -102,27 +109,35 @@ void paint_keyframes(const FrameGridView& v, GridCanvas& c, const core::Layer& l
         // No end keyframe yet: dashes every 8 points, visited only inside the grid.
         float x = from;
         if (x < v.rect.min.x) x += 8 * std::floor((v.rect.min.x - x) / 8);
-        for (; x < std::min(to, v.rect.max.x); x += 8) c.line({x, y}, {std::min(x + 4, to), y}, 1.2f, black);
+        for (; x < std::min(to, v.rect.max.x); x += 8)
+          c.line({x, y}, {std::min(x + 4, to), y}, 1.2f, black);
       }
     }
-    if (!key.label.empty()) c.text({xs + w, y0 + 2}, ui::Align2::left_top(), "\u2691" + key.label, ruler_text_size, label_text);
+    if (!key.label.empty())
+      c.text({xs + w, y0 + 2}, ui::Align2::left_top(), "\u2691" + key.label, ruler_text_size,
+             label_text);
   }
 }
 
-void paint_clips(const FrameGridView& v, GridCanvas& c, const core::Layer& layer, float y0, float y1) {
+void paint_clips(const FrameGridView& v, GridCanvas& c, const core::Layer& layer, float y0,
+                 float y1) {
   const auto* moving = v.drag ? std::get_if<doc::drag::ClipMove>(&*v.drag) : nullptr;
   std::vector<std::pair<const core::AudioClip*, ui::ScreenRect>> drawn;
   for (const core::AudioClip& clip : layer.clips) {
     std::uint64_t start = clip.start;
-    if (moving != nullptr && moving->layer == layer.id && moving->clip == clip.id) start = moving->new_start;
+    if (moving != nullptr && moving->layer == layer.id && moving->clip == clip.id)
+      start = moving->new_start;
     const float x0 = grid_frame_x(v, static_cast<double>(start) / v.samples_per_frame);
-    const float x1 = grid_frame_x(v, static_cast<double>(start + clip.length) / v.samples_per_frame);
+    const float x1 =
+        grid_frame_x(v, static_cast<double>(start + clip.length) / v.samples_per_frame);
     if (x0 > v.rect.max.x || x1 < v.rect.min.x) continue;
     const ui::ScreenRect box{{x0, y0 + 2}, {x1, y1 - 2}};
     c.fill(box, 2, clip.muted ? muted_clip_fill : clip_fill);
     drawn.emplace_back(&clip, box);
   }
-  if (layer.muted) c.text({v.rect.min.x + 4, (y0 + y1) / 2}, ui::Align2::left_center(), "muted", ruler_text_size, v.weak_text);
+  if (layer.muted)
+    c.text({v.rect.min.x + 4, (y0 + y1) / 2}, ui::Align2::left_center(), "muted", ruler_text_size,
+           v.weak_text);
   if (!v.waveform) return;
   for (const auto& [clip, box] : drawn) v.waveform(*clip, box);
 }
@@ -141,22 +156,27 @@ void paint_frame_grid(const FrameGridView& v, GridCanvas& c) {
   for (std::uint64_t f = win.first_frame; f <= win.last_frame; ++f) {
     if ((f + 1) % 5 != 0) continue;
     const float x = grid_frame_x(v, static_cast<double>(f));
-    c.fill(ui::ScreenRect{{x, rows_top}, {x + w, G.max.y}}, 0, pick(dark, rgb(44, 44, 44), rgb(226, 226, 226)));
+    c.fill(ui::ScreenRect{{x, rows_top}, {x + w, G.max.y}}, 0,
+           pick(dark, rgb(44, 44, 44), rgb(226, 226, 226)));
   }
-  c.fill(ui::ScreenRect{G.min, {G.max.x, rows_top}}, 0, pick(dark, rgb(52, 52, 52), rgb(214, 214, 214)));
+  c.fill(ui::ScreenRect{G.min, {G.max.x, rows_top}}, 0,
+         pick(dark, rgb(52, 52, 52), rgb(214, 214, 214)));
   const std::uint64_t label_step = w < 16 ? 10 : 5;
   for (std::uint64_t f = win.first_frame; f <= win.last_frame; ++f) {
     const float x = grid_frame_x(v, static_cast<double>(f));
     if (f == 0 || (f + 1) % label_step == 0) {
-      c.text({x + 1, G.min.y + 2}, ui::Align2::left_top(), std::to_string(f + 1), ruler_text_size, v.text);
+      c.text({x + 1, G.min.y + 2}, ui::Align2::left_top(), std::to_string(f + 1), ruler_text_size,
+             v.text);
     }
     c.line({x, G.min.y + 14}, {x, rows_top}, 1, v.weak_text);
   }
   if (v.onion) {
     const std::uint64_t cf = v.current_frame;
     const double from = cf > v.onion->first ? static_cast<double>(cf - v.onion->first) : 0.0;
-    c.fill(ui::ScreenRect{{grid_frame_x(v, from), G.min.y}, {grid_frame_x(v, static_cast<double>(cf + v.onion->second + 1)), rows_top}},
-           0, onion_fill);
+    c.fill(
+        ui::ScreenRect{{grid_frame_x(v, from), G.min.y},
+                       {grid_frame_x(v, static_cast<double>(cf + v.onion->second + 1)), rows_top}},
+        0, onion_fill);
   }
 
   // The rows.
@@ -170,10 +190,12 @@ void paint_frame_grid(const FrameGridView& v, GridCanvas& c) {
       continue;
     }
     paint_keyframes(v, c, layer, win, y0, y1);
-    if (layer.locked || !layer.visible) c.fill(ui::ScreenRect{{G.min.x, y0}, {G.max.x, y1}}, 0, locked_overlay);
-    if (v.selection != nullptr &&
-        std::find(v.selection->layers.begin(), v.selection->layers.end(), layer.id) != v.selection->layers.end()) {
-      const ui::ScreenRect sel{{grid_frame_x(v, v.selection->start), y0}, {grid_frame_x(v, v.selection->end), y1}};
+    if (layer.locked || !layer.visible)
+      c.fill(ui::ScreenRect{{G.min.x, y0}, {G.max.x, y1}}, 0, locked_overlay);
+    if (v.selection != nullptr && std::find(v.selection->layers.begin(), v.selection->layers.end(),
+                                            layer.id) != v.selection->layers.end()) {
+      const ui::ScreenRect sel{{grid_frame_x(v, v.selection->start), y0},
+                               {grid_frame_x(v, v.selection->end), y1}};
       c.fill(sel, 0, selection_fill);
       c.outline(sel, 1, selection_outline);
     }
@@ -184,14 +206,20 @@ void paint_frame_grid(const FrameGridView& v, GridCanvas& c) {
   c.line({x_end, G.min.y}, {x_end, G.max.y}, 1, v.weak_text);
 
   // The moved selection's outline, over every row the selection is on, drawn or not.
-  if (const auto* move = v.drag ? std::get_if<doc::drag::FrameMove>(&*v.drag) : nullptr; move && v.selection) {
+  if (const auto* move = v.drag ? std::get_if<doc::drag::FrameMove>(&*v.drag) : nullptr;
+      move && v.selection) {
     const double d_f = static_cast<double>(move->current_frame) - move->start_frame;
-    const double d_r = static_cast<double>(move->current_row) - static_cast<double>(move->start_row);
+    const double d_r =
+        static_cast<double>(move->current_row) - static_cast<double>(move->start_row);
     for (std::size_t i = 0; i < v.rows.size(); ++i) {
       const auto& ls = v.selection->layers;
       if (std::find(ls.begin(), ls.end(), v.rows[i]->id) == ls.end()) continue;
-      const float y = rows_top + static_cast<float>((static_cast<double>(i) + d_r - static_cast<double>(win.first_row)) * grid_row_height);
-      c.outline(ui::ScreenRect{{grid_frame_x(v, v.selection->start + d_f), y}, {grid_frame_x(v, v.selection->end + d_f), y + grid_row_height}},
+      const float y =
+          rows_top +
+          static_cast<float>((static_cast<double>(i) + d_r - static_cast<double>(win.first_row)) *
+                             grid_row_height);
+      c.outline(ui::ScreenRect{{grid_frame_x(v, v.selection->start + d_f), y},
+                               {grid_frame_x(v, v.selection->end + d_f), y + grid_row_height}},
                 2, moved_outline);
     }
   }
@@ -201,8 +229,8 @@ void paint_frame_grid(const FrameGridView& v, GridCanvas& c) {
   c.line({xp, G.min.y}, {xp, G.max.y}, 1.5f, playhead);
   const float tag = std::max(w, 18.0f);
   c.fill(ui::ScreenRect{{xp - tag / 2, G.min.y + 1}, {xp + tag / 2, G.min.y + 17}}, 2, playhead);
-  c.text({xp, G.min.y + 9}, ui::Align2::center_center(), std::to_string(std::uint64_t{v.current_frame} + 1), ruler_text_size,
-         ui::Color::white);
+  c.text({xp, G.min.y + 9}, ui::Align2::center_center(),
+         std::to_string(std::uint64_t{v.current_frame} + 1), ruler_text_size, ui::Color::white);
 }
 
 // --- the painter canvas
@@ -223,7 +251,8 @@ void PainterGridCanvas::circle(ui::Vec2 centre, float radius, float stroke, ui::
     painter_.circle_stroke(centre, radius, ui::Stroke{stroke, colour});
   }
 }
-void PainterGridCanvas::text(ui::Vec2 at, ui::Align2 anchor, std::string_view text, float size, ui::Color colour) {
+void PainterGridCanvas::text(ui::Vec2 at, ui::Align2 anchor, std::string_view text, float size,
+                             ui::Color colour) {
   painter_.text(at, anchor, text, ui::FontId::proportional(size), colour);
 }
 
@@ -232,24 +261,30 @@ void PainterGridCanvas::text(ui::Vec2 at, ui::Align2 anchor, std::string_view te
 namespace {
 
 // The waveform of one clip box: columns outside the painter's clip are not computed.
-void paint_waveform(const feature::FeatureContext& fc, const ui::Painter& painter, std::vector<doc::WaveColumn>& columns,
-                    const core::AudioClip& clip, ui::ScreenRect box) {
+void paint_waveform(const feature::FeatureContext& fc, const ui::Painter& painter,
+                    std::vector<doc::WaveColumn>& columns, const core::AudioClip& clip,
+                    ui::ScreenRect box) {
   if (fc.document() == nullptr) return;
-  feature::audio_row_status(fc.sound_cache, *fc.document(), painter, clip.asset, clip.src_offset, clip.length, box, columns);
+  feature::audio_row_status(fc.sound_cache, *fc.document(), painter, clip.asset, clip.src_offset,
+                            clip.length, box, columns);
 }
 
-std::uint64_t rows_of_timeline(const feature::FeatureContext& fc) { return fc.session->current_timeline().size(); }
+std::uint64_t rows_of_timeline(const feature::FeatureContext& fc) {
+  return fc.session->current_timeline().size();
+}
 
 }  // namespace
 
-void frame_grid(const feature::FeatureContext& fc, doc::TimelineState& state, ui::ScreenRect rect, const std::vector<const core::Layer*>& rows) {
+void frame_grid(const feature::FeatureContext& fc, doc::TimelineState& state, ui::ScreenRect rect,
+                const std::vector<const core::Layer*>& rows) {
   if (fc.session == nullptr || fc.prefs == nullptr || !rect.is_positive()) return;
   ui::Context& ctx = fc.ui;
   const doc::DocSession& s = *fc.session;
   const float w = std::clamp(fc.prefs->timeline_frame_width, frame_width_min, frame_width_max);
 
   // 1-2. The area, zoom and scroll.
-  const ui::Response r = ui::interact(ctx, rect, ui::make_id("tl_grid"), ui::Sense::click_and_drag());
+  const ui::Response r =
+      ui::interact(ctx, rect, ui::make_id("tl_grid"), ui::Sense::click_and_drag());
   widgets::set_accessible_label(ctx, r, "Frame grid");
   if (r.hovered) {
     float zoom = 1;
@@ -265,8 +300,10 @@ void frame_grid(const feature::FeatureContext& fc, doc::TimelineState& state, ui
     } else if (scroll.x != 0 || scroll.y != 0) {
       const float d = shift ? scroll.y : scroll.x;
       state.frame_scroll = std::max(0.0f, state.frame_scroll - d / w);
-      const float most = std::max(0.0f, static_cast<float>(rows_of_timeline(fc)) * grid_row_height - (rect.height() - grid_ruler_height));
-      state.row_scroll = std::min(most, std::max(0.0f, state.row_scroll - (shift ? 0.0f : scroll.y)));
+      const float most = std::max(0.0f, static_cast<float>(rows_of_timeline(fc)) * grid_row_height -
+                                            (rect.height() - grid_ruler_height));
+      state.row_scroll =
+          std::min(most, std::max(0.0f, state.row_scroll - (shift ? 0.0f : scroll.y)));
     }
   }
 
@@ -280,7 +317,8 @@ void frame_grid(const feature::FeatureContext& fc, doc::TimelineState& state, ui
   view.end_frame = core::timeline_length(s.current_timeline());
   view.current_frame = s.current_frame;
   view.selection = s.frame_selection ? &*s.frame_selection : nullptr;
-  if (fc.prefs->onion.enabled) view.onion = std::pair{fc.prefs->onion.before, fc.prefs->onion.after};
+  if (fc.prefs->onion.enabled)
+    view.onion = std::pair{fc.prefs->onion.before, fc.prefs->onion.after};
   const core::Fps fps = s.history.document().stage.fps;
   view.samples_per_frame = doc::samples_per_frame(fps);
   view.drag = doc::timeline_drag_get();
@@ -289,7 +327,9 @@ void frame_grid(const feature::FeatureContext& fc, doc::TimelineState& state, ui
   view.weak_text = ctx.style().visuals.weak_text_color();
   const ui::Painter painter = ui::Painter::current(ctx).with_clip_rect(rect);
   std::vector<doc::WaveColumn> columns;
-  view.waveform = [&](const core::AudioClip& clip, ui::ScreenRect box) { paint_waveform(fc, painter, columns, clip, box); };
+  view.waveform = [&](const core::AudioClip& clip, ui::ScreenRect box) {
+    paint_waveform(fc, painter, columns, clip, box);
+  };
   PainterGridCanvas canvas(painter);
   paint_frame_grid(view, canvas);
 
@@ -308,7 +348,9 @@ void frame_grid(const feature::FeatureContext& fc, doc::TimelineState& state, ui
   doc::timeline_geometry_set(g);
 
   // 11. The pointer work.
-  feature::post_frame_steps(fc.out, doc::frame_drag_move(feature::grid_drag_input(ctx, r, rect, g, rows, fps), fc.session));
+  feature::post_frame_steps(
+      fc.out,
+      doc::frame_drag_move(feature::grid_drag_input(ctx, r, rect, g, rows, fps), fc.session));
 
   // 12. The context menu.
   classic::classic_context_menu(ctx, r, [&fc](ui::Context& menu) { modern_frames_menu(fc, menu); });

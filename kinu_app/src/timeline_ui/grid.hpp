@@ -38,15 +38,16 @@ class GridCanvas {
   virtual void line(ui::Vec2 a, ui::Vec2 b, float width, ui::Color colour) = 0;
   // Filled when `stroke` is 0, else a circle line that wide.
   virtual void circle(ui::Vec2 centre, float radius, float stroke, ui::Color colour) = 0;
-  virtual void text(ui::Vec2 at, ui::Align2 anchor, std::string_view text, float size, ui::Color colour) = 0;
+  virtual void text(ui::Vec2 at, ui::Align2 anchor, std::string_view text, float size,
+                    ui::Color colour) = 0;
 };
 
 // What one frame of the grid shows.
 struct FrameGridView {
   ui::ScreenRect rect;  // the whole grid, ruler included
   float frame_width = 12;
-  float frame_scroll = 0;  // frames
-  float layer_scroll = 0;  // points
+  float frame_scroll = 0;                // frames
+  float layer_scroll = 0;                // points
   std::vector<const core::Layer*> rows;  // the shown layers, top first
   std::uint32_t end_frame = 1;           // the end of the timeline
   std::uint32_t current_frame = 0;
@@ -82,7 +83,8 @@ class PainterGridCanvas final : public GridCanvas {
   void outline(ui::ScreenRect r, float width, ui::Color colour) override;
   void line(ui::Vec2 a, ui::Vec2 b, float width, ui::Color colour) override;
   void circle(ui::Vec2 centre, float radius, float stroke, ui::Color colour) override;
-  void text(ui::Vec2 at, ui::Align2 anchor, std::string_view text, float size, ui::Color colour) override;
+  void text(ui::Vec2 at, ui::Align2 anchor, std::string_view text, float size,
+            ui::Color colour) override;
 
  private:
   const ui::Painter& painter_;

@@ -18,7 +18,8 @@ namespace {
 
 // A plain entry, greyed with the reason as its hover text while refused; true when chosen (the
 // menu is closed then).
-bool plain_item(ui::Context& ctx, std::string_view label, const std::optional<std::string>& refusal) {
+bool plain_item(ui::Context& ctx, std::string_view label,
+                const std::optional<std::string>& refusal) {
   ui::Response r;
   {
     const widgets::DisabledScope disabled(refusal.has_value());
@@ -47,14 +48,16 @@ bool check_item(ui::Context& ctx, bool checked, std::string_view label, std::str
 
 }  // namespace
 
-void layer_row_context_menu(const feature::FeatureContext& fc, ui::Context& menu, const LayerMenuRow& row, LayerMenuOut& out) {
+void layer_row_context_menu(const feature::FeatureContext& fc, ui::Context& menu,
+                            const LayerMenuRow& row, LayerMenuOut& out) {
   if (fc.session == nullptr) return;
   const core::TimelineRef tl = fc.session->edit_context;
   const core::LayerList& layers = fc.session->current_timeline();
   if (plain_item(menu, "Rename", std::nullopt)) out.rename = std::pair{row.id, row.name};
   const core::Layer* layer = doc::layer_by_id(layers, row.id);
   const bool camera = layer != nullptr && layer->kind == core::LayerKind::Camera;
-  if (plain_item(menu, "Duplicate Layer", camera ? std::optional<std::string>(camera_exists_text) : std::nullopt)) {
+  if (plain_item(menu, "Duplicate Layer",
+                 camera ? std::optional<std::string>(camera_exists_text) : std::nullopt)) {
     out.commands.emplace_back(core::Command::LayerDuplicate{tl, row.id});
   }
   if (row.kind == core::LayerKind::Normal || row.kind == core::LayerKind::Raster) {
@@ -69,32 +72,39 @@ void layer_row_context_menu(const feature::FeatureContext& fc, ui::Context& menu
       const bool is_mask = row.role == core::LayerRole::Mask;
       const bool is_guide = row.role == core::LayerRole::Guide;
       if (check_item(menu, is_mask, "Mask", mask_hover)) {
-        out.commands.emplace_back(core::Command::LayerSetRole{tl, row.id, is_mask ? core::LayerRole::Normal : core::LayerRole::Mask});
+        out.commands.emplace_back(core::Command::LayerSetRole{
+            tl, row.id, is_mask ? core::LayerRole::Normal : core::LayerRole::Mask});
       }
       if (check_item(menu, is_guide, "Guide", guide_hover)) {
-        out.commands.emplace_back(
-            core::Command::LayerSetRole{tl, row.id, is_guide ? core::LayerRole::Normal : core::LayerRole::Guide});
+        out.commands.emplace_back(core::Command::LayerSetRole{
+            tl, row.id, is_guide ? core::LayerRole::Normal : core::LayerRole::Guide});
       }
     }
   }
-  if (plain_item(menu, "Delete Layer", doc::layer_delete_refusal(layers, std::array<core::LayerId, 1>{row.id}))) {
+  if (plain_item(menu, "Delete Layer",
+                 doc::layer_delete_refusal(layers, std::array<core::LayerId, 1>{row.id}))) {
     out.commands.emplace_back(core::Command::LayerDelete{tl, row.id});
   }
 }
 
 void modern_frames_menu(const feature::FeatureContext& fc, ui::Context& menu) {
   using classic::menu_item_with_reason;
-  for (const actions::ActionId a : {actions::ActionId::InsertFrame, actions::ActionId::RemoveFrame, actions::ActionId::InsertKeyframe,
-                           actions::ActionId::InsertBlankKeyframe, actions::ActionId::ClearKeyframe}) {
+  for (const actions::ActionId a :
+       {actions::ActionId::InsertFrame, actions::ActionId::RemoveFrame,
+        actions::ActionId::InsertKeyframe, actions::ActionId::InsertBlankKeyframe,
+        actions::ActionId::ClearKeyframe}) {
     menu_item_with_reason(fc, menu, a);
   }
   classic::classic_separator(menu);
-  for (const actions::ActionId a : {actions::ActionId::CreateClassicTween, actions::ActionId::CreateShapeTween, actions::ActionId::RemoveTween}) {
+  for (const actions::ActionId a :
+       {actions::ActionId::CreateClassicTween, actions::ActionId::CreateShapeTween,
+        actions::ActionId::RemoveTween}) {
     menu_item_with_reason(fc, menu, a);
   }
   classic::classic_separator(menu);
-  for (const actions::ActionId a : {actions::ActionId::CopyFrames, actions::ActionId::CutFrames, actions::ActionId::PasteFrames,
-                           actions::ActionId::PasteOverwriteFrames, actions::ActionId::ClearFrames}) {
+  for (const actions::ActionId a :
+       {actions::ActionId::CopyFrames, actions::ActionId::CutFrames, actions::ActionId::PasteFrames,
+        actions::ActionId::PasteOverwriteFrames, actions::ActionId::ClearFrames}) {
     menu_item_with_reason(fc, menu, a);
   }
   const bool holds = fc.prefs != nullptr && fc.prefs->paste_holds;
@@ -102,7 +112,9 @@ void modern_frames_menu(const feature::FeatureContext& fc, ui::Context& menu) {
     fc.out.edit_prefs([on = !holds](prefs::Prefs& p) { p.paste_holds = on; });
   }
   classic::classic_separator(menu);
-  for (const actions::ActionId a : {actions::ActionId::ConvertToKeyframes, actions::ActionId::ConvertToBlankKeyframes, actions::ActionId::ReverseFrames}) {
+  for (const actions::ActionId a :
+       {actions::ActionId::ConvertToKeyframes, actions::ActionId::ConvertToBlankKeyframes,
+        actions::ActionId::ReverseFrames}) {
     menu_item_with_reason(fc, menu, a);
   }
 }

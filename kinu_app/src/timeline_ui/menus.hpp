@@ -41,7 +41,8 @@ inline constexpr const char* paste_holds_hover =
     "On: the last pasted frame holds until the next keyframe that was already there. Off: right after the pasted "
     "frames, the pose that was there before the paste comes back.";
 
-void layer_row_context_menu(const feature::FeatureContext& fc, ui::Context& menu, const LayerMenuRow& row, LayerMenuOut& out);
+void layer_row_context_menu(const feature::FeatureContext& fc, ui::Context& menu,
+                            const LayerMenuRow& row, LayerMenuOut& out);
 void modern_frames_menu(const feature::FeatureContext& fc, ui::Context& menu);
 
 }  // namespace kinu::app::timeline_ui

@@ -96,17 +96,21 @@ void toggles(List& list, const doc::TimelineRow& row, float y0) {
     icons::TimelineGlyph glyph;
     bool on;
   } t[] = {
-      {"Show/hide layer", row.visible ? icons::TimelineGlyph::Eye : icons::TimelineGlyph::Hidden, row.visible},
+      {"Show/hide layer", row.visible ? icons::TimelineGlyph::Eye : icons::TimelineGlyph::Hidden,
+       row.visible},
       {"Lock/unlock layer (locks stage editing; timeline edits stay allowed)",
        row.locked ? icons::TimelineGlyph::Locked : icons::TimelineGlyph::Unlocked, row.locked},
-      {"Show layer content as outlines", row.outline ? icons::TimelineGlyph::OutlineOn : icons::TimelineGlyph::OutlineOff,
+      {"Show layer content as outlines",
+       row.outline ? icons::TimelineGlyph::OutlineOn : icons::TimelineGlyph::OutlineOff,
        row.outline},
   };
   for (std::uint64_t k = 0; k < 3; ++k) {
-    const ui::ScreenRect box = ui::ScreenRect::from_min_size({list.L.min.x + 4 + 20 * static_cast<float>(k), y0 + 2},
-                                                             {toggle_side, toggle_side});
-    const ui::Response r = ui::interact(ctx, box, ui::make_id("ltog").with(row.id.value).with(k), ui::Sense::clicks());
-    const ui::Color colour = k == 2 ? ui::Color::from_rgb(row.color.r, row.color.g, row.color.b) : text;
+    const ui::ScreenRect box = ui::ScreenRect::from_min_size(
+        {list.L.min.x + 4 + 20 * static_cast<float>(k), y0 + 2}, {toggle_side, toggle_side});
+    const ui::Response r =
+        ui::interact(ctx, box, ui::make_id("ltog").with(row.id.value).with(k), ui::Sense::clicks());
+    const ui::Color colour =
+        k == 2 ? ui::Color::from_rgb(row.color.r, row.color.g, row.color.b) : text;
     icons::paint_timeline_glyph(p, box, t[k].glyph, colour);
     widgets::widget_info_toggle_button(ctx, r, t[k].hover, t[k].on);
     widgets::hover_text(ctx, r, t[k].hover);
@@ -122,7 +126,8 @@ void toggles(List& list, const doc::TimelineRow& row, float y0) {
 void fold_triangle(List& list, const doc::TimelineRow& row, float x, float y0) {
   ui::Context& ctx = list.fc.ui;
   const ui::ScreenRect box = ui::ScreenRect::from_min_size({x, y0 + 4}, {14, 14});
-  const ui::Response r = ui::interact(ctx, box, ui::make_id("fold").with(row.id.value), ui::Sense::clicks());
+  const ui::Response r =
+      ui::interact(ctx, box, ui::make_id("fold").with(row.id.value), ui::Sense::clicks());
   const bool collapsed = list.state.collapsed_folders.contains(row.id);
   const char* hover = collapsed ? "Expand folder" : "Collapse folder";
   widgets::widget_info_toggle_button(ctx, r, hover, !collapsed);
@@ -140,10 +145,12 @@ void fold_triangle(List& list, const doc::TimelineRow& row, float x, float y0) {
   if (r.clicked) list.frame.fold_toggle = row.id;
   const auto chip = [](std::uint8_t v) { return static_cast<std::uint8_t>(std::lround(v * 0.8)); };
   p.rect_filled(ui::ScreenRect{{x + 16, y0 + 5}, {x + 28, y0 + 14}}, ui::Rounding::same(1),
-                ui::Color::from_rgba_unmultiplied(chip(row.color.r), chip(row.color.g), chip(row.color.b), 204));
+                ui::Color::from_rgba_unmultiplied(chip(row.color.r), chip(row.color.g),
+                                                  chip(row.color.b), 204));
 }
 
-void rename_field(List& list, const doc::TimelineRow& row, const std::string& typed, float x, float y0, float y1) {
+void rename_field(List& list, const doc::TimelineRow& row, const std::string& typed, float x,
+                  float y0, float y1) {
   ui::Context& ctx = list.fc.ui;
   list.frame.rename_drawn = true;
   std::string text = typed;
@@ -162,7 +169,8 @@ void rename_field(List& list, const doc::TimelineRow& row, const std::string& ty
     return;
   }
   if (r.lost_focus) {
-    if (auto c = doc::layer_rename_command(list.layers, list.fc.session->edit_context, row.id, text)) {
+    if (auto c =
+            doc::layer_rename_command(list.layers, list.fc.session->edit_context, row.id, text)) {
       list.frame.queued.push_back(std::move(*c));
     }
     list.frame.rename_ended = true;
@@ -171,24 +179,28 @@ void rename_field(List& list, const doc::TimelineRow& row, const std::string& ty
   if (text != typed) list.frame.rename_typed = std::pair{row.id, text};
 }
 
-void layer_name(List& list, const doc::TimelineRow& row, std::size_t index, float x, float y0, float y1) {
+void layer_name(List& list, const doc::TimelineRow& row, std::size_t index, float x, float y0,
+                float y1) {
   ui::Context& ctx = list.fc.ui;
   const ui::Painter p = ui::Painter::current(ctx).with_clip_rect(list.L);
   const LayerMark mark = layer_mark(row);
-  const std::string text = mark.text != nullptr ? std::string(mark.text) + " " + row.name : row.name;
+  const std::string text =
+      mark.text != nullptr ? std::string(mark.text) + " " + row.name : row.name;
   const ui::FontId name_font = ui::FontId::proportional(name_text_size);
   const ui::Color colour = ctx.style().visuals.text_color();
   const ui::Vec2 at{x + 2, (y0 + y1) / 2};
   if (mark.icon) {
     // The icon takes a square of the line's height, the rest of the text follows it.
     const float side = p.text_size("M", name_font).y;
-    icons::paint_layer_icon(p, ui::ScreenRect::from_min_size({at.x, at.y - side / 2}, {side, side}), *mark.icon, colour);
+    icons::paint_layer_icon(p, ui::ScreenRect::from_min_size({at.x, at.y - side / 2}, {side, side}),
+                            *mark.icon, colour);
     p.text({at.x + side, at.y}, ui::Align2::left_center(), " " + row.name, name_font, colour);
   } else {
     p.text(at, ui::Align2::left_center(), text, name_font, colour);
   }
   const ui::ScreenRect area{{x, y0}, {list.L.max.x, y1}};
-  const ui::Response r = ui::interact(ctx, area, ui::make_id("lname").with(row.id.value), ui::Sense::click_and_drag());
+  const ui::Response r =
+      ui::interact(ctx, area, ui::make_id("lname").with(row.id.value), ui::Sense::click_and_drag());
   // The accessible name stays the layer's name, whatever icon goes in front of it.
   widgets::widget_info_button_text(ctx, r, row.name);
   if (r.double_clicked) {
@@ -196,10 +208,12 @@ void layer_name(List& list, const doc::TimelineRow& row, std::size_t index, floa
   } else if (r.clicked) {
     list.frame.clicked = row.id;
   }
-  if (r.drag_started && feature::drag_origin_in_rect(ctx, r, area)) doc::timeline_drag_set(doc::drag::LayerDrag{row.id, index});
+  if (r.drag_started && feature::drag_origin_in_rect(ctx, r, area))
+    doc::timeline_drag_set(doc::drag::LayerDrag{row.id, index});
   LayerMenuOut menu_out;
   const LayerMenuRow menu_row{row.id, row.name, row.kind, row.role};
-  classic::classic_context_menu(ctx, r, [&](ui::Context& m) { layer_row_context_menu(list.fc, m, menu_row, menu_out); });
+  classic::classic_context_menu(
+      ctx, r, [&](ui::Context& m) { layer_row_context_menu(list.fc, m, menu_row, menu_out); });
   for (core::Command& c : menu_out.commands) list.frame.queued.push_back(std::move(c));
   if (menu_out.rename) list.frame.start_rename = std::move(menu_out.rename);
 }
@@ -212,14 +226,18 @@ void draw_row(List& list, std::size_t i) {
   const float y1 = y0 + row_height;
   const ui::Painter p = ui::Painter::current(ctx).with_clip_rect(list.L);
   const ui::Color selection = ctx.style().visuals.selection.bg_fill;
-  const bool in_frames = s.frame_selection && std::find(s.frame_selection->layers.begin(), s.frame_selection->layers.end(),
+  const bool in_frames = s.frame_selection && std::find(s.frame_selection->layers.begin(),
+                                                        s.frame_selection->layers.end(),
                                                         row.id) != s.frame_selection->layers.end();
   if (s.active_layer_id == row.id) {
-    p.rect_filled(ui::ScreenRect{{list.L.min.x, y0}, {list.L.max.x, y1}}, {}, selection.multiplied(0.6f));
+    p.rect_filled(ui::ScreenRect{{list.L.min.x, y0}, {list.L.max.x, y1}}, {},
+                  selection.multiplied(0.6f));
   } else if (in_frames) {
-    p.rect_filled(ui::ScreenRect{{list.L.min.x, y0}, {list.L.max.x, y1}}, {}, selection.multiplied(0.3f));
+    p.rect_filled(ui::ScreenRect{{list.L.min.x, y0}, {list.L.max.x, y1}}, {},
+                  selection.multiplied(0.3f));
   }
-  p.line_segment({list.L.min.x, y1}, {list.L.max.x, y1}, ui::Stroke{1, ctx.style().visuals.widgets.noninteractive.bg_stroke.color});
+  p.line_segment({list.L.min.x, y1}, {list.L.max.x, y1},
+                 ui::Stroke{1, ctx.style().visuals.widgets.noninteractive.bg_stroke.color});
   toggles(list, row, y0);
   float x = list.L.min.x + name_left + depth_indent * static_cast<float>(row.depth);
   if (row.kind == core::LayerKind::Folder) {
@@ -249,16 +267,20 @@ void layer_drop(List& list) {
   }
   const double raw = std::floor((at->y - list.L.min.y - header_height) / row_height);
   const auto last = static_cast<double>(list.rows.size() - 1);
-  const auto target = static_cast<std::uint64_t>(std::clamp(static_cast<double>(list.first) + raw, 0.0, last));
+  const auto target =
+      static_cast<std::uint64_t>(std::clamp(static_cast<double>(list.first) + raw, 0.0, last));
   const core::LayerId dragged = d->layer;
   doc::timeline_drag_set(doc::drag::LayerDrag{dragged, target});
-  const float y = list.L.min.y + header_height + (static_cast<float>(target) - static_cast<float>(list.first)) * row_height;
-  ui::Painter::current(ctx).with_clip_rect(list.L).line_segment({list.L.min.x, y}, {list.L.max.x, y}, ui::Stroke{2, drop_line});
+  const float y = list.L.min.y + header_height +
+                  (static_cast<float>(target) - static_cast<float>(list.first)) * row_height;
+  ui::Painter::current(ctx).with_clip_rect(list.L).line_segment(
+      {list.L.min.x, y}, {list.L.max.x, y}, ui::Stroke{2, drop_line});
   if (!released) return;
   doc::timeline_drag_set(std::nullopt);
   const doc::TimelineRow& onto = list.rows[target];
   if (onto.id == dragged) return;
-  if (auto c = doc::move_layer_command(list.layers, list.fc.session->edit_context, dragged, doc::LayerDropTarget{onto.id, onto.kind, onto.role})) {
+  if (auto c = doc::move_layer_command(list.layers, list.fc.session->edit_context, dragged,
+                                       doc::LayerDropTarget{onto.id, onto.kind, onto.role})) {
     list.frame.queued.push_back(std::move(*c));
   }
 }
@@ -316,19 +338,26 @@ void button_strip(const feature::FeatureContext& fc, ui::ScreenRect strip) {
   widgets::hover_text(ctx, folder, "New layer folder (drag layers onto it)");
   if (folder.clicked) fc.out.add_layer(core::LayerKind::Folder);
   widgets::same_line();
-  const std::optional<std::string> refusal = fc.action_refusal ? fc.action_refusal(actions::ActionId::DeleteLayer) : std::nullopt;
+  const std::optional<std::string> refusal =
+      fc.action_refusal ? fc.action_refusal(actions::ActionId::DeleteLayer) : std::nullopt;
   // A small button with the bin icon (its glyph lies outside the fonts' range).
   ui::Response del;
   {
     const widgets::DisabledScope disabled(refusal.has_value());
-    del = ui::allocate_exact_size(ctx, delete_button_size, ui::Sense::clicks(), ui::make_id("tl_delete_layer"));
+    del = ui::allocate_exact_size(ctx, delete_button_size, ui::Sense::clicks(),
+                                  ui::make_id("tl_delete_layer"));
   }
   const ui::Painter bin = ui::Painter::current(ctx);
-  if (del.hovered && !refusal) bin.rect_filled(del.rect, ui::Rounding::same(2), ctx.style().visuals.widgets.hovered.weak_bg_fill);
-  icons::paint_timeline_icon(bin, ui::ScreenRect::from_center_size(del.rect.center(), {14, 14}), icons::TimelineIcon::DeleteLayer,
-                             refusal ? ctx.style().visuals.weak_text_color() : ctx.style().visuals.text_color());
-  widgets::widget_info_enabled_button(ctx, del, "Delete the selected layer",
-                                      refusal ? std::optional<std::string_view>(*refusal) : std::nullopt);
+  if (del.hovered && !refusal)
+    bin.rect_filled(del.rect, ui::Rounding::same(2),
+                    ctx.style().visuals.widgets.hovered.weak_bg_fill);
+  icons::paint_timeline_icon(
+      bin, ui::ScreenRect::from_center_size(del.rect.center(), {14, 14}),
+      icons::TimelineIcon::DeleteLayer,
+      refusal ? ctx.style().visuals.weak_text_color() : ctx.style().visuals.text_color());
+  widgets::widget_info_enabled_button(
+      ctx, del, "Delete the selected layer",
+      refusal ? std::optional<std::string_view>(*refusal) : std::nullopt);
   if (refusal) {
     std::string text = "Delete the selected layer\n" + *refusal;
     // The reason is the button's description too, so it can be read without hovering.
@@ -344,7 +373,8 @@ void button_strip(const feature::FeatureContext& fc, ui::ScreenRect strip) {
 
 // --- the panel
 
-void timeline_panel(const feature::FeatureContext& fc, doc::TimelineState& state, ui::ScreenRect region) {
+void timeline_panel(const feature::FeatureContext& fc, doc::TimelineState& state,
+                    ui::ScreenRect region) {
   if (fc.workspace == prefs::WorkspaceKind::Classic || fc.session == nullptr) return;
   ui::Context& ctx = fc.ui;
   const doc::DocSession& s = *fc.session;
@@ -358,12 +388,20 @@ void timeline_panel(const feature::FeatureContext& fc, doc::TimelineState& state
   const ui::ScreenRect L{R.min, {R.min.x + layer_list_width, R.max.y - layer_strip_height}};
 
   const core::LayerList& layers = s.current_timeline();
-  List list{fc, state, L, layers, doc::timeline_row_map(doc::collect_timeline_rows(layers, state.collapsed_folders), layers), 0, {}};
+  List list{
+      fc,
+      state,
+      L,
+      layers,
+      doc::timeline_row_map(doc::collect_timeline_rows(layers, state.collapsed_folders), layers),
+      0,
+      {}};
 
   // The list's background and header.
   const ui::Painter p = ui::Painter::current(ctx).with_clip_rect(L);
   p.rect_filled(L, {}, ctx.style().visuals.faint_bg_color);
-  p.text({L.min.x + 70, L.min.y + 2}, ui::Align2::left_top(), "Layers", ui::FontId::proportional(header_text_size), ctx.style().visuals.weak_text_color());
+  p.text({L.min.x + 70, L.min.y + 2}, ui::Align2::left_top(), "Layers",
+         ui::FontId::proportional(header_text_size), ctx.style().visuals.weak_text_color());
 
   // Scrolling by points over the list; rows start at whole rows.
   // Hover only, without an interaction area: the rows' own areas keep the pointer.
@@ -377,12 +415,14 @@ void timeline_panel(const feature::FeatureContext& fc, doc::TimelineState& state
     if (dy != 0) {
       // Rows start at whole rows, so the scroll goes on to the whole row past what is hidden: the
       // last row then shows in full above the button strip, however little of it was cut.
-      const float hidden = static_cast<float>(list.rows.size()) * row_height - (L.height() - header_height);
+      const float hidden =
+          static_cast<float>(list.rows.size()) * row_height - (L.height() - header_height);
       const float most = hidden > 0 ? std::ceil(hidden / row_height) * row_height : 0.0f;
       state.row_scroll = std::min(most, std::max(0.0f, state.row_scroll - dy));
     }
   }
-  list.first = std::min(list.rows.size(), static_cast<std::size_t>(std::max(0.0f, state.row_scroll) / row_height));
+  list.first = std::min(list.rows.size(),
+                        static_cast<std::size_t>(std::max(0.0f, state.row_scroll) / row_height));
   for (std::size_t i = list.first; i < list.rows.size(); ++i) {
     const float y1 = L.min.y + header_height + static_cast<float>(i - list.first + 1) * row_height;
     if (y1 > L.max.y + row_height) break;
@@ -390,12 +430,16 @@ void timeline_panel(const feature::FeatureContext& fc, doc::TimelineState& state
   }
   after_rows(list);
 
-  button_strip(fc, ui::ScreenRect{{R.min.x, R.max.y - layer_strip_height}, {R.min.x + layer_list_width, R.max.y}});
+  button_strip(fc, ui::ScreenRect{{R.min.x, R.max.y - layer_strip_height},
+                                  {R.min.x + layer_list_width, R.max.y}});
 
   std::vector<const core::Layer*> grid_rows;
   grid_rows.reserve(list.rows.size());
-  for (const doc::TimelineRow& row : list.rows) grid_rows.push_back(doc::layer_by_id(layers, row.id));
-  frame_grid(fc, state, ui::ScreenRect{{R.min.x + layer_list_width + grid_left_gap, R.min.y}, R.max}, grid_rows);
+  for (const doc::TimelineRow& row : list.rows)
+    grid_rows.push_back(doc::layer_by_id(layers, row.id));
+  frame_grid(fc, state,
+             ui::ScreenRect{{R.min.x + layer_list_width + grid_left_gap, R.min.y}, R.max},
+             grid_rows);
 }
 
 }  // namespace kinu::app::timeline_ui

@@ -14,6 +14,7 @@ inline constexpr float layer_strip_height = 24;
 inline constexpr float grid_left_gap = 2;  // between the layer list and the grid
 
 // Draws the panel into `region`, the panel's area in window points.
-void timeline_panel(const feature::FeatureContext& fc, doc::TimelineState& state, ui::ScreenRect region);
+void timeline_panel(const feature::FeatureContext& fc, doc::TimelineState& state,
+                    ui::ScreenRect region);
 
 }  // namespace kinu::app::timeline_ui

@@ -32,23 +32,28 @@ constexpr float loop_stroke = 1.4f;
 constexpr float loop_head = 0.16f;  // the loop's arrowhead, in glyph units
 
 // The hover text of a button that runs `action`: "label (shortcut)", the reason on a new line.
-std::string action_hover(const feature::FeatureContext& fc, std::string_view label, std::optional<actions::MenuCommand> action,
+std::string action_hover(const feature::FeatureContext& fc, std::string_view label,
+                         std::optional<actions::MenuCommand> action,
                          const std::optional<std::string>& refusal) {
   std::string text(label);
   if (action && fc.keymap != nullptr) {
-    if (const auto shortcut = keymap::command_shortcut_text(*fc.keymap, *action)) text += " (" + *shortcut + ")";
+    if (const auto shortcut = keymap::command_shortcut_text(*fc.keymap, *action))
+      text += " (" + *shortcut + ")";
   }
   if (refusal) text += "\n" + *refusal;
   return text;
 }
 
 // A 24 × 22 button with its glyph; `on` draws it pressed. True when clicked.
-bool transport_icon_button(const feature::FeatureContext& fc, TransportGlyph glyph, std::string_view label,
-                           std::optional<actions::MenuCommand> action, std::optional<bool> on) {
+bool transport_icon_button(const feature::FeatureContext& fc, TransportGlyph glyph,
+                           std::string_view label, std::optional<actions::MenuCommand> action,
+                           std::optional<bool> on) {
   ui::Context& ctx = fc.ui;
-  const std::optional<std::string> refusal = action && fc.action_refusal ? fc.action_refusal(*action) : std::nullopt;
-  const ui::Response r = ui::allocate_exact_size(ctx, transport_button_size, ui::Sense::clicks(),
-                                                 ui::make_id("tl_transport").with(static_cast<std::uint64_t>(glyph)));
+  const std::optional<std::string> refusal =
+      action && fc.action_refusal ? fc.action_refusal(*action) : std::nullopt;
+  const ui::Response r =
+      ui::allocate_exact_size(ctx, transport_button_size, ui::Sense::clicks(),
+                              ui::make_id("tl_transport").with(static_cast<std::uint64_t>(glyph)));
   const ui::Painter p = ui::Painter::current(ctx);
   const bool dark = ctx.dark_theme();
   if (on.value_or(false)) {
@@ -71,7 +76,8 @@ bool transport_icon_button(const feature::FeatureContext& fc, TransportGlyph gly
 void same_line() { widgets::same_line(); }
 
 // A whole number of onion frames, 0 … 10.
-ui::Response onion_frames_field(ui::Context& ctx, double& value, const char* prefix, const char* hover, const char* id) {
+ui::Response onion_frames_field(ui::Context& ctx, double& value, const char* prefix,
+                                const char* hover, const char* id) {
   ui::DragValue field(value);
   field.range(0, onion_frames_max);
   field.max_decimals = 0;
@@ -90,13 +96,18 @@ void separator(ui::Context& ctx) {
 
 }  // namespace
 
-void paint_transport_glyph(const ui::Painter& p, ui::ScreenRect button, TransportGlyph glyph, ui::Color c) {
+void paint_transport_glyph(const ui::Painter& p, ui::ScreenRect button, TransportGlyph glyph,
+                           ui::Color c) {
   const ui::ScreenRect inner = button.expand(-glyph_inset);
   const float u = std::max(0.0f, std::min(inner.width(), inner.height()));
   const ui::Vec2 m = inner.center();
   // (a, b) in glyph units: centre + (a − 0.5, b − 0.5)·u.
-  const auto at = [&](float a, float b) { return ui::Vec2{m.x + (a - 0.5f) * u, m.y + (b - 0.5f) * u}; };
-  const auto bar = [&](float a0, float b0, float a1, float b1) { p.rect_filled({at(a0, b0), at(a1, b1)}, {}, c); };
+  const auto at = [&](float a, float b) {
+    return ui::Vec2{m.x + (a - 0.5f) * u, m.y + (b - 0.5f) * u};
+  };
+  const auto bar = [&](float a0, float b0, float a1, float b1) {
+    p.rect_filled({at(a0, b0), at(a1, b1)}, {}, c);
+  };
   const auto triangle = [&](ui::Vec2 a, ui::Vec2 b, ui::Vec2 d) {
     const std::array<ui::Vec2, 3> points{a, b, d};
     p.polygon(points, c, {});
@@ -114,23 +125,21 @@ void paint_transport_glyph(const ui::Painter& p, ui::ScreenRect button, Transpor
       return;
     case TransportGlyph::Loop: {
       // A ring open on the right, from 30° round to 330°, with its arrowhead at the end.
-      const std::vector<ui::Vec2> ring = icons::transport_icon_points(ui::ScreenRect::from_center_size(m, {u, u}), 0, 24);
+      const std::vector<ui::Vec2> ring =
+          icons::transport_icon_points(ui::ScreenRect::from_center_size(m, {u, u}), 0, 24);
       p.line(ring, ui::Stroke{c.is_transparent() ? 0.0f : loop_stroke, c});
       const ui::Vec2 end = ring.back();
       const float k = loop_head * u;
-      triangle(end + k * ui::Vec2{0.5f, 0.866f}, end + k * ui::Vec2{0.606f, -0.35f}, end + k * ui::Vec2{-0.606f, 0.35f});
+      triangle(end + k * ui::Vec2{0.5f, 0.866f}, end + k * ui::Vec2{0.606f, -0.35f},
+               end + k * ui::Vec2{-0.606f, 0.35f});
       return;
     }
     case TransportGlyph::Previous:
       bar(0.18f, 0.26f, 0.29f, 0.74f);
       triangle(at(0.32f, 0.5f), at(0.82f, 0.24f), at(0.82f, 0.76f));
       return;
-    case TransportGlyph::Play:
-      triangle(at(0.26f, 0.2f), at(0.82f, 0.5f), at(0.26f, 0.8f));
-      return;
-    case TransportGlyph::Stop:
-      bar(0.25f, 0.25f, 0.75f, 0.75f);
-      return;
+    case TransportGlyph::Play: triangle(at(0.26f, 0.2f), at(0.82f, 0.5f), at(0.26f, 0.8f)); return;
+    case TransportGlyph::Stop: bar(0.25f, 0.25f, 0.75f, 0.75f); return;
     case TransportGlyph::Next:
       triangle(at(0.18f, 0.24f), at(0.68f, 0.5f), at(0.18f, 0.76f));
       bar(0.71f, 0.26f, 0.82f, 0.74f);
@@ -144,14 +153,16 @@ std::string time_code_text(std::uint32_t frame, core::Fps fps) {
   const std::uint64_t frames = frame % base;
   const std::uint64_t s = frame / base;
   char text[48];
-  std::snprintf(text, sizeof text, "%02llu:%02llu:%02llu:%02llu", static_cast<unsigned long long>(s / 3600),
-                static_cast<unsigned long long>((s / 60) % 60), static_cast<unsigned long long>(s % 60),
-                static_cast<unsigned long long>(frames));
+  std::snprintf(text, sizeof text, "%02llu:%02llu:%02llu:%02llu",
+                static_cast<unsigned long long>(s / 3600),
+                static_cast<unsigned long long>((s / 60) % 60),
+                static_cast<unsigned long long>(s % 60), static_cast<unsigned long long>(frames));
   return text;
 }
 
 std::string transport_counter_text(std::uint32_t length, std::uint32_t frame, core::Fps fps) {
-  return "/ " + std::to_string(length) + "  \u00b7  " + time_code_text(frame, fps) + "  \u00b7  " + fps.to_text() + " fps";
+  return "/ " + std::to_string(length) + "  \u00b7  " + time_code_text(frame, fps) + "  \u00b7  " +
+         fps.to_text() + " fps";
 }
 
 void timeline_transport(const feature::FeatureContext& fc) {
@@ -167,11 +178,15 @@ void timeline_transport(const feature::FeatureContext& fc) {
     TransportGlyph glyph;
     const char* label;
     actions::ActionId action;
-  } steps[] = {{TransportGlyph::First, "First frame", actions::ActionId::FirstFrame}, {TransportGlyph::Previous, "Previous frame", actions::ActionId::PrevFrame},
-               {fc.playing ? TransportGlyph::Stop : TransportGlyph::Play, fc.playing ? "Stop" : "Play", actions::ActionId::PlayStop},
-               {TransportGlyph::Next, "Next frame", actions::ActionId::NextFrame}, {TransportGlyph::Last, "Last frame", actions::ActionId::LastFrame}};
+  } steps[] = {{TransportGlyph::First, "First frame", actions::ActionId::FirstFrame},
+               {TransportGlyph::Previous, "Previous frame", actions::ActionId::PrevFrame},
+               {fc.playing ? TransportGlyph::Stop : TransportGlyph::Play,
+                fc.playing ? "Stop" : "Play", actions::ActionId::PlayStop},
+               {TransportGlyph::Next, "Next frame", actions::ActionId::NextFrame},
+               {TransportGlyph::Last, "Last frame", actions::ActionId::LastFrame}};
   for (const auto& b : steps) {
-    if (transport_icon_button(fc, b.glyph, b.label, actions::MenuCommand(b.action), std::nullopt)) fc.out.run_action(b.action);
+    if (transport_icon_button(fc, b.glyph, b.label, actions::MenuCommand(b.action), std::nullopt))
+      fc.out.run_action(b.action);
     same_line();
   }
   if (transport_icon_button(fc, TransportGlyph::Loop, "Loop", std::nullopt, prefs.loop_playback)) {
@@ -200,7 +215,8 @@ void timeline_transport(const feature::FeatureContext& fc) {
     fc.out.set_frame(frame_now);
   }
   same_line();
-  ui::rich_text_label(ctx, transport_counter_text(length, frame_now, fps), ctx.style().visuals.text_color());
+  ui::rich_text_label(ctx, transport_counter_text(length, frame_now, fps),
+                      ctx.style().visuals.text_color());
 
   // 3. Onion skin.
   separator(ctx);
@@ -214,11 +230,14 @@ void timeline_transport(const feature::FeatureContext& fc) {
   const struct {
     const char* text;
     actions::ActionId action;
-  } frame_buttons[] = {{"+ Frame", actions::ActionId::InsertFrame}, {"+ Keyframe", actions::ActionId::InsertKeyframe},
+  } frame_buttons[] = {{"+ Frame", actions::ActionId::InsertFrame},
+                       {"+ Keyframe", actions::ActionId::InsertKeyframe},
                        {"+ Blank", actions::ActionId::InsertBlankKeyframe}};
   for (const auto& b : frame_buttons) {
     const ui::Response r = widgets::classic_dialog_button(ctx, b.text, 1, true, 0);
-    widgets::hover_text_owned(ctx, r, action_hover(fc, actions::command_label(b.action), actions::MenuCommand(b.action), std::nullopt));
+    widgets::hover_text_owned(ctx, r,
+                              action_hover(fc, actions::command_label(b.action),
+                                           actions::MenuCommand(b.action), std::nullopt));
     if (r.clicked) fc.out.run_action(b.action);
     same_line();
   }
@@ -235,9 +254,11 @@ void timeline_transport(const feature::FeatureContext& fc) {
     double before = prefs.onion.before;
     double after = prefs.onion.after;
     bool outline = prefs.onion.outline;
-    const ui::Response br = onion_frames_field(ctx, before, "\u25c0 ", "Frames before", "tl_onion_before");
+    const ui::Response br =
+        onion_frames_field(ctx, before, "\u25c0 ", "Frames before", "tl_onion_before");
     same_line();
-    const ui::Response ar = onion_frames_field(ctx, after, "\u25b6 ", "Frames after", "tl_onion_after");
+    const ui::Response ar =
+        onion_frames_field(ctx, after, "\u25b6 ", "Frames after", "tl_onion_after");
     same_line();
     const ui::Response outlines = widgets::classic_checkbox(ctx, outline, "Outlines");
     if (br.changed || ar.changed || outlines.changed) {

@@ -27,7 +27,8 @@ inline constexpr const char* auto_key_hover =
 enum class TransportGlyph : std::uint8_t { First, Last, Loop, Previous, Play, Stop, Next };
 // Paints the glyph of a button over `button`: in the square of side u = min(w, h) of the button
 // shrunk by 4 on every side, centred on the button (u = 14 for the bar's 24 × 22 buttons).
-void paint_transport_glyph(const ui::Painter& painter, ui::ScreenRect button, TransportGlyph glyph, ui::Color colour);
+void paint_transport_glyph(const ui::Painter& painter, ui::ScreenRect button, TransportGlyph glyph,
+                           ui::Color colour);
 
 // Draws the bar left to right in the current row. Needs the session and the preferences.
 void timeline_transport(const feature::FeatureContext& fc);

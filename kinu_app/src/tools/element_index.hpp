@@ -11,7 +11,9 @@
 namespace kinu::app::tools {
 
 struct ElementIdHash {
-  std::size_t operator()(core::ElementId id) const noexcept { return std::hash<std::uint64_t>()(id.value); }
+  std::size_t operator()(core::ElementId id) const noexcept {
+    return std::hash<std::uint64_t>()(id.value);
+  }
 };
 using ElementIndex = std::unordered_map<core::ElementId, core::SharedElement, ElementIdHash>;
 

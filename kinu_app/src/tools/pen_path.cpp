@@ -21,13 +21,15 @@ core::StrokeStyle shape_stroke_style(core::Rgba8 colour, double width) {
   return stroke;
 }
 
-std::optional<core::VectorPath> pen_path_to_vector_path(std::span<const core::PathNode> nodes, bool closed,
+std::optional<core::VectorPath> pen_path_to_vector_path(std::span<const core::PathNode> nodes,
+                                                        bool closed,
                                                         const PenShapeSettings& settings) {
   if (nodes.size() < 2) return std::nullopt;
   core::Contour contour;
   contour.closed = closed;
   contour.nodes.assign(nodes.begin(), nodes.end());
-  for (std::size_t i = 0; i < contour.nodes.size(); ++i) contour.nodes[i].id = static_cast<std::uint32_t>(i);
+  for (std::size_t i = 0; i < contour.nodes.size(); ++i)
+    contour.nodes[i].id = static_cast<std::uint32_t>(i);
   if (!closed) {
     contour.nodes.front().hi = {};
     contour.nodes.back().ho = {};

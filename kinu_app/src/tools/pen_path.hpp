@@ -28,7 +28,8 @@ core::StrokeStyle shape_stroke_style(core::Rgba8 colour, double width);
 // assign the real one. An open path loses the first node's in-handle and the last node's
 // out-handle and has no fill; a closed one is filled when the fill switch is on. Only a closed,
 // filled path with the stroke switch off goes without a stroke. None with fewer than two nodes.
-std::optional<core::VectorPath> pen_path_to_vector_path(std::span<const core::PathNode> nodes, bool closed,
+std::optional<core::VectorPath> pen_path_to_vector_path(std::span<const core::PathNode> nodes,
+                                                        bool closed,
                                                         const PenShapeSettings& settings);
 
 }  // namespace kinu::app::tools

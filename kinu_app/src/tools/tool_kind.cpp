@@ -18,7 +18,9 @@ constexpr bool classic_groups_whole() {
     for (const ToolRow& r : tool_table) size += r.classic_group == g ? 1 : 0;
     if (size == 0) return false;
     for (std::size_t place = 0; place < size; ++place) {
-      const auto here = [&](const ToolRow& r) { return r.classic_group == g && r.classic_place == place; };
+      const auto here = [&](const ToolRow& r) {
+        return r.classic_group == g && r.classic_place == place;
+      };
       if (std::count_if(tool_table.begin(), tool_table.end(), here) != 1) return false;
     }
   }
@@ -35,16 +37,19 @@ constexpr bool keys_packed(const ToolKeyTexts& keys) {
 constexpr bool rows_well_formed() {
   return std::all_of(tool_table.begin(), tool_table.end(), [](const ToolRow& r) {
     // The tool that Ctrl gives is one that Ctrl leaves as it is.
-    const bool ctrl_once = !r.with_ctrl || !tool_table[static_cast<std::size_t>(*r.with_ctrl)].with_ctrl;
-    return !r.stored_name.empty() && !r.title.empty() && !r.classic_title.empty() && keys_packed(r.modern_keys) &&
-           keys_packed(r.classic_keys) && ctrl_once;
+    const bool ctrl_once =
+        !r.with_ctrl || !tool_table[static_cast<std::size_t>(*r.with_ctrl)].with_ctrl;
+    return !r.stored_name.empty() && !r.title.empty() && !r.classic_title.empty() &&
+           keys_packed(r.modern_keys) && keys_packed(r.classic_keys) && ctrl_once;
   });
 }
 static_assert(rows_in_kind_order(), "every tool has its row, in ToolKind order");
-static_assert(classic_groups_whole(),
-              "each button of the Classic column holds tools at places 0, 1, …, and lines follow buttons");
-static_assert(rows_well_formed(),
-              "every row has its names, its keys first in their lists and a Ctrl tool that Ctrl leaves");
+static_assert(
+    classic_groups_whole(),
+    "each button of the Classic column holds tools at places 0, 1, …, and lines follow buttons");
+static_assert(
+    rows_well_formed(),
+    "every row has its names, its keys first in their lists and a Ctrl tool that Ctrl leaves");
 
 }  // namespace
 

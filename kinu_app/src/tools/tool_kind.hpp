@@ -16,21 +16,58 @@ namespace kinu::app::tools {
 
 // A tool's number is its place here and its row's place in `tool_table`.
 enum class ToolKind : std::uint8_t {
-  Selection, Subselection, FreeTransform, Brush, Pencil, Pen, Line, Rectangle, Oval, Polygon,
-  PaintBucket, Eyedropper, Eraser, Hand, Zoom,
+  Selection,
+  Subselection,
+  FreeTransform,
+  Brush,
+  Pencil,
+  Pen,
+  Line,
+  Rectangle,
+  Oval,
+  Polygon,
+  PaintBucket,
+  Eyedropper,
+  Eraser,
+  Hand,
+  Zoom,
 };
-inline constexpr std::size_t tool_kind_count = static_cast<std::size_t>(ToolKind::Zoom) + 1;  // Zoom is the last
+inline constexpr std::size_t tool_kind_count =
+    static_cast<std::size_t>(ToolKind::Zoom) + 1;  // Zoom is the last
 
 // The picture of a tool's buttons, flyout rows and headers, drawn in the tool icons' set
 // (`icons/tool_icons.cpp`) and in the tools panel's (`icons/tools_panel_icons.cpp`).
 enum class ToolPicture : std::uint8_t {
-  Selection, Subselection, FreeTransform, Brush, Pencil, Pen, Line, Rectangle, Oval, Polygon,
-  PaintBucket, Eyedropper, Eraser, Hand, Zoom,
+  Selection,
+  Subselection,
+  FreeTransform,
+  Brush,
+  Pencil,
+  Pen,
+  Line,
+  Rectangle,
+  Oval,
+  Polygon,
+  PaintBucket,
+  Eyedropper,
+  Eraser,
+  Hand,
+  Zoom,
 };
 // The canvas's pointer with the tool: the Classic cursor with what it hovers (`canvas/cursors.cpp`)
 // and the Modern one (`canvas/pointer.cpp`).
 enum class ToolCursorRule : std::uint8_t {
-  Select, Subselect, Transform, Ring, EraserRing, Pen, Crosshair, Bucket, Dropper, Hand, Zoom,
+  Select,
+  Subselect,
+  Transform,
+  Ring,
+  EraserRing,
+  Pen,
+  Crosshair,
+  Bucket,
+  Dropper,
+  Hand,
+  Zoom,
 };
 // The options the properties panels show for the tool (`panels/tool_options.cpp`) and the hint
 // that ends them; a tool with none shows its description instead.
@@ -51,9 +88,10 @@ using ToolKeyTexts = std::array<std::string_view, tool_keys_max>;
 struct ToolRow {
   ToolKind kind;
   std::string_view stored_name;  // last_tool in prefs.json, "Tool.{name}" in the keymap overrides
-  std::string_view title;  // "{title} Tool" in the menus and shortcut lists, the Modern strip, the status bar
+  std::string_view
+      title;  // "{title} Tool" in the menus and shortcut lists, the Modern strip, the status bar
   std::string_view classic_title;  // the Classic tool column, its flyouts and the Tool tab
-  std::string_view description;  // what the tool does, in one or two sentences
+  std::string_view description;    // what the tool does, in one or two sentences
   ToolKeyTexts modern_keys, classic_keys;
   // Its button in the Classic tool column (top first), and its place in that button's flyout.
   std::uint8_t classic_group, classic_place;
@@ -64,7 +102,8 @@ struct ToolRow {
   ToolSize size;
   bool selects_on_stage;  // a press on the stage selects (the Classic properties follow it)
   bool freehand;          // a press draws a freehand stroke, from the mouse and from the pen
-  std::optional<ToolKind> with_ctrl;  // the tool it becomes while Ctrl or Command is held without Alt
+  std::optional<ToolKind>
+      with_ctrl;  // the tool it becomes while Ctrl or Command is held without Alt
 };
 
 // In ToolKind order, which is also the Modern tools panel's order.
@@ -73,8 +112,9 @@ inline constexpr std::array<ToolRow, tool_kind_count> tool_table{{
      .stored_name = "Selection",
      .title = "Selection",
      .classic_title = "Selection",
-     .description = "Click to select, Shift+click to add, drag to move, drag on empty space for a marquee. "
-                    "Double-click a symbol to edit it.",
+     .description =
+         "Click to select, Shift+click to add, drag to move, drag on empty space for a marquee. "
+         "Double-click a symbol to edit it.",
      .modern_keys = {"V"},
      .classic_keys = {"V"},
      .classic_group = 0,
@@ -91,8 +131,9 @@ inline constexpr std::array<ToolRow, tool_kind_count> tool_table{{
      .stored_name = "Subselection",
      .title = "Subselection",
      .classic_title = "Subselection",
-     .description = "Click a shape to show its points. Drag points or handles; double-click a curve to add a "
-                    "point; Delete removes the selected point.",
+     .description =
+         "Click a shape to show its points. Drag points or handles; double-click a curve to add a "
+         "point; Delete removes the selected point.",
      .modern_keys = {"A"},
      .classic_keys = {"A"},
      .classic_group = 0,
@@ -109,8 +150,9 @@ inline constexpr std::array<ToolRow, tool_kind_count> tool_table{{
      .stored_name = "FreeTransform",
      .title = "Free Transform",
      .classic_title = "Free Transform",
-     .description = "Drag inside to move, corners to scale (Shift keeps proportions), just outside corners to "
-                    "rotate.",
+     .description =
+         "Drag inside to move, corners to scale (Shift keeps proportions), just outside corners to "
+         "rotate.",
      .modern_keys = {"Q"},
      .classic_keys = {"Q"},
      .classic_group = 1,
@@ -161,9 +203,10 @@ inline constexpr std::array<ToolRow, tool_kind_count> tool_table{{
      .stored_name = "Pen",
      .title = "Pen",
      .classic_title = "Pen",
-     .description = "Click to add corner points; press and drag to pull out curve handles (Shift snaps to "
-                    "45\u00b0). Click the first point to close the shape. Enter or double-click finishes an open "
-                    "path, Backspace removes the last point, Esc cancels.",
+     .description =
+         "Click to add corner points; press and drag to pull out curve handles (Shift snaps to "
+         "45\u00b0). Click the first point to close the shape. Enter or double-click finishes an open "
+         "path, Backspace removes the last point, Esc cancels.",
      .modern_keys = {"P"},
      .classic_keys = {"P"},
      .classic_group = 7,
@@ -248,8 +291,9 @@ inline constexpr std::array<ToolRow, tool_kind_count> tool_table{{
      .stored_name = "PaintBucket",
      .title = "Paint Bucket",
      .classic_title = "Paint Bucket",
-     .description = "Click inside an area enclosed by lines to fill it with the fill color (small gaps are "
-                    "closed).",
+     .description =
+         "Click inside an area enclosed by lines to fill it with the fill color (small gaps are "
+         "closed).",
      .modern_keys = {"K"},
      .classic_keys = {"K"},
      .classic_group = 8,
@@ -283,8 +327,9 @@ inline constexpr std::array<ToolRow, tool_kind_count> tool_table{{
      .stored_name = "Eraser",
      .title = "Eraser",
      .classic_title = "Eraser",
-     .description = "Drag over a drawing to erase the part you pass over (drawing layers: lines and fills; paint "
-                    "layers: pixels). Mode and size are in the tool options.",
+     .description =
+         "Drag over a drawing to erase the part you pass over (drawing layers: lines and fills; paint "
+         "layers: pixels). Mode and size are in the tool options.",
      .modern_keys = {"E"},
      .classic_keys = {"E"},
      .classic_group = 3,
@@ -318,7 +363,8 @@ inline constexpr std::array<ToolRow, tool_kind_count> tool_table{{
      .stored_name = "Zoom",
      .title = "Zoom",
      .classic_title = "Zoom",
-     .description = "Click to zoom in, Alt+click to zoom out. Ctrl+wheel zooms under the cursor anywhere.",
+     .description =
+         "Click to zoom in, Alt+click to zoom out. Ctrl+wheel zooms under the cursor anywhere.",
      .modern_keys = {"Z"},
      .classic_keys = {"Z"},
      .classic_group = 11,
@@ -336,7 +382,9 @@ inline constexpr std::array<ToolRow, tool_kind_count> tool_table{{
 // A thin line follows these buttons of the Classic tool column.
 inline constexpr std::array<std::uint8_t, 3> classic_lines_after_groups{1, 6, 9};
 
-constexpr const ToolRow& tool_row(ToolKind kind) { return tool_table[static_cast<std::size_t>(kind)]; }
+constexpr const ToolRow& tool_row(ToolKind kind) {
+  return tool_table[static_cast<std::size_t>(kind)];
+}
 
 // The stored names by kind, for the codecs.
 inline constexpr std::array<std::string_view, tool_kind_count> tool_kind_names = [] {

@@ -123,17 +123,18 @@ struct PenPath {
   bool close_on_release = false;
 };
 struct GuideDrag {
-  std::optional<core::Pt> grab;  // where an existing guide was grabbed; none for one pulled from a ruler
-  std::string session;           // id of the session the drag belongs to
+  std::optional<core::Pt>
+      grab;             // where an existing guide was grabbed; none for one pulled from a ruler
+  std::string session;  // id of the session the drag belongs to
   std::optional<GuidePlace> initial;  // the grabbed guide as it was; none for a new guide
   GuidePlace current;
 };
 }  // namespace gesture
 
 using Gesture = std::variant<gesture::Idle, gesture::Stroke, gesture::ShapeDrag, gesture::Marquee,
-                             gesture::ObjectPress, gesture::Transform, gesture::PivotDrag, gesture::NodeEdit,
-                             gesture::Pan, gesture::EraseStroke, gesture::EraseObjects, gesture::PenPath,
-                             gesture::GuideDrag>;
+                             gesture::ObjectPress, gesture::Transform, gesture::PivotDrag,
+                             gesture::NodeEdit, gesture::Pan, gesture::EraseStroke,
+                             gesture::EraseObjects, gesture::PenPath, gesture::GuideDrag>;
 
 // The name the diagnostics recording writes as the current "drag": "none", "stroke", "shape", …
 std::string_view gesture_diag_name(const Gesture& g);
@@ -151,7 +152,7 @@ struct PenPathDraft {
 // Armed by the tween properties, taken by the next canvas press, cancelled by Escape.
 struct MotionPathPick {
   core::TimelineRef tl;
-  core::LayerId layer;     // the tweened layer
+  core::LayerId layer;      // the tweened layer
   std::uint32_t frame = 0;  // the tweened keyframe's
 };
 

@@ -45,7 +45,8 @@ std::string gap_size_label(double gap_px) {
 std::string transform_handle_text(const TransformHandle& handle) {
   if (std::holds_alternative<TransformHandle::Move>(handle.kind)) return "Move";
   if (std::holds_alternative<TransformHandle::Rotate>(handle.kind)) return "Rotate";
-  if (const auto* scale = std::get_if<TransformHandle::Scale>(&handle.kind)) return anchored("Scale", scale->ax, scale->ay);
+  if (const auto* scale = std::get_if<TransformHandle::Scale>(&handle.kind))
+    return anchored("Scale", scale->ax, scale->ay);
   const auto& skew = std::get<TransformHandle::Skew>(handle.kind);
   return anchored("Skew", skew.ax, skew.ay);
 }

@@ -10,7 +10,9 @@
 namespace kinu::app::widgets {
 
 UnderlayScope::UnderlayScope(ui::Context& ctx)
-    : ctx_(ctx), list_(ImGui::GetWindowDrawList()), layers_(std::make_unique<ImDrawListSplitter>()) {
+    : ctx_(ctx),
+      list_(ImGui::GetWindowDrawList()),
+      layers_(std::make_unique<ImDrawListSplitter>()) {
   layers_->Split(list_, 2);
   layers_->SetCurrentChannel(list_, 1);
 }
@@ -32,13 +34,15 @@ ui::ScreenRect framed_group(ui::Context& ctx, float margin, const std::function<
   if (content) content();
   ImGui::EndGroup();
   const ImVec2 end = ImGui::GetItemRectMax();
-  const ui::ScreenRect frame{{start.x, start.y}, {std::max(start.x + width, end.x + margin), end.y + margin}};
+  const ui::ScreenRect frame{{start.x, start.y},
+                             {std::max(start.x + width, end.x + margin), end.y + margin}};
   // The frame, margins included, takes its place in the layout as one item.
   ImGui::SetCursorScreenPos(start);
   ImGui::Dummy(ImVec2(frame.width(), frame.height()));
   const ui::Visuals& v = ctx.style().visuals;
   under.paint_beneath([&](const ui::Painter& p) {
-    p.rect_filled(frame, ui::Rounding::from_points(v.widgets.noninteractive.rounding), v.faint_bg_color);
+    p.rect_filled(frame, ui::Rounding::from_points(v.widgets.noninteractive.rounding),
+                  v.faint_bg_color);
   });
   return frame;
 }

@@ -32,14 +32,15 @@ LabelGalley label_galley(ui::Context& ctx, std::string_view text);
 
 // A selectable option row, the tick on its right while selected: across the space left, or at
 // least `width` when one is given (choices side by side on one line).
-ui::Response labelled_row(ui::Context& ctx, bool enabled, bool selected, std::string_view text, float width = 0);
+ui::Response labelled_row(ui::Context& ctx, bool enabled, bool selected, std::string_view text,
+                          float width = 0);
 
 // The toolkit's plain button, whatever the chrome.
 ui::Response toolkit_button(ui::Context& ctx, std::string_view text);
 // The rounded dialog button, at least `min_width` × 25.6; `kind` 0 is the main (blue) button,
 // 1 outlined, 3 the selected look with the focus ring, anything else 2.
-ui::Response classic_dialog_button(ui::Context& ctx, std::string_view text, std::uint8_t kind, bool enabled,
-                                   float min_width);
+ui::Response classic_dialog_button(ui::Context& ctx, std::string_view text, std::uint8_t kind,
+                                   bool enabled, float min_width);
 // The width that button takes (with the Classic chrome on).
 float classic_dialog_button_width(ui::Context& ctx, std::string_view text, float min_width);
 

@@ -12,16 +12,17 @@ namespace {
 
 using ui::Color;
 
-
 ui::WidgetVisuals& state(ui::WidgetsVisuals& w, int i) {
-  std::array<ui::WidgetVisuals*, 5> all{&w.noninteractive, &w.inactive, &w.hovered, &w.active, &w.open};
+  std::array<ui::WidgetVisuals*, 5> all{&w.noninteractive, &w.inactive, &w.hovered, &w.active,
+                                        &w.open};
   return *all[static_cast<std::size_t>(i)];
 }
 
 constexpr float menu_text_size = 12.0f;
 
 // Both Classic popups start from the light palette whatever the theme, with their own frame.
-ui::Visuals& light_popup(ui::Style& s, ui::Color fill, ui::Color stroke, ui::Shadow shadow, float rounding) {
+ui::Visuals& light_popup(ui::Style& s, ui::Color fill, ui::Color stroke, ui::Shadow shadow,
+                         float rounding) {
   s.visuals = ui::light_visuals();
   ui::Visuals& v = s.visuals;
   v.window_fill = fill;
@@ -35,7 +36,8 @@ ui::Visuals& light_popup(ui::Style& s, ui::Color fill, ui::Color stroke, ui::Sha
 
 ui::StyleModifier classic_menu_style(std::optional<ui::FontId> font) {
   return [font](ui::Style& s) {
-    ui::Visuals& v = light_popup(s, hex(0xf9f9f9), hex(0xe5e5e5), ui::Shadow{{0, 3}, 12, 0, Color::black_alpha(110)}, 5);
+    ui::Visuals& v = light_popup(s, hex(0xf9f9f9), hex(0xe5e5e5),
+                                 ui::Shadow{{0, 3}, 12, 0, Color::black_alpha(110)}, 5);
     for (int i = 0; i < 5; ++i) {
       ui::WidgetVisuals& w = state(v.widgets, i);
       w.fg_stroke.color = hex(0x161616);
@@ -82,7 +84,8 @@ ui::StyleModifier menu_bar_button_style(bool classic_fonts) {
 
 ui::StyleModifier classic_tooltip_style(std::optional<ui::FontId> font) {
   return [font](ui::Style& s) {
-    ui::Visuals& v = light_popup(s, hex(0xffffff), hex(0xd6d6d6), ui::Shadow{{0, 2}, 6, 0, Color::black_alpha(70)}, 0);
+    ui::Visuals& v = light_popup(s, hex(0xffffff), hex(0xd6d6d6),
+                                 ui::Shadow{{0, 2}, 6, 0, Color::black_alpha(70)}, 0);
     v.widgets.noninteractive.fg_stroke.color = hex(0x262626);
     s.spacing.menu_margin = ui::Margin{7, 7, 4, 4};
     if (font) s.text_styles[ui::TextStyle::Body] = *font;

@@ -27,9 +27,11 @@ bool colour_shield_check(ui::Context& ctx, ui::Vec2 point) {
   return true;
 }
 
-ShieldResponses colour_shield_scope(ui::Context& ctx, const ui::AreaOptions& area, ui::ScreenRect rect) {
+ShieldResponses colour_shield_scope(ui::Context& ctx, const ui::AreaOptions& area,
+                                    ui::ScreenRect rect) {
   ui::begin_area(ctx, area);
-  const ui::ScreenRect claimed{{on_grid(rect.min.x), on_grid(rect.min.y)}, {on_grid(rect.max.x), on_grid(rect.max.y)}};
+  const ui::ScreenRect claimed{{on_grid(rect.min.x), on_grid(rect.min.y)},
+                               {on_grid(rect.max.x), on_grid(rect.max.y)}};
   ShieldResponses out;
   out.claim = ui::interact(ctx, claimed, ui::take_auto_id(ctx), ui::Sense::click_and_drag());
   out.area = ui::end_area(ctx);

@@ -26,6 +26,7 @@ struct ShieldResponses {
   ui::Response area;
 };
 // Shows the caller's area claiming `rect` (the viewport) for clicks and drags.
-ShieldResponses colour_shield_scope(ui::Context& ctx, const ui::AreaOptions& area, ui::ScreenRect rect);
+ShieldResponses colour_shield_scope(ui::Context& ctx, const ui::AreaOptions& area,
+                                    ui::ScreenRect rect);
 
 }  // namespace kinu::app::widgets

@@ -24,22 +24,31 @@ bool begin_dialog_window(ui::Context& ctx, const DialogWindow& window, bool* ope
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
   ImGuiWindowFlags flags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings;
   if (window.resizable) {
-    if (window.first_pos) ImGui::SetNextWindowPos(ImVec2(window.first_pos->x, window.first_pos->y), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(window.first_size.x, window.first_size.y), ImGuiCond_FirstUseEver);
+    if (window.first_pos)
+      ImGui::SetNextWindowPos(ImVec2(window.first_pos->x, window.first_pos->y),
+                              ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(window.first_size.x, window.first_size.y),
+                             ImGuiCond_FirstUseEver);
   } else {
-    flags |= ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_AlwaysAutoResize;
+    flags |=
+        ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_AlwaysAutoResize;
     const ImVec2 corner = window.anchor == DialogAnchor::BottomRight
-                              ? ImVec2(viewport->WorkPos.x + viewport->WorkSize.x, viewport->WorkPos.y + viewport->WorkSize.y)
-                              : ImVec2(viewport->WorkPos.x + viewport->WorkSize.x / 2, viewport->WorkPos.y + viewport->WorkSize.y / 2);
-    const ImVec2 pivot = window.anchor == DialogAnchor::BottomRight ? ImVec2(1, 1) : ImVec2(0.5f, 0.5f);
+                              ? ImVec2(viewport->WorkPos.x + viewport->WorkSize.x,
+                                       viewport->WorkPos.y + viewport->WorkSize.y)
+                              : ImVec2(viewport->WorkPos.x + viewport->WorkSize.x / 2,
+                                       viewport->WorkPos.y + viewport->WorkSize.y / 2);
+    const ImVec2 pivot =
+        window.anchor == DialogAnchor::BottomRight ? ImVec2(1, 1) : ImVec2(0.5f, 0.5f);
     if (window.anchor != DialogAnchor::Free) {
-      ImGui::SetNextWindowPos(ImVec2(corner.x + window.offset.x, corner.y + window.offset.y), ImGuiCond_Always, pivot);
+      ImGui::SetNextWindowPos(ImVec2(corner.x + window.offset.x, corner.y + window.offset.y),
+                              ImGuiCond_Always, pivot);
     }
   }
   if (window.classic_frame) {
     flags |= ImGuiWindowFlags_NoTitleBar;
     // The fill is painted below with the shadow, so that the shadow lies under it.
-    // Side margins as the window's padding keep widgets that fill the width from growing the window.
+    // Side margins as the window's padding keep widgets that fill the width from growing the
+    // window.
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(window.classic_side_margin, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, classic_corner);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
@@ -48,7 +57,8 @@ bool begin_dialog_window(ui::Context& ctx, const DialogWindow& window, bool* ope
   classic_pushed.push_back(window.classic_frame);
   // The title is shown; the id after "###" keeps the window's place apart from its title.
   char name[160];
-  std::snprintf(name, sizeof name, "%s###dlg%016llx", window.title.c_str(), static_cast<unsigned long long>(window.id.value));
+  std::snprintf(name, sizeof name, "%s###dlg%016llx", window.title.c_str(),
+                static_cast<unsigned long long>(window.id.value));
   const bool shown = ImGui::Begin(name, window.classic_frame ? nullptr : open, flags);
   if (window.classic_frame) {
     const ImVec2 pos = ImGui::GetWindowPos();

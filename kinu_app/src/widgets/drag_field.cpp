@@ -33,7 +33,8 @@ constexpr double slider_smallest_positive = 0.1;
 
 constexpr std::string_view escape_mark = "escape_mark";
 
-ui::Response slider_over(ui::Context& ctx, double& value, double min, double max, bool logarithmic, bool whole) {
+ui::Response slider_over(ui::Context& ctx, double& value, double min, double max, bool logarithmic,
+                         bool whole) {
   ImGui::SameLine(0.0f, slider_gap);
   ui::Slider s(value, min, max);
   s.logarithmic = logarithmic;
@@ -46,9 +47,11 @@ ui::Response slider_over(ui::Context& ctx, double& value, double min, double max
 }
 
 template <class Unsigned>
-ui::Response unsigned_slider(ui::Context& ctx, Unsigned& value, Unsigned min, Unsigned max, bool logarithmic) {
+ui::Response unsigned_slider(ui::Context& ctx, Unsigned& value, Unsigned min, Unsigned max,
+                             bool logarithmic) {
   double v = static_cast<double>(value);
-  ui::Response r = slider_over(ctx, v, static_cast<double>(min), static_cast<double>(max), logarithmic, true);
+  ui::Response r =
+      slider_over(ctx, v, static_cast<double>(min), static_cast<double>(max), logarithmic, true);
   if (r.changed) value = slider_unsigned_value<Unsigned>(v);
   return r;
 }
@@ -61,28 +64,33 @@ ui::DragValue drag_value_suffixed(double& value, double speed, std::string_view 
 
 ui::DragValue drag_value_styled_suffix(double& value, double speed, ui::RichText suffix) {
   ui::DragValue field(value);
-  field.clamp_existing = false;  // unbounded until the caller sets a range, and never clamped when shown
+  field.clamp_existing =
+      false;  // unbounded until the caller sets a range, and never clamped when shown
   field.speed = speed;
   field.suffix = std::move(suffix);
   field.formatter = [](double v) { return prefs::format_decimal_trimmed(v); };
   // Read against the value as it was when the description was built.
-  field.parser = [start = value](std::string_view text) { return prefs::decimal_text_equals(start, text); };
+  field.parser = [start = value](std::string_view text) {
+    return prefs::decimal_text_equals(start, text);
+  };
   return field;
 }
 
 ui::Response drag_field(ui::Context& ctx, ui::DragValue field) {
   const ui::Response r = ui::add_drag_value(ctx, std::move(field));
-  if ((r.hovered || r.dragged) && r.enabled && !r.has_focus) pointer_asked_set(ctx, PointerRequest::of(PointerKind::Scrub));
+  if ((r.hovered || r.dragged) && r.enabled && !r.has_focus)
+    pointer_asked_set(ctx, PointerRequest::of(PointerKind::Scrub));
   return r;
 }
 
-bool labelled_drag_field(ui::Context& ctx, std::string_view label, double& value, std::string_view suffix,
-                         std::optional<float> field_at) {
+bool labelled_drag_field(ui::Context& ctx, std::string_view label, double& value,
+                         std::string_view suffix, std::optional<float> field_at) {
   const ui::FontId font = ctx.style().text_style(ui::TextStyle::Body);
   const ui::Vec2 size = ui::Painter::current(ctx).text_size(label, font);
-  const ui::Response caption =
-      ui::allocate_exact_size(ctx, {size.x, std::max(size.y, ctx.style().spacing.interact_size.y)}, ui::Sense::hover());
-  ui::Painter::current(ctx).text({caption.rect.min.x, caption.rect.center().y}, ui::Align2::left_center(), label, font,
+  const ui::Response caption = ui::allocate_exact_size(
+      ctx, {size.x, std::max(size.y, ctx.style().spacing.interact_size.y)}, ui::Sense::hover());
+  ui::Painter::current(ctx).text({caption.rect.min.x, caption.rect.center().y},
+                                 ui::Align2::left_center(), label, font,
                                  ctx.style().visuals.text_color());
   widget_info_text_label(ctx, caption, label);
   same_line();
@@ -93,9 +101,11 @@ bool labelled_drag_field(ui::Context& ctx, std::string_view label, double& value
   return caption.changed || field.changed;
 }
 
-ui::DragValue classic_number_field(ui::Context& ctx, std::shared_ptr<ValueSpan> span, ui::DragValue field) {
+ui::DragValue classic_number_field(ui::Context& ctx, std::shared_ptr<ValueSpan> span,
+                                   ui::DragValue field) {
   const ui::FontId font = ctx.style().text_style(ui::TextStyle::Button);
-  const float suffix_width = field.suffix.empty() ? 0.0f : ui::rich_text_size(ctx, field.suffix, font).x;
+  const float suffix_width =
+      field.suffix.empty() ? 0.0f : ui::rich_text_size(ctx, field.suffix, font).x;
   field.on_text_begin = [span](float x) { span->left = x; };
   field.on_text_end = [span, suffix_width](float x) { span->right = x - suffix_width; };
   return field;
@@ -112,19 +122,23 @@ ui::Response number_field_state(ui::Context& ctx, ui::DragValue field) {
   } else if (const auto at = ctx.memory().get<std::uint64_t>(mark); at && *at + 1 == ctx.pass()) {
     r.changed = false;
   }
-  if ((r.hovered || r.dragged) && r.enabled && !r.has_focus) pointer_asked_set(ctx, PointerRequest::of(PointerKind::Scrub));
+  if ((r.hovered || r.dragged) && r.enabled && !r.has_focus)
+    pointer_asked_set(ctx, PointerRequest::of(PointerKind::Scrub));
   return r;
 }
 
-void number_field_focus_frame(ui::Context& ctx, const ui::Response& field, const ValueSpan& span, ui::Color color) {
+void number_field_focus_frame(ui::Context& ctx, const ui::Response& field, const ValueSpan& span,
+                              ui::Color color) {
   const ui::Painter painter = ui::Painter::current(ctx);
   if (field.has_focus) {
     const Color ring = by_theme(ctx.style().visuals.dark_mode, 0x54a3f6, 0x005fbe);
-    painter.rect_stroke(field.rect, ui::Rounding::from_points(focus_ring_rounding), ui::Stroke{focus_ring_width, ring},
-                        ui::StrokeKind::Outside);
+    painter.rect_stroke(field.rect, ui::Rounding::from_points(focus_ring_rounding),
+                        ui::Stroke{focus_ring_width, ring}, ui::StrokeKind::Outside);
   } else if (field.hovered && ui::scope_enabled()) {
     const float cy = field.rect.center().y;
-    painter.rect_filled(ui::ScreenRect{{span.left, cy + underline_top}, {span.right, cy + underline_bottom}}, {}, color);
+    painter.rect_filled(
+        ui::ScreenRect{{span.left, cy + underline_top}, {span.right, cy + underline_bottom}}, {},
+        color);
   }
 }
 
@@ -148,7 +162,8 @@ template std::uint8_t slider_unsigned_value<std::uint8_t>(double);
 template std::uint32_t slider_unsigned_value<std::uint32_t>(double);
 template std::uint64_t slider_unsigned_value<std::uint64_t>(double);
 
-ui::Response slider_body(ui::Context& ctx, double& value, double min, double max, bool logarithmic) {
+ui::Response slider_body(ui::Context& ctx, double& value, double min, double max,
+                         bool logarithmic) {
   return slider_over(ctx, value, min, max, logarithmic, false);
 }
 
@@ -159,7 +174,8 @@ ui::Response slider_body(ui::Context& ctx, float& value, float min, float max, b
   double v = value;
   std::from_chars(text, written.ptr, v);
   ui::Response r = slider_over(ctx, v, min, max, logarithmic, false);
-  // The slider keeps the value inside the float range, so the conversion rounds to the nearest float.
+  // The slider keeps the value inside the float range, so the conversion rounds to the nearest
+  // float.
   if (r.changed) value = static_cast<float>(v);
   return r;
 }
@@ -170,13 +186,16 @@ void begin_slider_row() {
   ImGui::Dummy(ImVec2(0, 0));
 }
 
-ui::Response slider_body(ui::Context& ctx, std::uint8_t& value, std::uint8_t min, std::uint8_t max, bool logarithmic) {
+ui::Response slider_body(ui::Context& ctx, std::uint8_t& value, std::uint8_t min, std::uint8_t max,
+                         bool logarithmic) {
   return unsigned_slider(ctx, value, min, max, logarithmic);
 }
-ui::Response slider_body(ui::Context& ctx, std::uint32_t& value, std::uint32_t min, std::uint32_t max, bool logarithmic) {
+ui::Response slider_body(ui::Context& ctx, std::uint32_t& value, std::uint32_t min,
+                         std::uint32_t max, bool logarithmic) {
   return unsigned_slider(ctx, value, min, max, logarithmic);
 }
-ui::Response slider_body(ui::Context& ctx, std::uint64_t& value, std::uint64_t min, std::uint64_t max, bool logarithmic) {
+ui::Response slider_body(ui::Context& ctx, std::uint64_t& value, std::uint64_t min,
+                         std::uint64_t max, bool logarithmic) {
   return unsigned_slider(ctx, value, min, max, logarithmic);
 }
 

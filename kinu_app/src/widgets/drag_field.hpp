@@ -30,8 +30,8 @@ ui::Response drag_field(ui::Context& ctx, ui::DragValue field);
 // after the number) that the label names; whether the value changed. With `field_at`, the field
 // begins that many points right of the label's left edge (a grid's next column) instead of
 // right after the label.
-bool labelled_drag_field(ui::Context& ctx, std::string_view label, double& value, std::string_view suffix,
-                         std::optional<float> field_at = std::nullopt);
+bool labelled_drag_field(ui::Context& ctx, std::string_view label, double& value,
+                         std::string_view suffix, std::optional<float> field_at = std::nullopt);
 
 // --- The Classic number field's building blocks, used in this order.
 // Where the digits of a field lie, filled while the field is laid out.
@@ -41,13 +41,15 @@ struct ValueSpan {
 };
 // The description with two markers: the span's left end where the text begins, its right
 // end where the digits end (before the suffix).
-ui::DragValue classic_number_field(ui::Context& ctx, std::shared_ptr<ValueSpan> span, ui::DragValue field);
+ui::DragValue classic_number_field(ui::Context& ctx, std::shared_ptr<ValueSpan> span,
+                                   ui::DragValue field);
 // Shows the field with the editing rules: typed text applies once, when typing ends; a value
 // outside the range is shown unchanged until edited; an edit ended with Escape reports no
 // change, in that frame or the next.
 ui::Response number_field_state(ui::Context& ctx, ui::DragValue field);
 // The focus ring while the field is typed in, else the underline under the digits on hover.
-void number_field_focus_frame(ui::Context& ctx, const ui::Response& field, const ValueSpan& span, ui::Color color);
+void number_field_focus_frame(ui::Context& ctx, const ui::Response& field, const ValueSpan& span,
+                              ui::Color color);
 // A field's unit suffix: with the Classic chrome on, " px" shows nothing and any other suffix
 // is grey; with it off, the suffix as it is.
 ui::RichText field_text_format(ui::Context& ctx, std::string_view suffix);
@@ -56,9 +58,12 @@ ui::RichText field_text_format(ui::Context& ctx, std::string_view suffix);
 // steps and are stored clamped to their type with the fraction dropped.
 ui::Response slider_body(ui::Context& ctx, double& value, double min, double max, bool logarithmic);
 ui::Response slider_body(ui::Context& ctx, float& value, float min, float max, bool logarithmic);
-ui::Response slider_body(ui::Context& ctx, std::uint8_t& value, std::uint8_t min, std::uint8_t max, bool logarithmic);
-ui::Response slider_body(ui::Context& ctx, std::uint32_t& value, std::uint32_t min, std::uint32_t max, bool logarithmic);
-ui::Response slider_body(ui::Context& ctx, std::uint64_t& value, std::uint64_t min, std::uint64_t max, bool logarithmic);
+ui::Response slider_body(ui::Context& ctx, std::uint8_t& value, std::uint8_t min, std::uint8_t max,
+                         bool logarithmic);
+ui::Response slider_body(ui::Context& ctx, std::uint32_t& value, std::uint32_t min,
+                         std::uint32_t max, bool logarithmic);
+ui::Response slider_body(ui::Context& ctx, std::uint64_t& value, std::uint64_t min,
+                         std::uint64_t max, bool logarithmic);
 // Starts a line for a slider body that leads its row instead of following a label: the body
 // then starts at the line's left edge.
 void begin_slider_row();

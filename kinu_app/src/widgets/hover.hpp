@@ -15,12 +15,16 @@ namespace kinu::app::widgets {
 
 const ui::Response& hover_text(ui::Context& ctx, const ui::Response& r, std::string_view text);
 // Styled text; the tree receives its plain text.
-const ui::Response& hover_text_rich(ui::Context& ctx, const ui::Response& r, const ui::RichText& text);
+const ui::Response& hover_text_rich(ui::Context& ctx, const ui::Response& r,
+                                    const ui::RichText& text);
 // A text the caller built (copied).
-const ui::Response& hover_text_owned(ui::Context& ctx, const ui::Response& r, const std::string& text);
+const ui::Response& hover_text_owned(ui::Context& ctx, const ui::Response& r,
+                                     const std::string& text);
 // Shown only while the widget is disabled; the tree is left alone.
-const ui::Response& disabled_hover_text(ui::Context& ctx, const ui::Response& r, std::string_view text);
-const ui::Response& disabled_hover_text_string(ui::Context& ctx, const ui::Response& r, std::string&& text);
+const ui::Response& disabled_hover_text(ui::Context& ctx, const ui::Response& r,
+                                        std::string_view text);
+const ui::Response& disabled_hover_text_string(ui::Context& ctx, const ui::Response& r,
+                                               std::string&& text);
 
 // The toolkit's tooltip prepared for a widget: whether it is open in this frame.
 struct Tooltip {

@@ -52,7 +52,8 @@ ui::Vec2 available_size() {
 }
 ui::ScreenRect content_max_rect() {
   const ImVec2 origin = ImGui::GetWindowPos();
-  return {vec(ImGui::GetWindowContentRegionMin()) + vec(origin), vec(ImGui::GetWindowContentRegionMax()) + vec(origin)};
+  return {vec(ImGui::GetWindowContentRegionMin()) + vec(origin),
+          vec(ImGui::GetWindowContentRegionMax()) + vec(origin)};
 }
 void same_line(float gap) { ImGui::SameLine(0, gap); }
 void add_vertical_space(float points) { ImGui::Dummy(ImVec2(0, points)); }
@@ -72,7 +73,9 @@ DisabledScope::~DisabledScope() { ImGui::EndDisabled(); }
 IdScope::IdScope(ui::Id id) { ImGui::PushID(static_cast<int>(id.imgui_id())); }
 IdScope::~IdScope() { ImGui::PopID(); }
 
-SpacingScope::SpacingScope(ui::Vec2 spacing) { ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, im(spacing)); }
+SpacingScope::SpacingScope(ui::Vec2 spacing) {
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, im(spacing));
+}
 SpacingScope::~SpacingScope() { ImGui::PopStyleVar(); }
 
 void begin_group() { ImGui::BeginGroup(); }
@@ -83,9 +86,10 @@ ui::ScreenRect end_group() {
 
 bool begin_child(ui::Id id, ui::Vec2 size) {
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-  const bool shown = ImGui::BeginChild(id.imgui_id(), im(size), false,
-                                       ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
-                                           ImGuiWindowFlags_NoBackground);
+  const bool shown =
+      ImGui::BeginChild(id.imgui_id(), im(size), false,
+                        ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
+                            ImGuiWindowFlags_NoBackground);
   ImGui::PopStyleVar();
   return shown;
 }
@@ -102,16 +106,20 @@ bool collapsing_section(ui::Context& ctx, ui::Id id, std::string_view title, ui:
   return open;
 }
 
-bool begin_floating_window(const FloatingWindow& window, bool& open, std::optional<ui::ScreenRect>& rect) {
+bool begin_floating_window(const FloatingWindow& window, bool& open,
+                           std::optional<ui::ScreenRect>& rect) {
   const ImGuiCond cond = window.impose ? ImGuiCond_Always : ImGuiCond_FirstUseEver;
   ImGui::SetNextWindowPos(im(window.pos), cond);
   ImGui::SetNextWindowSize(im(window.size), cond);
   // The title is shown; the id after "###" keeps the window's memory apart from its title.
   char name[96];
-  std::snprintf(name, sizeof name, "%s###%016llx", window.title.c_str(), static_cast<unsigned long long>(window.id.value));
-  const bool shown = ImGui::Begin(name, &open, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings);
+  std::snprintf(name, sizeof name, "%s###%016llx", window.title.c_str(),
+                static_cast<unsigned long long>(window.id.value));
+  const bool shown =
+      ImGui::Begin(name, &open, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings);
   rect.reset();
-  if (shown) rect = ui::ScreenRect::from_min_size(vec(ImGui::GetWindowPos()), vec(ImGui::GetWindowSize()));
+  if (shown)
+    rect = ui::ScreenRect::from_min_size(vec(ImGui::GetWindowPos()), vec(ImGui::GetWindowSize()));
   return shown;
 }
 void end_floating_window() { ImGui::End(); }
@@ -131,7 +139,8 @@ bool begin_context_menu(const ui::Response& widget) {
 bool begin_scroll_area(ui::Id id, ui::Vec2 size, const ScrollLook& look) {
   push_scroll_look(look);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-  const bool shown = ImGui::BeginChild(id.imgui_id(), im(size), false, ImGuiWindowFlags_NoBackground);
+  const bool shown =
+      ImGui::BeginChild(id.imgui_id(), im(size), false, ImGuiWindowFlags_NoBackground);
   ImGui::PopStyleVar();
   return shown;
 }
@@ -140,26 +149,36 @@ void end_scroll_area() {
   pop_scroll_look();
 }
 
-ScrollOffsets scroll_offsets() { return {ImGui::GetScrollY(), std::max(0.0f, ImGui::GetScrollMaxY())}; }
+ScrollOffsets scroll_offsets() {
+  return {ImGui::GetScrollY(), std::max(0.0f, ImGui::GetScrollMaxY())};
+}
 void scroll_to(float offset) { ImGui::SetScrollY(offset); }
 
-ComboResponse begin_combo(ui::Context& ctx, ui::Id id, const std::string& preview, float width, const ComboLook& look) {
+ComboResponse begin_combo(ui::Context& ctx, ui::Id id, const std::string& preview, float width,
+                          const ComboLook& look) {
   const ui::Style& style = ctx.style();
-  const float height = std::max(style.spacing.interact_size.y, ImGui::GetFontSize() + 2 * style.spacing.button_padding.y);
+  const float height = std::max(style.spacing.interact_size.y,
+                                ImGui::GetFontSize() + 2 * style.spacing.button_padding.y);
   ComboResponse out;
   out.button = ui::allocate_exact_size(ctx, {width, height}, ui::Sense::clicks(), id);
   const ui::Response& r = out.button;
   const bool open_now = popup_is_open(id);
   const ui::WidgetsVisuals& w = style.visuals.widgets;
-  const ui::WidgetVisuals& v = open_now ? w.open : r.pointer_down_on ? w.active : r.hovered ? w.hovered : w.inactive;
+  const ui::WidgetVisuals& v = open_now            ? w.open
+                               : r.pointer_down_on ? w.active
+                               : r.hovered         ? w.hovered
+                                                   : w.inactive;
   const ui::Painter painter = ui::Painter::current(ctx);
-  const ui::Color fill = r.hovered && look.hovered_fill && !v.weak_bg_fill.is_transparent() ? *look.hovered_fill : v.weak_bg_fill;
-  painter.rect(r.rect.expand(v.expansion), ui::Rounding::from_points(v.rounding), fill, v.bg_stroke);
+  const ui::Color fill = r.hovered && look.hovered_fill && !v.weak_bg_fill.is_transparent()
+                             ? *look.hovered_fill
+                             : v.weak_bg_fill;
+  painter.rect(r.rect.expand(v.expansion), ui::Rounding::from_points(v.rounding), fill,
+               v.bg_stroke);
   const ui::ScreenRect icon_rect{{r.rect.max.x - height, r.rect.min.y}, r.rect.max};
   const ui::FontId font = style.text_style(ui::TextStyle::Button);
   painter.with_clip_rect({r.rect.min, {icon_rect.min.x, r.rect.max.y}})
-      .text({r.rect.min.x + style.spacing.button_padding.x, r.rect.center().y}, ui::Align2::left_center(), preview, font,
-            v.fg_stroke.color);
+      .text({r.rect.min.x + style.spacing.button_padding.x, r.rect.center().y},
+            ui::Align2::left_center(), preview, font, v.fg_stroke.color);
   if (look.icon) {
     look.icon(painter, icon_rect, v.fg_stroke.color);
   } else {
@@ -171,13 +190,15 @@ ComboResponse begin_combo(ui::Context& ctx, ui::Id id, const std::string& previe
   if (r.clicked) open_popup(id);
 
   ImGui::SetNextWindowPos(ImVec2(r.rect.min.x, r.rect.max.y));
-  ImGui::SetNextWindowSizeConstraints(ImVec2(width, 0),
-                                      ImVec2(FLT_MAX, look.popup_max_height > 0 ? look.popup_max_height : FLT_MAX));
+  ImGui::SetNextWindowSizeConstraints(
+      ImVec2(width, 0),
+      ImVec2(FLT_MAX, look.popup_max_height > 0 ? look.popup_max_height : FLT_MAX));
   ui::Style list_style = ctx.style();
   if (look.popup_style) look.popup_style(list_style);
   ctx.push_style(std::move(list_style));
   if (look.scroll) push_scroll_look(*look.scroll);
-  out.open = ImGui::BeginPopup(popup_name(id), ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMove);
+  out.open = ImGui::BeginPopup(popup_name(id),
+                               ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMove);
   if (!out.open) {
     if (look.scroll) pop_scroll_look();
     ctx.pop_style();

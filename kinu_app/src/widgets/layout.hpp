@@ -29,10 +29,12 @@ void set_cursor_screen_pos(ui::Vec2 at);
 ui::Vec2 available_size();
 // The rectangle the current area lets its content fill.
 ui::ScreenRect content_max_rect();
-// The next widget on the same line, `gap` points after the last one (negative: the style's spacing).
+// The next widget on the same line, `gap` points after the last one (negative: the style's
+// spacing).
 void same_line(float gap = -1);
 void add_vertical_space(float points);
-// Takes `size` of the layout without sensing anything, so that widgets placed over it get the pointer.
+// Takes `size` of the layout without sensing anything, so that widgets placed over it get the
+// pointer.
 ui::ScreenRect reserve_space(ui::Vec2 size);
 // Space on the current line; the next widget follows it on the same line.
 void add_horizontal_space(float points);
@@ -75,7 +77,8 @@ void end_child();
 
 // A collapsible section header titled `title` (open by default; the toolkit keeps the state
 // under `id`); whether its body is open. Its response is that of the header.
-bool collapsing_section(ui::Context& ctx, ui::Id id, std::string_view title, ui::Response* header = nullptr);
+bool collapsing_section(ui::Context& ctx, ui::Id id, std::string_view title,
+                        ui::Response* header = nullptr);
 
 // A floating window with a title bar and a close button, at `pos` with `size` unless the user
 // moved or resized it (with `impose` both are set exactly for this frame). `open` turns false
@@ -88,7 +91,8 @@ struct FloatingWindow {
   ui::Vec2 size;
   bool impose = false;
 };
-bool begin_floating_window(const FloatingWindow& window, bool& open, std::optional<ui::ScreenRect>& rect);
+bool begin_floating_window(const FloatingWindow& window, bool& open,
+                           std::optional<ui::ScreenRect>& rect);
 void end_floating_window();
 
 // --- Popups, keyed by an id.
@@ -98,7 +102,8 @@ bool popup_is_open(ui::Id id);
 bool begin_popup(ui::Id id);
 void end_popup();
 void close_current_popup();
-// A widget's context menu: opens on a secondary click (or a long touch) on it; end_popup only after true.
+// A widget's context menu: opens on a secondary click (or a long touch) on it; end_popup only after
+// true.
 bool begin_context_menu(const ui::Response& widget);
 
 // --- Scroll areas.
@@ -111,7 +116,8 @@ struct ScrollLook {
   ui::Color handle_dragged;
   float rounding = 0;
 };
-// A vertically scrolling area of `size` (a zero side: what is left); end it whatever begin returned.
+// A vertically scrolling area of `size` (a zero side: what is left); end it whatever begin
+// returned.
 bool begin_scroll_area(ui::Id id, ui::Vec2 size, const ScrollLook& look);
 void end_scroll_area();
 // Inside a scroll area: its vertical offset and the largest useful one (content height minus
@@ -127,9 +133,9 @@ void scroll_to(float offset);
 struct ComboLook {
   // Paints the drop-down mark into its square in the colour given; none: the toolkit's arrow.
   std::function<void(const ui::Painter&, ui::ScreenRect, ui::Color)> icon;
-  ui::StyleModifier popup_style;     // the list's look
-  float popup_max_height = 0;        // 0: the toolkit's
-  std::optional<ScrollLook> scroll;  // the list's scroll bar
+  ui::StyleModifier popup_style;          // the list's look
+  float popup_max_height = 0;             // 0: the toolkit's
+  std::optional<ScrollLook> scroll;       // the list's scroll bar
   std::optional<ui::Color> hovered_fill;  // none: the style's hovered fill
 };
 // The response of the button; `open` says whether the list is shown (end_combo only then).
@@ -138,7 +144,8 @@ struct ComboResponse {
   bool open = false;
 };
 // The list's style stays in force until end_combo.
-ComboResponse begin_combo(ui::Context& ctx, ui::Id id, const std::string& preview, float width, const ComboLook& look);
+ComboResponse begin_combo(ui::Context& ctx, ui::Id id, const std::string& preview, float width,
+                          const ComboLook& look);
 void end_combo(ui::Context& ctx);
 
 }  // namespace kinu::app::widgets

@@ -46,17 +46,21 @@ std::optional<Shortcut> capture_shortcut_in(std::span<const ui::Event> events) {
       if (modifier_key(k->key)) continue;
       if (k->pressed) return Shortcut{k->key, k->modifiers};
       const ui::Modifiers& m = k->modifiers;
-      if (k->key == ui::Key::V && m.command && !m.alt && !m.shift) return Shortcut{ui::Key::V, command_only()};
+      if (k->key == ui::Key::V && m.command && !m.alt && !m.shift)
+        return Shortcut{ui::Key::V, command_only()};
     }
   }
   return std::nullopt;
 }
 
-std::optional<Shortcut> capture_pressed_shortcut(ui::Context& ctx) { return capture_shortcut_in(ctx.input().events); }
+std::optional<Shortcut> capture_pressed_shortcut(ui::Context& ctx) {
+  return capture_shortcut_in(ctx.input().events);
+}
 
-ui::Response classic_strip_flyout_scope(ui::Context& ctx, ui::AreaOptions area, const FlyoutContent& content) {
-  area.frame = ui::FrameStyle{ui::Margin{}, ui::Rounding{}, flyout_shadow, ctx.style().visuals.panel_fill,
-                              ui::Stroke{1, content.border}};
+ui::Response classic_strip_flyout_scope(ui::Context& ctx, ui::AreaOptions area,
+                                        const FlyoutContent& content) {
+  area.frame = ui::FrameStyle{ui::Margin{}, ui::Rounding{}, flyout_shadow,
+                              ctx.style().visuals.panel_fill, ui::Stroke{1, content.border}};
   ui::begin_area(ctx, area);
   if (content.draw) content.draw(ctx);
   return ui::end_area(ctx);
@@ -73,7 +77,9 @@ ui::Color toast_border_color(const ui::Style& style, notices::NoticeLevel level)
 }
 
 ui::Live toast_live(notices::NoticeLevel level) {
-  return level == notices::NoticeLevel::Warn || level == notices::NoticeLevel::Error ? ui::Live::Assertive : ui::Live::Polite;
+  return level == notices::NoticeLevel::Warn || level == notices::NoticeLevel::Error
+             ? ui::Live::Assertive
+             : ui::Live::Polite;
 }
 
 ui::Response toast_scope(ui::Context& ctx, ui::AreaOptions area, ToastContent& content) {
@@ -88,7 +94,8 @@ ui::Response toast_scope(ui::Context& ctx, ui::AreaOptions area, ToastContent& c
   ImGui::EndGroup();
   const ImVec2 min = ImGui::GetItemRectMin();
   const ImVec2 max = ImGui::GetItemRectMax();
-  toast_accessibility_props(ctx, ui::make_id(area.id), content.live, ui::ScreenRect{{min.x, min.y}, {max.x, max.y}});
+  toast_accessibility_props(ctx, ui::make_id(area.id), content.live,
+                            ui::ScreenRect{{min.x, min.y}, {max.x, max.y}});
   return ui::end_area(ctx);
 }
 
@@ -101,7 +108,8 @@ ui::AreaOptions classic_library_drag_area(ui::Vec2 pointer) {
   return area;
 }
 
-ui::Response classic_library_drag_scope(ui::Context& ctx, ui::AreaOptions area, std::string_view label) {
+ui::Response classic_library_drag_scope(ui::Context& ctx, ui::AreaOptions area,
+                                        std::string_view label) {
   area.frame = ui::FrameStyle::menu(ctx.style());
   ui::begin_area(ctx, area);
   ImGui::TextUnformatted(label.data(), label.data() + label.size());

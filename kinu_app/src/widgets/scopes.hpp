@@ -38,7 +38,8 @@ struct FlyoutContent {
   ui::Color border;
   std::function<void(ui::Context&)> draw;  // the flyout's panel
 };
-ui::Response classic_strip_flyout_scope(ui::Context& ctx, ui::AreaOptions area, const FlyoutContent& content);
+ui::Response classic_strip_flyout_scope(ui::Context& ctx, ui::AreaOptions area,
+                                        const FlyoutContent& content);
 
 // The message toast: the menu frame with 8, 8, 4, 4 margins and a border in the level's
 // colour; its content is announced as a live region.
@@ -59,6 +60,7 @@ ui::Response toast_scope(ui::Context& ctx, ui::AreaOptions area, ToastContent& c
 // The label following the pointer while a library item is dragged: the tooltip order, 14
 // points right of and 10 below the pointer, in the menu frame.
 ui::AreaOptions classic_library_drag_area(ui::Vec2 pointer);
-ui::Response classic_library_drag_scope(ui::Context& ctx, ui::AreaOptions area, std::string_view label);
+ui::Response classic_library_drag_scope(ui::Context& ctx, ui::AreaOptions area,
+                                        std::string_view label);
 
 }  // namespace kinu::app::widgets

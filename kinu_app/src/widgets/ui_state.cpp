@@ -20,8 +20,12 @@ bool flag(ui::Context& ctx, std::string_view text) {
 
 bool is_classic_chrome_on(ui::Context& ctx) { return flag(ctx, key::classic_chrome_on); }
 bool is_classic_fonts_on(ui::Context& ctx) { return flag(ctx, key::classic_fonts_on); }
-void set_classic_chrome_on(ui::Context& ctx, bool on) { ctx.memory().insert(ui::make_id(key::classic_chrome_on), on); }
-void set_classic_fonts_on(ui::Context& ctx, bool on) { ctx.memory().insert(ui::make_id(key::classic_fonts_on), on); }
+void set_classic_chrome_on(ui::Context& ctx, bool on) {
+  ctx.memory().insert(ui::make_id(key::classic_chrome_on), on);
+}
+void set_classic_fonts_on(ui::Context& ctx, bool on) {
+  ctx.memory().insert(ui::make_id(key::classic_fonts_on), on);
+}
 
 void pointer_asked_set(ui::Context& ctx, PointerRequest request) {
   ctx.memory().insert(ui::make_id(key::pointer_asked), request);
@@ -49,12 +53,15 @@ std::optional<PointerRequest> take_pointer_request(ui::Context& ctx) {
 }
 
 std::shared_ptr<const SwatchList> own_swatches_get(ui::Context& ctx) {
-  return ctx.memory().get<std::shared_ptr<const SwatchList>>(ui::make_id(key::own_swatches)).value_or(nullptr);
+  return ctx.memory()
+      .get<std::shared_ptr<const SwatchList>>(ui::make_id(key::own_swatches))
+      .value_or(nullptr);
 }
 
 void own_swatches_set(ui::Context& ctx, std::span<const core::Rgba8> own_swatches) {
   ctx.memory().insert(ui::make_id(key::own_swatches),
-                      std::shared_ptr<const SwatchList>(std::make_shared<SwatchList>(own_swatches.begin(), own_swatches.end())));
+                      std::shared_ptr<const SwatchList>(
+                          std::make_shared<SwatchList>(own_swatches.begin(), own_swatches.end())));
 }
 
 bool colour_outside_picks_get(ui::Context& ctx) {
@@ -99,20 +106,24 @@ bool colour_popup_open_for(ui::Context& ctx, ui::Id button) {
   return record && record->button == button && shown_lately(ctx, *record);
 }
 
-void colour_popup_frame_step(ui::Context& ctx, std::span<const core::Rgba8> own_swatches, bool colour_outside_picks) {
+void colour_popup_frame_step(ui::Context& ctx, std::span<const core::Rgba8> own_swatches,
+                             bool colour_outside_picks) {
   if (!is_classic_chrome_on(ctx)) {
     colour_popup_replace(ctx, std::nullopt);
     return;
   }
   colour_outside_picks_set(ctx, colour_outside_picks);
   const auto current = own_swatches_get(ctx);
-  const bool same = current ? std::equal(current->begin(), current->end(), own_swatches.begin(), own_swatches.end())
+  const bool same = current ? std::equal(current->begin(), current->end(), own_swatches.begin(),
+                                         own_swatches.end())
                             : own_swatches.empty();
   if (!same) own_swatches_set(ctx, own_swatches);
 }
 
 std::shared_ptr<ColourShotSlot> colour_shot_get(ui::Context& ctx) {
-  return ctx.memory().get<std::shared_ptr<ColourShotSlot>>(ui::make_id(key::colour_shot)).value_or(nullptr);
+  return ctx.memory()
+      .get<std::shared_ptr<ColourShotSlot>>(ui::make_id(key::colour_shot))
+      .value_or(nullptr);
 }
 
 void colour_shot_set(ui::Context& ctx, std::shared_ptr<ColourShotSlot> slot) {

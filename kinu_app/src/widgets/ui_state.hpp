@@ -53,7 +53,13 @@ inline constexpr float classic_font_ratio = 0.86f;
 inline constexpr float classic_text_size(float base) { return base / classic_font_ratio; }
 
 // --- Pointer requests: written during a frame, taken once after the panels are drawn.
-enum class PointerKind : std::uint8_t { Arrow = 0, Scrub = 1, IBeam = 2, PointingHand = 3, Dropper = 18 };
+enum class PointerKind : std::uint8_t {
+  Arrow = 0,
+  Scrub = 1,
+  IBeam = 2,
+  PointingHand = 3,
+  Dropper = 18
+};
 
 // Packed in 32 bits: the kind in the low byte, a variant of it in the next, a ring size
 // (for the kinds that draw the brush's size) in the upper 16.
@@ -132,7 +138,8 @@ bool colour_popup_open_for(ui::Context& ctx, ui::Id button);
 // The per-frame step of the colour popup's shared values: with the Classic chrome off the
 // record goes; otherwise the outside-picks flag is copied and the own swatches rebuilt only
 // when they differ from the preference, so that unchanged lists stay shared.
-void colour_popup_frame_step(ui::Context& ctx, std::span<const core::Rgba8> own_swatches, bool colour_outside_picks);
+void colour_popup_frame_step(ui::Context& ctx, std::span<const core::Rgba8> own_swatches,
+                             bool colour_outside_picks);
 
 // Where a screen pick's window capture leaves the colour under the click; the screen-pick
 // step looks under its lock.
@@ -153,7 +160,13 @@ struct LibraryListArea {
   bool operator==(const LibraryListArea&) const = default;
 };
 
-enum class LibraryKeyCode : std::uint8_t { Previous = 0, Next = 1, Delete = 2, Confirm = 3, Swallow = 4 };
+enum class LibraryKeyCode : std::uint8_t {
+  Previous = 0,
+  Next = 1,
+  Delete = 2,
+  Confirm = 3,
+  Swallow = 4
+};
 struct LibraryKey {
   LibraryKeyCode code = LibraryKeyCode::Swallow;
   bool repeat = false;
@@ -201,7 +214,8 @@ struct ClassicPropertiesMemory {
 template <class Snapshot>
 void classic_properties_panel_state(ui::Context& ctx, Snapshot snapshot) {
   ctx.memory().write([&](ui::MemoryStore& store) {
-    auto& memory = store.get_or_insert(ui::make_id(key::classic_properties_panel), ClassicPropertiesMemory<Snapshot>{});
+    auto& memory = store.get_or_insert(ui::make_id(key::classic_properties_panel),
+                                       ClassicPropertiesMemory<Snapshot>{});
     memory.last = std::move(snapshot);
     memory.tab = properties_tab_object;
   });

@@ -18,8 +18,8 @@ ui::Response bar_small_button(ui::Context& ctx, ui::Id id, std::string_view text
 // A vertical line with room on both sides.
 void bar_separator(ui::Context& ctx);
 // A text in `colour`; clickable when `sense` says so.
-ui::Response bar_label(ui::Context& ctx, std::string_view text, ui::Color colour, ui::Sense sense = ui::Sense::hover(),
-                       ui::Id id = {});
+ui::Response bar_label(ui::Context& ctx, std::string_view text, ui::Color colour,
+                       ui::Sense sense = ui::Sense::hover(), ui::Id id = {});
 // Puts the next item on the same row unless it is the row's first.
 struct BarRow {
   bool first = true;

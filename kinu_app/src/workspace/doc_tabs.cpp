@@ -45,8 +45,8 @@ ui::Response back_button(ui::Context& ctx) {
   constexpr std::string_view word = "Back";
   const ui::Vec2 size = ui::Painter::current(ctx).text_size(word, font);
   const ui::Response r = ui::allocate_exact_size(
-      ctx, {size.x + arrow_width + arrow_gap + 2 * padding, style.spacing.interact_size.y}, ui::Sense::clicks(),
-      ui::make_id("doc_tab_back"));
+      ctx, {size.x + arrow_width + arrow_gap + 2 * padding, style.spacing.interact_size.y},
+      ui::Sense::clicks(), ui::make_id("doc_tab_back"));
   const ui::WidgetsVisuals& w = style.visuals.widgets;
   const ui::WidgetVisuals& look = r.pointer_down_on ? w.active : r.hovered ? w.hovered : w.inactive;
   const ui::Painter painter = ui::Painter::current(ctx);
@@ -57,19 +57,24 @@ ui::Response back_button(ui::Context& ctx) {
   painter.line_segment({left, y}, {left + arrow_width, y}, stroke);
   painter.line_segment({left, y}, {left + 4, y - 4}, stroke);
   painter.line_segment({left, y}, {left + 4, y + 4}, stroke);
-  painter.text({left + arrow_width + arrow_gap, y}, ui::Align2::left_center(), word, font, look.fg_stroke.color);
+  painter.text({left + arrow_width + arrow_gap, y}, ui::Align2::left_center(), word, font,
+               look.fg_stroke.color);
   widgets::widget_info_button_text(ctx, r, back_button_text);
   return r;
 }
 
-std::uint64_t tab_key(const doc::DocSession& session) { return std::hash<std::string>{}(session.session_id); }
+std::uint64_t tab_key(const doc::DocSession& session) {
+  return std::hash<std::string>{}(session.session_id);
+}
 
 }  // namespace
 
 std::string document_tab_title(const doc::DocSession& session) {
   // The file's stem names the tab; the display name elsewhere keeps the extension.
-  const std::filesystem::path* file = session.file_path && session.file_path->has_filename() ? &*session.file_path : nullptr;
-  std::string title = file != nullptr ? io::display_text(file->stem()) : session.history.document().name;
+  const std::filesystem::path* file =
+      session.file_path && session.file_path->has_filename() ? &*session.file_path : nullptr;
+  std::string title =
+      file != nullptr ? io::display_text(file->stem()) : session.history.document().name;
   if (!session.history.is_saved()) title += " \u2022";
   return title;
 }
@@ -85,8 +90,10 @@ std::vector<std::string> breadcrumb_parts(const doc::DocSession& session) {
   return parts;
 }
 
-std::optional<std::string> breadcrumb_text(const doc::DocSession& session, prefs::WorkspaceKind workspace) {
-  if (workspace != prefs::WorkspaceKind::Modern || session.edit_context.is_root()) return std::nullopt;
+std::optional<std::string> breadcrumb_text(const doc::DocSession& session,
+                                           prefs::WorkspaceKind workspace) {
+  if (workspace != prefs::WorkspaceKind::Modern || session.edit_context.is_root())
+    return std::nullopt;
   std::string text = "Editing: ";
   const std::vector<std::string> parts = breadcrumb_parts(session);
   for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -96,14 +103,15 @@ std::optional<std::string> breadcrumb_text(const doc::DocSession& session, prefs
   return text;
 }
 
-TabRequests document_tabs(ui::Context& ctx, std::span<const doc::DocSession> sessions, std::size_t active,
-                          prefs::WorkspaceKind workspace) {
+TabRequests document_tabs(ui::Context& ctx, std::span<const doc::DocSession> sessions,
+                          std::size_t active, prefs::WorkspaceKind workspace) {
   TabRequests requests;
   BarRow row;
   for (std::size_t i = 0; i < sessions.size(); ++i) {
     const std::uint64_t key = tab_key(sessions[i]);
     row.next();
-    const ui::Response tab = bar_selectable(ctx, ui::make_id("doc_tab", key), document_tab_title(sessions[i]), i == active);
+    const ui::Response tab = bar_selectable(ctx, ui::make_id("doc_tab", key),
+                                            document_tab_title(sessions[i]), i == active);
     if (tab.clicked) requests.switch_to = i;
     if (tab.middle_clicked) requests.close = i;
     row.next();
@@ -134,11 +142,12 @@ TabRequests document_tabs(ui::Context& ctx, std::span<const doc::DocSession> ses
   return requests;
 }
 
-TabRequests classic_document_tabs(ui::Context& ctx, std::span<const doc::DocSession> sessions, std::size_t active) {
+TabRequests classic_document_tabs(ui::Context& ctx, std::span<const doc::DocSession> sessions,
+                                  std::size_t active) {
   TabRequests requests;
   const bool dark = ctx.dark_theme();
-  const ui::ScreenRect strip =
-      classic::classic_tab_background(ctx, widgets::available_size().y, widgets::by_theme(dark, 0x2f2f2f, 0xececec));
+  const ui::ScreenRect strip = classic::classic_tab_background(
+      ctx, widgets::available_size().y, widgets::by_theme(dark, 0x2f2f2f, 0xececec));
   const ui::Color edge = widgets::by_theme(dark, 0x292929, 0xd6d6d6);
   const ui::Painter painter = ui::Painter::current(ctx);
   const float pixel = 1.0f / std::max(ctx.pixels_per_point(), 0.01f);
@@ -148,8 +157,10 @@ TabRequests classic_document_tabs(ui::Context& ctx, std::span<const doc::DocSess
     const float left = x;
     const std::string title = s.title_star();
     const std::string hover = s.file_path ? io::display_text(*s.file_path) : title;
-    const classic::DocumentTabResponse tab = classic::classic_document_tab(ctx, strip, x, tab_key(s), title, hover, i == active);
-    if (tab.tab.clicked || pressed_over(ctx, tab.tab, ui::PointerButton::Primary)) requests.switch_to = i;
+    const classic::DocumentTabResponse tab =
+        classic::classic_document_tab(ctx, strip, x, tab_key(s), title, hover, i == active);
+    if (tab.tab.clicked || pressed_over(ctx, tab.tab, ui::PointerButton::Primary))
+      requests.switch_to = i;
     // A release over the cross counts as its click, as in the kit's other strips.
     if (tab.close.clicked || classic::primary_released_over(ctx, tab.close) ||
         pressed_over(ctx, tab.tab, ui::PointerButton::Middle)) {

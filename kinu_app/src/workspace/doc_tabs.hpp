@@ -31,7 +31,8 @@ struct TabRequests {
 
 inline constexpr std::string_view back_button_text = "\u2b05 Back";
 // Fixed: it does not follow the keymap.
-inline constexpr std::string_view back_button_hover = "Return to the parent timeline (Ctrl+Shift+E)";
+inline constexpr std::string_view back_button_hover =
+    "Return to the parent timeline (Ctrl+Shift+E)";
 inline constexpr std::string_view close_tab_hover = "Close document";
 inline constexpr std::string_view new_tab_hover = "New document";
 inline constexpr std::string_view breadcrumb_separator = " \u203a ";
@@ -45,13 +46,15 @@ std::string document_tab_title(const doc::DocSession& session);
 // the main timeline.
 std::vector<std::string> breadcrumb_parts(const doc::DocSession& session);
 // "Editing: Scene › Walk › Leg" while a symbol is edited in the Modern workspace; none otherwise.
-std::optional<std::string> breadcrumb_text(const doc::DocSession& session, prefs::WorkspaceKind workspace);
+std::optional<std::string> breadcrumb_text(const doc::DocSession& session,
+                                           prefs::WorkspaceKind workspace);
 
 // The Modern strip in the current horizontal row. `active` is the valid active index.
-TabRequests document_tabs(ui::Context& ctx, std::span<const doc::DocSession> sessions, std::size_t active,
-                          prefs::WorkspaceKind workspace);
+TabRequests document_tabs(ui::Context& ctx, std::span<const doc::DocSession> sessions,
+                          std::size_t active, prefs::WorkspaceKind workspace);
 // The Classic strip over the current area (the "doc_tabs" bar): Classic tabs titled with "*" for
 // unsaved changes, the file path as hover text, and "+".
-TabRequests classic_document_tabs(ui::Context& ctx, std::span<const doc::DocSession> sessions, std::size_t active);
+TabRequests classic_document_tabs(ui::Context& ctx, std::span<const doc::DocSession> sessions,
+                                  std::size_t active);
 
 }  // namespace kinu::app::workspace

@@ -16,7 +16,14 @@
 namespace kinu::app::workspace {
 
 // What a panel menu or flyout asks of the layout; carried out after the central area.
-enum class LayoutRequestKind : std::uint8_t { DockLeft, DockRight, DockTop, DockBottom, Float, Close };
+enum class LayoutRequestKind : std::uint8_t {
+  DockLeft,
+  DockRight,
+  DockTop,
+  DockBottom,
+  Float,
+  Close
+};
 struct LayoutRequest {
   prefs::PanelKind panel = prefs::PanelKind::Tools;
   LayoutRequestKind kind = LayoutRequestKind::Close;
@@ -28,19 +35,23 @@ void apply_layout_requests(prefs::Layout& layout, const std::vector<LayoutReques
 // Sizes of the frame's fixed pieces, in points.
 inline constexpr float tools_only_width_classic = 48.0f;
 inline constexpr float tools_only_width_modern = 60.0f;
-inline constexpr float side_area_min = 160.0f;   // left and right areas
-inline constexpr float edge_area_min = 90.0f;    // top and bottom areas
-inline constexpr float area_max_share = 0.75f;   // of the window's width or height, when sizes are imposed
+inline constexpr float side_area_min = 160.0f;  // left and right areas
+inline constexpr float edge_area_min = 90.0f;   // top and bottom areas
+inline constexpr float area_max_share =
+    0.75f;  // of the window's width or height, when sizes are imposed
 inline constexpr float gutter_width = 3.0f;
 inline constexpr float strip_width_expanded = 105.6f;
 inline constexpr float strip_width_icons = 36.8f;
 inline constexpr float strip_height_edge = 39.2f;  // a strip on the top or bottom
-inline constexpr float strip_room_expanded = 360.0f;  // left after the strip for it to stay expanded
-inline constexpr float strip_room_icons = 180.0f;     // left after an icons-only strip for it to be drawn
+inline constexpr float strip_room_expanded =
+    360.0f;  // left after the strip for it to stay expanded
+inline constexpr float strip_room_icons =
+    180.0f;  // left after an icons-only strip for it to be drawn
 inline constexpr float doc_tabs_height = 21.0f;
 inline constexpr float edit_bar_height = 29.6f;
 inline constexpr float panel_tab_row_height = 17.0f;
-inline constexpr float flyout_left_gap = 3.0f + 212.0f;  // from the strip's left edge to the flyout's
+inline constexpr float flyout_left_gap =
+    3.0f + 212.0f;  // from the strip's left edge to the flyout's
 inline constexpr float flyout_top_offset = 17.0f;
 inline constexpr float classic_toast_inset = 8.0f;
 
@@ -60,12 +71,14 @@ struct WorkspaceHost {
   bool popup_open = false;
   bool dialog_open = false;
 
-  std::function<void(ui::Context&)> menu_bar{};          // the menus of the top bar
-  std::function<void(ui::Context&)> start_screen{};      // into the central area
-  std::function<void(ui::Context&)> document_tabs{};     // the Modern tab bar or the Classic document tabs
-  std::function<void(ui::Context&)> edit_bar{};          // Classic
+  std::function<void(ui::Context&)> menu_bar{};      // the menus of the top bar
+  std::function<void(ui::Context&)> start_screen{};  // into the central area
+  std::function<void(ui::Context&)>
+      document_tabs{};                           // the Modern tab bar or the Classic document tabs
+  std::function<void(ui::Context&)> edit_bar{};  // Classic
   std::function<void(ui::Context&)> status_bar{};
-  std::function<void(ui::Context&, prefs::PanelKind)> panel{};  // a panel's body into the current area
+  std::function<void(ui::Context&, prefs::PanelKind)>
+      panel{};  // a panel's body into the current area
   PanelMenuRows panel_menu_rows{};
   std::function<void(ui::Context&, ui::ScreenRect)> canvas{};
   std::function<void(ui::Context&, ui::ScreenRect, bool status_bar)> toasts{};
@@ -74,7 +87,8 @@ struct WorkspaceHost {
 // Where the frame put things in this frame, for the shell and for tests.
 struct FrameGeometry {
   ui::ScreenRect menu_bar;
-  std::vector<std::optional<ui::ScreenRect>> areas;  // by index into the layout's areas; none when not drawn
+  std::vector<std::optional<ui::ScreenRect>>
+      areas;  // by index into the layout's areas; none when not drawn
   std::optional<ui::ScreenRect> flyout;
   ui::ScreenRect central;
   ui::ScreenRect toasts;
@@ -87,6 +101,7 @@ void reset_saved_sizes_flag(ui::Context& ctx);
 
 // The panel menu's entries for `panel`: its title, "Dock Left" … "Dock Bottom", "Float in
 // Window" and "Close {title}"; a choice appends its request and closes the menu.
-void panel_menu(ui::Context& ctx, prefs::PanelKind panel, std::vector<LayoutRequest>& requests, const PanelMenuRows& rows = {});
+void panel_menu(ui::Context& ctx, prefs::PanelKind panel, std::vector<LayoutRequest>& requests,
+                const PanelMenuRows& rows = {});
 
 }  // namespace kinu::app::workspace

@@ -11,13 +11,17 @@
 namespace kinu::app::workspace {
 namespace {
 
-bool horizontal(prefs::DockSide side) { return side == prefs::DockSide::Left || side == prefs::DockSide::Right; }
+bool horizontal(prefs::DockSide side) {
+  return side == prefs::DockSide::Left || side == prefs::DockSide::Right;
+}
 
 ui::Id size_key(ui::Id id) { return id.with("side_panel_size"); }
 
 }  // namespace
 
-std::optional<float> remembered_panel_size(ui::Context& ctx, ui::Id id) { return ctx.memory().get<float>(size_key(id)); }
+std::optional<float> remembered_panel_size(ui::Context& ctx, ui::Id id) {
+  return ctx.memory().get<float>(size_key(id));
+}
 
 ui::ScreenRect take_side_panel(ui::Context& ctx, ui::ScreenRect& free, const SidePanelSpec& spec) {
   const bool across = horizontal(spec.side);
@@ -36,23 +40,27 @@ ui::ScreenRect take_side_panel(ui::Context& ctx, ui::ScreenRect& free, const Sid
       case prefs::DockSide::Top: edge = free.min.y + size; break;
       case prefs::DockSide::Bottom: edge = free.max.y - size; break;
     }
-    const ui::ScreenRect band = across ? ui::ScreenRect{{edge - side_panel_grab_half_width, free.min.y},
-                                                        {edge + side_panel_grab_half_width, free.max.y}}
-                                       : ui::ScreenRect{{free.min.x, edge - side_panel_grab_half_width},
-                                                        {free.max.x, edge + side_panel_grab_half_width}};
+    const ui::ScreenRect band =
+        across ? ui::ScreenRect{{edge - side_panel_grab_half_width, free.min.y},
+                                {edge + side_panel_grab_half_width, free.max.y}}
+               : ui::ScreenRect{{free.min.x, edge - side_panel_grab_half_width},
+                                {free.max.x, edge + side_panel_grab_half_width}};
     // The band is an area of its own above the docked panels, so that it gets the pointer first.
     char name[32];
-    std::snprintf(name, sizeof name, "edge_%016llx", static_cast<unsigned long long>(spec.id.value));
+    std::snprintf(name, sizeof name, "edge_%016llx",
+                  static_cast<unsigned long long>(spec.id.value));
     ui::AreaOptions area;
     area.id = name;
     area.order = ui::Order::Middle;
     area.fixed_pos = band.min;
     area.fixed_size = band.size();
     ui::begin_area(ctx, area);
-    const ui::Response grip = ui::interact(ctx, band, spec.id.with("resize_edge"), ui::Sense::drags());
+    const ui::Response grip =
+        ui::interact(ctx, band, spec.id.with("resize_edge"), ui::Sense::drags());
     ui::end_area(ctx);
     if (grip.hovered || grip.dragged) {
-      ctx.cursors().set_icon(across ? ui::CursorIcon::ResizeHorizontal : ui::CursorIcon::ResizeVertical);
+      ctx.cursors().set_icon(across ? ui::CursorIcon::ResizeHorizontal
+                                    : ui::CursorIcon::ResizeVertical);
     }
     if (grip.dragged) {
       if (const auto p = ctx.pointer_pos()) {

@@ -29,12 +29,15 @@ std::string printed(const char* format, Args... args) {
 
 std::string frame_status_text(std::uint32_t frame, core::Fps fps) {
   // Whole frames per second: the rate rounded up, at least one.
-  const std::uint64_t whole = std::max<std::uint64_t>(1, (std::uint64_t{fps.num} + fps.den - 1) / std::max<std::uint32_t>(fps.den, 1));
+  const std::uint64_t whole = std::max<std::uint64_t>(
+      1, (std::uint64_t{fps.num} + fps.den - 1) / std::max<std::uint32_t>(fps.den, 1));
   const std::uint64_t frames = frame % whole;
   const std::uint64_t seconds = frame / whole;
-  return printed("Frame %llu \u00b7 %02llu:%02llu:%02llu:%02llu", static_cast<unsigned long long>(frame) + 1,
-                 static_cast<unsigned long long>(seconds / 3600), static_cast<unsigned long long>(seconds / 60 % 60),
-                 static_cast<unsigned long long>(seconds % 60), static_cast<unsigned long long>(frames));
+  return printed(
+      "Frame %llu \u00b7 %02llu:%02llu:%02llu:%02llu", static_cast<unsigned long long>(frame) + 1,
+      static_cast<unsigned long long>(seconds / 3600),
+      static_cast<unsigned long long>(seconds / 60 % 60),
+      static_cast<unsigned long long>(seconds % 60), static_cast<unsigned long long>(frames));
 }
 
 std::string fps_status_text(core::Fps fps) {
@@ -49,7 +52,8 @@ std::optional<std::string> playback_status_text(const PlaybackClockStatus& playb
   std::string text = "\u25b6 ";
   text += playback.audio_clock ? "audio clock" : "wall clock";
   if (playback.skipped_frames > 0) {
-    text += printed(" \u00b7 %llu frame(s) skipped", static_cast<unsigned long long>(playback.skipped_frames));
+    text += printed(" \u00b7 %llu frame(s) skipped",
+                    static_cast<unsigned long long>(playback.skipped_frames));
   }
   return text;
 }
@@ -57,7 +61,8 @@ std::optional<std::string> playback_status_text(const PlaybackClockStatus& playb
 std::optional<std::string> pen_status_text(const PenStatus& pen) {
   if (!pen.seen) return std::nullopt;
   std::string text = "Pen ";
-  text += pen.pressure ? printed("%.0f%%", static_cast<double>(*pen.pressure) * 100.0) : std::string("no pressure");
+  text += pen.pressure ? printed("%.0f%%", static_cast<double>(*pen.pressure) * 100.0)
+                       : std::string("no pressure");
   if (pen.eraser) text += " (eraser)";
   return text;
 }
@@ -111,8 +116,8 @@ bool status_bar_contents(ui::Context& ctx, const StatusInputs& in) {
   bar_separator(ctx);
   row.next();
   const notices::Notice& latest = in.messages.back();
-  const ui::Response notice =
-      bar_label(ctx, latest.text, notice_colour(latest.level, text), ui::Sense::clicks(), ui::make_id("status_notice"));
+  const ui::Response notice = bar_label(ctx, latest.text, notice_colour(latest.level, text),
+                                        ui::Sense::clicks(), ui::make_id("status_notice"));
   widgets::hover_text_owned(ctx, notice, notices_hover(in.messages));
   return notice.clicked;
 }

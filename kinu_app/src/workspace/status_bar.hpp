@@ -46,7 +46,8 @@ struct StatusInputs {
 };
 
 inline constexpr std::size_t status_hover_notices_max = 15;
-inline constexpr std::string_view status_hover_footer = "Click for all messages (Window \u203a Messages).";
+inline constexpr std::string_view status_hover_footer =
+    "Click for all messages (Window \u203a Messages).";
 
 // "Frame {n} · {hh:mm:ss:ff}", counting whole seconds of ⌈num ÷ den⌉ frames.
 std::string frame_status_text(std::uint32_t frame, core::Fps fps);

@@ -20,11 +20,14 @@ constexpr const char* toast_id_text = "kinu_message_toast";
 constexpr float dismiss_side = 18.0f;
 
 ui::Id state_id() { return ui::make_id(toast_id_text); }
-ui::AreaLayer toast_layer() { return ui::AreaLayer{ui::Order::Foreground, ui::make_id(toast_id_text)}; }
+ui::AreaLayer toast_layer() {
+  return ui::AreaLayer{ui::Order::Foreground, ui::make_id(toast_id_text)};
+}
 
 bool toast_dismiss_button(ui::Context& ctx) {
-  const ui::Response r = ui::allocate_exact_size(ctx, {dismiss_side, dismiss_side}, ui::Sense::clicks(),
-                                                 ui::make_id(toast_id_text).with("dismiss"));
+  const ui::Response r =
+      ui::allocate_exact_size(ctx, {dismiss_side, dismiss_side}, ui::Sense::clicks(),
+                              ui::make_id(toast_id_text).with("dismiss"));
   const ui::Painter painter = ui::Painter::current(ctx);
   const ui::WidgetsVisuals& w = ctx.style().visuals.widgets;
   const ui::WidgetVisuals& look = r.pointer_down_on ? w.active : r.hovered ? w.hovered : w.inactive;
@@ -40,7 +43,8 @@ bool toast_dismiss_button(ui::Context& ctx) {
 
 }  // namespace
 
-void paint_toast_icon(const ui::Painter& painter, ui::ScreenRect square, notices::NoticeLevel level, ui::Color k) {
+void paint_toast_icon(const ui::Painter& painter, ui::ScreenRect square, notices::NoticeLevel level,
+                      ui::Color k) {
   const ui::Vec2 c = square.center();
   const float s = std::min(square.width(), square.height());
   const auto at = [&](float dx, float dy) { return c + ui::Vec2{dx * s, dy * s}; };
@@ -76,15 +80,17 @@ float toast_reserved_height(ui::Context& ctx) {
   return rect ? rect->height() + 24 : 0;
 }
 
-void toast_area(ui::Context& ctx, const std::vector<notices::Notice>& messages, bool toast_routine, ui::ScreenRect rect,
-                bool status_bar) {
-  notices::ToastAreaState state = ctx.memory().get<notices::ToastAreaState>(state_id()).value_or(notices::ToastAreaState{});
+void toast_area(ui::Context& ctx, const std::vector<notices::Notice>& messages, bool toast_routine,
+                ui::ScreenRect rect, bool status_bar) {
+  notices::ToastAreaState state =
+      ctx.memory().get<notices::ToastAreaState>(state_id()).value_or(notices::ToastAreaState{});
   const bool was_shown = state.shown;
   const auto store = [&] {
     ctx.memory().insert(state_id(), state);
     if (state.shown != was_shown) ctx.request_repaint();
   };
-  const auto chosen = notices::choose_toast(messages, state, toast_routine, status_bar, std::chrono::steady_clock::now());
+  const auto chosen = notices::choose_toast(messages, state, toast_routine, status_bar,
+                                            std::chrono::steady_clock::now());
   if (!chosen) {
     state.shown = false;
     store();
@@ -96,8 +102,8 @@ void toast_area(ui::Context& ctx, const std::vector<notices::Notice>& messages, 
   const std::optional<ui::Vec2> pointer = ctx.pointer_pos();
   const bool pointer_over = last_rect && pointer && last_rect->contains(*pointer);
   state.shown = false;
-  if (!notices::toast_timing(state, notice, now, ctx.input().focused, pointer_over) || rect.width() <= toast_least_width ||
-      rect.height() <= toast_least_height) {
+  if (!notices::toast_timing(state, notice, now, ctx.input().focused, pointer_over) ||
+      rect.width() <= toast_least_width || rect.height() <= toast_least_height) {
     store();
     return;
   }
@@ -125,7 +131,8 @@ void toast_area(ui::Context& ctx, const std::vector<notices::Notice>& messages, 
   widgets::toast_scope(ctx, area, content);
   notices::toast_drawn(state, notice, content.dismissed, pointer_over, now);
   if (const auto after = notices::toast_repaint_after(state, now)) {
-    ctx.request_repaint_after(std::chrono::milliseconds(static_cast<std::int64_t>(std::ceil(*after * 1000.0))));
+    ctx.request_repaint_after(
+        std::chrono::milliseconds(static_cast<std::int64_t>(std::ceil(*after * 1000.0))));
   }
   store();
 }

@@ -17,12 +17,14 @@ inline constexpr float toast_least_height = 24.0f;
 inline constexpr float toast_bottom_gap = 12.0f;
 inline constexpr float toast_max_width = 640.0f;
 
-// Shows this frame's toast over `rect`; the timing runs even when the rectangle is too small for a card.
-void toast_area(ui::Context& ctx, const std::vector<notices::Notice>& messages, bool toast_routine, ui::ScreenRect rect,
-                bool status_bar);
+// Shows this frame's toast over `rect`; the timing runs even when the rectangle is too small for a
+// card.
+void toast_area(ui::Context& ctx, const std::vector<notices::Notice>& messages, bool toast_routine,
+                ui::ScreenRect rect, bool status_bar);
 // The height the start screen keeps free for a toast: the last card's height + 24, or 0.
 float toast_reserved_height(ui::Context& ctx);
 // The level's picture in the square: an "i" in a ring, a warning triangle, or a crossed disc.
-void paint_toast_icon(const ui::Painter& painter, ui::ScreenRect square, notices::NoticeLevel level, ui::Color colour);
+void paint_toast_icon(const ui::Painter& painter, ui::ScreenRect square, notices::NoticeLevel level,
+                      ui::Color colour);
 
 }  // namespace kinu::app::workspace

@@ -39,9 +39,9 @@ struct KitState {
 
 // Where the checked marks landed in the last frame (screen points).
 struct KitMarks {
-  ui::ScreenRect panel_strip;      // the strip header with the grip
+  ui::ScreenRect panel_strip;  // the strip header with the grip
   ui::ScreenRect open_strip_button;
-  ui::ScreenRect tab_strip;        // the docked group's tab strip
+  ui::ScreenRect tab_strip;  // the docked group's tab strip
   ui::ScreenRect selected_tab;
   ui::ScreenRect document_strip;
   ui::ScreenRect flyout_strip;

@@ -43,7 +43,8 @@ void heading(ui::Context& ctx, const char* text) {
 
 // A neutral picture for the headers: a rounded square with a dot.
 void test_icon(const ui::Painter& p, ui::ScreenRect sq, ui::Color c) {
-  p.rect_stroke(sq.expand(-1.5f), ui::Rounding::same(3), ui::Stroke{1.4f, c}, ui::StrokeKind::Middle);
+  p.rect_stroke(sq.expand(-1.5f), ui::Rounding::same(3), ui::Stroke{1.4f, c},
+                ui::StrokeKind::Middle);
   p.circle_filled(sq.center(), 2.5f, c);
 }
 
@@ -66,8 +67,10 @@ void rows_column(ui::Context& ctx, GalleryState& s, GalleryMarks& marks) {
   heading(ctx, "Check boxes");
   const ui::Response on = classic_checkbox(ctx, s.snap_to_pixels, "Snap to pixels");
   const ui::Response off = classic_checkbox(ctx, s.show_grid, "Show grid");
-  marks.checked_box = ui::ScreenRect::from_center_size({on.rect.min.x + 6, on.rect.center().y}, {12, 12});
-  marks.unchecked_box = ui::ScreenRect::from_center_size({off.rect.min.x + 6, off.rect.center().y}, {12, 12});
+  marks.checked_box =
+      ui::ScreenRect::from_center_size({on.rect.min.x + 6, on.rect.center().y}, {12, 12});
+  marks.unchecked_box =
+      ui::ScreenRect::from_center_size({off.rect.min.x + 6, off.rect.center().y}, {12, 12});
   align_to_stage_toggle(ctx, s.align_to_stage);
   heading(ctx, "Strip buttons");
   std::optional<std::size_t> clicked;
@@ -99,10 +102,18 @@ void fields_column(ui::Context& ctx, GalleryState& s) {
     ImGui::SetCursorPosY(y);
     field();
   };
-  row("Width", [&] { classic::number_field_body(ctx, classic::NumberFieldCapture{s.field_width, 1, 0, 1000, "Width", {}}); });
-  row("Frames", [&] { classic::whole_number_field_body(ctx, classic::NumberFieldCapture{s.frames, 0.25, 1, 100, "Frames", {}}); });
+  row("Width", [&] {
+    classic::number_field_body(ctx,
+                               classic::NumberFieldCapture{s.field_width, 1, 0, 1000, "Width", {}});
+  });
+  row("Frames", [&] {
+    classic::whole_number_field_body(
+        ctx, classic::NumberFieldCapture{s.frames, 0.25, 1, 100, "Frames", {}});
+  });
   ImGui::BeginDisabled();
-  row("Locked", [&] { classic::number_field_body(ctx, classic::NumberFieldCapture{s.locked, 1, 0, 10, "Locked", {}}); });
+  row("Locked", [&] {
+    classic::number_field_body(ctx, classic::NumberFieldCapture{s.locked, 1, 0, 10, "Locked", {}});
+  });
   ImGui::EndDisabled();
   heading(ctx, "Sliders");
   auto slider_row = [&](const char* caption, auto&& body) {
@@ -111,9 +122,11 @@ void fields_column(ui::Context& ctx, GalleryState& s) {
   };
   slider_row("Zoom", [&] { slider_body(ctx, s.zoom, 0.0, 1000.0, true); });
   slider_row("Softness", [&] { slider_body(ctx, s.softness, 0.0f, 1.0f, false); });
-  slider_row("Alpha", [&] { slider_body(ctx, s.alpha, std::uint8_t{0}, std::uint8_t{255}, false); });
+  slider_row("Alpha",
+             [&] { slider_body(ctx, s.alpha, std::uint8_t{0}, std::uint8_t{255}, false); });
   slider_row("Samples", [&] { slider_body(ctx, s.samples, 1u, 100u, false); });
-  slider_row("Budget", [&] { slider_body(ctx, s.budget, std::uint64_t{0}, std::uint64_t{1000000}, true); });
+  slider_row("Budget",
+             [&] { slider_body(ctx, s.budget, std::uint64_t{0}, std::uint64_t{1000000}, true); });
   ui::end_panel(ctx);
 }
 
@@ -124,7 +137,8 @@ void menu_sample(ui::Context& ctx, GalleryMarks& marks) {
   const ui::Style& st = ctx.style();
   const ImVec2 at = ImGui::GetCursorScreenPos();
   const float width = 220;
-  const ui::Response frame = ui::allocate_exact_size(ctx, {width, 3 * menu_row_height + 8}, ui::Sense::hover());
+  const ui::Response frame =
+      ui::allocate_exact_size(ctx, {width, 3 * menu_row_height + 8}, ui::Sense::hover());
   const ui::Painter painter = ui::Painter::current(ctx);
   const ui::FrameStyle f = ui::FrameStyle::menu(st);
   painter.shadow(frame.rect, f.rounding, f.shadow);
@@ -134,8 +148,8 @@ void menu_sample(ui::Context& ctx, GalleryMarks& marks) {
   const char* labels[] = {"Snap to Grid", "Snap to Objects", "Onion Skin"};
   for (int i = 0; i < 3; ++i) {
     const float top = at.y + 4 + menu_row_height * static_cast<float>(i);
-    const ui::ScreenRect label = painter.text({at.x + menu_label_x, top + menu_row_height / 2}, ui::Align2::left_center(),
-                                              labels[i], font, text);
+    const ui::ScreenRect label = painter.text({at.x + menu_label_x, top + menu_row_height / 2},
+                                              ui::Align2::left_center(), labels[i], font, text);
     if (i == 0) marks.checked_item = label;
     menu_check_mark(i == 0)(painter, label, text);
     if (i == 2) {
@@ -150,19 +164,23 @@ void header_column(ui::Context& ctx, GalleryMarks& marks) {
   ui::begin_panel(ctx, "gallery_headers", column(2, ctx));
   heading(ctx, "Panel headers");
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
-  panel_header(ctx, PanelHeader{"walk_cycle.kinu", "Document", "Document settings", std::nullopt}, test_icon);
+  panel_header(ctx, PanelHeader{"walk_cycle.kinu", "Document", "Document settings", std::nullopt},
+               test_icon);
   ImGui::BeginChild("narrow_header", ImVec2(150, 40), false, ImGuiWindowFlags_NoScrollbar);
-  panel_header(ctx, PanelHeader{"Bouncing ball symbol", std::nullopt, std::nullopt, "Movie clip"}, test_icon);
+  panel_header(ctx, PanelHeader{"Bouncing ball symbol", std::nullopt, std::nullopt, "Movie clip"},
+               test_icon);
   ImGui::EndChild();
   ImGui::PopStyleVar();
   heading(ctx, "Menu marks");
   menu_sample(ctx, marks);
   heading(ctx, "Hover text");
   const ui::Response target = ui::allocate_exact_size(ctx, {120, 24}, ui::Sense::hover());
-  ui::Painter::current(ctx).rect(target.rect, ui::Rounding::same(3), ctx.style().visuals.widgets.inactive.weak_bg_fill,
+  ui::Painter::current(ctx).rect(target.rect, ui::Rounding::same(3),
+                                 ctx.style().visuals.widgets.inactive.weak_bg_fill,
                                  ctx.style().visuals.widgets.noninteractive.bg_stroke);
   ui::Painter::current(ctx).text(target.rect.center(), ui::Align2::center_center(), "Hover here",
-                                 ctx.style().text_style(ui::TextStyle::Body), ctx.style().visuals.text_color());
+                                 ctx.style().text_style(ui::TextStyle::Body),
+                                 ctx.style().visuals.text_color());
   marks.tooltip_widget = target.rect;
   ui::end_panel(ctx);
   // The tooltip shown open, as the pointer resting on the widget would show it.
@@ -187,22 +205,26 @@ void scopes_column(ui::Context& ctx) {
   flyout.order = ui::Order::Middle;
   flyout.fixed_pos = col.min + ui::Vec2{20, 40};
   flyout.fixed_size = ui::Vec2{220, 80};
-  classic_strip_flyout_scope(ctx, flyout, FlyoutContent{ctx.style().visuals.widgets.noninteractive.bg_stroke.color, [](ui::Context& c) {
-    ImGui::SetCursorPos(ImVec2(10, 8));
-    ui::rich_text_label(c, ui::RichText("Library flyout"), c.style().visuals.text_color());
-  }});
+  classic_strip_flyout_scope(
+      ctx, flyout,
+      FlyoutContent{ctx.style().visuals.widgets.noninteractive.bg_stroke.color, [](ui::Context& c) {
+                      ImGui::SetCursorPos(ImVec2(10, 8));
+                      ui::rich_text_label(c, ui::RichText("Library flyout"),
+                                          c.style().visuals.text_color());
+                    }});
 
   float y = 140;
-  for (notices::NoticeLevel level : {notices::NoticeLevel::Info, notices::NoticeLevel::Warn, notices::NoticeLevel::Error}) {
+  for (notices::NoticeLevel level :
+       {notices::NoticeLevel::Info, notices::NoticeLevel::Warn, notices::NoticeLevel::Error}) {
     ui::AreaOptions toast;
     toast.id = "gallery_toast_" + std::to_string(static_cast<int>(level));
     toast.order = ui::Order::Foreground;
     toast.fixed_pos = col.min + ui::Vec2{20, y};
     ToastContent content;
     content.level = level;
-    content.text = level == notices::NoticeLevel::Info ? "Saved walk_cycle.kinu"
+    content.text = level == notices::NoticeLevel::Info   ? "Saved walk_cycle.kinu"
                    : level == notices::NoticeLevel::Warn ? "The clip is longer than the layer"
-                                                : "Could not open the file";
+                                                         : "Could not open the file";
     content.live = toast_live(level);
     content.draw = [](ui::Context& c, ToastContent& t, ui::Color) {
       ui::rich_text_label(c, ui::RichText(std::string(t.text)), c.style().visuals.text_color());
@@ -211,16 +233,20 @@ void scopes_column(ui::Context& ctx) {
     y += 44;
   }
 
-  classic_library_drag_scope(ctx, classic_library_drag_area(col.min + ui::Vec2{20, 280}), "Ball (symbol)");
+  classic_library_drag_scope(ctx, classic_library_drag_area(col.min + ui::Vec2{20, 280}),
+                             "Ball (symbol)");
 
   // The colour popup's body over simple rows of the gallery's own.
   colour_ui::ColourPanelParts parts;
-  parts.tools_row = [](ui::Context& c, ui::ScreenRect r, colour_ui::ColourTarget&, ColourPopupRecord&) {
+  parts.tools_row = [](ui::Context& c, ui::ScreenRect r, colour_ui::ColourTarget&,
+                       ColourPopupRecord&) {
     ui::Painter::current(c).text(r.min + ui::Vec2{8, 13}, ui::Align2::left_center(), "Alpha 100%",
-                                 c.style().text_style(ui::TextStyle::Body), c.style().visuals.text_color());
+                                 c.style().text_style(ui::TextStyle::Body),
+                                 c.style().visuals.text_color());
     return false;
   };
-  parts.swatch_grid = [](ui::Context& c, ui::ScreenRect r, ui::Id, const SwatchList&, float cell) -> colour_ui::SwatchPick {
+  parts.swatch_grid = [](ui::Context& c, ui::ScreenRect r, ui::Id, const SwatchList&,
+                         float cell) -> colour_ui::SwatchPick {
     const ui::Painter p = ui::Painter::current(c);
     for (int row = 0; row < 12; ++row) {
       for (int col_i = 0; col_i < 21; ++col_i) {
@@ -228,10 +254,12 @@ void scopes_column(ui::Context& ctx) {
         const float v = 1.0f - static_cast<float>(row) / 14.0f;
         auto channel = [&](float n) {
           const float k = std::fmod(n + h, 6.0f);
-          return static_cast<std::uint8_t>(255 * v * (1 - std::max(0.0f, std::min({k, 4 - k, 1.0f}))));
+          return static_cast<std::uint8_t>(255 * v *
+                                           (1 - std::max(0.0f, std::min({k, 4 - k, 1.0f}))));
         };
         const ui::Color colour = ui::Color::from_rgb(channel(5), channel(3), channel(1));
-        const ui::Vec2 at = r.min + ui::Vec2{cell * static_cast<float>(col_i), cell * static_cast<float>(row)};
+        const ui::Vec2 at =
+            r.min + ui::Vec2{cell * static_cast<float>(col_i), cell * static_cast<float>(row)};
         p.rect_filled(ui::ScreenRect::from_min_size(at, {cell - 1, cell - 1}), {}, colour);
       }
     }
@@ -240,8 +268,15 @@ void scopes_column(ui::Context& ctx) {
   static core::Rgba8 colour{200, 60, 40, 255};
   static ColourPopupRecord record;
   bool changed = false, close = false;
-  colour_ui::ColourPanelInputs in{{302, 240}, changed, colour_ui::ColourTarget{colour}, record, nullptr, true,
-                                  ui::make_id("velmora_swatch_folder_open", "tools"), close, ui::make_id("gallery_colour")};
+  colour_ui::ColourPanelInputs in{{302, 240},
+                                  changed,
+                                  colour_ui::ColourTarget{colour},
+                                  record,
+                                  nullptr,
+                                  true,
+                                  ui::make_id("velmora_swatch_folder_open", "tools"),
+                                  close,
+                                  ui::make_id("gallery_colour")};
   ui::AreaOptions popup;
   popup.id = std::string(colour_popup_area);
   popup.order = ui::Order::Foreground;

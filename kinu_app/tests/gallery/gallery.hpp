@@ -37,11 +37,11 @@ struct GalleryState {
 
 // Where a few marks landed in the last frame, for pixel checks.
 struct GalleryMarks {
-  ui::ScreenRect checked_box;    // the box of the checked check box (Classic only)
+  ui::ScreenRect checked_box;  // the box of the checked check box (Classic only)
   ui::ScreenRect unchecked_box;
-  ui::ScreenRect checked_item;   // the label of the checked menu entry
-  ui::ScreenRect submenu_item;   // the label of the entry with the submenu arrow
-  ui::ScreenRect tooltip_widget; // the widget the open tooltip belongs to
+  ui::ScreenRect checked_item;    // the label of the checked menu entry
+  ui::ScreenRect submenu_item;    // the label of the entry with the submenu arrow
+  ui::ScreenRect tooltip_widget;  // the widget the open tooltip belongs to
 };
 
 // Sets the context's theme, style and Classic flag for the visuals (call before the frame's

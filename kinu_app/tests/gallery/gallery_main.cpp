@@ -1,7 +1,8 @@
 // The widget gallery program (built with the tests, not shipped): shows the gallery in one
 // visual, or writes a screenshot of it in each of the three.
 //
-//   kinu_gallery [--visuals dark|light|classic|classic-light] [--kit] [--screenshot-dir DIR] [--frames N]
+//   kinu_gallery [--visuals dark|light|classic|classic-light] [--kit] [--screenshot-dir DIR]
+//   [--frames N]
 //
 // With --kit the page is the Classic kit's; screenshots write gallery-dark.png,
 // gallery-light.png, gallery-classic.png, classic-kit-dark.png and classic-kit-light.png.
@@ -51,7 +52,8 @@ class GalleryApp : public kinu::ui::AppInterface {
     std::erase_if(input.events, [](const kinu::ui::Event& e) {
       return !std::holds_alternative<kinu::ui::FocusEvent>(e);
     });
-    if (marks_.tooltip_widget.is_positive()) input.events.push_back(kinu::ui::PointerMovedEvent{marks_.tooltip_widget.center()});
+    if (marks_.tooltip_widget.is_positive())
+      input.events.push_back(kinu::ui::PointerMovedEvent{marks_.tooltip_widget.center()});
   }
 
   void update(kinu::ui::Context& ctx, kinu::ui::WindowFrame& frame) override {
@@ -101,7 +103,8 @@ int main(int argc, char** argv) {
     if (arg == "--visuals" && i + 1 < argc) {
       const auto v = visuals_from(argv[++i]);
       if (!v) {
-        std::fprintf(stderr, "unknown visuals '%s' (dark, light, classic or classic-light)\n", argv[i]);
+        std::fprintf(stderr, "unknown visuals '%s' (dark, light, classic or classic-light)\n",
+                     argv[i]);
         return 2;
       }
       options.screens = {{*v, false, ""}};
@@ -112,7 +115,9 @@ int main(int argc, char** argv) {
     } else if (arg == "--frames" && i + 1 < argc) {
       options.frames = std::max(1, std::atoi(argv[++i]));
     } else {
-      std::fprintf(stderr, "usage: kinu_gallery [--visuals dark|light|classic|classic-light] [--kit] [--screenshot-dir DIR] [--frames N]\n");
+      std::fprintf(
+          stderr,
+          "usage: kinu_gallery [--visuals dark|light|classic|classic-light] [--kit] [--screenshot-dir DIR] [--frames N]\n");
       return 2;
     }
   }
@@ -131,12 +136,14 @@ int main(int argc, char** argv) {
   desc.activate = false;
   GalleryApp* app = nullptr;
   const auto state = std::filesystem::temp_directory_path() / "kinu-gallery-window-state.ini";
-  auto result = kinu::ui::run_native(desc, state, [&](kinu::ui::CreationContext&)
-                                                      -> std::expected<std::unique_ptr<kinu::ui::AppInterface>, kinu::ui::UiError> {
-    auto made = std::make_unique<GalleryApp>(options);
-    app = made.get();
-    return made;
-  });
+  auto result = kinu::ui::run_native(
+      desc, state,
+      [&](kinu::ui::CreationContext&)
+          -> std::expected<std::unique_ptr<kinu::ui::AppInterface>, kinu::ui::UiError> {
+        auto made = std::make_unique<GalleryApp>(options);
+        app = made.get();
+        return made;
+      });
   std::error_code ec;
   std::filesystem::remove(state, ec);
   if (!result) {

@@ -37,7 +37,8 @@ bool parse(int argc, char** argv, Options& o) {
     const std::string value = argv[i + 1];
     if (flag == "--sizes") {
       o.sheet.sizes.clear();
-      for (const std::string& s : split(value)) o.sheet.sizes.push_back(std::strtof(s.c_str(), nullptr));
+      for (const std::string& s : split(value))
+        o.sheet.sizes.push_back(std::strtof(s.c_str(), nullptr));
     } else if (flag == "--visuals") {
       o.sheet.dark.clear();
       for (const std::string& v : split(value)) o.sheet.dark.push_back(v == "dark");
@@ -97,19 +98,23 @@ class Closing : public kinu::ui::AppInterface {
 int main(int argc, char** argv) {
   Options options;
   if (!parse(argc, argv, options)) {
-    std::fputs("usage: kinu_icon_sheet [--sizes 16,24,32] [--visuals dark,light] [--screenshot FILE] [--frames N]\n",
-               stderr);
+    std::fputs(
+        "usage: kinu_icon_sheet [--sizes 16,24,32] [--visuals dark,light] [--screenshot FILE] [--frames N]\n",
+        stderr);
     return 2;
   }
   kinu::ui::WindowDesc desc;
   desc.title = "Icon sheet";
   desc.activate = false;
   SheetApp app(std::move(options));
-  const auto state = std::filesystem::temp_directory_path() / "kinu-icon-sheet" / "window_state.ini";
-  auto result = kinu::ui::run_native(desc, state, [&](kinu::ui::CreationContext&)
-                                         -> std::expected<std::unique_ptr<kinu::ui::AppInterface>, kinu::ui::UiError> {
-    return std::make_unique<Closing>(&app);
-  });
+  const auto state =
+      std::filesystem::temp_directory_path() / "kinu-icon-sheet" / "window_state.ini";
+  auto result = kinu::ui::run_native(
+      desc, state,
+      [&](kinu::ui::CreationContext&)
+          -> std::expected<std::unique_ptr<kinu::ui::AppInterface>, kinu::ui::UiError> {
+        return std::make_unique<Closing>(&app);
+      });
   if (!result) {
     std::fprintf(stderr, "Error: %s\n", result.error().text.c_str());
     return 1;

@@ -48,7 +48,8 @@ std::string cache_stem(std::string_view key) {
   std::string stem;
   for (const char c : key) {
     if (stem.size() == cache_key_max_chars) break;
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) stem.push_back(c);
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+      stem.push_back(c);
   }
   return stem;
 }
@@ -58,8 +59,8 @@ std::string entry_prefix(std::string_view key) { return cache_stem(key) + ".48k.
 // A name no other preparation, in this process or another, will pick.
 std::string unique_part(std::string_view key, std::string_view what) {
   static std::atomic<std::uint64_t> counter{0};
-  return entry_prefix(key) + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "." + std::string(what) +
-         ".part";
+  return entry_prefix(key) + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "." +
+         std::string(what) + ".part";
 }
 
 // Creates every missing folder of the path with the cache's mode.
@@ -102,7 +103,9 @@ class KeyLock {
     }
     return lock;
   }
-  KeyLock(KeyLock&& other) noexcept : thread_lock_(std::move(other.thread_lock_)), fd_(other.fd_) { other.fd_ = -1; }
+  KeyLock(KeyLock&& other) noexcept : thread_lock_(std::move(other.thread_lock_)), fd_(other.fd_) {
+    other.fd_ = -1;
+  }
   KeyLock& operator=(KeyLock&&) = delete;
   ~KeyLock() {
     if (fd_ >= 0) ::close(fd_);  // closing the lock file's only descriptor releases the lock
@@ -114,7 +117,8 @@ class KeyLock {
   int fd_ = -1;
 };
 
-// Partial files of the key left by interrupted runs; nobody else writes them while the lock is held.
+// Partial files of the key left by interrupted runs; nobody else writes them while the lock is
+// held.
 void remove_stale_parts(const fs::path& folder, std::string_view key) {
   const std::string prefix = entry_prefix(key);
   std::error_code ec;
@@ -143,7 +147,9 @@ struct PcmWriter {
   std::optional<std::string> error;
 };
 
-std::string disk_full_text(int err) { return "cannot write the audio cache (is the disk full?): " + system_text(err); }
+std::string disk_full_text(int err) {
+  return "cannot write the audio cache (is the disk full?): " + system_text(err);
+}
 
 // 0 on success, else the errno of the failed write; the buffer is emptied either way.
 int flush_buffer(PcmWriter& w) {
@@ -181,7 +187,8 @@ void pcm_writer_push(std::span<const float> frames, PcmWriter& w) {
 }
 
 // The sink of the probe: channel selection, resampling and writing of one packet.
-std::expected<void, AudioError> write_packet(PcmWriter& w, std::uint32_t rate, std::uint16_t channels,
+std::expected<void, AudioError> write_packet(PcmWriter& w, std::uint32_t rate,
+                                             std::uint16_t channels,
                                              std::span<const float> samples) {
   if (!w.resampler) {
     w.channels = std::min<std::uint16_t>(channels, 2);
@@ -217,7 +224,8 @@ std::vector<std::uint8_t> peaks_file_bytes(std::uint16_t channels, std::uint64_t
 
 // Writes a new file that nobody else can have named, refusing to follow a link; 0 or errno.
 int write_new_file(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, cache_file_mode));
+  Fd fd(
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, cache_file_mode));
   if (fd.get() < 0) return errno;
   if (const int err = write_all(fd.get(), bytes.data(), bytes.size()); err != 0) return err;
   return fd.close();
@@ -230,8 +238,8 @@ std::uint64_t read_u64_le(const std::uint8_t* p) {
 }
 
 float read_f32_le(const std::uint8_t* p) {
-  const std::uint32_t u = std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
-                          (std::uint32_t{p[3]} << 24);
+  const std::uint32_t u = std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) |
+                          (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
   float v = 0.0f;
   std::memcpy(&v, &u, 4);
   return v;
@@ -253,13 +261,17 @@ int read_exact(int fd, std::uint8_t* data, std::size_t size) {
 }
 
 // Under the key's lock: writes the entry through unique partial files and renames them in.
-std::expected<SharedStreamed, AudioError> prepare_locked(std::span<const std::uint8_t> bytes, std::string_view ext,
-                                                         const fs::path& folder, std::string_view key,
+std::expected<SharedStreamed, AudioError> prepare_locked(std::span<const std::uint8_t> bytes,
+                                                         std::string_view ext,
+                                                         const fs::path& folder,
+                                                         std::string_view key,
                                                          const PrepareProgress& progress) {
   const fs::path pcm_path = audio_cache_key(folder, key);
   const fs::path partial = folder / unique_part(key, "pcm");
-  Fd fd(::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, cache_file_mode));
-  if (fd.get() < 0) return std::unexpected(AudioError::io("cannot write the audio cache: " + system_text(errno)));
+  Fd fd(::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+               cache_file_mode));
+  if (fd.get() < 0)
+    return std::unexpected(AudioError::io("cannot write the audio cache: " + system_text(errno)));
   std::optional<fs::path> peaks_part;
   const auto fail = [&](AudioError error) -> std::expected<SharedStreamed, AudioError> {
     fd.close();
@@ -271,28 +283,37 @@ std::expected<SharedStreamed, AudioError> prepare_locked(std::span<const std::ui
   PcmWriter w;
   w.fd = fd.get();
   w.buffer.reserve(pcm_write_buffer_bytes + 16);
-  const auto probed = probe_sound(bytes, ext,
-                                  [&](std::uint32_t rate, std::uint16_t channels, std::span<const float> samples,
-                                      std::uint64_t done, std::uint64_t declared) -> std::expected<void, AudioError> {
-                                    if (auto ok = write_packet(w, rate, channels, samples); !ok) return ok;
-                                    if (!progress(done, declared)) return std::unexpected(AudioError::cancelled("cancelled"));
-                                    return {};
-                                  });
+  const auto probed = probe_sound(
+      bytes, ext,
+      [&](std::uint32_t rate, std::uint16_t channels, std::span<const float> samples,
+          std::uint64_t done, std::uint64_t declared) -> std::expected<void, AudioError> {
+        if (auto ok = write_packet(w, rate, channels, samples); !ok) return ok;
+        if (!progress(done, declared)) return std::unexpected(AudioError::cancelled("cancelled"));
+        return {};
+      });
   if (!probed) return fail(probed.error());
-  if (w.resampler && !w.resampler->passthrough) pcm_writer_push(pcm_writer_finish(*w.resampler, true), w);
+  if (w.resampler && !w.resampler->passthrough)
+    pcm_writer_push(pcm_writer_finish(*w.resampler, true), w);
   if (w.error) return fail(AudioError::io(*w.error));
-  if (w.block_frames > 0) w.peaks.push_back({std::max(w.block_min, -1.0f), std::min(w.block_max, 1.0f)});
-  if (w.frames_written == 0) return fail(AudioError::unsupported("the file contains no decodable audio"));
+  if (w.block_frames > 0)
+    w.peaks.push_back({std::max(w.block_min, -1.0f), std::min(w.block_max, 1.0f)});
+  if (w.frames_written == 0)
+    return fail(AudioError::unsupported("the file contains no decodable audio"));
   if (const int err = flush_buffer(w); err != 0) return fail(AudioError::io(disk_full_text(err)));
-  if (::fsync(fd.get()) != 0) return fail(AudioError::io("cannot write the audio cache: " + system_text(errno)));
-  if (const int err = fd.close(); err != 0) return fail(AudioError::io("cannot write the audio cache: " + system_text(err)));
+  if (::fsync(fd.get()) != 0)
+    return fail(AudioError::io("cannot write the audio cache: " + system_text(errno)));
+  if (const int err = fd.close(); err != 0)
+    return fail(AudioError::io("cannot write the audio cache: " + system_text(err)));
 
   const auto finish_failed = [&](int err) {
-    return fail(AudioError::io("cannot finish the audio cache in " + folder.string() + ": " + system_text(err)));
+    return fail(AudioError::io("cannot finish the audio cache in " + folder.string() + ": " +
+                               system_text(err)));
   };
   // Both files go in by rename, which replaces whatever sits at the name without following it.
   peaks_part = folder / unique_part(key, "peaks");
-  if (const int err = write_new_file(*peaks_part, peaks_file_bytes(w.channels, w.frames_written, w.peaks)); err != 0) {
+  if (const int err =
+          write_new_file(*peaks_part, peaks_file_bytes(w.channels, w.frames_written, w.peaks));
+      err != 0) {
     return finish_failed(err);
   }
   const fs::path peaks_path = peaks_path_for(pcm_path);
@@ -314,7 +335,9 @@ StreamReader::~StreamReader() {
   if (fd >= 0) ::close(fd);
 }
 
-fs::path audio_cache_key(const fs::path& folder, std::string_view key) { return folder / (cache_stem(key) + ".48k.pcm"); }
+fs::path audio_cache_key(const fs::path& folder, std::string_view key) {
+  return folder / (cache_stem(key) + ".48k.pcm");
+}
 
 fs::path peaks_path_for(const fs::path& pcm_path) {
   fs::path peaks = pcm_path;
@@ -332,15 +355,18 @@ std::int16_t quantise_cache_sample(float s) {
 // Preparing an entry
 
 std::expected<SharedStreamed, AudioError> prepare_stream_cache(std::span<const std::uint8_t> bytes,
-                                                               std::string_view ext, const fs::path& folder,
+                                                               std::string_view ext,
+                                                               const fs::path& folder,
                                                                std::string_view key,
                                                                const PrepareProgress& progress) {
   if (auto made = make_folders(folder); !made) {
-    return std::unexpected(
-        AudioError::io("cannot make the audio cache folder " + folder.string() + ": " + system_text(made.error())));
+    return std::unexpected(AudioError::io("cannot make the audio cache folder " + folder.string() +
+                                          ": " + system_text(made.error())));
   }
   auto lock = KeyLock::take(folder, key);
-  if (!lock) return std::unexpected(AudioError::io("cannot write the audio cache: " + system_text(lock.error())));
+  if (!lock)
+    return std::unexpected(
+        AudioError::io("cannot write the audio cache: " + system_text(lock.error())));
   // Another preparation may have finished the entry while this one waited for the lock.
   if (auto done = open_stream_cache(folder, key)) return done;
   remove_stale_parts(folder, key);
@@ -363,12 +389,14 @@ SharedStreamed open_stream_cache(const fs::path& folder, std::string_view key) {
   if (channels != 1 && channels != 2) return nullptr;
   const std::uint64_t frames = read_u64_le(header + 8);
   // The header says how large the file must be; that is checked before the rest is read.
-  const std::uint64_t blocks = frames / peak_block_frames + (frames % peak_block_frames != 0 ? 1 : 0);
+  const std::uint64_t blocks =
+      frames / peak_block_frames + (frames % peak_block_frames != 0 ? 1 : 0);
   struct stat st {};
   if (::fstat(peaks_fd.get(), &st) != 0 || st.st_size < 0) return nullptr;
   const auto peaks_size = static_cast<std::uint64_t>(st.st_size);
   // A trailing incomplete block is ignored, as the format allows.
-  if (peaks_size < peaks_header_bytes || (peaks_size - peaks_header_bytes) / 8 != blocks) return nullptr;
+  if (peaks_size < peaks_header_bytes || (peaks_size - peaks_header_bytes) / 8 != blocks)
+    return nullptr;
 
   struct stat pcm_st {};
   if (::stat(pcm_path.c_str(), &pcm_st) != 0 || !S_ISREG(pcm_st.st_mode)) return nullptr;
@@ -379,7 +407,8 @@ SharedStreamed open_stream_cache(const fs::path& folder, std::string_view key) {
   if (read_exact(peaks_fd.get(), body_bytes.data(), body_bytes.size()) != 0) return nullptr;
   sound->peaks.reserve(static_cast<std::size_t>(blocks));
   for (std::size_t at = 0; at < body_bytes.size(); at += 8) {
-    sound->peaks.push_back({read_f32_le(body_bytes.data() + at), read_f32_le(body_bytes.data() + at + 4)});
+    sound->peaks.push_back(
+        {read_f32_le(body_bytes.data() + at), read_f32_le(body_bytes.data() + at + 4)});
   }
   // The last-write time is the entry's last use, for eviction.
   ::utimensat(AT_FDCWD, pcm_path.c_str(), nullptr, AT_SYMLINK_NOFOLLOW);

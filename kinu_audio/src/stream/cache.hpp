@@ -43,10 +43,10 @@ struct StreamReader {
     std::uint64_t index = 0;
     std::vector<float> samples;  // interleaved, sample / 32768
   };
-  int fd = -1;                // the PCM file, opened on first use
-  std::deque<Chunk> chunks;   // least recently used first
+  int fd = -1;                           // the PCM file, opened on first use
+  std::deque<Chunk> chunks;              // least recently used first
   std::optional<AudioError> read_error;  // set once, by the first failed open or read
-  std::uint64_t disk_reads = 0;           // chunks read from the file so far
+  std::uint64_t disk_reads = 0;          // chunks read from the file so far
 
   StreamReader() = default;
   StreamReader(const StreamReader&) = delete;
@@ -75,7 +75,8 @@ std::filesystem::path peaks_path_for(const std::filesystem::path& pcm_path);
 
 // Told the source frames decoded so far and the frame count the track declares (0: none);
 // answers whether to go on.
-using PrepareProgress = std::function<bool(std::uint64_t frames_done, std::uint64_t frames_declared)>;
+using PrepareProgress =
+    std::function<bool(std::uint64_t frames_done, std::uint64_t frames_declared)>;
 
 // Decodes the sound into the entry for `key`, creating the folder (mode 0700) when missing.
 // Preparations of one key never overlap, within this process or across processes; one that
@@ -83,7 +84,8 @@ using PrepareProgress = std::function<bool(std::uint64_t frames_done, std::uint6
 std::expected<SharedStreamed, AudioError> prepare_stream_cache(std::span<const std::uint8_t> bytes,
                                                                std::string_view ext,
                                                                const std::filesystem::path& folder,
-                                                               std::string_view key, const PrepareProgress& progress);
+                                                               std::string_view key,
+                                                               const PrepareProgress& progress);
 
 // The complete, consistent entry for `key`, marked as just used; none otherwise.
 SharedStreamed open_stream_cache(const std::filesystem::path& folder, std::string_view key);

@@ -21,7 +21,8 @@ namespace {
 constexpr float pcm_unscale = 1.0f / 32768.0f;
 
 // Reads chunk `index` from the PCM file; the error's text is the system's.
-std::expected<std::vector<float>, AudioError> read_chunk(const StreamedSound& sound, StreamReader& reader,
+std::expected<std::vector<float>, AudioError> read_chunk(const StreamedSound& sound,
+                                                         StreamReader& reader,
                                                          std::uint64_t index) {
   const std::uint64_t first = index * stream_chunk_frames;
   const std::uint64_t frames = std::min(sound.frames, first + stream_chunk_frames) - first;
@@ -46,7 +47,8 @@ std::expected<std::vector<float>, AudioError> read_chunk(const StreamedSound& so
   ++reader.disk_reads;
   std::vector<float> samples(bytes / 2);
   for (std::size_t i = 0; i < samples.size(); ++i) {
-    const auto s = static_cast<std::int16_t>(static_cast<std::uint16_t>(raw[2 * i] | (raw[2 * i + 1] << 8)));
+    const auto s =
+        static_cast<std::int16_t>(static_cast<std::uint16_t>(raw[2 * i] | (raw[2 * i + 1] << 8)));
     samples[i] = static_cast<float>(s) * pcm_unscale;
   }
   return samples;
@@ -86,7 +88,8 @@ void read_streamed(const StreamedSound& sound, std::uint64_t start, std::span<fl
       }
       const std::vector<float>& chunk = reader.chunks.back().samples;
       const std::uint64_t b = std::min(end, chunk_start + stream_chunk_frames);
-      std::memcpy(out.data() + (a - start) * ch, chunk.data() + (a - chunk_start) * ch, (b - a) * ch * sizeof(float));
+      std::memcpy(out.data() + (a - start) * ch, chunk.data() + (a - chunk_start) * ch,
+                  (b - a) * ch * sizeof(float));
       a = b;
     }
   } catch (const std::bad_alloc&) {

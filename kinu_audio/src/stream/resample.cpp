@@ -69,7 +69,8 @@ void produce(Resampler& r, bool end_of_input) {
     const u128 m = n * in_rate / out_rate;
     const u128 rem = n * in_rate - m * out_rate;
     if (!end_of_input && m + r.half >= r.total_in) break;
-    const auto phase = static_cast<std::uint64_t>((resampler_phases * rem + out_rate / 2) / out_rate);
+    const auto phase =
+        static_cast<std::uint64_t>((resampler_phases * rem + out_rate / 2) / out_rate);
     const float* row = r.table.data() + phase * taps;
     const std::int64_t first = static_cast<std::int64_t>(m) - static_cast<std::int64_t>(r.half) + 1;
     const std::size_t at = r.output.size();
@@ -105,18 +106,21 @@ Resampler resampler_new(std::uint32_t in_rate, std::uint32_t out_rate, std::uint
   for (std::uint32_t p = 0; p <= resampler_phases; ++p) {
     double sum = 0.0;
     for (std::uint64_t k = 0; k < taps; ++k) {
-      const double x = static_cast<double>(k) - half + 1.0 - static_cast<double>(p) / resampler_phases;
+      const double x =
+          static_cast<double>(k) - half + 1.0 - static_cast<double>(p) / resampler_phases;
       const double arg = std::numbers::pi * x * cutoff;
       const double sinc = std::abs(x) < sinc_centre_epsilon ? 1.0 : std::sin(arg) / arg;
-      const double window = std::abs(x) < half ? 0.42 + 0.5 * std::cos(std::numbers::pi * x / half) +
-                                                     0.08 * std::cos(2.0 * std::numbers::pi * x / half)
-                                               : 0.0;
+      const double window = std::abs(x) < half
+                                ? 0.42 + 0.5 * std::cos(std::numbers::pi * x / half) +
+                                      0.08 * std::cos(2.0 * std::numbers::pi * x / half)
+                                : 0.0;
       row[k] = sinc * window;
       sum += row[k];
     }
     // Unit gain at every phase; the sum is divided in single precision as the table is stored.
     const auto norm = static_cast<float>(sum);
-    for (std::uint64_t k = 0; k < taps; ++k) r.table[p * taps + k] = static_cast<float>(row[k]) / norm;
+    for (std::uint64_t k = 0; k < taps; ++k)
+      r.table[p * taps + k] = static_cast<float>(row[k]) / norm;
   }
   return r;
 }

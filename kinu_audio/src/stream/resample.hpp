@@ -31,8 +31,9 @@ Resampler resampler_new(std::uint32_t in_rate, std::uint32_t out_rate, std::uint
 // Feeds interleaved input frames; returns the output frames that became complete, valid until
 // the next call.
 std::span<const float> resampler_process(Resampler& r, std::span<const float> input);
-// The output step (named for the cache writer it serves): produces what the input so far completes; with `end_of_input`, every remaining
-// frame up to ⌈out_rate × total_in / in_rate⌉, reading zeros past the end of the input.
+// The output step (named for the cache writer it serves): produces what the input so far completes;
+// with `end_of_input`, every remaining frame up to ⌈out_rate × total_in / in_rate⌉, reading zeros
+// past the end of the input.
 std::span<const float> pcm_writer_finish(Resampler& r, bool end_of_input);
 
 }  // namespace kinu::audio

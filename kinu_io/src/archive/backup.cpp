@@ -29,31 +29,35 @@ fs::path format_backup_name(const fs::path& target, std::uint32_t old_schema, un
 }
 
 fs::path format_copy_temp_name(const fs::path& target) {
-  return target.parent_path() /
-         (".kinu-copy-" + std::to_string(::getpid()) + "-" + std::to_string(unix_time_ns()) + ".tmp");
+  return target.parent_path() / (".kinu-copy-" + std::to_string(::getpid()) + "-" +
+                                 std::to_string(unix_time_ns()) + ".tmp");
 }
 
 IoError format_read_error(const fs::path& target, const IoError& error) {
   std::string hint;
   if (error.code == std::errc::device_or_resource_busy || error.code == std::errc::text_file_busy) {
     hint = "Make sure no other program is using the file";
-  } else if (error.code == std::errc::permission_denied || error.code == std::errc::operation_not_permitted) {
-    hint = "Check that your user account may read the file (the permissions on the Security tab of its Properties)";
+  } else if (error.code == std::errc::permission_denied ||
+             error.code == std::errc::operation_not_permitted) {
+    hint =
+        "Check that your user account may read the file (the permissions on the Security tab of its Properties)";
   } else {
     hint = "Check that the drive, network share or cloud folder holding it is available";
   }
-  return IoError::format("Could not read " + core::single_quoted(display_text(target)) +
-                          " to check its project format before saving (" + error.message +
-                          "), so it was not saved; the file on disk is unchanged and the document stays open. " +
-                          hint + ", or use Save As to save under another name.");
+  return IoError::format(
+      "Could not read " + core::single_quoted(display_text(target)) +
+      " to check its project format before saving (" + error.message +
+      "), so it was not saved; the file on disk is unchanged and the document stays open. " + hint +
+      ", or use Save As to save under another name.");
 }
 
 IoError format_backup_error(const fs::path& target, const IoError& error) {
-  return IoError::format("Could not keep a copy of " + core::single_quoted(display_text(target)) +
-                          " in its older project format before saving it in the newer one (" + error.message +
-                          "), so it was not saved; the file on disk is unchanged and the document stays open. Free "
-                          "some disk space, make sure no other program is using the file, or use Save As to save "
-                          "under another name.");
+  return IoError::format(
+      "Could not keep a copy of " + core::single_quoted(display_text(target)) +
+      " in its older project format before saving it in the newer one (" + error.message +
+      "), so it was not saved; the file on disk is unchanged and the document stays open. Free "
+      "some disk space, make sure no other program is using the file, or use Save As to save "
+      "under another name.");
 }
 
 std::expected<std::optional<std::uint32_t>, IoError> read_project_format(const fs::path& path) {
@@ -81,7 +85,8 @@ std::expected<std::optional<std::uint32_t>, IoError> read_project_format(const f
     if (got.error().code == std::errc::illegal_byte_sequence) return std::nullopt;  // damaged data
     return std::unexpected(got.error());
   }
-  auto head = parse_manifest_head_json(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  auto head = parse_manifest_head_json(
+      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   if (!head || head->format != project_format_word) return std::nullopt;
   return head->schema_version;
 }
@@ -95,7 +100,8 @@ std::expected<void, IoError> copy_and_verify(const fs::path& target, const fs::p
   auto copy_digest = sha256_file_hex(temp);
   if (!copy_digest) return std::unexpected(copy_digest.error());
   if (*copy_digest != target_digest) {
-    return std::unexpected(io_error_of(std::errc::io_error, "the copy does not match the original"));
+    return std::unexpected(
+        io_error_of(std::errc::io_error, "the copy does not match the original"));
   }
   return {};
 }
@@ -106,7 +112,9 @@ std::expected<std::optional<FormatBackup>, IoError> keep_format_backup(const fs:
   if (!old_schema) return std::unexpected(format_read_error(target, old_schema.error()));
   if (!*old_schema || **old_schema >= new_schema) return std::nullopt;
   const std::uint32_t old = **old_schema;
-  const auto fail = [&](const IoError& error) { return std::unexpected(format_backup_error(target, error)); };
+  const auto fail = [&](const IoError& error) {
+    return std::unexpected(format_backup_error(target, error));
+  };
 
   struct stat st {};
   if (::stat(target.c_str(), &st) != 0) return fail(os_error(errno));
@@ -138,7 +146,8 @@ std::expected<std::optional<FormatBackup>, IoError> keep_format_backup(const fs:
     }
   }
   ::unlink(temp.c_str());
-  return fail(io_error_of(std::errc::io_error, std::to_string(format_backup_names_max) + " earlier copies already exist"));
+  return fail(io_error_of(std::errc::io_error, std::to_string(format_backup_names_max) +
+                                                   " earlier copies already exist"));
 }
 
 }  // namespace kinu::io

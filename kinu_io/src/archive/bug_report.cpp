@@ -45,8 +45,10 @@ std::expected<void, IoError> write_archive(int fd, const std::vector<fs::path>& 
     if (!bytes) return std::unexpected(bytes.error());
     recorded.emplace_back("recordings/" + name, std::move(*bytes));
   }
-  auto add = [&](std::string_view name, std::span<const std::uint8_t> bytes) -> std::expected<void, IoError> {
-    if (auto added = writer->add(name, bytes, true); !added) return std::unexpected(added.error().to_io_error());
+  auto add = [&](std::string_view name,
+                 std::span<const std::uint8_t> bytes) -> std::expected<void, IoError> {
+    if (auto added = writer->add(name, bytes, true); !added)
+      return std::unexpected(added.error().to_io_error());
     return {};
   };
   if (auto r = add("README.txt", bytes_of(bug_report_readme)); !r) return r;
@@ -57,7 +59,8 @@ std::expected<void, IoError> write_archive(int fd, const std::vector<fs::path>& 
   for (const BugReportExtra& extra : extras) {
     if (auto r = add(extra.name, extra.bytes); !r) return r;
   }
-  if (auto finished = writer->finish(); !finished) return std::unexpected(finished.error().to_io_error());
+  if (auto finished = writer->finish(); !finished)
+    return std::unexpected(finished.error().to_io_error());
   return sync_fd(fd);
 }
 
@@ -69,7 +72,8 @@ fs::path bug_report_temp_path(const fs::path& destination) {
   return temp;
 }
 
-std::expected<void, IoError> bug_report_zip(const fs::path& destination, const std::vector<fs::path>& recordings,
+std::expected<void, IoError> bug_report_zip(const fs::path& destination,
+                                            const std::vector<fs::path>& recordings,
                                             const core::json::Value& environment,
                                             const std::vector<BugReportExtra>& extras) {
   const fs::path temp = bug_report_temp_path(destination);

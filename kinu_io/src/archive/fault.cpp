@@ -33,8 +33,8 @@ void fault_checkpoint(std::string_view name) {
 
 std::expected<void, IoError> fault_io_error(std::string_view name) {
   if (!fault_named(name)) return {};
-  return std::unexpected(
-      IoError::io(std::make_error_code(std::errc::io_error), "injected I/O error at '" + std::string(name) + "'"));
+  return std::unexpected(IoError::io(std::make_error_code(std::errc::io_error),
+                                     "injected I/O error at '" + std::string(name) + "'"));
 }
 
 }  // namespace kinu::io

@@ -10,14 +10,15 @@ namespace kinu::io {
 bool is_safe_entry_name(std::string_view name) {
   if (name.empty() || name.size() > entry_name_max_bytes || name.front() == '/') return false;
   for (char c : name) {
-    const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                         c == '.' || c == '_' || c == '/';
+    const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                         (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '/';
     if (!allowed) return false;  // also every backslash and colon
   }
   std::size_t start = 0;
   for (;;) {
     const std::size_t slash = name.find('/', start);
-    const std::string_view segment = name.substr(start, slash == std::string_view::npos ? name.npos : slash - start);
+    const std::string_view segment =
+        name.substr(start, slash == std::string_view::npos ? name.npos : slash - start);
     if (segment.empty() || segment == "." || segment == "..") return false;
     if (slash == std::string_view::npos) return true;
     start = slash + 1;
@@ -29,8 +30,8 @@ std::string asset_entry_name(const core::Asset& asset) {
 }
 
 std::string tile_entry_name(core::ElementId element, core::TileKey key) {
-  return std::string(raster_prefix) + std::to_string(element.value) + "/" + std::to_string(key.tx) + "_" +
-         std::to_string(key.ty) + ".png";
+  return std::string(raster_prefix) + std::to_string(element.value) + "/" + std::to_string(key.tx) +
+         "_" + std::to_string(key.ty) + ".png";
 }
 
 namespace {
@@ -52,8 +53,10 @@ std::optional<T> parse_number(std::string_view text, bool allow_minus) {
   if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
   if constexpr (std::is_signed_v<T>) {
     static_assert(sizeof(T) < sizeof(std::int64_t), "the signed parts are 32-bit");
-    if (magnitude > static_cast<std::uint64_t>(std::numeric_limits<T>::max()) + 1) return std::nullopt;
-    const auto value = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+    if (magnitude > static_cast<std::uint64_t>(std::numeric_limits<T>::max()) + 1)
+      return std::nullopt;
+    const auto value =
+        negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
     if (value > std::numeric_limits<T>::max()) return std::nullopt;
     return static_cast<T>(value);
   } else {
@@ -80,7 +83,9 @@ std::optional<TileName> parse_tile_name(std::string_view rest) {
   return TileName{*id, core::TileKey{*column, *row}};
 }
 
-bool asset_ext_deflates(std::string_view ext) { return ext == "wav" || ext == "bmp" || ext == "svg"; }
+bool asset_ext_deflates(std::string_view ext) {
+  return ext == "wav" || ext == "bmp" || ext == "svg";
+}
 
 std::string join_problems(const std::vector<std::string>& problems) {
   std::vector<const std::string*> distinct;

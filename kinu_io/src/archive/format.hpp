@@ -25,13 +25,14 @@ inline constexpr std::string_view assets_prefix = "assets/";
 inline constexpr std::string_view raster_prefix = "raster/";
 
 // Limits the opening side holds a file to.
-inline constexpr std::uint64_t project_file_max_bytes = 17'179'869'184;      // 16 GiB
-inline constexpr std::uint64_t archive_entries_max = 500'000;                // folder entries included
-inline constexpr std::uint64_t archive_expanded_max_bytes = 68'719'476'736;  // 64 GiB, declared sizes
-inline constexpr std::uint64_t manifest_max_bytes = 67'108'864;              // 64 MiB
-inline constexpr std::uint64_t document_max_bytes = 1'073'741'824;           // 1 GiB
-inline constexpr std::uint64_t asset_entry_max_bytes = 4'294'967'296;        // 4 GiB
-inline constexpr std::uint64_t tile_entry_max_bytes = 4'194'304;             // 4 MiB
+inline constexpr std::uint64_t project_file_max_bytes = 17'179'869'184;  // 16 GiB
+inline constexpr std::uint64_t archive_entries_max = 500'000;            // folder entries included
+inline constexpr std::uint64_t archive_expanded_max_bytes =
+    68'719'476'736;                                                    // 64 GiB, declared sizes
+inline constexpr std::uint64_t manifest_max_bytes = 67'108'864;        // 64 MiB
+inline constexpr std::uint64_t document_max_bytes = 1'073'741'824;     // 1 GiB
+inline constexpr std::uint64_t asset_entry_max_bytes = 4'294'967'296;  // 4 GiB
+inline constexpr std::uint64_t tile_entry_max_bytes = 4'194'304;       // 4 MiB
 inline constexpr std::size_t entry_name_max_bytes = 512;
 
 // ASCII letters, digits, "-", ".", "_" and "/" only, 1 to 512 bytes, no leading "/", no empty,

@@ -49,17 +49,20 @@ std::expected<void, IoError> UniqueFd::close() {
 
 IoError os_error(int err) { return IoError::system(std::error_code(err, std::generic_category())); }
 
-IoError io_error_of(std::errc kind, std::string text) { return IoError::io(std::make_error_code(kind), std::move(text)); }
+IoError io_error_of(std::errc kind, std::string text) {
+  return IoError::io(std::make_error_code(kind), std::move(text));
+}
 
 std::expected<void, IoError> refuse_special_file(const fs::path& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return {};
-  const char* what = S_ISFIFO(st.st_mode)                        ? "a named pipe"
+  const char* what = S_ISFIFO(st.st_mode)                         ? "a named pipe"
                      : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
                      : S_ISSOCK(st.st_mode)                       ? "a socket"
                                                                   : "a special file";
-  return std::unexpected(io_error_of(std::errc::invalid_argument,
-                                     core::single_quoted(file_name_text(path)) + " is " + what + ", not a file"));
+  return std::unexpected(
+      io_error_of(std::errc::invalid_argument,
+                  core::single_quoted(file_name_text(path)) + " is " + what + ", not a file"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -125,8 +128,10 @@ fs::path backup_path_for(const fs::path& target) {
 namespace {
 
 std::optional<fs::path> xdg_folder(const char* variable, const char* under_home) {
-  if (const char* xdg = std::getenv(variable); xdg != nullptr && xdg[0] == '/') return fs::path(xdg);
-  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') return fs::path(home) / under_home;
+  if (const char* xdg = std::getenv(variable); xdg != nullptr && xdg[0] == '/')
+    return fs::path(xdg);
+  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0')
+    return fs::path(home) / under_home;
   return std::nullopt;
 }
 
@@ -174,7 +179,8 @@ std::expected<void, IoError> copy_to_new_file(const fs::path& from, const fs::pa
   if (!in) return std::unexpected(os_error(errno));
   struct stat st {};
   if (::fstat(in.get(), &st) != 0) return std::unexpected(os_error(errno));
-  UniqueFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & permission_bits));
+  UniqueFd out(
+      ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & permission_bits));
   if (!out) return std::unexpected(os_error(errno));
   std::vector<std::uint8_t> buffer(copy_buffer_bytes);
   for (;;) {
@@ -184,7 +190,8 @@ std::expected<void, IoError> copy_to_new_file(const fs::path& from, const fs::pa
       return std::unexpected(os_error(errno));
     }
     if (n == 0) break;
-    if (auto ok = write_all(out.get(), std::span(buffer).first(static_cast<std::size_t>(n))); !ok) return ok;
+    if (auto ok = write_all(out.get(), std::span(buffer).first(static_cast<std::size_t>(n))); !ok)
+      return ok;
   }
   return out.close();
 }
@@ -196,7 +203,8 @@ std::expected<void, IoError> sync_file(const fs::path& path) {
   return fd.close();
 }
 
-std::expected<void, IoError> write_file_synced(const fs::path& path, std::span<const std::uint8_t> bytes) {
+std::expected<void, IoError> write_file_synced(const fs::path& path,
+                                               std::span<const std::uint8_t> bytes) {
   UniqueFd out(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, new_file_mode));
   if (!out) return std::unexpected(os_error(errno));
   if (auto ok = write_all(out.get(), bytes); !ok) return ok;
@@ -211,16 +219,19 @@ namespace {
 
 // Keeps the current target under the backup name: a hard link costs no copy, and once the
 // target's name moves to the new file the old contents live on under the backup name only.
-std::expected<void, IoError> keep_backup(const fs::path& temp, const fs::path& target, const fs::path& backup) {
+std::expected<void, IoError> keep_backup(const fs::path& temp, const fs::path& target,
+                                         const fs::path& backup) {
   const fs::path intermediate = fs::path(temp.native() + ".backup");
   auto linked = fault_io_error("io_error_hard_link");
-  if (linked && ::link(target.c_str(), intermediate.c_str()) != 0) linked = std::unexpected(os_error(errno));
+  if (linked && ::link(target.c_str(), intermediate.c_str()) != 0)
+    linked = std::unexpected(os_error(errno));
   std::expected<void, IoError> kept;
   if (!linked) {
     kept = copy_to_new_file(target, intermediate);
     if (kept) kept = sync_file(intermediate);
   }
-  if (kept && ::rename(intermediate.c_str(), backup.c_str()) != 0) kept = std::unexpected(os_error(errno));
+  if (kept && ::rename(intermediate.c_str(), backup.c_str()) != 0)
+    kept = std::unexpected(os_error(errno));
   if (!kept) {
     ::unlink(intermediate.c_str());
     return kept;
@@ -231,7 +242,8 @@ std::expected<void, IoError> keep_backup(const fs::path& temp, const fs::path& t
 
 }  // namespace
 
-std::expected<ReplaceOutcome, IoError> replace_with_backup(const fs::path& temp, const fs::path& target,
+std::expected<ReplaceOutcome, IoError> replace_with_backup(const fs::path& temp,
+                                                           const fs::path& target,
                                                            const std::optional<fs::path>& backup) {
   ReplaceOutcome outcome;
   struct stat st {};
@@ -240,19 +252,23 @@ std::expected<ReplaceOutcome, IoError> replace_with_backup(const fs::path& temp,
 
   if (exists) {
     if (S_ISDIR(st.st_mode)) {
-      return std::unexpected(io_error_of(std::errc::is_a_directory, core::single_quoted(file_name_text(target)) + " is a folder, not a file"));
+      return std::unexpected(
+          io_error_of(std::errc::is_a_directory,
+                      core::single_quoted(file_name_text(target)) + " is a folder, not a file"));
     }
     // The mode bits decide, not access(2): a check that passes for root would hide the state.
     if (!S_ISLNK(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
       return std::unexpected(io_error_of(
           std::errc::permission_denied,
-          core::single_quoted(file_name_text(target)) + " is read-only (clear Read-only in its Properties, or save under another name)"));
+          core::single_quoted(file_name_text(target)) +
+              " is read-only (clear Read-only in its Properties, or save under another name)"));
     }
     // Replacing a name changes its folder: refuse now rather than after a backup was made.
     if (::faccessat(AT_FDCWD, parent_folder(target).c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
       return std::unexpected(os_error(errno));
     }
-    // A private project stays private: the new file gets the permission bits of the one it replaces.
+    // A private project stays private: the new file gets the permission bits of the one it
+    // replaces.
     if (!S_ISLNK(st.st_mode)) (void)::chmod(temp.c_str(), st.st_mode & permission_bits);
 
     if (backup) {
@@ -286,7 +302,8 @@ std::expected<void, IoError> move_into_place(const fs::path& from, const fs::pat
 // ---------------------------------------------------------------------------------------------
 // Writing a whole file
 
-std::expected<void, IoError> write_file_atomically(const fs::path& target, std::span<const std::uint8_t> bytes,
+std::expected<void, IoError> write_file_atomically(const fs::path& target,
+                                                   std::span<const std::uint8_t> bytes,
                                                    const WholeFileWrite& how) {
   const fs::path temp = how.temp ? *how.temp : temp_file_name(target);
   if (how.temp) ::unlink(temp.c_str());  // a temporary left by an earlier attempt is written anew

@@ -5,9 +5,9 @@
 //   descriptors and errors .... UniqueFd, os_error, io_error_of, refuse_special_file
 //   names ..................... display_text, parent_folder, temp_file_name, backup_path_for
 //   per-user folders .......... xdg_config_home, xdg_data_home
-//   writing and syncing ....... write_all, sync_fd, sync_folder, copy_to_new_file, sync_file, write_file_synced
-//   replacing ................. ReplaceOutcome, replace_with_backup, move_into_place
-//   writing a whole file ...... WholeFileWrite, write_file_atomically
+//   writing and syncing ....... write_all, sync_fd, sync_folder, copy_to_new_file, sync_file,
+//   write_file_synced replacing ................. ReplaceOutcome, replace_with_backup,
+//   move_into_place writing a whole file ...... WholeFileWrite, write_file_atomically
 #pragma once
 
 #include <cstdint>
@@ -49,7 +49,8 @@ class UniqueFd {
   int fd_ = -1;
 };
 
-// An Io error from errno, its text the system's description: "No such file or directory (os error 2)".
+// An Io error from errno, its text the system's description: "No such file or directory (os error
+// 2)".
 IoError os_error(int err);
 // An Io error of a given kind with a text of our own ("'x' is a folder, not a file").
 IoError io_error_of(std::errc kind, std::string text);
@@ -105,11 +106,13 @@ std::expected<void, IoError> sync_fd(int fd);
 std::expected<void, IoError> sync_folder(const std::filesystem::path& folder);
 // Copies `from` to the new file `to` (which must not exist) with the source's permission bits.
 // A failure may leave a partial `to` for the caller to remove.
-std::expected<void, IoError> copy_to_new_file(const std::filesystem::path& from, const std::filesystem::path& to);
+std::expected<void, IoError> copy_to_new_file(const std::filesystem::path& from,
+                                              const std::filesystem::path& to);
 // Opens the file for writing and syncs it to the disk.
 std::expected<void, IoError> sync_file(const std::filesystem::path& path);
 // Creates the new file `path` (which must not exist), writes the bytes and syncs them.
-std::expected<void, IoError> write_file_synced(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+std::expected<void, IoError> write_file_synced(const std::filesystem::path& path,
+                                               std::span<const std::uint8_t> bytes);
 
 // ---------------------------------------------------------------------------------------------
 // Replacing
@@ -125,13 +128,14 @@ struct ReplaceOutcome {
 // Carries the target's permission bits to the new file. With a backup path, first keeps the
 // target under it (hard link, else a synced copy); a failed backup is reported, never fatal. On
 // error the target is as it was and `temp` is still there for the caller to remove.
-std::expected<ReplaceOutcome, IoError> replace_with_backup(const std::filesystem::path& temp,
-                                                           const std::filesystem::path& target,
-                                                           const std::optional<std::filesystem::path>& backup);
+std::expected<ReplaceOutcome, IoError> replace_with_backup(
+    const std::filesystem::path& temp, const std::filesystem::path& target,
+    const std::optional<std::filesystem::path>& backup);
 
 // Moves `from` to `to` only when `to` does not exist (an error of kind file_exists otherwise);
 // never replaces a file.
-std::expected<void, IoError> move_into_place(const std::filesystem::path& from, const std::filesystem::path& to);
+std::expected<void, IoError> move_into_place(const std::filesystem::path& from,
+                                             const std::filesystem::path& to);
 
 // ---------------------------------------------------------------------------------------------
 // Writing a whole file

@@ -36,15 +36,23 @@ constexpr std::uint32_t tile_max_side = 256;
 
 IoError refuse(std::string sentence) { return IoError::format(std::move(sentence)); }
 
-std::string quoted_short(std::string_view text) { return core::single_quoted(shorten_middle(text, names_in_messages_max)); }
-
-bool is_folder_entry(std::string_view name) { return !name.empty() && (name.back() == '/' || name.back() == '\\'); }
-
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-  return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
+std::string quoted_short(std::string_view text) {
+  return core::single_quoted(shorten_middle(text, names_in_messages_max));
 }
 
-std::string json_error_detail(const core::json::Error& error) { return shorten_middle(error.text(), parser_texts_max); }
+bool is_folder_entry(std::string_view name) {
+  return !name.empty() && (name.back() == '/' || name.back() == '\\');
+}
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+  return b > std::numeric_limits<std::uint64_t>::max() - a
+             ? std::numeric_limits<std::uint64_t>::max()
+             : a + b;
+}
+
+std::string json_error_detail(const core::json::Error& error) {
+  return shorten_middle(error.text(), parser_texts_max);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Reading one entry
@@ -81,17 +89,20 @@ struct EntryFacts {
 // The bounded read of one entry, digested piece by piece: into `kept`, or with none only
 // through `scratch`. A stop requested ends it as cancelled between pieces.
 template <class Buffer>
-std::expected<EntryFacts, IoError> read_entry(const ZipReader& archive, const ArchiveIndex& index, std::string_view name,
-                                              std::uint64_t limit, Buffer* kept, std::vector<std::uint8_t>& scratch,
+std::expected<EntryFacts, IoError> read_entry(const ZipReader& archive, const ArchiveIndex& index,
+                                              std::string_view name, std::uint64_t limit,
+                                              Buffer* kept, std::vector<std::uint8_t>& scratch,
                                               const std::stop_token& stop) {
-  const auto missing = [&] { return std::unexpected(refuse("entry " + core::single_quoted(name) + " is missing")); };
+  const auto missing = [&] {
+    return std::unexpected(refuse("entry " + core::single_quoted(name) + " is missing"));
+  };
   auto found = index.files.find(name);
   if (found == index.files.end()) return missing();
   auto declared = archive.declared_size(found->second);
   if (!declared) return missing();
   if (*declared > limit) {
-    return std::unexpected(
-        refuse("entry " + core::single_quoted(name) + " is too large (" + std::to_string(*declared) + " bytes)"));
+    return std::unexpected(refuse("entry " + core::single_quoted(name) + " is too large (" +
+                                  std::to_string(*declared) + " bytes)"));
   }
   auto entry = archive.open_entry(found->second);
   if (!entry) return missing();
@@ -100,7 +111,8 @@ std::expected<EntryFacts, IoError> read_entry(const ZipReader& archive, const Ar
   // One byte past the declared size proves a lie; libzip itself does not stop there.
   CappedSource capped(entry->source(), *declared + 1);
   const auto corrupt = [&](const IoError& error) {
-    return std::unexpected(refuse("entry " + core::single_quoted(name) + " is corrupt: " + error.message));
+    return std::unexpected(
+        refuse("entry " + core::single_quoted(name) + " is corrupt: " + error.message));
   };
   const auto cancelled = [] { return std::unexpected(IoError::cancelled()); };
   std::uint64_t total = 0;
@@ -150,8 +162,8 @@ std::expected<EntryFacts, IoError> read_entry(const ZipReader& archive, const Ar
     total += *got;
   }
   if (total != *declared) {
-    return std::unexpected(
-        refuse("entry " + core::single_quoted(name) + " size does not match its header (corrupt or bomb)"));
+    return std::unexpected(refuse("entry " + core::single_quoted(name) +
+                                  " size does not match its header (corrupt or bomb)"));
   }
   return EntryFacts{total, digest.finish_hex()};
 }
@@ -170,10 +182,12 @@ std::expected<ArchiveIndex, IoError> index_archive(const ZipReader& archive) {
   }
   for (const std::string& name : names) distinct.insert(name);
   if (distinct.size() > archive_entries_max) {
-    return std::unexpected(refuse("archive has too many entries (" + std::to_string(distinct.size()) + ")"));
+    return std::unexpected(
+        refuse("archive has too many entries (" + std::to_string(distinct.size()) + ")"));
   }
   if (distinct.size() < names.size()) {
-    return std::unexpected(refuse("archive contains duplicate entries (two entries with the same name)"));
+    return std::unexpected(
+        refuse("archive contains duplicate entries (two entries with the same name)"));
   }
 
   ArchiveIndex index;
@@ -183,15 +197,19 @@ std::expected<ArchiveIndex, IoError> index_archive(const ZipReader& archive) {
     const std::string& name = names[static_cast<std::size_t>(i)];
     if (is_folder_entry(name)) continue;
     if (!is_safe_entry_name(name)) {
-      return std::unexpected(refuse("archive contains an unsafe entry name " +
-                                    core::single_quoted(shorten_middle(escape_entry_name(name), names_in_messages_max))));
+      return std::unexpected(refuse(
+          "archive contains an unsafe entry name " +
+          core::single_quoted(shorten_middle(escape_entry_name(name), names_in_messages_max))));
     }
     auto [earlier, fresh] = lower_names.emplace(core::ascii_lower(name), name);
     if (!fresh) {
-      if (earlier->second == name) return std::unexpected(refuse("archive contains duplicate entry " + core::single_quoted(name)));
-      return std::unexpected(refuse("archive contains duplicate entries " + core::single_quoted(earlier->second) + " and " +
-                                    core::single_quoted(name) +
-                                    " (names that differ only in letter case are the same file on Windows)"));
+      if (earlier->second == name)
+        return std::unexpected(
+            refuse("archive contains duplicate entry " + core::single_quoted(name)));
+      return std::unexpected(
+          refuse("archive contains duplicate entries " + core::single_quoted(earlier->second) +
+                 " and " + core::single_quoted(name) +
+                 " (names that differ only in letter case are the same file on Windows)"));
     }
     auto size = archive.declared_size(i);
     if (!size) return std::unexpected(archive_error_text(size.error()));
@@ -257,7 +275,8 @@ class MediaAhead {
       if (!sibling) break;
       siblings_.push_back(std::move(*sibling));
     }
-    if (siblings_.empty()) throw std::system_error(std::make_error_code(std::errc::too_many_files_open));
+    if (siblings_.empty())
+      throw std::system_error(std::make_error_code(std::errc::too_many_files_open));
     workers_.reserve(siblings_.size());
     for (const ZipReader& reader : siblings_) {
       try {
@@ -335,7 +354,8 @@ class MediaAhead {
   std::atomic<bool> failed_{false};
   // By the position of the name; each slot the thread's that took the name, until finish().
   std::vector<std::optional<std::expected<EntryRead, IoError>>> done_;
-  std::vector<std::jthread> workers_;  // last: stopped and joined before the members they use go away
+  std::vector<std::jthread>
+      workers_;  // last: stopped and joined before the members they use go away
 };
 
 // What an opening collects; the document is built up in place.
@@ -360,14 +380,19 @@ struct Opening {
                                                  EntryKeep keep = EntryKeep::bytes) {
     return checked(name, read_archive_entry(archive, entries, name, limit, keep, scratch));
   }
-  std::expected<EntryRead, IoError> checked(std::string_view name, std::expected<EntryRead, IoError> read) const {
+  std::expected<EntryRead, IoError> checked(std::string_view name,
+                                            std::expected<EntryRead, IoError> read) const {
     if (!read) return read;
-    if (auto ok = check_entries_against_manifest(manifest_index, name, read->size, [&] { return read->sha256; }); !ok) {
+    if (auto ok = check_entries_against_manifest(manifest_index, name, read->size,
+                                                 [&] { return read->sha256; });
+        !ok) {
       return std::unexpected(ok.error());
     }
     return read;
   }
-  const std::string& checked_digest(std::string_view name) const { return manifest_index.at(name)->sha256; }
+  const std::string& checked_digest(std::string_view name) const {
+    return manifest_index.at(name)->sha256;
+  }
 
   std::expected<void, IoError> read_manifest();
   void start_media_ahead();
@@ -380,25 +405,29 @@ struct Opening {
 std::expected<void, IoError> Opening::read_manifest() {
   auto bytes = read_archive_entry(archive, entries, manifest_entry, manifest_max_bytes);
   if (!bytes) return std::unexpected(bytes.error());
-  auto parsed = parse_manifest_json(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  auto parsed = parse_manifest_json(
+      std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
   if (!parsed) return std::unexpected(manifest_json_error(parsed.error()));
   manifest = std::move(*parsed);
   if (manifest.format != project_format_word) {
-    return std::unexpected(refuse("not a KINU project (format " + quoted_short(manifest.format) + ")"));
+    return std::unexpected(
+        refuse("not a KINU project (format " + quoted_short(manifest.format) + ")"));
   }
   if (manifest.schema_version > supported_schema) {
-    return std::unexpected(IoError::version(
-        "This project was saved with a newer schema (version " + std::to_string(manifest.schema_version) +
-        ") by app version " + shorten_middle(manifest.app_version, names_in_messages_max) +
-        ". This app supports schema version " + std::to_string(supported_schema) +
-        "; update the app to open it. The file was not modified."));
+    return std::unexpected(
+        IoError::version("This project was saved with a newer schema (version " +
+                         std::to_string(manifest.schema_version) + ") by app version " +
+                         shorten_middle(manifest.app_version, names_in_messages_max) +
+                         ". This app supports schema version " + std::to_string(supported_schema) +
+                         "; update the app to open it. The file was not modified."));
   }
   manifest_index = index_manifest(manifest);
   for (const ManifestEntry& e : manifest.entries) {
     if (e.path.starts_with(assets_prefix)) continue;  // absent media are reported, not refused
     if (!entries.files.contains(e.path)) {
       return std::unexpected(
-          refuse("entry " + quoted_short(e.path) + " listed in the manifest is missing (corrupt or truncated file)"));
+          refuse("entry " + quoted_short(e.path) +
+                 " listed in the manifest is missing (corrupt or truncated file)"));
     }
   }
   return {};
@@ -410,14 +439,16 @@ void Opening::start_media_ahead() {
   std::vector<std::string> names;
   std::set<std::string_view> listed;
   for (const ManifestEntry& e : manifest.entries) {
-    if (e.path.starts_with(assets_prefix) && entries.files.contains(e.path) && listed.insert(e.path).second) {
+    if (e.path.starts_with(assets_prefix) && entries.files.contains(e.path) &&
+        listed.insert(e.path).second) {
       names.push_back(e.path);
     }
   }
   if (names.empty()) return;
   std::uint64_t bytes = 0;
   for (const std::string& name : names) {
-    if (auto size = archive.declared_size(entries.files.at(name))) bytes = saturating_add(bytes, *size);
+    if (auto size = archive.declared_size(entries.files.at(name)))
+      bytes = saturating_add(bytes, *size);
   }
   try {
     media_ahead.emplace(archive, entries, std::move(names), written, media_threads_for(bytes));
@@ -431,16 +462,19 @@ std::expected<void, IoError> Opening::read_document() {
   PageBuffer text;  // dropped once parsed
   auto read = read_entry(archive, entries, document_entry, document_max_bytes, &text, scratch, {});
   if (!read) return std::unexpected(read.error());
-  if (auto ok = check_entries_against_manifest(manifest_index, document_entry, read->size, [&] { return read->sha256; });
+  if (auto ok = check_entries_against_manifest(manifest_index, document_entry, read->size,
+                                               [&] { return read->sha256; });
       !ok) {
     return std::unexpected(ok.error());
   }
-  auto doc = parse_document_json(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+  auto doc = parse_document_json(
+      std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
   text = PageBuffer();
   if (!doc) return std::unexpected(document_json_error(doc.error()));
   if (doc->schema > supported_schema) {
     return std::unexpected(IoError::version("document schema " + std::to_string(doc->schema) +
-                                            " is newer than supported (" + std::to_string(supported_schema) + ")"));
+                                            " is newer than supported (" +
+                                            std::to_string(supported_schema) + ")"));
   }
   result.document = std::move(*doc);
   if (auto repaired = core::repair_guides(result.document)) {
@@ -460,7 +494,8 @@ std::expected<void, IoError> Opening::load_media() {
     const core::Asset& asset = *slot;
     const std::string name = asset_entry_name(asset);
     if (!is_safe_entry_name(name)) {
-      return std::unexpected(refuse("asset " + quoted_short(asset.name) + " has an unsafe storage name"));
+      return std::unexpected(
+          refuse("asset " + quoted_short(asset.name) + " has an unsafe storage name"));
     }
     if (!entries.files.contains(name)) {
       result.missing_media.push_back(asset.name);
@@ -476,13 +511,16 @@ std::expected<void, IoError> Opening::load_media() {
     }
     auto ahead = media_ahead ? media_ahead->take(name) : std::nullopt;
     auto read = ahead ? checked(name, std::move(*ahead))
-                      : read_checked(name, asset_entry_max_bytes, held ? EntryKeep::digest : EntryKeep::bytes);
+                      : read_checked(name, asset_entry_max_bytes,
+                                     held ? EntryKeep::digest : EntryKeep::bytes);
     if (!read) return std::unexpected(read.error());
     // The bytes matched their manifest line, digest included: that digest is theirs.
     if (checked_digest(name) != asset.sha256) {
-      return std::unexpected(refuse("asset " + quoted_short(asset.name) + " does not match its recorded hash"));
+      return std::unexpected(
+          refuse("asset " + quoted_short(asset.name) + " does not match its recorded hash"));
     }
-    core::shared_mut(slot).content = held ? held : std::make_shared<core::Bytes>(std::move(read->bytes));
+    core::shared_mut(slot).content =
+        held ? held : std::make_shared<core::Bytes>(std::move(read->bytes));
   }
   media_ahead.reset();  // the reads of entries no asset named go with it
   return {};
@@ -494,7 +532,8 @@ std::expected<void, IoError> Opening::load_tiles() {
   for (const auto& [name, at] : entries.files) {
     if (name.size() < raster_prefix.size() || !name.starts_with(raster_prefix)) continue;
     auto tile = parse_tile_name(std::string_view(name).substr(raster_prefix.size()));
-    if (!tile) return std::unexpected(refuse("unexpected raster entry " + core::single_quoted(name)));
+    if (!tile)
+      return std::unexpected(refuse("unexpected raster entry " + core::single_quoted(name)));
     groups[tile->element].push_back({tile->key, name});
   }
 
@@ -509,8 +548,9 @@ std::expected<void, IoError> Opening::load_tiles() {
       auto image = decode_png(read->bytes, tile_max_side);
       if (!image) return std::unexpected(image.error());
       if (image->width != core::tile_side_px || image->height != core::tile_side_px) {
-        return std::unexpected(refuse("raster tile " + core::single_quoted(t.name) + " has the wrong size " +
-                                      std::to_string(image->width) + "x" + std::to_string(image->height)));
+        return std::unexpected(refuse("raster tile " + core::single_quoted(t.name) +
+                                      " has the wrong size " + std::to_string(image->width) + "x" +
+                                      std::to_string(image->height)));
       }
       auto pixels = std::make_shared<core::Tile>();
       std::memcpy(pixels->data(), image->rgba.data(), core::tile_bytes);
@@ -526,21 +566,26 @@ std::expected<void, IoError> Opening::load_tiles() {
   }
   for (const auto& [element, tiles] : groups) {
     if (!received.contains(element)) {
-      result.warnings.push_back("Ignored paint tiles for unknown element " + std::to_string(element) + ".");
+      result.warnings.push_back("Ignored paint tiles for unknown element " +
+                                std::to_string(element) + ".");
     }
   }
   return {};
 }
 
 std::expected<void, IoError> Opening::validate() {
-  std::vector<core::LoadProblem> problems = shorten_problem_texts(core::validate_document(result.document));
+  std::vector<core::LoadProblem> problems =
+      shorten_problem_texts(core::validate_document(result.document));
   const std::vector<std::string> errors = error_problem_texts(problems);
-  if (!errors.empty()) return std::unexpected(refuse("the project is structurally invalid: " + join_problems(errors)));
+  if (!errors.empty())
+    return std::unexpected(refuse("the project is structurally invalid: " + join_problems(errors)));
   ProblemCursor cursor{std::move(problems)};
   while (auto warning = next_warning(cursor)) {
     // The asset's own note, made where its bytes were missed, says it for the user.
     if (warning->kind == core::LoadProblem::Kind::MissingAssetData) continue;
-    if (std::find(result.warnings.begin(), result.warnings.end(), warning->text) != result.warnings.end()) continue;
+    if (std::find(result.warnings.begin(), result.warnings.end(), warning->text) !=
+        result.warnings.end())
+      continue;
     result.warnings.push_back(std::move(warning->text));
   }
   return {};
@@ -548,7 +593,9 @@ std::expected<void, IoError> Opening::validate() {
 
 }  // namespace
 
-IoError archive_error_text(const ZipFailure& failure) { return refuse("archive error: " + failure.text); }
+IoError archive_error_text(const ZipFailure& failure) {
+  return refuse("archive error: " + failure.text);
+}
 
 IoError manifest_json_error(const core::json::Error& error) {
   return refuse("manifest.json is invalid: " + json_error_detail(error));
@@ -575,20 +622,24 @@ std::string escape_entry_name(std::string_view name) {
       ++i;
       continue;
     }
-    char32_t ch = n == 1 ? static_cast<unsigned char>(c) : static_cast<unsigned char>(c) & (0x7F >> n);
-    for (std::size_t k = 1; k < n; ++k) ch = (ch << 6) | (static_cast<unsigned char>(name[i + k]) & 0x3F);
+    char32_t ch =
+        n == 1 ? static_cast<unsigned char>(c) : static_cast<unsigned char>(c) & (0x7F >> n);
+    for (std::size_t k = 1; k < n; ++k)
+      ch = (ch << 6) | (static_cast<unsigned char>(name[i + k]) & 0x3F);
     out += escape_controls(ch);
     i += n;
   }
   return out;
 }
 
-std::expected<EntryRead, IoError> read_archive_entry(const ZipReader& archive, const ArchiveIndex& index,
-                                                     std::string_view name, std::uint64_t limit, EntryKeep keep,
+std::expected<EntryRead, IoError> read_archive_entry(const ZipReader& archive,
+                                                     const ArchiveIndex& index,
+                                                     std::string_view name, std::uint64_t limit,
+                                                     EntryKeep keep,
                                                      std::vector<std::uint8_t>& scratch) {
   EntryRead out;
-  auto facts = read_entry<core::Bytes>(archive, index, name, limit, keep == EntryKeep::bytes ? &out.bytes : nullptr,
-                                       scratch, {});
+  auto facts = read_entry<core::Bytes>(
+      archive, index, name, limit, keep == EntryKeep::bytes ? &out.bytes : nullptr, scratch, {});
   if (!facts) return std::unexpected(facts.error());
   out.size = facts->size;
   out.sha256 = std::move(facts->sha256);
@@ -596,36 +647,42 @@ std::expected<EntryRead, IoError> read_archive_entry(const ZipReader& archive, c
 }
 
 std::expected<std::vector<std::uint8_t>, IoError> read_archive_entry(const ZipReader& archive,
-                                                                    const ArchiveIndex& index,
-                                                                    std::string_view name, std::uint64_t limit) {
+                                                                     const ArchiveIndex& index,
+                                                                     std::string_view name,
+                                                                     std::uint64_t limit) {
   std::vector<std::uint8_t> unused;
   auto read = read_archive_entry(archive, index, name, limit, EntryKeep::bytes, unused);
   if (!read) return std::unexpected(read.error());
   return std::move(read->bytes);
 }
 
-std::expected<void, IoError> check_entries_against_manifest(const ManifestIndex& manifest, std::string_view name,
-                                                            std::uint64_t size,
-                                                            const std::function<std::string()>& digest) {
+std::expected<void, IoError> check_entries_against_manifest(
+    const ManifestIndex& manifest, std::string_view name, std::uint64_t size,
+    const std::function<std::string()>& digest) {
   auto line = manifest.find(name);
   if (line == manifest.end()) {
-    return std::unexpected(refuse("entry " + core::single_quoted(name) + " is not listed in the manifest"));
+    return std::unexpected(
+        refuse("entry " + core::single_quoted(name) + " is not listed in the manifest"));
   }
   if (line->second->bytes != size || digest() != line->second->sha256) {
-    return std::unexpected(refuse("entry " + core::single_quoted(name) + " failed its integrity check (corrupt file)"));
+    return std::unexpected(refuse("entry " + core::single_quoted(name) +
+                                  " failed its integrity check (corrupt file)"));
   }
   return {};
 }
 
-void attach_raster_tiles(const DecodedTiles& decoded, std::set<std::uint64_t>& received, core::LayerList& layers) {
+void attach_raster_tiles(const DecodedTiles& decoded, std::set<std::uint64_t>& received,
+                         core::LayerList& layers) {
   const auto wants_tiles = [&](const core::SharedElement& e) {
     const auto* raw = std::get_if<core::Raw>(&e->type);
     return raw != nullptr && decoded.contains(raw->id.value);
   };
   for (core::SharedLayer& layer_slot : layers) {
-    const bool any = std::any_of(layer_slot->keys.begin(), layer_slot->keys.end(), [&](const auto& entry) {
-      return std::any_of(entry.second->elements.begin(), entry.second->elements.end(), wants_tiles);
-    });
+    const bool any =
+        std::any_of(layer_slot->keys.begin(), layer_slot->keys.end(), [&](const auto& entry) {
+          return std::any_of(entry.second->elements.begin(), entry.second->elements.end(),
+                             wants_tiles);
+        });
     if (!any) continue;
     core::Layer& layer = core::shared_layer_mut(layer_slot);
     for (auto& [frame, key_slot] : layer.keys.mut()) {
@@ -641,26 +698,31 @@ void attach_raster_tiles(const DecodedTiles& decoded, std::set<std::uint64_t>& r
   }
 }
 
-std::expected<LoadedProject, IoError> read_project_archive(UniqueFd file, const WrittenMedia* written) {
-  if (auto announced = announced_entry_count(file.get()); announced && *announced > archive_entries_max) {
-    return std::unexpected(refuse("archive has too many entries (" + std::to_string(*announced) + ")"));
+std::expected<LoadedProject, IoError> read_project_archive(UniqueFd file,
+                                                           const WrittenMedia* written) {
+  if (auto announced = announced_entry_count(file.get());
+      announced && *announced > archive_entries_max) {
+    return std::unexpected(
+        refuse("archive has too many entries (" + std::to_string(*announced) + ")"));
   }
   auto archive = ZipReader::open(std::move(file));
   if (!archive) {
-    return std::unexpected(refuse("not a valid KINU project (corrupt or truncated archive): " + archive.error().text));
+    return std::unexpected(
+        refuse("not a valid KINU project (corrupt or truncated archive): " + archive.error().text));
   }
   auto entries = index_archive(*archive);
   if (!entries) return std::unexpected(entries.error());
 
   Opening opening{*archive, std::move(*entries), written, {}, {}, {}, {}, {}};
-  for (auto step : {&Opening::read_manifest, &Opening::read_document, &Opening::load_media, &Opening::load_tiles,
-                    &Opening::validate}) {
+  for (auto step : {&Opening::read_manifest, &Opening::read_document, &Opening::load_media,
+                    &Opening::load_tiles, &Opening::validate}) {
     if (auto ok = (opening.*step)(); !ok) return std::unexpected(ok.error());
   }
   return std::move(opening.result);
 }
 
-std::expected<LoadedProject, IoError> open_project(const fs::path& path, const WrittenMedia* written) {
+std::expected<LoadedProject, IoError> open_project(const fs::path& path,
+                                                   const WrittenMedia* written) {
   if (auto kind = refuse_special_file(path); !kind) return std::unexpected(kind.error());
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return std::unexpected(os_error(errno));

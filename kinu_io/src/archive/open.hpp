@@ -38,7 +38,8 @@ using WrittenMedia = std::map<std::string, core::SharedBytes, std::less<>>;
 std::expected<LoadedProject, IoError> open_project(const std::filesystem::path& path,
                                                    const WrittenMedia* written = nullptr);
 // The same over an open file, which it owns and closes.
-std::expected<LoadedProject, IoError> read_project_archive(UniqueFd file, const WrittenMedia* written = nullptr);
+std::expected<LoadedProject, IoError> read_project_archive(UniqueFd file,
+                                                           const WrittenMedia* written = nullptr);
 
 // The file entries of an archive that passed the count, name and size checks.
 struct ArchiveIndex {
@@ -50,8 +51,9 @@ using ManifestIndex = std::unordered_map<std::string_view, const ManifestEntry*>
 
 // The entry's bytes, at most `limit` of them, refused when its size lies.
 std::expected<std::vector<std::uint8_t>, IoError> read_archive_entry(const ZipReader& archive,
-                                                                    const ArchiveIndex& index,
-                                                                    std::string_view name, std::uint64_t limit);
+                                                                     const ArchiveIndex& index,
+                                                                     std::string_view name,
+                                                                     std::uint64_t limit);
 
 // An entry read once, its digest taken piece by piece as it was read.
 enum class EntryKeep : std::uint8_t {
@@ -64,15 +66,17 @@ struct EntryRead {
   std::string sha256;
 };
 // With the refusals of the read above.
-std::expected<EntryRead, IoError> read_archive_entry(const ZipReader& archive, const ArchiveIndex& index,
-                                                     std::string_view name, std::uint64_t limit, EntryKeep keep,
+std::expected<EntryRead, IoError> read_archive_entry(const ZipReader& archive,
+                                                     const ArchiveIndex& index,
+                                                     std::string_view name, std::uint64_t limit,
+                                                     EntryKeep keep,
                                                      std::vector<std::uint8_t>& scratch);
 
 // An entry of `size` bytes must match its manifest line in size and in the digest `digest` gives
 // (asked only when the size matches: the readers hash an entry while reading it).
-std::expected<void, IoError> check_entries_against_manifest(const ManifestIndex& manifest, std::string_view name,
-                                                            std::uint64_t size,
-                                                            const std::function<std::string()>& digest);
+std::expected<void, IoError> check_entries_against_manifest(
+    const ManifestIndex& manifest, std::string_view name, std::uint64_t size,
+    const std::function<std::string()>& digest);
 
 // A name rewritten with backslash escapes: "\\", "\'", "\"", "\n", "\r", "\t", "\0", and "\u{…}"
 // for other control and invisible characters.
@@ -86,6 +90,7 @@ IoError document_json_error(const core::json::Error& error);
 using DecodedTiles = std::map<std::uint64_t, core::TileMap>;
 // Gives every raster element whose id has decoded tiles a copy of their map (tiles shared),
 // making the layer, keyframe and element private first.
-void attach_raster_tiles(const DecodedTiles& decoded, std::set<std::uint64_t>& received, core::LayerList& layers);
+void attach_raster_tiles(const DecodedTiles& decoded, std::set<std::uint64_t>& received,
+                         core::LayerList& layers);
 
 }  // namespace kinu::io

@@ -48,14 +48,16 @@ std::expected<std::size_t, IoError> ZipEntrySource::read(std::span<std::uint8_t>
   if (got >= 0) return static_cast<std::size_t>(got);
   zip_error_t* error = zip_file_get_error(entry_);
   if (zip_error_system_type(error) == ZIP_ET_SYS) {
-    return std::unexpected(IoError::system(std::error_code(zip_error_code_system(error), std::generic_category())));
+    return std::unexpected(
+        IoError::system(std::error_code(zip_error_code_system(error), std::generic_category())));
   }
   // Damaged data (a bad checksum, a broken stream, a premature end) rather than a system error.
-  return std::unexpected(
-      IoError::io(std::make_error_code(std::errc::illegal_byte_sequence), zip_error_strerror(error)));
+  return std::unexpected(IoError::io(std::make_error_code(std::errc::illegal_byte_sequence),
+                                     zip_error_strerror(error)));
 }
 
-std::expected<std::size_t, IoError> read_to_end(ByteSource& source, std::vector<std::uint8_t>& buffer) {
+std::expected<std::size_t, IoError> read_to_end(ByteSource& source,
+                                                std::vector<std::uint8_t>& buffer) {
   const std::size_t start = buffer.size();
   for (;;) {
     if (buffer.size() == buffer.capacity()) {
@@ -82,7 +84,8 @@ std::expected<std::size_t, IoError> read_to_end(ByteSource& source, std::vector<
   }
 }
 
-std::expected<std::vector<std::uint8_t>, IoError> read_whole_file_bytes(const std::filesystem::path& path) {
+std::expected<std::vector<std::uint8_t>, IoError> read_whole_file_bytes(
+    const std::filesystem::path& path) {
   if (auto kind = refuse_special_file(path); !kind) return std::unexpected(kind.error());
   struct FileClose {
     void operator()(std::FILE* f) const { std::fclose(f); }

@@ -76,12 +76,14 @@ class ZipEntrySource final : public ByteSource {
 // A buffer reserved for the exact size is filled without reallocation (one small extra read
 // finds the end), and an empty source allocates nothing. Interrupted reads are repeated;
 // any other error ends the read, leaving what was appended so far.
-std::expected<std::size_t, IoError> read_to_end(ByteSource& source, std::vector<std::uint8_t>& buffer);
+std::expected<std::size_t, IoError> read_to_end(ByteSource& source,
+                                                std::vector<std::uint8_t>& buffer);
 
 // The whole file, whatever its size; a folder, a named pipe, a device or a socket, and a file
 // that cannot be read fail.
 std::expected<std::string, IoError> read_whole_file(const std::filesystem::path& path);
-std::expected<std::vector<std::uint8_t>, IoError> read_whole_file_bytes(const std::filesystem::path& path);
+std::expected<std::vector<std::uint8_t>, IoError> read_whole_file_bytes(
+    const std::filesystem::path& path);
 
 // ---------------------------------------------------------------------------------------------
 // Generic JSON values

@@ -56,8 +56,8 @@ HeldLocks& held_locks() {
 bool same_file(int fd, const fs::path& path) {
   struct stat held {};
   struct stat named {};
-  return ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-         held.st_ino == named.st_ino;
+  return ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
+         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 std::uint64_t unix_seconds_now() {
@@ -96,11 +96,15 @@ RecoveryPaths recovery_paths(const fs::path& folder, std::string_view session) {
   return {folder / (clean + ".kinu"), folder / (clean + ".json")};
 }
 
-std::expected<fs::path, IoError> write_recovery_meta(const fs::path& folder, std::string_view session,
-                                                     const core::Document& doc, const std::optional<fs::path>& path) {
+std::expected<fs::path, IoError> write_recovery_meta(const fs::path& folder,
+                                                     std::string_view session,
+                                                     const core::Document& doc,
+                                                     const std::optional<fs::path>& path) {
   const RecoveryPaths paths = recovery_paths(folder, session);
-  if (auto held = hold_recovery_lock(folder, sanitize_session_id(session)); !held) return std::unexpected(held.error());
-  if (auto saved = save_project(doc, paths.project, false, std::nullopt); !saved) return std::unexpected(saved.error());
+  if (auto held = hold_recovery_lock(folder, sanitize_session_id(session)); !held)
+    return std::unexpected(held.error());
+  if (auto saved = save_project(doc, paths.project, false, std::nullopt); !saved)
+    return std::unexpected(saved.error());
 
   RecoveryMeta meta;
   meta.session = std::string(session);
@@ -111,7 +115,8 @@ std::expected<fs::path, IoError> write_recovery_meta(const fs::path& folder, std
   meta.app_version = std::string(project_app_version);
   const std::string text = write_recovery_meta_json(meta);
 
-  if (auto written = write_file_atomically(paths.meta, bytes_of(text)); !written) return std::unexpected(written.error());
+  if (auto written = write_file_atomically(paths.meta, bytes_of(text)); !written)
+    return std::unexpected(written.error());
   return paths.project;
 }
 

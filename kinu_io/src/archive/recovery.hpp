@@ -44,9 +44,9 @@ struct RecoveryEntry {
 // Writes the copy (the ordinary save, without backups or thumbnail) and then its metadata
 // through a temporary name, into the existing folder. Holds the copy's lock from the first
 // write on, for as long as this process runs. Returns the copy's path.
-std::expected<std::filesystem::path, IoError> write_recovery_meta(const std::filesystem::path& folder,
-                                                                  std::string_view session, const core::Document& doc,
-                                                                  const std::optional<std::filesystem::path>& path);
+std::expected<std::filesystem::path, IoError> write_recovery_meta(
+    const std::filesystem::path& folder, std::string_view session, const core::Document& doc,
+    const std::optional<std::filesystem::path>& path);
 // The copies whose writer no longer runs and whose project copy is still there, newest first
 // (equal times in listing order). Never fails: whatever cannot be read is left out, and stays.
 std::vector<RecoveryEntry> scan_recovery(const std::filesystem::path& folder);
@@ -56,9 +56,11 @@ void delete_recovery_files(const std::filesystem::path& folder, std::string_view
 // "{clean}.lock" beside the copy "{clean}.kinu": the instance writing the copy holds a lock on
 // it for as long as it runs, and the system drops the lock when that process ends, however it
 // ends. Liveness is decided by the lock, never by a process id a new run may have been given.
-std::filesystem::path recovery_lock_path(const std::filesystem::path& folder, std::string_view clean);
+std::filesystem::path recovery_lock_path(const std::filesystem::path& folder,
+                                         std::string_view clean);
 // Takes (or keeps) this process's lock on a copy; fails when another running instance holds it.
-std::expected<void, IoError> hold_recovery_lock(const std::filesystem::path& folder, std::string_view clean);
+std::expected<void, IoError> hold_recovery_lock(const std::filesystem::path& folder,
+                                                std::string_view clean);
 // Whether a running instance, this one included, holds the copy's lock.
 bool recovery_copy_in_use(const std::filesystem::path& folder, std::string_view clean);
 // Drops this process's lock and removes the lock file.

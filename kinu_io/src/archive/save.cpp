@@ -55,9 +55,9 @@ std::vector<MediaEntry> media_entries(const core::Document& doc, WrittenMedia& m
 
 // From the empty temporary file to a finished archive, not yet synced; returns the number of
 // entries and gives the media bytes written under each entry name.
-std::expected<std::uint64_t, IoError> write_project_archive(const core::Document& doc, UniqueFd& file,
-                                                           const std::optional<core::Bytes>& thumbnail,
-                                                           std::uint32_t schema, WrittenMedia& media) {
+std::expected<std::uint64_t, IoError> write_project_archive(
+    const core::Document& doc, UniqueFd& file, const std::optional<core::Bytes>& thumbnail,
+    std::uint32_t schema, WrittenMedia& media) {
   WrittenBytes kept;  // declared first: the writer may still refer to it while it goes away
   auto writer = ZipWriter::create(file.get());
   if (!writer) return std::unexpected(writer.error().to_io_error());
@@ -77,14 +77,17 @@ std::expected<std::uint64_t, IoError> write_project_archive(const core::Document
 
   std::string& document = kept.texts.emplace_back();
   write_document_json(doc, document);
-  if (auto ok = write_archive_entry(*writer, document_entry, bytes_of(document), true, lines); !ok) return std::unexpected(ok.error());
+  if (auto ok = write_archive_entry(*writer, document_entry, bytes_of(document), true, lines); !ok)
+    return std::unexpected(ok.error());
 
   fault_checkpoint("mid_write");
   if (auto ok = fault_io_error("io_error_mid_write"); !ok) return std::unexpected(ok.error());
 
   if (digests.joinable()) digests.join();
   for (MediaEntry& entry : entries) {
-    if (auto ok = add_archive_entry(*writer, entry.name, *entry.content, entry.deflate, std::move(entry.sha256), lines); !ok) {
+    if (auto ok = add_archive_entry(*writer, entry.name, *entry.content, entry.deflate,
+                                    std::move(entry.sha256), lines);
+        !ok) {
       return std::unexpected(ok.error());
     }
   }
@@ -100,7 +103,8 @@ std::expected<std::uint64_t, IoError> write_project_archive(const core::Document
             auto png = encode_png(core::tile_side_px, core::tile_side_px, *tile, true);
             if (!png) return std::unexpected(png.error());
             const auto& blob = kept.blobs.emplace_back(std::move(*png));
-            if (auto ok = write_archive_entry(*writer, name, blob, false, lines); !ok) return std::unexpected(ok.error());
+            if (auto ok = write_archive_entry(*writer, name, blob, false, lines); !ok)
+              return std::unexpected(ok.error());
           }
         }
       }
@@ -124,7 +128,8 @@ std::expected<std::uint64_t, IoError> write_project_archive(const core::Document
   manifest.entries = std::move(lines);
   const std::uint64_t count = manifest.entries.size() + 1;
   const std::string& manifest_text = kept.texts.emplace_back(write_manifest(manifest));
-  if (auto ok = writer->add(manifest_entry, bytes_of(manifest_text), true); !ok) return std::unexpected(ok.error().to_io_error());
+  if (auto ok = writer->add(manifest_entry, bytes_of(manifest_text), true); !ok)
+    return std::unexpected(ok.error().to_io_error());
 
   if (auto ok = writer->finish(); !ok) return std::unexpected(ok.error().to_io_error());
   return count;
@@ -133,8 +138,8 @@ std::expected<std::uint64_t, IoError> write_project_archive(const core::Document
 // The written file synced to the disk and closed, and the same file opened again with every
 // check of an opening and compared with the document. The two run side by side: the read-back
 // comes from memory and need not wait for the disk.
-std::expected<void, IoError> sync_and_verify(const core::Document& doc, const fs::path& temp, UniqueFd& file,
-                                             const WrittenMedia& media) {
+std::expected<void, IoError> sync_and_verify(const core::Document& doc, const fs::path& temp,
+                                             UniqueFd& file, const WrittenMedia& media) {
   fault_checkpoint("before_sync");
   std::expected<void, IoError> synced;
   const auto sync = [&] { synced = sync_fd(file.get()); };
@@ -156,14 +161,17 @@ std::expected<void, IoError> sync_and_verify(const core::Document& doc, const fs
   if (!synced) return std::unexpected(synced.error());
   if (auto ok = file.close(); !ok) return std::unexpected(ok.error());
   if (!loaded) return std::unexpected(verification_error(loaded.error()));
-  if (!same) return std::unexpected(IoError::format("verification failed: the written project does not reload identically"));
+  if (!same)
+    return std::unexpected(
+        IoError::format("verification failed: the written project does not reload identically"));
   return {};
 }
 
 // Everything after the temporary file was created, up to the replaced target; the caller
 // removes the temporary file on failure.
 std::expected<SaveReport, IoError> save_through(const core::Document& doc, const fs::path& target,
-                                                const fs::path& temp, UniqueFd file, bool keep_backups,
+                                                const fs::path& temp, UniqueFd file,
+                                                bool keep_backups,
                                                 const std::optional<core::Bytes>& thumbnail) {
   fault_checkpoint("after_temp_create");
 
@@ -198,7 +206,8 @@ std::expected<SaveReport, IoError> save_through(const core::Document& doc, const
   if (outcome->kind == ReplaceOutcome::Kind::BackupFailed) {
     report.warning = "Saved, but the version it replaced could not be kept as the backup " +
                      core::single_quoted(backup ? file_name_text(*backup) : std::string()) + " (" +
-                     outcome->backup_error->message + "). An older backup there, if any, is unchanged.";
+                     outcome->backup_error->message +
+                     "). An older backup there, if any, is unchanged.";
   }
   return report;
 }
@@ -213,8 +222,10 @@ std::expected<void, IoError> write_archive_entry(ZipWriter& writer, std::string_
 
 std::expected<void, IoError> add_archive_entry(ZipWriter& writer, std::string_view name,
                                                std::span<const std::uint8_t> bytes, bool deflate,
-                                               std::string sha256, std::vector<ManifestEntry>& lines) {
-  if (auto ok = writer.add(name, bytes, deflate); !ok) return std::unexpected(ok.error().to_io_error());
+                                               std::string sha256,
+                                               std::vector<ManifestEntry>& lines) {
+  if (auto ok = writer.add(name, bytes, deflate); !ok)
+    return std::unexpected(ok.error().to_io_error());
   lines.push_back(ManifestEntry{std::string(name), std::move(sha256), bytes.size()});
   return {};
 }
@@ -224,13 +235,15 @@ IoError verification_error(const IoError& open_error) {
 }
 
 std::expected<SaveReport, IoError> save_project(const core::Document& doc, const fs::path& target,
-                                                bool keep_backups, const std::optional<core::Bytes>& thumbnail) {
+                                                bool keep_backups,
+                                                const std::optional<core::Bytes>& thumbnail) {
   const auto start = std::chrono::steady_clock::now();
   const fs::path folder = parent_folder(target);
   struct stat st {};
   if (::stat(folder.c_str(), &st) != 0) {
     return std::unexpected(
-        io_error_of(std::errc::no_such_file_or_directory, "folder " + core::single_quoted(display_text(folder)) + " does not exist"));
+        io_error_of(std::errc::no_such_file_or_directory,
+                    "folder " + core::single_quoted(display_text(folder)) + " does not exist"));
   }
   const fs::path temp = temp_file_name(target);
   // Created new, so a name that exists already is never taken over, nor removed below; a
@@ -244,7 +257,8 @@ std::expected<SaveReport, IoError> save_project(const core::Document& doc, const
   }
   fault_checkpoint("after_replace");
   const auto elapsed = std::chrono::steady_clock::now() - start;
-  report->elapsed_ms = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+  report->elapsed_ms = static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
   return report;
 }
 

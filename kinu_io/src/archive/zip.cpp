@@ -40,7 +40,9 @@ std::uint32_t le32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
          static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
-std::uint64_t le64(const std::uint8_t* p) { return le32(p) | static_cast<std::uint64_t>(le32(p + 4)) << 32; }
+std::uint64_t le64(const std::uint8_t* p) {
+  return le32(p) | static_cast<std::uint64_t>(le32(p + 4)) << 32;
+}
 
 bool read_at(int fd, std::uint8_t* into, std::size_t n, off_t offset) {
   std::size_t done = 0;
@@ -67,7 +69,8 @@ ZipFailure failure_of(zip* archive) { return failure_of(zip_get_error(archive));
 // The commands our read sources answer alike: the error, the end of the source (which owns its
 // state), and every command not supported.
 template <class State>
-zip_int64_t common_source_command(State* source, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+zip_int64_t common_source_command(State* source, void* data, zip_uint64_t length,
+                                  zip_source_cmd_t command) {
   switch (command) {
     case ZIP_SOURCE_ERROR: return zip_error_to_data(&source->error, data, length);
     case ZIP_SOURCE_FREE:
@@ -89,7 +92,8 @@ std::optional<std::uint64_t> announced_entry_count(int fd) {
   struct stat st {};
   if (::fstat(fd, &st) != 0 || st.st_size < static_cast<off_t>(eocd_bytes)) return std::nullopt;
   const auto size = static_cast<std::uint64_t>(st.st_size);
-  const std::size_t tail_len = static_cast<std::size_t>(std::min<std::uint64_t>(size, eocd_bytes + max_comment_bytes));
+  const std::size_t tail_len =
+      static_cast<std::size_t>(std::min<std::uint64_t>(size, eocd_bytes + max_comment_bytes));
   const std::uint64_t tail_start = size - tail_len;
   std::vector<std::uint8_t> tail(tail_len);
   if (!read_at(fd, tail.data(), tail_len, static_cast<off_t>(tail_start))) return std::nullopt;
@@ -109,7 +113,8 @@ std::optional<std::uint64_t> announced_entry_count(int fd) {
     }
     const std::uint64_t record_at = le64(locator + 8);
     std::uint8_t record[zip64_eocd_bytes];
-    if (record_at > size - zip64_eocd_bytes || !read_at(fd, record, sizeof record, static_cast<off_t>(record_at)) ||
+    if (record_at > size - zip64_eocd_bytes ||
+        !read_at(fd, record, sizeof record, static_cast<off_t>(record_at)) ||
         le32(record) != zip64_eocd_signature) {
       return total;
     }
@@ -123,7 +128,9 @@ std::optional<std::uint64_t> announced_entry_count(int fd) {
 
 std::expected<ZipReader, ZipFailure> ZipReader::open(UniqueFd fd) {
   std::FILE* file = ::fdopen(fd.get(), "rb");
-  if (file == nullptr) return std::unexpected(ZipFailure{std::strerror(errno), std::error_code(errno, std::generic_category())});
+  if (file == nullptr)
+    return std::unexpected(
+        ZipFailure{std::strerror(errno), std::error_code(errno, std::generic_category())});
   fd.release();
   std::setvbuf(file, nullptr, _IOFBF, read_buffer_bytes);
 
@@ -158,12 +165,14 @@ struct PositionalSource {
   zip_error_t error;
 };
 
-zip_int64_t positional_source(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+zip_int64_t positional_source(void* state, void* data, zip_uint64_t length,
+                              zip_source_cmd_t command) {
   auto* source = static_cast<PositionalSource*>(state);
   switch (command) {
     case ZIP_SOURCE_OPEN: source->at = 0; return 0;
     case ZIP_SOURCE_READ: {
-      const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(length, source->size - std::min(source->at, source->size)));
+      const auto want = static_cast<std::size_t>(
+          std::min<std::uint64_t>(length, source->size - std::min(source->at, source->size)));
       ssize_t got = 0;
       do {
         got = ::pread(source->fd.get(), data, want, static_cast<off_t>(source->at));
@@ -185,15 +194,17 @@ zip_int64_t positional_source(void* state, void* data, zip_uint64_t length, zip_
       return sizeof(zip_stat_t);
     }
     case ZIP_SOURCE_SEEK: {
-      const zip_int64_t to = zip_source_seek_compute_offset(source->at, source->size, data, length, &source->error);
+      const zip_int64_t to =
+          zip_source_seek_compute_offset(source->at, source->size, data, length, &source->error);
       if (to < 0) return -1;
       source->at = static_cast<std::uint64_t>(to);
       return 0;
     }
     case ZIP_SOURCE_TELL: return static_cast<zip_int64_t>(source->at);
     case ZIP_SOURCE_SUPPORTS:
-      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, -1);
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                            ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                            ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, -1);
     default: return common_source_command(source, data, length, command);
   }
 }
@@ -201,7 +212,10 @@ zip_int64_t positional_source(void* state, void* data, zip_uint64_t length, zip_
 }  // namespace
 
 std::expected<ZipReader, ZipFailure> ZipReader::open_sibling() const {
-  const auto system_failure = [] { return std::unexpected(ZipFailure{std::strerror(errno), std::error_code(errno, std::generic_category())}); };
+  const auto system_failure = [] {
+    return std::unexpected(
+        ZipFailure{std::strerror(errno), std::error_code(errno, std::generic_category())});
+  };
   UniqueFd fd(::fcntl(fd_, F_DUPFD_CLOEXEC, 0));
   if (!fd) return system_failure();
   struct stat st {};
@@ -346,28 +360,23 @@ struct ZipWriter::Sink {
   static zip_int64_t callback(void* user, void* data, zip_uint64_t len, zip_source_cmd_t cmd);
 };
 
-zip_int64_t ZipWriter::Sink::callback(void* user, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+zip_int64_t ZipWriter::Sink::callback(void* user, void* data, zip_uint64_t len,
+                                      zip_source_cmd_t cmd) {
   auto* sink = static_cast<Sink*>(user);
   switch (cmd) {
-    case ZIP_SOURCE_SUPPORTS:
-      return ZIP_SOURCE_SUPPORTS_WRITABLE;
+    case ZIP_SOURCE_SUPPORTS: return ZIP_SOURCE_SUPPORTS_WRITABLE;
     case ZIP_SOURCE_STAT:
       // A new archive: libzip reads a failed read of a missing file as "nothing to open".
       zip_error_set(&sink->error, ZIP_ER_READ, ENOENT);
       return -1;
-    case ZIP_SOURCE_ERROR:
-      return zip_error_to_data(&sink->error, data, len);
-    case ZIP_SOURCE_FREE:
-      delete sink;
-      return 0;
-    case ZIP_SOURCE_BEGIN_WRITE:
-      return sink->seek(0) ? 0 : -1;
+    case ZIP_SOURCE_ERROR: return zip_error_to_data(&sink->error, data, len);
+    case ZIP_SOURCE_FREE: delete sink; return 0;
+    case ZIP_SOURCE_BEGIN_WRITE: return sink->seek(0) ? 0 : -1;
     case ZIP_SOURCE_WRITE:
       return sink->write(static_cast<const std::uint8_t*>(data), static_cast<std::size_t>(len))
                  ? static_cast<zip_int64_t>(len)
                  : -1;
-    case ZIP_SOURCE_TELL_WRITE:
-      return static_cast<zip_int64_t>(sink->position());
+    case ZIP_SOURCE_TELL_WRITE: return static_cast<zip_int64_t>(sink->position());
     case ZIP_SOURCE_SEEK_WRITE: {
       auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, len, &sink->error);
       if (args == nullptr) return -1;
@@ -381,20 +390,15 @@ zip_int64_t ZipWriter::Sink::callback(void* user, void* data, zip_uint64_t len, 
       }
       return sink->seek(static_cast<std::uint64_t>(to)) ? 0 : -1;
     }
-    case ZIP_SOURCE_COMMIT_WRITE:
-      return sink->flush() ? 0 : -1;
-    case ZIP_SOURCE_ROLLBACK_WRITE:
-      sink->buffer.clear();
-      return 0;
+    case ZIP_SOURCE_COMMIT_WRITE: return sink->flush() ? 0 : -1;
+    case ZIP_SOURCE_ROLLBACK_WRITE: sink->buffer.clear(); return 0;
     case ZIP_SOURCE_OPEN:
     case ZIP_SOURCE_READ:
     case ZIP_SOURCE_CLOSE:
     case ZIP_SOURCE_SEEK:
     case ZIP_SOURCE_TELL:
     case ZIP_SOURCE_REMOVE:
-    default:
-      zip_error_set(&sink->error, ZIP_ER_OPNOTSUPP, 0);
-      return -1;
+    default: zip_error_set(&sink->error, ZIP_ER_OPNOTSUPP, 0); return -1;
   }
 }
 
@@ -421,7 +425,9 @@ std::expected<ZipWriter, ZipFailure> ZipWriter::create(int fd) {
   return ZipWriter(archive);
 }
 
-ZipWriter::ZipWriter(ZipWriter&& other) noexcept : archive_(other.archive_) { other.archive_ = nullptr; }
+ZipWriter::ZipWriter(ZipWriter&& other) noexcept : archive_(other.archive_) {
+  other.archive_ = nullptr;
+}
 
 ZipWriter::~ZipWriter() {
   if (archive_) zip_discard(archive_);
@@ -438,12 +444,14 @@ struct DeflatedSource {
   zip_error_t error;
 };
 
-zip_int64_t deflated_source(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+zip_int64_t deflated_source(void* state, void* data, zip_uint64_t length,
+                            zip_source_cmd_t command) {
   auto* source = static_cast<DeflatedSource*>(state);
   switch (command) {
     case ZIP_SOURCE_OPEN: source->at = 0; return 0;
     case ZIP_SOURCE_READ: {
-      const std::size_t n = std::min(static_cast<std::size_t>(length), source->deflated.data.size() - source->at);
+      const std::size_t n =
+          std::min(static_cast<std::size_t>(length), source->deflated.data.size() - source->at);
       std::memcpy(data, source->deflated.data.data() + source->at, n);
       source->at += n;
       return static_cast<zip_int64_t>(n);
@@ -458,12 +466,13 @@ zip_int64_t deflated_source(void* state, void* data, zip_uint64_t length, zip_so
       st->comp_method = ZIP_CM_DEFLATE;
       st->crc = source->deflated.crc32;
       st->encryption_method = ZIP_EM_NONE;
-      st->valid |= ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_ENCRYPTION_METHOD;
+      st->valid |= ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC |
+                   ZIP_STAT_ENCRYPTION_METHOD;
       return sizeof(zip_stat_t);
     }
     case ZIP_SOURCE_SUPPORTS:
-      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                            ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
     default: return common_source_command(source, data, length, command);
   }
 }
@@ -471,8 +480,10 @@ zip_int64_t deflated_source(void* state, void* data, zip_uint64_t length, zip_so
 // The source of an entry: large ones deflated here on every core, the rest by libzip as it
 // writes them.
 zip_source_t* entry_source(zip* archive, std::span<const std::uint8_t> bytes, bool deflate) {
-  if (!deflate || bytes.size() < parallel_deflate_min_bytes) return zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
-  auto deflated = deflate_in_pieces(bytes, deflate_level, std::max(1u, std::thread::hardware_concurrency()));
+  if (!deflate || bytes.size() < parallel_deflate_min_bytes)
+    return zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
+  auto deflated =
+      deflate_in_pieces(bytes, deflate_level, std::max(1u, std::thread::hardware_concurrency()));
   if (!deflated) {
     zip_error_set(zip_get_error(archive), ZIP_ER_MEMORY, 0);
     return nullptr;
@@ -489,8 +500,8 @@ zip_source_t* entry_source(zip* archive, std::span<const std::uint8_t> bytes, bo
 
 }  // namespace
 
-std::expected<void, ZipFailure> ZipWriter::add(std::string_view name, std::span<const std::uint8_t> bytes,
-                                               bool deflate) {
+std::expected<void, ZipFailure> ZipWriter::add(std::string_view name,
+                                               std::span<const std::uint8_t> bytes, bool deflate) {
   zip_source_t* source = entry_source(archive_, bytes, deflate);
   if (source == nullptr) return std::unexpected(failure_of(archive_));
   const std::string name_text(name);

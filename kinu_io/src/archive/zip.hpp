@@ -63,7 +63,9 @@ class ZipReader {
   // An entry open for reading its uncompressed bytes; libzip checks its CRC-32 at the end.
   class Entry {
    public:
-    Entry(Entry&& other) noexcept : file_(other.file_), source_(other.file_) { other.file_ = nullptr; }
+    Entry(Entry&& other) noexcept : file_(other.file_), source_(other.file_) {
+      other.file_ = nullptr;
+    }
     Entry(const Entry&) = delete;
     Entry& operator=(const Entry&) = delete;
     Entry& operator=(Entry&&) = delete;
@@ -103,7 +105,8 @@ class ZipWriter {
 
   // Adds a file entry dated 1980-01-01 00:00:00 with no attributes, DEFLATE level 6 or stored.
   // The bytes must stay until finish(), unless deflated here (from parallel_deflate_min_bytes).
-  std::expected<void, ZipFailure> add(std::string_view name, std::span<const std::uint8_t> bytes, bool deflate);
+  std::expected<void, ZipFailure> add(std::string_view name, std::span<const std::uint8_t> bytes,
+                                      bool deflate);
   // Writes every entry and the central directory, then flushes the buffer (no sync).
   std::expected<void, ZipFailure> finish();
 

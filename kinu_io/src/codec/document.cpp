@@ -91,7 +91,8 @@ Read<std::optional<GuideAxis>> read_guide_axis_lenient(Reader& r) {
 Read<std::optional<double>> read_guide_pos_lenient(Reader& r) {
   auto kind = r.peek();
   if (!kind) return std::unexpected(std::move(kind.error()));
-  if (*kind == j::Kind::unsigned_integer || *kind == j::Kind::negative_integer || *kind == j::Kind::floating) {
+  if (*kind == j::Kind::unsigned_integer || *kind == j::Kind::negative_integer ||
+      *kind == j::Kind::floating) {
     auto v = r.read_number();
     if (!v) return std::unexpected(std::move(v.error()));
     return v->as_double();
@@ -201,7 +202,9 @@ struct LenientGuidesCodec {
     slot.mark_consumed();
     return read_guides(slot.reader());
   }
-  void write(j::Writer& w, const type& guides) const { j::list_of(fields::model_codec<Guide>).write(w, guides); }
+  void write(j::Writer& w, const type& guides) const {
+    j::list_of(fields::model_codec<Guide>).write(w, guides);
+  }
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -211,7 +214,8 @@ struct LenientGuidesCodec {
 const auto& archive_stage_record() {
   static const auto& model = fields::stage_record().fields;
   static const auto record = j::record<core::Stage>(
-      fields::stage_record().expecting, std::get<0>(model), std::get<1>(model), std::get<2>(model), std::get<3>(model),
+      fields::stage_record().expecting, std::get<0>(model), std::get<1>(model), std::get<2>(model),
+      std::get<3>(model),
       j::default_field("guides", &core::Stage::guides, LenientGuidesCodec{}, std::vector<Guide>{})
           .written_if(fields::non_empty<std::vector<Guide>>));
   return record;
@@ -219,13 +223,13 @@ const auto& archive_stage_record() {
 
 const auto& archive_document_record() {
   static const auto& model = fields::document_record().fields;
-  static const auto record =
-      j::record<core::Document>(fields::document_record().expecting, std::get<0>(model), std::get<1>(model),
-                                std::get<2>(model), j::required_field("stage", &core::Document::stage,
-                                                                      j::nested(archive_stage_record())),
-                                j::with_codec(std::get<4>(model), fields::model_codec<core::Timeline>),
-                                j::with_codec(std::get<5>(model), fields::model_codec<core::SymbolMap>),
-                                j::with_codec(std::get<6>(model), fields::model_codec<core::AssetMap>));
+  static const auto record = j::record<core::Document>(
+      fields::document_record().expecting, std::get<0>(model), std::get<1>(model),
+      std::get<2>(model),
+      j::required_field("stage", &core::Document::stage, j::nested(archive_stage_record())),
+      j::with_codec(std::get<4>(model), fields::model_codec<core::Timeline>),
+      j::with_codec(std::get<5>(model), fields::model_codec<core::SymbolMap>),
+      j::with_codec(std::get<6>(model), fields::model_codec<core::AssetMap>));
   return record;
 }
 

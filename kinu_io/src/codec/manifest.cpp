@@ -32,10 +32,11 @@ constexpr std::string_view saved_unix = "saved_unix";
 }  // namespace record_keys
 
 const auto& manifest_entry_record() {
-  static const auto r = j::record<ManifestEntry>("struct ManifestEntry",  //
-                                                 j::required_field("path", &ManifestEntry::path, j::text_codec),
-                                                 j::required_field("sha256", &ManifestEntry::sha256, j::text_codec),
-                                                 j::required_field("bytes", &ManifestEntry::bytes, j::u64_codec));
+  static const auto r =
+      j::record<ManifestEntry>("struct ManifestEntry",  //
+                               j::required_field("path", &ManifestEntry::path, j::text_codec),
+                               j::required_field("sha256", &ManifestEntry::sha256, j::text_codec),
+                               j::required_field("bytes", &ManifestEntry::bytes, j::u64_codec));
   return r;
 }
 
@@ -71,7 +72,8 @@ const auto& recovery_meta_record() {
       "struct RecoveryMeta",  //
       j::required_field(record_keys::session, &RecoveryMeta::session, j::text_codec),
       j::required_field(record_keys::pid, &RecoveryMeta::pid, j::u32_codec),
-      j::optional_field(record_keys::original_path, &RecoveryMeta::original_path, j::optional_of(j::text_codec))
+      j::optional_field(record_keys::original_path, &RecoveryMeta::original_path,
+                        j::optional_of(j::text_codec))
           .always_written(),
       j::required_field(record_keys::doc_name, &RecoveryMeta::doc_name, j::text_codec),
       j::required_field(record_keys::saved_unix, &RecoveryMeta::saved_unix, j::u64_codec),
@@ -101,7 +103,8 @@ void PrettyJsonWriter::pretty_map_entry_str(std::string_view key, std::string_vi
   writer_.string(text);
 }
 
-void PrettyJsonWriter::pretty_map_entry_text(std::string_view key, const std::optional<std::string>& text) {
+void PrettyJsonWriter::pretty_map_entry_text(std::string_view key,
+                                             const std::optional<std::string>& text) {
   writer_.key(key);
   if (text) {
     writer_.string(*text);
@@ -130,14 +133,15 @@ void PrettyJsonWriter::pretty_map_entry_fps(std::string_view key, const core::Fp
   j::write_record(writer_, core::fields::fps_record(), fps);
 }
 
-void PrettyJsonWriter::pretty_map_entry_manifest_entries(std::string_view key,
-                                                         const std::vector<ManifestEntry>& entries) {
+void PrettyJsonWriter::pretty_map_entry_manifest_entries(
+    std::string_view key, const std::vector<ManifestEntry>& entries) {
   writer_.key(key);
   manifest_entries_codec().write(writer_, entries);
 }
 
 void PrettyJsonWriter::pretty_map_entry_sprite_frames(
-    std::string_view key, std::size_t count, const std::function<void(PrettyJsonWriter&, std::size_t)>& fill) {
+    std::string_view key, std::size_t count,
+    const std::function<void(PrettyJsonWriter&, std::size_t)>& fill) {
   writer_.key(key);
   writer_.begin_array();
   for (std::size_t i = 0; i < count; ++i) {

@@ -68,18 +68,22 @@ class PrettyJsonWriter {
   PrettyJsonWriter();
 
   void pretty_map_entry_str(std::string_view key, std::string_view text);
-  void pretty_map_entry_text(std::string_view key, const std::optional<std::string>& text);  // null when none
+  void pretty_map_entry_text(std::string_view key,
+                             const std::optional<std::string>& text);  // null when none
   void pretty_map_entry_u32(std::string_view key, std::uint32_t n);
   void pretty_map_entry_u64(std::string_view key, std::uint64_t n);
   void pretty_map_entry_f64(std::string_view key, double d);  // null when not finite
   void pretty_map_entry_fps(std::string_view key, const core::Fps& fps);
-  void pretty_map_entry_manifest_entries(std::string_view key, const std::vector<ManifestEntry>& entries);
+  void pretty_map_entry_manifest_entries(std::string_view key,
+                                         const std::vector<ManifestEntry>& entries);
   // A nested object whose entries `fill` writes through this writer.
-  void pretty_map_entry_object(std::string_view key, const std::function<void(PrettyJsonWriter&)>& fill);
+  void pretty_map_entry_object(std::string_view key,
+                               const std::function<void(PrettyJsonWriter&)>& fill);
   // The sprite sheet's frame list: `count` nested objects, the entries of the i-th written by
   // `fill(writer, i)`.
-  void pretty_map_entry_sprite_frames(std::string_view key, std::size_t count,
-                                      const std::function<void(PrettyJsonWriter&, std::size_t)>& fill);
+  void pretty_map_entry_sprite_frames(
+      std::string_view key, std::size_t count,
+      const std::function<void(PrettyJsonWriter&, std::size_t)>& fill);
 
   // Closes the outermost object and hands out the text.
   std::string finish();

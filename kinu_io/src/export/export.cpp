@@ -22,9 +22,9 @@ namespace fs = std::filesystem;
 std::string export_report_text(const ExportResult& result) {
   if (!result) return io_error_text(result.error());
   const ExportReport& r = *result;
-  std::string text = std::to_string(r.files.size()) + " file(s), " + std::to_string(r.frames) + " frame(s), " +
-                     std::to_string(r.width) + "\u00d7" + std::to_string(r.height) + ", " +
-                     (r.verified ? "verified by decoding" : "NOT verified");
+  std::string text = std::to_string(r.files.size()) + " file(s), " + std::to_string(r.frames) +
+                     " frame(s), " + std::to_string(r.width) + "\u00d7" + std::to_string(r.height) +
+                     ", " + (r.verified ? "verified by decoding" : "NOT verified");
   for (std::size_t i = 0; i < r.notes.size(); ++i) {
     text += i == 0 ? " \u2014 " : "; ";
     text += r.notes[i];
@@ -51,7 +51,8 @@ std::expected<void, IoError> check_export_range(const core::LayerList& layers, s
   if (start >= end) return std::unexpected(IoError::format("The export range is empty."));
   if (end > length) {
     return std::unexpected(IoError::format("The export range ends at frame " + std::to_string(end) +
-                                           " but the timeline has only " + std::to_string(length) + " frame(s)."));
+                                           " but the timeline has only " + std::to_string(length) +
+                                           " frame(s)."));
   }
   return {};
 }
@@ -64,8 +65,8 @@ std::expected<void, IoError> check_export_scale(double scale) {
 }
 
 IoError frame_memory_error(std::uint64_t width, std::uint64_t height) {
-  return IoError::format("Not enough memory for an image of " + std::to_string(width) + "x" + std::to_string(height) +
-                         " pixels. Reduce the scale.");
+  return IoError::format("Not enough memory for an image of " + std::to_string(width) + "x" +
+                         std::to_string(height) + " pixels. Reduce the scale.");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -94,21 +95,25 @@ ExportSize export_frame_size(const core::Stage& stage, double scale) {
   }
   size.width = scaled_side(scale, stage.width);
   size.height = scaled_side(scale, stage.height);
-  // Each axis by its own factor, so that the stage fills the output where rounding made them differ.
+  // Each axis by its own factor, so that the stage fills the output where rounding made them
+  // differ.
   if (stage.width > 0) size.transform.a = static_cast<double>(size.width) / stage.width;
   if (stage.height > 0) size.transform.d = static_cast<double>(size.height) / stage.height;
   return size;
 }
 
 core::EvalScene export_scene(const core::Document& doc, std::uint32_t frame) {
-  core::EvalScene scene = core::evaluate(doc, core::TimelineRef::root(), frame, core::EvalOptions{});
+  core::EvalScene scene =
+      core::evaluate(doc, core::TimelineRef::root(), frame, core::EvalOptions{});
   core::remove_guides(scene);
   core::apply_camera_view(doc, frame, scene);
   return scene;
 }
 
-std::expected<ExportFrame, IoError> render_export_frame(const core::Document& doc, render::RenderCache& cache,
-                                                        std::uint32_t frame, bool transparent, double scale) {
+std::expected<ExportFrame, IoError> render_export_frame(const core::Document& doc,
+                                                        render::RenderCache& cache,
+                                                        std::uint32_t frame, bool transparent,
+                                                        double scale) {
   const core::EvalScene scene = export_scene(doc, frame);
 
   const ExportSize size = export_frame_size(doc.stage, scale);
@@ -160,23 +165,28 @@ std::expected<void, IoError> ExportTemp::replace(const fs::path& target) {
   return {};
 }
 
-std::expected<void, IoError> write_new_file(const fs::path& path, std::span<const std::uint8_t> bytes) {
+std::expected<void, IoError> write_new_file(const fs::path& path,
+                                            std::span<const std::uint8_t> bytes) {
   UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, new_file_mode));
   if (!fd) return std::unexpected(os_error(errno));
   if (auto ok = write_all(fd.get(), bytes); !ok) return ok;
-  if (auto ok = fault_io_error(export_disk_full_fault); !ok) return std::unexpected(os_error(ENOSPC));
+  if (auto ok = fault_io_error(export_disk_full_fault); !ok)
+    return std::unexpected(os_error(ENOSPC));
   return fd.close();
 }
 
-std::expected<ExportTemp, IoError> write_export_temp(const fs::path& target, std::span<const std::uint8_t> bytes) {
+std::expected<ExportTemp, IoError> write_export_temp(const fs::path& target,
+                                                     std::span<const std::uint8_t> bytes) {
   ExportTemp temp = ExportTemp::beside(target);
   if (auto ok = write_new_file(temp.path(), bytes); !ok) return std::unexpected(ok.error());
   return temp;
 }
 
-std::expected<void, IoError> write_export_file(const fs::path& target, std::span<const std::uint8_t> bytes,
+std::expected<void, IoError> write_export_file(const fs::path& target,
+                                               std::span<const std::uint8_t> bytes,
                                                const ExportVerify& verify) {
-  return write_file_atomically(target, bytes, {.verify = verify, .disk_full_fault = export_disk_full_fault});
+  return write_file_atomically(target, bytes,
+                               {.verify = verify, .disk_full_fault = export_disk_full_fault});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -192,7 +202,8 @@ std::uint64_t sample_frame_at(std::uint64_t frame, const core::Fps& fps) {
 
 std::string fixed_text(double value, int decimals) {
   char buffer[64];
-  const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  const auto r =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
   return std::string(buffer, r.ptr);
 }
 

@@ -6,9 +6,9 @@
 //   formats and results ..... ExportFormat, VideoContainer, ExportReport, export_report_text
 //   progress ................ ExportProgress
 //   checks .................. check_export_range, check_export_scale, frame_memory_error
-//   frames .................. ExportSize, export_frame_size, export_scene, ExportFrame, render_export_frame
-//   files ................... ExportTemp, write_new_file, write_export_temp, write_export_file
-//   time .................... sample_frame_at, fixed_text
+//   frames .................. ExportSize, export_frame_size, export_scene, ExportFrame,
+//   render_export_frame files ................... ExportTemp, write_new_file, write_export_temp,
+//   write_export_file time .................... sample_frame_at, fixed_text
 //
 // The exporters: png.hpp, gif.hpp, wav.hpp, video.hpp (with tools.hpp and process.hpp),
 // sequence.hpp, sheet.hpp; job.hpp builds each one's arguments from an export job.
@@ -70,7 +70,8 @@ struct ExportProgress {
   // and its false stops the export as cancel does.
   std::function<bool(std::uint32_t done, std::uint32_t total)> forward;
 
-  // Stores both counts; false once cancel is set (or forward says stop), and the exporter then stops.
+  // Stores both counts; false once cancel is set (or forward says stop), and the exporter then
+  // stops.
   bool report(std::uint32_t frames_done, std::uint32_t frames_total);
 };
 
@@ -119,8 +120,10 @@ struct ExportFrame {
 // The main timeline at the frame as the output shows it: hidden and guide layers left out, the
 // camera's view applied, the stage colour under everything unless transparent. The cache is
 // one per export, reused for every frame. Fails only when the frame's memory cannot be had.
-std::expected<ExportFrame, IoError> render_export_frame(const core::Document& doc, render::RenderCache& cache,
-                                                        std::uint32_t frame, bool transparent, double scale);
+std::expected<ExportFrame, IoError> render_export_frame(const core::Document& doc,
+                                                        render::RenderCache& cache,
+                                                        std::uint32_t frame, bool transparent,
+                                                        double scale);
 
 // ---------------------------------------------------------------------------------------------
 // Files
@@ -133,7 +136,9 @@ inline constexpr const char* export_disk_full_fault = "export_disk_full";
 class ExportTemp {
  public:
   explicit ExportTemp(std::filesystem::path path) : path_(std::move(path)) {}
-  ExportTemp(ExportTemp&& other) noexcept : path_(std::move(other.path_)), armed_(other.armed_) { other.armed_ = false; }
+  ExportTemp(ExportTemp&& other) noexcept : path_(std::move(other.path_)), armed_(other.armed_) {
+    other.armed_ = false;
+  }
   ExportTemp& operator=(ExportTemp&&) = delete;
   ExportTemp(const ExportTemp&) = delete;
   ExportTemp& operator=(const ExportTemp&) = delete;
@@ -155,7 +160,8 @@ class ExportTemp {
 };
 
 // Creates or truncates the file and writes all bytes to it; nothing to delete on failure.
-std::expected<void, IoError> write_new_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+std::expected<void, IoError> write_new_file(const std::filesystem::path& path,
+                                            std::span<const std::uint8_t> bytes);
 // The bytes written to a fresh temporary file beside the target, not yet moved into place.
 std::expected<ExportTemp, IoError> write_export_temp(const std::filesystem::path& target,
                                                      std::span<const std::uint8_t> bytes);
@@ -163,7 +169,8 @@ std::expected<ExportTemp, IoError> write_export_temp(const std::filesystem::path
 using ExportVerify = std::function<std::expected<void, IoError>(const std::filesystem::path& temp)>;
 // Temporary file, checked by `verify` when given, then the replacement of the target without a
 // backup (write_file_atomically); on failure the temporary file is gone and the target as it was.
-std::expected<void, IoError> write_export_file(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
+std::expected<void, IoError> write_export_file(const std::filesystem::path& target,
+                                               std::span<const std::uint8_t> bytes,
                                                const ExportVerify& verify = {});
 
 // ---------------------------------------------------------------------------------------------

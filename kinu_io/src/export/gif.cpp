@@ -25,7 +25,8 @@ namespace {
 using u128 = unsigned __int128;
 
 std::uint16_t clamp_delay(u128 cs) {
-  return static_cast<std::uint16_t>(std::min<u128>(std::max<u128>(cs, gif_min_delay_cs), gif_max_delay_cs));
+  return static_cast<std::uint16_t>(
+      std::min<u128>(std::max<u128>(cs, gif_min_delay_cs), gif_max_delay_cs));
 }
 
 // The range's own duration in centiseconds, rounded half up.
@@ -40,7 +41,9 @@ FrameTiming gif_frame_timing(std::uint32_t num, std::uint32_t den, std::uint32_t
   FrameTiming t;
   if (frames == 0) return t;
   if (u128{100} * den >= u128{2} * num) {
-    auto start_cs = [&](std::uint64_t k) { return (u128{num} + u128{200} * den * k) / (u128{2} * num); };
+    auto start_cs = [&](std::uint64_t k) {
+      return (u128{num} + u128{200} * den * k) / (u128{2} * num);
+    };
     t.kept.reserve(frames);
     t.delays.reserve(frames);
     for (std::uint32_t i = 0; i < frames; ++i) {
@@ -70,7 +73,9 @@ namespace {
 constexpr std::uint8_t opaque_alpha_min = 128;
 constexpr std::size_t gif_palette_max = 256;
 
-std::uint32_t rgb_key(const std::uint8_t* p) { return std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2]; }
+std::uint32_t rgb_key(const std::uint8_t* p) {
+  return std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+}
 
 }  // namespace
 
@@ -91,7 +96,8 @@ GifFrameImage gif_frame_image(const ExportFrame& frame) {
       continue;
     }
     if (too_many) continue;
-    const auto [it, added] = exact.try_emplace(rgb_key(p), static_cast<std::uint8_t>(out.palette.size()));
+    const auto [it, added] =
+        exact.try_emplace(rgb_key(p), static_cast<std::uint8_t>(out.palette.size()));
     if (!added) continue;
     if (out.palette.size() == gif_palette_max) {
       too_many = true;
@@ -143,7 +149,8 @@ GifFrameImage gif_frame_image(const ExportFrame& frame) {
 namespace {
 
 constexpr std::size_t gif_buffer_bytes = 8192;
-constexpr std::uint8_t loop_extension_id[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+constexpr std::uint8_t loop_extension_id[] = {'N', 'E', 'T', 'S', 'C', 'A',
+                                              'P', 'E', '2', '.', '0'};
 constexpr std::uint8_t loop_forever_block[] = {1, 0, 0};  // sub-block 1: repeat count 0, endless
 
 // The writer's file: giflib's output lands in the buffer, which goes to the file when full.
@@ -191,7 +198,8 @@ int gif_read(GifSource* src, std::uint8_t* out, int length) {
       src->pos = 0;
       src->filled = static_cast<std::size_t>(n);
     }
-    const std::size_t take = std::min(src->filled - src->pos, static_cast<std::size_t>(length - given));
+    const std::size_t take =
+        std::min(src->filled - src->pos, static_cast<std::size_t>(length - given));
     std::memcpy(out + given, src->buffer.data() + src->pos, take);
     src->pos += take;
     given += static_cast<int>(take);
@@ -216,7 +224,8 @@ class GifWriter {
     gif_ = EGifOpen(&sink_, gif_write, &code);
     if (!gif_) return fail(code);
     EGifSetGifVersion(gif_, true);
-    if (EGifPutScreenDesc(gif_, static_cast<int>(width), static_cast<int>(height), 8, 0, nullptr) == GIF_ERROR)
+    if (EGifPutScreenDesc(gif_, static_cast<int>(width), static_cast<int>(height), 8, 0, nullptr) ==
+        GIF_ERROR)
       return fail(gif_->Error);
     if (loop_forever) {
       if (EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
@@ -229,8 +238,8 @@ class GifWriter {
     return {};
   }
 
-  std::expected<void, IoError> put_frame(const GifFrameImage& image, std::uint32_t width, std::uint32_t height,
-                                         std::uint16_t delay_cs) {
+  std::expected<void, IoError> put_frame(const GifFrameImage& image, std::uint32_t width,
+                                         std::uint32_t height, std::uint16_t delay_cs) {
     GraphicsControlBlock gcb{};
     gcb.DisposalMode = DISPOSE_BACKGROUND;
     gcb.UserInputFlag = false;
@@ -238,7 +247,8 @@ class GifWriter {
     gcb.TransparentColor = image.transparent ? *image.transparent : NO_TRANSPARENT_COLOR;
     GifByteType ext[4];
     EGifGCBToExtension(&gcb, ext);
-    if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, sizeof ext, ext) == GIF_ERROR) return fail(gif_->Error);
+    if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, sizeof ext, ext) == GIF_ERROR)
+      return fail(gif_->Error);
 
     // giflib's colour tables come in powers of two, at least 2 entries; the rest stays black.
     int table = 2;
@@ -248,11 +258,13 @@ class GifWriter {
       colours[i] = GifColorType{image.palette[i][0], image.palette[i][1], image.palette[i][2]};
     ColorMapObject* map = GifMakeMapObject(table, colours.data());
     if (!map) return fail(E_GIF_ERR_NOT_ENOUGH_MEM);
-    const int put = EGifPutImageDesc(gif_, 0, 0, static_cast<int>(width), static_cast<int>(height), false, map);
+    const int put =
+        EGifPutImageDesc(gif_, 0, 0, static_cast<int>(width), static_cast<int>(height), false, map);
     GifFreeMapObject(map);
     if (put == GIF_ERROR) return fail(gif_->Error);
     for (std::uint32_t y = 0; y < height; ++y) {
-      auto* row = const_cast<GifPixelType*>(image.indices.data() + static_cast<std::size_t>(y) * width);
+      auto* row =
+          const_cast<GifPixelType*>(image.indices.data() + static_cast<std::size_t>(y) * width);
       if (EGifPutLine(gif_, row, static_cast<int>(width)) == GIF_ERROR) return fail(gif_->Error);
     }
     return {};
@@ -306,7 +318,8 @@ class GifTally final : public render::GifVisitor {
   void extension(int code, std::span<const std::uint8_t> block) override {
     // A graphics control block of its standard four bytes: flags, the delay (little-endian), the
     // transparent index.
-    if (code == GRAPHICS_EXT_FUNC_CODE && block[0] == 4) out.delay_cs += block[2] | (std::uint64_t{block[3]} << 8);
+    if (code == GRAPHICS_EXT_FUNC_CODE && block[0] == 4)
+      out.delay_cs += block[2] | (std::uint64_t{block[3]} << 8);
   }
   bool image(const render::GifImage&) override { return true; }
   void row(int, std::span<const std::uint8_t>) override {}
@@ -323,22 +336,26 @@ std::expected<DecodedGif, IoError> decode_gif_file(const std::filesystem::path& 
   GifSource source;
   source.fd = fd.get();
   GifTally tally;
-  const auto walked =
-      render::walk_gif([&](std::uint8_t* out, int length) { return gif_read(&source, out, length); }, tally);
+  const auto walked = render::walk_gif(
+      [&](std::uint8_t* out, int length) { return gif_read(&source, out, length); }, tally);
   if (walked) return tally.out;
   if (source.error) return std::unexpected(*source.error);
   return std::unexpected(IoError::format("GIF verify: " + gif_error_text(walked.error().code)));
 }
 
-std::string seconds_text(std::uint64_t centiseconds) { return fixed_text(static_cast<double>(centiseconds) / 100.0, 2); }
+std::string seconds_text(std::uint64_t centiseconds) {
+  return fixed_text(static_cast<double>(centiseconds) / 100.0, 2);
+}
 
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // The export
 
-ExportResult export_gif(const core::Document& doc, const GifOptions& options, ExportProgress& progress) {
-  if (auto ok = check_export_range(doc.root.layers, options.start, options.end); !ok) return std::unexpected(ok.error());
+ExportResult export_gif(const core::Document& doc, const GifOptions& options,
+                        ExportProgress& progress) {
+  if (auto ok = check_export_range(doc.root.layers, options.start, options.end); !ok)
+    return std::unexpected(ok.error());
   if (auto ok = check_export_scale(options.scale); !ok) return std::unexpected(ok.error());
   const std::uint32_t n = options.end - options.start;
   const core::Fps fps = doc.stage.fps;
@@ -357,11 +374,13 @@ ExportResult export_gif(const core::Document& doc, const GifOptions& options, Ex
   sink.buffer.reserve(gif_buffer_bytes * 2);
   {
     GifWriter writer(sink);
-    if (auto ok = writer.start(size.width, size.height, options.loop_forever); !ok) return std::unexpected(ok.error());
+    if (auto ok = writer.start(size.width, size.height, options.loop_forever); !ok)
+      return std::unexpected(ok.error());
     const auto h = static_cast<std::uint32_t>(timing.kept.size());
     for (std::uint32_t i = 0; i < h; ++i) {
       if (!progress.report(i, h)) return std::unexpected(IoError::cancelled());
-      auto frame = render_export_frame(doc, cache, options.start + timing.kept[i], options.transparent, options.scale);
+      auto frame = render_export_frame(doc, cache, options.start + timing.kept[i],
+                                       options.transparent, options.scale);
       if (!frame) return std::unexpected(frame.error());
       GifFrameImage image;
       try {
@@ -381,33 +400,35 @@ ExportResult export_gif(const core::Document& doc, const GifOptions& options, Ex
   if (!decoded) return std::unexpected(decoded.error());
   std::uint64_t planned_cs = 0;
   for (std::uint16_t d : timing.delays) planned_cs += d;
-  if (decoded->frames != timing.kept.size() || decoded->delay_cs != planned_cs || decoded->width != size.width ||
-      decoded->height != size.height) {
-    return std::unexpected(IoError::format("GIF verification failed: " + std::to_string(decoded->frames) + " frames / " +
-                                           std::to_string(decoded->delay_cs) + " cs decoded, expected " +
-                                           std::to_string(timing.kept.size()) + " / " + std::to_string(planned_cs) +
-                                           "."));
+  if (decoded->frames != timing.kept.size() || decoded->delay_cs != planned_cs ||
+      decoded->width != size.width || decoded->height != size.height) {
+    return std::unexpected(IoError::format(
+        "GIF verification failed: " + std::to_string(decoded->frames) + " frames / " +
+        std::to_string(decoded->delay_cs) + " cs decoded, expected " +
+        std::to_string(timing.kept.size()) + " / " + std::to_string(planned_cs) + "."));
   }
 
   ExportReport report;
   const std::uint64_t d = decoded->delay_cs;
   const auto r = static_cast<std::uint64_t>(range_centiseconds(fps.num, fps.den, n));
   if (d == r) {
-    report.notes.push_back("Total duration " + seconds_text(d) +
-                           " s (GIF timing has 10 ms resolution; delays are distributed so the total stays exact).");
+    report.notes.push_back(
+        "Total duration " + seconds_text(d) +
+        " s (GIF timing has 10 ms resolution; delays are distributed so the total stays exact).");
   } else if (d > r) {
-    report.notes.push_back("Total duration " + seconds_text(d) + " s: the range lasts " + seconds_text(r) +
-                           " s, but a GIF frame cannot be shorter than 2/100 s.");
+    report.notes.push_back("Total duration " + seconds_text(d) + " s: the range lasts " +
+                           seconds_text(r) + " s, but a GIF frame cannot be shorter than 2/100 s.");
   } else {
-    report.notes.push_back("Total duration " + seconds_text(d) + " s instead of " + seconds_text(r) +
-                           " s: a GIF frame lasts at most 655.35 s.");
+    report.notes.push_back("Total duration " + seconds_text(d) + " s instead of " +
+                           seconds_text(r) + " s: a GIF frame lasts at most 655.35 s.");
   }
   const auto h = static_cast<std::uint32_t>(timing.kept.size());
   if (n > h) {
-    report.notes.push_back(std::to_string(n - h) + " of " + std::to_string(n) +
-                           " frames were left out, evenly spread: browsers and most GIF players show a frame shorter "
-                           "than 2/100 s for 10/100 s, so a GIF shows at most 50 frames per second (" +
-                           fps.to_text() + " fps here).");
+    report.notes.push_back(
+        std::to_string(n - h) + " of " + std::to_string(n) +
+        " frames were left out, evenly spread: browsers and most GIF players show a frame shorter "
+        "than 2/100 s for 10/100 s, so a GIF shows at most 50 frames per second (" +
+        fps.to_text() + " fps here).");
   }
   if (auto ok = temp.replace(options.path); !ok) return std::unexpected(ok.error());
 

@@ -53,6 +53,7 @@ struct GifFrameImage {
 // its nearest colour. One entry is the transparent one when any pixel is transparent.
 GifFrameImage gif_frame_image(const ExportFrame& frame);
 
-ExportResult export_gif(const core::Document& doc, const GifOptions& options, ExportProgress& progress);
+ExportResult export_gif(const core::Document& doc, const GifOptions& options,
+                        ExportProgress& progress);
 
 }  // namespace kinu::io

@@ -37,19 +37,24 @@ SpriteSheetOptions sprite_sheet_options(const ExportJob& job) {
 
 ExportResult run_export(const ExportJob& job, ExportProgress& progress) {
   switch (job.format) {
-    case ExportFormat::Png: return export_png(job.document, job.start, job.path, job.transparent, job.scale);
-    case ExportFormat::PngSequence: return export_png_sequence(job.document, png_sequence_options(job), progress);
+    case ExportFormat::Png:
+      return export_png(job.document, job.start, job.path, job.transparent, job.scale);
+    case ExportFormat::PngSequence:
+      return export_png_sequence(job.document, png_sequence_options(job), progress);
     case ExportFormat::Gif:
-      return export_gif(job.document,
-                        GifOptions{job.path, job.scale, job.start, job.end, job.transparent, job.loop_forever},
-                        progress);
-    case ExportFormat::SpriteSheet: return export_sprite_sheet(job.document, sprite_sheet_options(job), progress);
+      return export_gif(
+          job.document,
+          GifOptions{job.path, job.scale, job.start, job.end, job.transparent, job.loop_forever},
+          progress);
+    case ExportFormat::SpriteSheet:
+      return export_sprite_sheet(job.document, sprite_sheet_options(job), progress);
     case ExportFormat::Wav: return export_wav(job.document, job.path, job.start, job.end);
     case ExportFormat::Video:
       if (!job.encoder) return std::unexpected(IoError::format(std::string(export_crash_text)));
-      return export_video(
-          job.document,
-          VideoOptions{job.path, *job.encoder, job.scale, job.start, job.end, job.crf, job.container}, progress);
+      return export_video(job.document,
+                          VideoOptions{job.path, *job.encoder, job.scale, job.start, job.end,
+                                       job.crf, job.container},
+                          progress);
   }
   return std::unexpected(IoError::format(std::string(export_crash_text)));
 }

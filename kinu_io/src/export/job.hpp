@@ -21,8 +21,8 @@ struct ExportJob {
   std::optional<std::filesystem::path> encoder;  // always present in a Video job
   double scale = 1.0;
   ExportFormat format = ExportFormat::Png;
-  std::uint32_t start = 0;  // the dialog's first frame − 1
-  std::uint32_t end = 0;    // the dialog's last frame; start + 1 for Png
+  std::uint32_t start = 0;    // the dialog's first frame − 1
+  std::uint32_t end = 0;      // the dialog's last frame; start + 1 for Png
   std::uint32_t columns = 0;  // 0: automatic
   std::uint32_t padding = 0;
   std::uint32_t crf = 23;

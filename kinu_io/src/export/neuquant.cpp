@@ -30,7 +30,8 @@ struct Neuron {
 
 class Network {
  public:
-  explicit Network(std::size_t size) : neurons_(size), freq_(size, 1.0 / static_cast<double>(size)), bias_(size, 0.0) {
+  explicit Network(std::size_t size)
+      : neurons_(size), freq_(size, 1.0 / static_cast<double>(size)), bias_(size, 0.0) {
     for (std::size_t i = 0; i < size; ++i) {
       const double v = static_cast<double>(i) * 256.0 / static_cast<double>(size);
       neurons_[i] = Neuron{{v, v, v}};
@@ -40,7 +41,8 @@ class Network {
   void learn(std::span<const Rgb> pixels, int speed) {
     const std::size_t count = pixels.size();
     if (count == 0) return;
-    std::size_t sample_every = static_cast<std::size_t>(std::clamp(speed, neuquant_speed_best, neuquant_speed_fastest));
+    std::size_t sample_every =
+        static_cast<std::size_t>(std::clamp(speed, neuquant_speed_best, neuquant_speed_fastest));
     std::size_t step = 1;
     if (count < small_picture_pixels) {
       sample_every = 1;
@@ -84,7 +86,8 @@ class Network {
     out.reserve(neurons_.size());
     for (const Neuron& n : neurons_) {
       Rgb c;
-      for (int k = 0; k < 3; ++k) c[k] = static_cast<std::uint8_t>(std::lround(std::clamp(n.c[k], 0.0, 255.0)));
+      for (int k = 0; k < 3; ++k)
+        c[k] = static_cast<std::uint8_t>(std::lround(std::clamp(n.c[k], 0.0, 255.0)));
       out.push_back(c);
     }
     return out;
@@ -111,7 +114,8 @@ class Network {
     std::size_t best_biased_pos = 0;
     for (std::size_t i = 0; i < neurons_.size(); ++i) {
       const Neuron& n = neurons_[i];
-      const double dist = std::abs(n.c[0] - px[0]) + std::abs(n.c[1] - px[1]) + std::abs(n.c[2] - px[2]);
+      const double dist =
+          std::abs(n.c[0] - px[0]) + std::abs(n.c[1] - px[1]) + std::abs(n.c[2] - px[2]);
       if (dist < best) {
         best = dist;
         best_pos = i;
@@ -181,15 +185,17 @@ std::vector<Rgb> neuquant_palette(std::span<const Rgb> pixels, std::size_t colou
 
 PaletteIndex::PaletteIndex(std::span<const Rgb> palette) {
   assert(!palette.empty() && palette.size() <= 256 && "a palette holds 1 to 256 colours");
-  for (std::size_t i = 0; i < palette.size(); ++i) by_green_.push_back({palette[i], static_cast<std::uint8_t>(i)});
+  for (std::size_t i = 0; i < palette.size(); ++i)
+    by_green_.push_back({palette[i], static_cast<std::uint8_t>(i)});
   std::stable_sort(by_green_.begin(), by_green_.end(),
                    [](const Entry& a, const Entry& b) { return a.colour[1] < b.colour[1]; });
 }
 
 std::uint8_t PaletteIndex::nearest(Rgb colour) const {
   // Start at the first entry whose green is not below the pixel's, then widen both ways.
-  const auto start = std::lower_bound(by_green_.begin(), by_green_.end(), colour[1],
-                                      [](const Entry& e, std::uint8_t g) { return e.colour[1] < g; });
+  const auto start =
+      std::lower_bound(by_green_.begin(), by_green_.end(), colour[1],
+                       [](const Entry& e, std::uint8_t g) { return e.colour[1] < g; });
   std::ptrdiff_t up = start - by_green_.begin();
   std::ptrdiff_t down = up - 1;
   const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(by_green_.size());

@@ -14,11 +14,13 @@ std::expected<void, IoError> check_png_export_size(const ExportSize& size) {
   return {};
 }
 
-ExportResult export_png(const core::Document& doc, std::uint32_t frame, const std::filesystem::path& path,
-                        bool transparent, double scale) {
-  if (auto ok = check_export_range(doc.root.layers, frame, frame + 1); !ok) return std::unexpected(ok.error());
+ExportResult export_png(const core::Document& doc, std::uint32_t frame,
+                        const std::filesystem::path& path, bool transparent, double scale) {
+  if (auto ok = check_export_range(doc.root.layers, frame, frame + 1); !ok)
+    return std::unexpected(ok.error());
   if (auto ok = check_export_scale(scale); !ok) return std::unexpected(ok.error());
-  if (auto ok = check_png_export_size(export_frame_size(doc.stage, scale)); !ok) return std::unexpected(ok.error());
+  if (auto ok = check_png_export_size(export_frame_size(doc.stage, scale)); !ok)
+    return std::unexpected(ok.error());
 
   render::RenderCache cache = render::new_render_cache();
   auto image = render_export_frame(doc, cache, frame, transparent, scale);
@@ -32,8 +34,10 @@ ExportResult export_png(const core::Document& doc, std::uint32_t frame, const st
     if (!written) return std::unexpected(written.error());
     auto decoded = decode_png(*written, png_export_max_side);
     if (!decoded) return std::unexpected(decoded.error());
-    if (decoded->width != image->width || decoded->height != image->height || decoded->rgba != image->rgba) {
-      return std::unexpected(IoError::format("Verification failed: the written PNG differs from the render."));
+    if (decoded->width != image->width || decoded->height != image->height ||
+        decoded->rgba != image->rgba) {
+      return std::unexpected(
+          IoError::format("Verification failed: the written PNG differs from the render."));
     }
     return {};
   };

@@ -18,7 +18,7 @@ inline constexpr std::uint32_t png_export_max_side = 65'535;
 std::expected<void, IoError> check_png_export_size(const ExportSize& size);
 
 // Frame counted from 0; no progress calls, no cancelling.
-ExportResult export_png(const core::Document& doc, std::uint32_t frame, const std::filesystem::path& path,
-                        bool transparent, double scale);
+ExportResult export_png(const core::Document& doc, std::uint32_t frame,
+                        const std::filesystem::path& path, bool transparent, double scale);
 
 }  // namespace kinu::io

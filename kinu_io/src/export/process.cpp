@@ -67,17 +67,20 @@ struct SpawnSetup {
 }  // namespace
 
 std::expected<ChildProcess, IoError> ChildProcess::start(const std::filesystem::path& program,
-                                                         const std::vector<std::string>& args, ChildStream in,
-                                                         ChildStream out, ChildStream err) {
+                                                         const std::vector<std::string>& args,
+                                                         ChildStream in, ChildStream out,
+                                                         ChildStream err) {
   SpawnSetup setup;
   if (!setup.ready) return std::unexpected(os_error(ENOMEM));
   auto state = std::make_unique<State>();
 
   Pipe in_pipe, out_pipe, err_pipe;
   int status = 0;
-  auto connect = [&](ChildStream stream, int child_fd, Pipe& pipe, bool child_reads) -> std::expected<void, IoError> {
+  auto connect = [&](ChildStream stream, int child_fd, Pipe& pipe,
+                     bool child_reads) -> std::expected<void, IoError> {
     if (stream == ChildStream::Null) {
-      status = posix_spawn_file_actions_addopen(&setup.actions, child_fd, "/dev/null", child_reads ? O_RDONLY : O_WRONLY, 0);
+      status = posix_spawn_file_actions_addopen(&setup.actions, child_fd, "/dev/null",
+                                                child_reads ? O_RDONLY : O_WRONLY, 0);
       if (status != 0) return std::unexpected(os_error(status));
       return {};
     }
@@ -85,13 +88,16 @@ std::expected<ChildProcess, IoError> ChildProcess::start(const std::filesystem::
     if (!made) return std::unexpected(made.error());
     pipe = std::move(*made);
     // dup2 clears close-on-exec on the child's copy only.
-    status = posix_spawn_file_actions_adddup2(&setup.actions, child_reads ? pipe.read.get() : pipe.write.get(), child_fd);
+    status = posix_spawn_file_actions_adddup2(
+        &setup.actions, child_reads ? pipe.read.get() : pipe.write.get(), child_fd);
     if (status != 0) return std::unexpected(os_error(status));
     return {};
   };
   if (auto ok = connect(in, STDIN_FILENO, in_pipe, true); !ok) return std::unexpected(ok.error());
-  if (auto ok = connect(out, STDOUT_FILENO, out_pipe, false); !ok) return std::unexpected(ok.error());
-  if (auto ok = connect(err, STDERR_FILENO, err_pipe, false); !ok) return std::unexpected(ok.error());
+  if (auto ok = connect(out, STDOUT_FILENO, out_pipe, false); !ok)
+    return std::unexpected(ok.error());
+  if (auto ok = connect(err, STDERR_FILENO, err_pipe, false); !ok)
+    return std::unexpected(ok.error());
   // Descriptors opened without close-on-exec by anyone in this process stay out of the child.
   if ((status = posix_spawn_file_actions_addclosefrom_np(&setup.actions, first_inherited_fd)) != 0)
     return std::unexpected(os_error(status));
@@ -112,7 +118,8 @@ std::expected<ChildProcess, IoError> ChildProcess::start(const std::filesystem::
   for (std::string& a : argv_text) argv.push_back(a.data());
   argv.push_back(nullptr);
 
-  status = ::posix_spawn(&state->pid, program.c_str(), &setup.actions, &setup.attr, argv.data(), environ);
+  status = ::posix_spawn(&state->pid, program.c_str(), &setup.actions, &setup.attr, argv.data(),
+                         environ);
   if (status != 0) return std::unexpected(os_error(status));
 
   // The parent keeps only its own ends.
@@ -122,13 +129,16 @@ std::expected<ChildProcess, IoError> ChildProcess::start(const std::filesystem::
   ChildProcess child(std::move(state));
   try {
     if (out == ChildStream::Collect) {
-      child.state_->out_reader = std::thread(read_all, std::move(out_pipe.read), std::ref(child.state_->out_text));
+      child.state_->out_reader =
+          std::thread(read_all, std::move(out_pipe.read), std::ref(child.state_->out_text));
     }
     if (err == ChildStream::Collect) {
-      child.state_->err_reader = std::thread(read_all, std::move(err_pipe.read), std::ref(child.state_->err_text));
+      child.state_->err_reader =
+          std::thread(read_all, std::move(err_pipe.read), std::ref(child.state_->err_text));
     }
   } catch (const std::system_error& e) {
-    return std::unexpected(IoError::system(e.code()));  // the child is ended and waited for on the way
+    return std::unexpected(
+        IoError::system(e.code()));  // the child is ended and waited for on the way
   }
   return child;
 }
@@ -145,7 +155,8 @@ ChildProcess::~ChildProcess() {
   join_readers();
 }
 
-std::expected<void, std::error_code> ChildProcess::write_input(std::span<const std::uint8_t> bytes) {
+std::expected<void, std::error_code> ChildProcess::write_input(
+    std::span<const std::uint8_t> bytes) {
   if (!state_->input) return std::unexpected(std::make_error_code(std::errc::bad_file_descriptor));
   // A write to a pipe nobody reads raises SIGPIPE on this thread: keep it blocked for the write
   // and take back the one that fired, so the process never sees it.
@@ -165,8 +176,7 @@ std::expected<void, std::error_code> ChildProcess::write_input(std::span<const s
   }
   if (failure == EPIPE && !sigismember(&previous, SIGPIPE)) {
     const timespec no_wait{0, 0};
-    while (sigtimedwait(&pipe_signal, nullptr, &no_wait) == SIGPIPE) {
-    }
+    while (sigtimedwait(&pipe_signal, nullptr, &no_wait) == SIGPIPE) {}
   }
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   if (failure != 0) return std::unexpected(std::error_code(failure, std::generic_category()));

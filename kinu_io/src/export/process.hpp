@@ -34,8 +34,9 @@ class ChildProcess {
   // signal handling and an empty signal mask, and no descriptor of ours but its three streams.
   // Fails with the system's error when the program cannot be started.
   static std::expected<ChildProcess, IoError> start(const std::filesystem::path& program,
-                                                    const std::vector<std::string>& args, ChildStream in,
-                                                    ChildStream out, ChildStream err);
+                                                    const std::vector<std::string>& args,
+                                                    ChildStream in, ChildStream out,
+                                                    ChildStream err);
 
   ChildProcess(ChildProcess&&) noexcept;
   ChildProcess& operator=(ChildProcess&&) = delete;

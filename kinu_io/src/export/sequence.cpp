@@ -26,7 +26,8 @@ namespace fs = std::filesystem;
 // ---------------------------------------------------------------------------------------------
 // Names and counts
 
-std::string sequence_file_name(std::string_view prefix, std::uint64_t number, std::uint32_t digits) {
+std::string sequence_file_name(std::string_view prefix, std::uint64_t number,
+                               std::uint32_t digits) {
   const std::string digits_text = std::to_string(number);
   const std::size_t width = std::min(digits, sequence_max_digits);
   std::string name(prefix);
@@ -45,7 +46,8 @@ std::string sequence_prefix(const fs::path& chosen) {
 }
 
 std::uint32_t sequence_worker_count(std::uint32_t hardware_threads, std::uint32_t frames) {
-  const std::uint32_t workers = hardware_threads < 2 ? 1 : std::min(hardware_threads - 1, sequence_max_workers);
+  const std::uint32_t workers =
+      hardware_threads < 2 ? 1 : std::min(hardware_threads - 1, sequence_max_workers);
   return std::min(workers, frames);
 }
 
@@ -77,8 +79,8 @@ struct Shared {
   std::vector<std::string> notes;
 };
 
-FrameResult encode_frame(const core::Document& doc, render::RenderCache& cache, const PngSequenceOptions& options,
-                         std::uint32_t position) {
+FrameResult encode_frame(const core::Document& doc, render::RenderCache& cache,
+                         const PngSequenceOptions& options, std::uint32_t position) {
   FrameResult out;
   try {
     const std::uint32_t frame = options.start + position;
@@ -97,8 +99,10 @@ FrameResult encode_frame(const core::Document& doc, render::RenderCache& cache, 
       out.error = decoded.error();
       return out;
     }
-    if (decoded->width != image->width || decoded->height != image->height || decoded->rgba != image->rgba) {
-      out.error = IoError::format("Verification failed for frame " + std::to_string(std::uint64_t{frame} + 1) +
+    if (decoded->width != image->width || decoded->height != image->height ||
+        decoded->rgba != image->rgba) {
+      out.error = IoError::format("Verification failed for frame " +
+                                  std::to_string(std::uint64_t{frame} + 1) +
                                   ": the encoded PNG differs from the render.");
       return out;
     }
@@ -116,7 +120,8 @@ FrameResult encode_frame(const core::Document& doc, render::RenderCache& cache, 
   return out;
 }
 
-void run_worker(Shared& shared, const core::Document& doc, const PngSequenceOptions& options, std::uint32_t count) {
+void run_worker(Shared& shared, const core::Document& doc, const PngSequenceOptions& options,
+                std::uint32_t count) {
   render::RenderCache cache = render::new_render_cache();
   while (!shared.stop.load()) {
     std::uint32_t a = shared.next.load();
@@ -138,7 +143,8 @@ void run_worker(Shared& shared, const core::Document& doc, const PngSequenceOpti
     shared.notes.insert(shared.notes.end(), cache.notes.begin(), cache.notes.end());
   }
   {
-    std::lock_guard lock(shared.results_mutex);  // a waiter between its check and its wait sees the wake-up
+    std::lock_guard lock(
+        shared.results_mutex);  // a waiter between its check and its wait sees the wake-up
   }
   shared.results_changed.notify_all();
 }
@@ -163,10 +169,12 @@ struct WorkerScope {
 
 ExportResult export_png_sequence(const core::Document& doc, const PngSequenceOptions& options,
                                  ExportProgress& progress) {
-  if (auto ok = check_export_range(doc.root.layers, options.start, options.end); !ok) return std::unexpected(ok.error());
+  if (auto ok = check_export_range(doc.root.layers, options.start, options.end); !ok)
+    return std::unexpected(ok.error());
   if (auto ok = check_export_scale(options.scale); !ok) return std::unexpected(ok.error());
   if (options.prefix.find_first_of(forbidden_prefix_chars) != std::string::npos) {
-    return std::unexpected(IoError::format("The file name prefix contains characters Windows does not allow."));
+    return std::unexpected(
+        IoError::format("The file name prefix contains characters Windows does not allow."));
   }
   if (auto ok = check_png_export_size(export_frame_size(doc.stage, options.scale)); !ok)
     return std::unexpected(ok.error());
@@ -189,7 +197,8 @@ ExportResult export_png_sequence(const core::Document& doc, const PngSequenceOpt
     scope.threads.reserve(workers);
     for (std::uint32_t w = 0; w < workers; ++w) {
       try {
-        scope.threads.emplace_back(run_worker, std::ref(shared), std::cref(doc), std::cref(options), count);
+        scope.threads.emplace_back(run_worker, std::ref(shared), std::cref(doc), std::cref(options),
+                                   count);
       } catch (const std::system_error& e) {
         // Fewer workers only make the export slower; with none it cannot go on.
         if (scope.threads.empty()) return std::unexpected(IoError::system(e.code()));
@@ -218,8 +227,10 @@ ExportResult export_png_sequence(const core::Document& doc, const PngSequenceOpt
         break;
       }
 
-      const fs::path path = options.folder / sequence_file_name(options.prefix, std::uint64_t{options.first_number} + i,
-                                                                options.digits);
+      const fs::path path =
+          options.folder / sequence_file_name(options.prefix,
+                                              std::uint64_t{options.first_number} + i,
+                                              options.digits);
       std::error_code ec;
       if (fs::exists(fs::symlink_status(path, ec))) ++replaced;
       // Checked under the temporary name, so a file that did not come out right replaces nothing.
@@ -227,8 +238,9 @@ ExportResult export_png_sequence(const core::Document& doc, const PngSequenceOpt
         auto written = read_whole_file_bytes(temp);
         if (!written) return std::unexpected(written.error());
         if (*written != result.png) {
-          return std::unexpected(IoError::format("Verification failed for '" + display_text(path) +
-                                                 "': the file on disk differs from what was written."));
+          return std::unexpected(
+              IoError::format("Verification failed for '" + display_text(path) +
+                              "': the file on disk differs from what was written."));
         }
         return {};
       };
@@ -247,7 +259,8 @@ ExportResult export_png_sequence(const core::Document& doc, const PngSequenceOpt
 
   (void)progress.report(count, count);
   if (replaced > 0) {
-    report.notes.push_back(std::to_string(replaced) + " existing file(s) with the same names were replaced.");
+    report.notes.push_back(std::to_string(replaced) +
+                           " existing file(s) with the same names were replaced.");
   }
   std::sort(shared.notes.begin(), shared.notes.end());
   shared.notes.erase(std::unique(shared.notes.begin(), shared.notes.end()), shared.notes.end());

@@ -16,8 +16,8 @@
 namespace kinu::io {
 
 struct SpriteSheetOptions {
-  std::filesystem::path path;       // the sheet
-  std::filesystem::path json_path;  // the description
+  std::filesystem::path path;            // the sheet
+  std::filesystem::path json_path;       // the description
   std::optional<std::uint32_t> columns;  // absent: about the square root of the frame count
   double scale = 1.0;
   std::uint32_t start = 0;
@@ -42,17 +42,23 @@ struct SheetGrid {
   std::uint64_t height = 0;
 
   // The top left corner of frame i's cell: left to right, then top to bottom.
-  std::uint64_t cell_x(std::uint64_t i) const { return padding + (i % columns) * (std::uint64_t{frame_width} + padding); }
-  std::uint64_t cell_y(std::uint64_t i) const { return padding + (i / columns) * (std::uint64_t{frame_height} + padding); }
+  std::uint64_t cell_x(std::uint64_t i) const {
+    return padding + (i % columns) * (std::uint64_t{frame_width} + padding);
+  }
+  std::uint64_t cell_y(std::uint64_t i) const {
+    return padding + (i / columns) * (std::uint64_t{frame_height} + padding);
+  }
 };
 
-SheetGrid sprite_sheet_grid(std::uint32_t frames, std::uint32_t frame_width, std::uint32_t frame_height,
-                            std::optional<std::uint32_t> columns, std::uint32_t padding);
+SheetGrid sprite_sheet_grid(std::uint32_t frames, std::uint32_t frame_width,
+                            std::uint32_t frame_height, std::optional<std::uint32_t> columns,
+                            std::uint32_t padding);
 
 // The description's text in the pretty JSON form: one entry per frame ("frame_0001" for the
 // range's first frame counted from 1), then the sheet's image name, size, rate and frame count.
-std::string sprite_sheet_description(const SheetGrid& grid, std::uint32_t start, std::uint32_t frames,
-                                     const core::Fps& fps, std::string_view image_name);
+std::string sprite_sheet_description(const SheetGrid& grid, std::uint32_t start,
+                                     std::uint32_t frames, const core::Fps& fps,
+                                     std::string_view image_name);
 
 ExportResult export_sprite_sheet(const core::Document& doc, const SpriteSheetOptions& options,
                                  ExportProgress& progress);

@@ -29,7 +29,8 @@ std::optional<fs::path> find_on_path(std::string_view name) {
     if (!folder.empty()) {
       fs::path candidate = fs::path(std::string(folder)) / std::string(name);
       struct stat st {};
-      if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0) {
+      if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+          ::access(candidate.c_str(), X_OK) == 0) {
         return candidate;
       }
     }
@@ -52,7 +53,8 @@ std::optional<double> decimal_number(std::string_view text) {
   }
   if (text.empty()) return std::nullopt;
   double value = 0.0;
-  const auto r = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+  const auto r =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
   if (r.ec != std::errc{} || r.ptr != text.data() + text.size()) return std::nullopt;
   return value;
 }
@@ -104,14 +106,16 @@ ProbeInfo probe_info_from(const JsonValue& output) {
       const JsonValue& type = json_member(stream, "codec_type");
       if (type.kind() != core::json::Kind::string) continue;
       if (type.as_string() == "video") {
-        info.frames = saturating_whole(number_or_text(json_member(stream, "nb_read_frames")).value_or(0.0));
+        info.frames =
+            saturating_whole(number_or_text(json_member(stream, "nb_read_frames")).value_or(0.0));
         info.width = side_of(json_member(stream, "width"));
         info.height = side_of(json_member(stream, "height"));
       } else if (type.as_string() == "audio") {
         info.has_audio = true;
         const JsonValue& duration = json_member(stream, "duration");
         std::optional<double> seconds;
-        if (duration.kind() == core::json::Kind::string) seconds = decimal_number(duration.as_string());
+        if (duration.kind() == core::json::Kind::string)
+          seconds = decimal_number(duration.as_string());
         if (!seconds && duration.is_number()) seconds = duration.as_double();
         if (!seconds) {
           const JsonValue& tag = json_member(json_member(stream, "tags"), "DURATION");
@@ -121,7 +125,8 @@ ProbeInfo probe_info_from(const JsonValue& output) {
       }
     }
   }
-  info.duration = number_or_text(json_member(json_member(output, "format"), "duration")).value_or(0.0);
+  info.duration =
+      number_or_text(json_member(json_member(output, "format"), "duration")).value_or(0.0);
   return info;
 }
 
@@ -129,18 +134,25 @@ ProbeInfo probe_info_from(const JsonValue& output) {
 // Probing
 
 std::vector<std::string> probe_arguments(const fs::path& video) {
-  return {"-v", "error", "-count_frames", "-show_entries",
-          "stream=codec_type,nb_read_frames,width,height,duration:stream_tags=DURATION:format=duration",
-          "-of", "json", video.native()};
+  return {
+      "-v",
+      "error",
+      "-count_frames",
+      "-show_entries",
+      "stream=codec_type,nb_read_frames,width,height,duration:stream_tags=DURATION:format=duration",
+      "-of",
+      "json",
+      video.native()};
 }
 
 std::expected<ProbeInfo, IoError> verify_video(const fs::path& probe, const fs::path& video) {
-  auto child = ChildProcess::start(probe, probe_arguments(video), ChildStream::Null, ChildStream::Collect,
-                                   ChildStream::Collect);
+  auto child = ChildProcess::start(probe, probe_arguments(video), ChildStream::Null,
+                                   ChildStream::Collect, ChildStream::Collect);
   if (!child) return std::unexpected(child.error());
   auto exit = child->wait();
   if (!exit) return std::unexpected(exit.error());
-  if (*exit != 0) return std::unexpected(IoError::format("ffprobe failed: " + child_text(child->errors())));
+  if (*exit != 0)
+    return std::unexpected(IoError::format("ffprobe failed: " + child_text(child->errors())));
   auto parsed = parse_json_value(child->output());
   if (!parsed) return std::unexpected(IoError::format("ffprobe output: " + parsed.error().text()));
   return probe_info_from(*parsed);

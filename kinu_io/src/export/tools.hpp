@@ -34,7 +34,8 @@ struct ProbeInfo {
 // Runs the probe on the file and reads its JSON: "ffprobe failed: {}" with its trimmed standard
 // error, "ffprobe output: {}" with the reader's message; a probe that cannot start gives the
 // system's error.
-std::expected<ProbeInfo, IoError> verify_video(const std::filesystem::path& probe, const std::filesystem::path& video);
+std::expected<ProbeInfo, IoError> verify_video(const std::filesystem::path& probe,
+                                               const std::filesystem::path& video);
 
 // The probe's arguments for one file, in order.
 std::vector<std::string> probe_arguments(const std::filesystem::path& video);

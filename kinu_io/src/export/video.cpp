@@ -18,24 +18,27 @@ std::string_view container_extension(VideoContainer container) {
 }
 
 std::vector<std::string> encoder_arguments(const EncoderCommand& c) {
-  std::vector<std::string> a = {"-y",        "-hide_banner",
-                                "-loglevel", "error",
-                                "-f",        "rawvideo",
-                                "-pix_fmt",  "rgba",
-                                "-s",        std::to_string(c.width) + "x" + std::to_string(c.height),
-                                "-framerate", std::to_string(c.fps.num) + "/" + std::to_string(c.fps.den),
-                                "-i",        "-"};
+  std::vector<std::string> a = {
+      "-y",         "-hide_banner",
+      "-loglevel",  "error",
+      "-f",         "rawvideo",
+      "-pix_fmt",   "rgba",
+      "-s",         std::to_string(c.width) + "x" + std::to_string(c.height),
+      "-framerate", std::to_string(c.fps.num) + "/" + std::to_string(c.fps.den),
+      "-i",         "-"};
   if (c.sound) a.insert(a.end(), {"-i", c.sound->native()});
   a.insert(a.end(), {"-map", "0:v"});
   if (c.sound) a.insert(a.end(), {"-map", "1:a"});
-  if (c.width % 2 != 0 || c.height % 2 != 0) a.insert(a.end(), {"-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2"});
+  if (c.width % 2 != 0 || c.height % 2 != 0)
+    a.insert(a.end(), {"-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2"});
   if (c.container == VideoContainer::Mp4) {
-    a.insert(a.end(), {"-c:v", "libx264", "-preset", "medium", "-crf", std::to_string(std::min(c.crf, mp4_crf_max)),
-                       "-pix_fmt", "yuv420p", "-movflags", "+faststart"});
+    a.insert(a.end(), {"-c:v", "libx264", "-preset", "medium", "-crf",
+                       std::to_string(std::min(c.crf, mp4_crf_max)), "-pix_fmt", "yuv420p",
+                       "-movflags", "+faststart"});
     if (c.sound) a.insert(a.end(), {"-c:a", "aac", "-b:a", "192k"});
   } else {
-    a.insert(a.end(), {"-c:v", "libvpx-vp9", "-b:v", "0", "-crf", std::to_string(std::min(c.crf, webm_crf_max)),
-                       "-pix_fmt", "yuv420p"});
+    a.insert(a.end(), {"-c:v", "libvpx-vp9", "-b:v", "0", "-crf",
+                       std::to_string(std::min(c.crf, webm_crf_max)), "-pix_fmt", "yuv420p"});
     if (c.sound) a.insert(a.end(), {"-c:a", "libopus", "-b:a", "160k"});
   }
   a.push_back(c.output.native());
@@ -44,7 +47,8 @@ std::vector<std::string> encoder_arguments(const EncoderCommand& c) {
 
 namespace {
 
-// One and a half frame durations plus this much is allowed between the probed and the planned length.
+// One and a half frame durations plus this much is allowed between the probed and the planned
+// length.
 constexpr double duration_slack_secs = 0.03;
 
 std::uint32_t even_side(std::uint32_t side) { return side % 2 == 0 ? side : side + 1; }
@@ -53,10 +57,12 @@ const char* bool_text(bool b) { return b ? "true" : "false"; }
 
 }  // namespace
 
-ExportResult export_video(const core::Document& doc, const VideoOptions& options, ExportProgress& progress) {
+ExportResult export_video(const core::Document& doc, const VideoOptions& options,
+                          ExportProgress& progress) {
   const std::uint32_t length = core::timeline_length(doc.root.layers);
   if (options.end <= options.start || options.end > length) {
-    return std::unexpected(IoError::format("Invalid frame range (timeline has " + std::to_string(length) + " frames)."));
+    return std::unexpected(IoError::format("Invalid frame range (timeline has " +
+                                           std::to_string(length) + " frames)."));
   }
   // The dialog offers only 1 % to 800 %, but the job record may say anything.
   if (auto ok = check_export_scale(options.scale); !ok) return std::unexpected(ok.error());
@@ -103,9 +109,10 @@ ExportResult export_video(const core::Document& doc, const VideoOptions& options
   command.container = options.container;
   command.crf = options.crf;
   command.output = video.path();
-  auto encoder = ChildProcess::start(options.encoder, encoder_arguments(command), ChildStream::Pipe, ChildStream::Null,
-                                     ChildStream::Collect);
-  if (!encoder) return std::unexpected(IoError::format("could not start ffmpeg: " + encoder.error().message));
+  auto encoder = ChildProcess::start(options.encoder, encoder_arguments(command), ChildStream::Pipe,
+                                     ChildStream::Null, ChildStream::Collect);
+  if (!encoder)
+    return std::unexpected(IoError::format("could not start ffmpeg: " + encoder.error().message));
 
   render::RenderCache cache = render::new_render_cache();
   for (std::uint32_t i = 0; i < n; ++i) {
@@ -135,7 +142,8 @@ ExportResult export_video(const core::Document& doc, const VideoOptions& options
   auto exit = encoder->wait();
   if (!exit) return std::unexpected(exit.error());
   if (sound) sound->remove();
-  if (*exit != 0) return std::unexpected(IoError::format("ffmpeg failed: " + child_text(encoder->errors())));
+  if (*exit != 0)
+    return std::unexpected(IoError::format("ffmpeg failed: " + child_text(encoder->errors())));
 
   const double expected_secs = static_cast<double>(n) * fps.den / fps.num;
   const std::optional<fs::path> probe = find_on_path(probe_program);
@@ -147,18 +155,20 @@ ExportResult export_video(const core::Document& doc, const VideoOptions& options
     const double tolerance = 1.5 * fps.den / fps.num + duration_slack_secs;
     const bool sound_given = sound.has_value();
     if (info->frames != n || info->width != encoded_w || info->height != encoded_h ||
-        !(std::abs(info->duration - expected_secs) <= tolerance) || info->has_audio != sound_given) {
+        !(std::abs(info->duration - expected_secs) <= tolerance) ||
+        info->has_audio != sound_given) {
       return std::unexpected(IoError::format(
           "Video verification failed: decoded " + std::to_string(info->frames) + " frames " +
-          std::to_string(info->width) + "x" + std::to_string(info->height) + " " + fixed_text(info->duration, 3) +
-          "s (audio: " + bool_text(info->has_audio) + "), expected " + std::to_string(n) + " frames " +
-          std::to_string(encoded_w) + "x" + std::to_string(encoded_h) + " " + fixed_text(expected_secs, 3) +
+          std::to_string(info->width) + "x" + std::to_string(info->height) + " " +
+          fixed_text(info->duration, 3) + "s (audio: " + bool_text(info->has_audio) +
+          "), expected " + std::to_string(n) + " frames " + std::to_string(encoded_w) + "x" +
+          std::to_string(encoded_h) + " " + fixed_text(expected_secs, 3) +
           "s (audio: " + bool_text(sound_given) + ")."));
     }
     if (info->has_audio) {
       report.notes.push_back(info->audio_duration
-                                 ? "Audio track " + fixed_text(*info->audio_duration, 3) + " s for " +
-                                       fixed_text(expected_secs, 3) + " s of video."
+                                 ? "Audio track " + fixed_text(*info->audio_duration, 3) +
+                                       " s for " + fixed_text(expected_secs, 3) + " s of video."
                                  : "Audio track present (the file does not state its length) for " +
                                        fixed_text(expected_secs, 3) + " s of video.");
     }

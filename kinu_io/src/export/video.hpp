@@ -45,6 +45,7 @@ struct EncoderCommand {
 // The encoder's arguments, each item one argument, in order.
 std::vector<std::string> encoder_arguments(const EncoderCommand& command);
 
-ExportResult export_video(const core::Document& doc, const VideoOptions& options, ExportProgress& progress);
+ExportResult export_video(const core::Document& doc, const VideoOptions& options,
+                          ExportProgress& progress);
 
 }  // namespace kinu::io

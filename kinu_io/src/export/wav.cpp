@@ -9,9 +9,10 @@
 
 namespace kinu::io {
 
-ExportResult export_wav(const core::Document& doc, const std::filesystem::path& path, std::uint32_t start,
-                        std::uint32_t end) {
-  if (auto ok = check_export_range(doc.root.layers, start, end); !ok) return std::unexpected(ok.error());
+ExportResult export_wav(const core::Document& doc, const std::filesystem::path& path,
+                        std::uint32_t start, std::uint32_t end) {
+  if (auto ok = check_export_range(doc.root.layers, start, end); !ok)
+    return std::unexpected(ok.error());
   // The export's own cache: no folder of the application's, and long sounds prepared right here.
   audio::SoundCache sounds(std::nullopt, false);
   const audio::BuiltMix mix = audio::build_mix(doc, sounds);
@@ -28,7 +29,8 @@ ExportResult export_wav(const core::Document& doc, const std::filesystem::path& 
   if (!decoded) return std::unexpected(IoError::format(decoded.error().text));
   if (decoded->sample_rate != audio::mix_rate_hz || decoded->channels != audio::mix_channels ||
       decoded->frames() != count) {
-    return std::unexpected(IoError::format("WAV verification failed: unexpected format or length."));
+    return std::unexpected(
+        IoError::format("WAV verification failed: unexpected format or length."));
   }
   if (auto ok = temp.replace(path); !ok) return std::unexpected(ok.error());
 

@@ -11,7 +11,7 @@
 namespace kinu::io {
 
 // The range [start, end) in frames counted from 0; no progress calls, no cancelling.
-ExportResult export_wav(const core::Document& doc, const std::filesystem::path& path, std::uint32_t start,
-                        std::uint32_t end);
+ExportResult export_wav(const core::Document& doc, const std::filesystem::path& path,
+                        std::uint32_t start, std::uint32_t end);
 
 }  // namespace kinu::io

@@ -36,7 +36,7 @@ std::optional<std::string> name_of(const std::filesystem::path& path) {
 // under the format's name.
 struct Signature {
   std::string_view prefix;
-  std::size_t skip;              // bytes of any value between the prefix and the suffix
+  std::size_t skip;  // bytes of any value between the prefix and the suffix
   std::string_view suffix;
   std::string_view accepted_ext;  // empty for a refused format
   std::string_view refused_name;
@@ -90,8 +90,8 @@ const Signature* signature_of(std::span<const std::uint8_t> bytes) {
   return nullptr;
 }
 
-core::Asset asset_of(core::Bytes bytes, std::string name, std::string source_name, core::AssetKind kind,
-                     std::string ext) {
+core::Asset asset_of(core::Bytes bytes, std::string name, std::string source_name,
+                     core::AssetKind kind, std::string ext) {
   core::Asset a;
   a.name = std::move(name);
   a.kind = std::move(kind);
@@ -121,7 +121,8 @@ std::string asset_name_from_path(const std::filesystem::path& path) {
   return stem;
 }
 
-std::expected<core::Bytes, IoError> read_file_limited(const std::filesystem::path& path, std::uint64_t limit) {
+std::expected<core::Bytes, IoError> read_file_limited(const std::filesystem::path& path,
+                                                      std::uint64_t limit) {
   const std::string name = file_name_text(path);
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd) return std::unexpected(os_error(errno));
@@ -131,8 +132,9 @@ std::expected<core::Bytes, IoError> read_file_limited(const std::filesystem::pat
   if (S_ISDIR(st.st_mode)) return std::unexpected(os_error(EISDIR));
   const auto length = static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0));
   if (length > limit) {
-    return std::unexpected(IoError::format(core::single_quoted(name) + " is too large (" + std::to_string(length / bytes_per_mb) +
-                                           " MB; limit " + std::to_string(limit / bytes_per_mb) + " MB)"));
+    return std::unexpected(IoError::format(core::single_quoted(name) + " is too large (" +
+                                           std::to_string(length / bytes_per_mb) + " MB; limit " +
+                                           std::to_string(limit / bytes_per_mb) + " MB)"));
   }
   // The buffer is sized once at the reported length and becomes the asset's content as it is,
   // so it must not grow on the way: only a file that grew since it was measured makes it larger.
@@ -150,32 +152,38 @@ std::expected<core::Bytes, IoError> read_file_limited(const std::filesystem::pat
     const std::uint64_t most = limit == UINT64_MAX ? limit : limit + 1;
     std::uint8_t extra[growth_probe_bytes];
     while (bytes.size() < most) {
-      const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof extra, most - bytes.size()));
+      const std::size_t want =
+          static_cast<std::size_t>(std::min<std::uint64_t>(sizeof extra, most - bytes.size()));
       const ssize_t n = read_some(fd.get(), extra, want);
       if (n < 0) return std::unexpected(os_error(errno));
       if (n == 0) break;
       bytes.insert(bytes.end(), extra, extra + n);
     }
   }
-  if (bytes.size() > limit) return std::unexpected(IoError::format(core::single_quoted(name) + " grew while being read"));
+  if (bytes.size() > limit)
+    return std::unexpected(IoError::format(core::single_quoted(name) + " grew while being read"));
   return bytes;
 }
 
-std::expected<core::Asset, IoError> import_image_asset(core::Bytes bytes, std::string name, std::string source_name) {
+std::expected<core::Asset, IoError> import_image_asset(core::Bytes bytes, std::string name,
+                                                       std::string source_name) {
   const Signature* signature = signature_of(bytes);
   if (signature == nullptr) {
-    return std::unexpected(
-        IoError::format(core::single_quoted(source_name) + " is not a supported image (PNG, JPEG, WebP or GIF)"));
+    return std::unexpected(IoError::format(core::single_quoted(source_name) +
+                                           " is not a supported image (PNG, JPEG, WebP or GIF)"));
   }
   if (signature->accepted_ext.empty()) {
     return std::unexpected(IoError::format(core::single_quoted(source_name) + ": image format " +
-                                           std::string(signature->refused_name) + " is not supported"));
+                                           std::string(signature->refused_name) +
+                                           " is not supported"));
   }
   std::uint32_t width = 0, height = 0;
   {
     // Decoded only to prove the picture whole and learn its size; the pixels go at once.
     const auto decoded = render::decode_bitmap(bytes);
-    if (!decoded) return std::unexpected(IoError::format(core::single_quoted(source_name) + " could not be decoded: " + decoded.error().text));
+    if (!decoded)
+      return std::unexpected(IoError::format(core::single_quoted(source_name) +
+                                             " could not be decoded: " + decoded.error().text));
     width = decoded->width();
     height = decoded->height();
   }
@@ -185,16 +193,20 @@ std::expected<core::Asset, IoError> import_image_asset(core::Bytes bytes, std::s
                   std::string(signature->accepted_ext));
 }
 
-std::expected<core::Asset, IoError> import_audio_asset(core::Bytes bytes, std::string name, std::string source_name,
+std::expected<core::Asset, IoError> import_audio_asset(core::Bytes bytes, std::string name,
+                                                       std::string source_name,
                                                        std::string_view ext) {
   const std::string lower = core::ascii_lower(ext);
   if (lower != "flac" && lower != "wav" && lower != "mp3" && lower != "ogg") {
-    return std::unexpected(IoError::format(core::single_quoted(source_name) + ": audio format '." + lower +
-                                           "' is not supported (WAV, MP3, FLAC, OGG)"));
+    return std::unexpected(IoError::format(core::single_quoted(source_name) + ": audio format '." +
+                                           lower + "' is not supported (WAV, MP3, FLAC, OGG)"));
   }
   auto info = audio::import_sound_info(bytes, lower);
-  if (!info) return std::unexpected(IoError::format(core::single_quoted(source_name) + " could not be decoded: " + info.error().text));
-  return asset_of(std::move(bytes), std::move(name), std::move(source_name), std::move(*info), lower);
+  if (!info)
+    return std::unexpected(IoError::format(core::single_quoted(source_name) +
+                                           " could not be decoded: " + info.error().text));
+  return asset_of(std::move(bytes), std::move(name), std::move(source_name), std::move(*info),
+                  lower);
 }
 
 std::expected<core::Asset, IoError> import_image_file(const std::filesystem::path& path) {
@@ -212,11 +224,13 @@ std::expected<core::Asset, IoError> import_audio_file(const std::filesystem::pat
 
 std::expected<core::Asset, IoError> import_by_extension(const std::filesystem::path& path) {
   const std::string ext = import_extension(path);
-  if (ext == "png" || ext == "jpg" || ext == "jpeg" || ext == "gif" || ext == "webp") return import_image_file(path);
+  if (ext == "png" || ext == "jpg" || ext == "jpeg" || ext == "gif" || ext == "webp")
+    return import_image_file(path);
   if (ext == "wav" || ext == "mp3" || ext == "ogg" || ext == "flac") return import_audio_file(path);
-  return std::unexpected(IoError::format(core::single_quoted(file_name_text(path)) +
-                                         ": unsupported file type. Images: PNG, JPEG, WebP, GIF. Audio: WAV, MP3, "
-                                         "FLAC, OGG."));
+  return std::unexpected(
+      IoError::format(core::single_quoted(file_name_text(path)) +
+                      ": unsupported file type. Images: PNG, JPEG, WebP, GIF. Audio: WAV, MP3, "
+                      "FLAC, OGG."));
 }
 
 }  // namespace kinu::io

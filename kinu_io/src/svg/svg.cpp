@@ -19,8 +19,12 @@ namespace {
 constexpr core::FloatLayout svg_number_layout{-4, 14, false, false};
 
 // The smaller of a bound and a coordinate, a coordinate that is not a number changing nothing.
-double lower(double bound, double v) { return std::isnan(v) || (!std::isnan(bound) && bound <= v) ? bound : v; }
-double upper(double bound, double v) { return std::isnan(v) || (!std::isnan(bound) && bound >= v) ? bound : v; }
+double lower(double bound, double v) {
+  return std::isnan(v) || (!std::isnan(bound) && bound <= v) ? bound : v;
+}
+double upper(double bound, double v) {
+  return std::isnan(v) || (!std::isnan(bound) && bound >= v) ? bound : v;
+}
 
 // A point farther than this fraction of the subpath's extent (at least 1) from the line
 // through its first and farthest points makes the subpath enclose area.
@@ -64,8 +68,9 @@ bool is_zero(core::Pt p) { return p.x == 0.0 && p.y == 0.0; }
 // An open subpath that never leaves its first point: nothing to close.
 bool stays_on_first_point(const core::Contour& contour) {
   const core::Pt first = contour.nodes.front().p;
-  return std::all_of(contour.nodes.begin(), contour.nodes.end(),
-                     [&](const core::PathNode& n) { return n.p == first && is_zero(n.hi) && is_zero(n.ho); });
+  return std::all_of(contour.nodes.begin(), contour.nodes.end(), [&](const core::PathNode& n) {
+    return n.p == first && is_zero(n.hi) && is_zero(n.ho);
+  });
 }
 
 }  // namespace
@@ -92,7 +97,8 @@ std::string svg_number_text(double value) {
   return out;
 }
 
-void add_note(SvgNotes& notes, std::optional<std::string> id, std::string text, std::string_view kind) {
+void add_note(SvgNotes& notes, std::optional<std::string> id, std::string text,
+              std::string_view kind) {
   while (notes.counts.size() < notes.notes.size()) notes.counts.push_back(1);
   for (std::size_t i = 0; i < notes.notes.size(); ++i) {
     const SvgNote& n = notes.notes[i];
@@ -105,8 +111,8 @@ void add_note(SvgNotes& notes, std::optional<std::string> id, std::string text, 
   notes.counts.push_back(1);
 }
 
-void add_new_note(SvgNotes& notes, std::optional<std::string> id, std::string text, std::string_view kind,
-                  std::uint32_t count) {
+void add_new_note(SvgNotes& notes, std::optional<std::string> id, std::string text,
+                  std::string_view kind, std::uint32_t count) {
   while (notes.counts.size() < notes.notes.size()) notes.counts.push_back(1);
   notes.notes.push_back(SvgNote{std::move(id), std::string(kind), std::move(text)});
   notes.counts.push_back(count);
@@ -115,7 +121,8 @@ void add_new_note(SvgNotes& notes, std::optional<std::string> id, std::string te
 void append_repeat_counts(SvgNotes& notes) {
   const std::size_t n = std::min(notes.notes.size(), notes.counts.size());
   for (std::size_t i = 0; i < n; ++i) {
-    if (notes.counts[i] > 1) notes.notes[i].text += " (" + std::to_string(notes.counts[i]) + " times)";
+    if (notes.counts[i] > 1)
+      notes.notes[i].text += " (" + std::to_string(notes.counts[i]) + " times)";
   }
   notes.counts.clear();
 }
@@ -124,7 +131,8 @@ std::string svg_note_text(const SvgNote& note) {
   // Kinds are our own lower-case ASCII words, so upper-casing the first ASCII letter is the
   // whole of the mapping they need.
   std::string kind = note.kind;
-  if (!kind.empty() && kind[0] >= 'a' && kind[0] <= 'z') kind[0] = static_cast<char>(kind[0] - 'a' + 'A');
+  if (!kind.empty() && kind[0] >= 'a' && kind[0] <= 'z')
+    kind[0] = static_cast<char>(kind[0] - 'a' + 'A');
   if (note.id) return kind + " (" + *note.id + "): " + note.text;
   return kind + ": " + note.text;
 }
@@ -141,8 +149,8 @@ void svg_widen_box(core::Rect& box, bool& has_point, core::Pt p) {
   box.y1 = upper(box.y1, p.y);
 }
 
-void svg_path_command(const core::Affine& path_matrix, const core::Affine& bounds_matrix, SvgPathData& data,
-                      char command, const std::vector<core::Pt>& points) {
+void svg_path_command(const core::Affine& path_matrix, const core::Affine& bounds_matrix,
+                      SvgPathData& data, char command, const std::vector<core::Pt>& points) {
   data.d += command;
   for (const core::Pt& point : points) {
     const core::Pt mapped = path_matrix.apply(point);
@@ -155,7 +163,8 @@ void svg_path_command(const core::Affine& path_matrix, const core::Affine& bound
   data.d += ' ';
 }
 
-core::VectorPath svg_fill_path(core::FillRule fill_rule, std::vector<core::Contour> subpaths, core::Paint fill) {
+core::VectorPath svg_fill_path(core::FillRule fill_rule, std::vector<core::Contour> subpaths,
+                               core::Paint fill) {
   std::vector<core::Contour> prepared;
   prepared.reserve(subpaths.size());
   for (core::Contour& c : subpaths) {
@@ -192,7 +201,8 @@ bool svg_color_fx_alpha_only(const core::ColorFx& fx) {
 void apply_color_fx_pixels(std::span<std::uint8_t> rgba, const core::ColorFx& fx) {
   for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
     if (rgba[i + 3] == 0) continue;  // a positive alpha offset must not reveal hidden pixels
-    const core::Rgba8 c = core::apply_color_fx(fx, core::Rgba8{rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]});
+    const core::Rgba8 c =
+        core::apply_color_fx(fx, core::Rgba8{rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]});
     rgba[i] = c.r;
     rgba[i + 1] = c.g;
     rgba[i + 2] = c.b;
@@ -200,7 +210,8 @@ void apply_color_fx_pixels(std::span<std::uint8_t> rgba, const core::ColorFx& fx
   }
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> svg_bitmap_png(const core::ColorFx& fx, render::Pixmap image) {
+std::expected<std::vector<std::uint8_t>, std::string> svg_bitmap_png(const core::ColorFx& fx,
+                                                                     render::Pixmap image) {
   std::vector<std::uint8_t> rgba = render::unpremultiply(image);
   if (!svg_color_fx_alpha_only(fx)) apply_color_fx_pixels(rgba, fx);
   auto png = encode_png(image.width(), image.height(), rgba, false);

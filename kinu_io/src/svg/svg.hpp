@@ -37,11 +37,12 @@ struct SvgNotes {
 
 // Counts a repeat of an equal note (same id, kind and text) instead of adding it again; a count
 // stops at the u32 maximum.
-void add_note(SvgNotes& notes, std::optional<std::string> id, std::string text, std::string_view kind);
+void add_note(SvgNotes& notes, std::optional<std::string> id, std::string text,
+              std::string_view kind);
 // Adds a note the caller knows equals none already there, as if added `count` times; it costs
 // no search of the notes before it.
-void add_new_note(SvgNotes& notes, std::optional<std::string> id, std::string text, std::string_view kind,
-                  std::uint32_t count);
+void add_new_note(SvgNotes& notes, std::optional<std::string> id, std::string text,
+                  std::string_view kind, std::uint32_t count);
 
 // Appends " ({} times)" to every note counted more than once and empties the counts, so a
 // second call changes nothing. Called once, after the last note.
@@ -75,15 +76,16 @@ void svg_widen_box(core::Rect& box, bool& has_point, core::Pt p);
 // Appends the command letter, then " x y" for each point mapped by `path_matrix`, then one
 // space; widens the box by each point mapped further by `bounds_matrix`. Numbers as
 // append_svg_number writes them.
-void svg_path_command(const core::Affine& path_matrix, const core::Affine& bounds_matrix, SvgPathData& data,
-                      char command, const std::vector<core::Pt>& points);
+void svg_path_command(const core::Affine& path_matrix, const core::Affine& bounds_matrix,
+                      SvgPathData& data, char command, const std::vector<core::Pt>& points);
 
 // ---------------------------------------------------------------------------------------------
 // Imported fills and exported images
 
 // The filled path of an imported shape: open subpaths closed, degenerate ones dropped, node
 // ids renumbered from 0; no contours and no fill when no subpath encloses any area.
-core::VectorPath svg_fill_path(core::FillRule fill_rule, std::vector<core::Contour> subpaths, core::Paint fill);
+core::VectorPath svg_fill_path(core::FillRule fill_rule, std::vector<core::Contour> subpaths,
+                               core::Paint fill);
 
 // Red, green and blue multipliers exactly 1 and no offsets: the effect is only an opacity (a
 // NaN alpha multiplier is not).
@@ -96,6 +98,7 @@ void apply_color_fx_pixels(std::span<std::uint8_t> rgba, const core::ColorFx& fx
 // A bitmap's decoded image with the colour effect applied, as PNG bytes for embedding. Only an
 // effect that is not alpha-only recolours (a lone alpha multiplier becomes the image's opacity
 // instead). Fails with the encoder's text.
-std::expected<std::vector<std::uint8_t>, std::string> svg_bitmap_png(const core::ColorFx& fx, render::Pixmap image);
+std::expected<std::vector<std::uint8_t>, std::string> svg_bitmap_png(const core::ColorFx& fx,
+                                                                     render::Pixmap image);
 
 }  // namespace kinu::io

@@ -22,12 +22,15 @@ struct Piece {
   bool ok = false;
 };
 
-void deflate_piece(std::span<const std::uint8_t> bytes, std::size_t index, std::size_t count, int level, Piece& piece) {
+void deflate_piece(std::span<const std::uint8_t> bytes, std::size_t index, std::size_t count,
+                   int level, Piece& piece) {
   const std::size_t begin = index * deflate_piece_bytes;
   const std::size_t end = std::min(bytes.size(), begin + deflate_piece_bytes);
   const bool last = index + 1 == count;
   z_stream z{};
-  if (deflateInit2(&z, level, Z_DEFLATED, raw_window_bits, memory_level, Z_DEFAULT_STRATEGY) != Z_OK) return;
+  if (deflateInit2(&z, level, Z_DEFLATED, raw_window_bits, memory_level, Z_DEFAULT_STRATEGY) !=
+      Z_OK)
+    return;
   if (begin > 0) {
     const std::size_t from = begin - std::min(begin, window_bytes);
     deflateSetDictionary(&z, bytes.data() + from, static_cast<uInt>(begin - from));
@@ -47,8 +50,10 @@ void deflate_piece(std::span<const std::uint8_t> bytes, std::size_t index, std::
 
 }  // namespace
 
-std::optional<DeflatedBytes> deflate_in_pieces(std::span<const std::uint8_t> bytes, int level, unsigned threads) {
-  const std::size_t count = std::max<std::size_t>(1, (bytes.size() + deflate_piece_bytes - 1) / deflate_piece_bytes);
+std::optional<DeflatedBytes> deflate_in_pieces(std::span<const std::uint8_t> bytes, int level,
+                                               unsigned threads) {
+  const std::size_t count =
+      std::max<std::size_t>(1, (bytes.size() + deflate_piece_bytes - 1) / deflate_piece_bytes);
   std::vector<Piece> pieces(count);
   std::atomic<std::size_t> next{0};
   const auto work = [&] {
@@ -81,8 +86,10 @@ std::optional<DeflatedBytes> deflate_in_pieces(std::span<const std::uint8_t> byt
   std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
   for (std::size_t k = 0; k < count; ++k) {
     out.data.insert(out.data.end(), pieces[k].out.begin(), pieces[k].out.end());
-    const std::size_t length = std::min(bytes.size() - k * deflate_piece_bytes, deflate_piece_bytes);
-    crc = static_cast<std::uint32_t>(crc32_combine(crc, pieces[k].crc, static_cast<z_off_t>(length)));
+    const std::size_t length =
+        std::min(bytes.size() - k * deflate_piece_bytes, deflate_piece_bytes);
+    crc =
+        static_cast<std::uint32_t>(crc32_combine(crc, pieces[k].crc, static_cast<z_off_t>(length)));
   }
   out.crc32 = crc;
   return out;

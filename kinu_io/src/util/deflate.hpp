@@ -23,6 +23,7 @@ struct DeflatedBytes {
 
 // Compresses `bytes` at `level` (0 to 9) on up to `threads` threads, the calling one among
 // them; none only when the compressor refuses its memory.
-std::optional<DeflatedBytes> deflate_in_pieces(std::span<const std::uint8_t> bytes, int level, unsigned threads);
+std::optional<DeflatedBytes> deflate_in_pieces(std::span<const std::uint8_t> bytes, int level,
+                                               unsigned threads);
 
 }  // namespace kinu::io

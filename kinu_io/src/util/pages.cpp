@@ -1,4 +1,5 @@
-// Fresh buffers in huge pages: own mappings for scratch, advised ordinary allocations for kept bytes.
+// Fresh buffers in huge pages: own mappings for scratch, advised ordinary allocations for kept
+// bytes.
 #include "util/pages.hpp"
 
 #include <cstring>
@@ -46,7 +47,8 @@ bool huge_pages_offered() {
     std::ifstream setting("/sys/kernel/mm/transparent_hugepage/enabled");
     std::string text;
     std::getline(setting, text);
-    return text.find("[always]") != std::string::npos || text.find("[madvise]") != std::string::npos;
+    return text.find("[always]") != std::string::npos ||
+           text.find("[madvise]") != std::string::npos;
   }();
   return offered;
 }
@@ -61,7 +63,8 @@ constexpr std::size_t allocation_overhead_bytes = 32;
 
 std::size_t kept_capacity_for(std::size_t n) {
 #if defined(__linux__) && defined(__GLIBC__)
-  if (n >= own_pages_min_bytes) return round_up(n + allocation_overhead_bytes, huge_page_bytes) - allocation_overhead_bytes;
+  if (n >= own_pages_min_bytes)
+    return round_up(n + allocation_overhead_bytes, huge_page_bytes) - allocation_overhead_bytes;
 #endif
   return n;
 }
@@ -72,7 +75,8 @@ void prepare_fresh_pages(std::span<std::uint8_t> memory) {
 #if defined(__linux__)
   if (memory.empty()) return;
   const std::uintptr_t begin = page_floor(reinterpret_cast<std::uintptr_t>(memory.data()));
-  const std::uintptr_t end = page_ceil(reinterpret_cast<std::uintptr_t>(memory.data() + memory.size()));
+  const std::uintptr_t end =
+      page_ceil(reinterpret_cast<std::uintptr_t>(memory.data() + memory.size()));
   // Both are advice: where the system has neither, the first writes fault the pages in as usual.
   const auto populate = [](std::uintptr_t from, std::uintptr_t to) {
 #ifdef MADV_POPULATE_WRITE

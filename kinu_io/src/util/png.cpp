@@ -50,7 +50,8 @@ bool write_image(png_structp png, png_infop info, std::uint32_t width, std::uint
   png_write_info(png, info);
   const std::size_t stride = static_cast<std::size_t>(width) * 4;
   for (std::uint32_t y = 0; y < height; ++y) {
-    png_write_row(png, const_cast<png_bytep>(rgba + y * stride));  // libpng's API is not const-correct
+    png_write_row(png,
+                  const_cast<png_bytep>(rgba + y * stride));  // libpng's API is not const-correct
   }
   png_write_end(png, nullptr);
   return true;
@@ -65,11 +66,15 @@ struct WriteHandle {
 
 }  // namespace
 
-std::expected<std::vector<std::uint8_t>, IoError> encode_png(std::uint32_t width, std::uint32_t height,
-                                                            std::span<const std::uint8_t> rgba, bool fast) {
-  if (width == 0 || height == 0) return std::unexpected(IoError::format("PNG encode: image has a side of zero"));
+std::expected<std::vector<std::uint8_t>, IoError> encode_png(std::uint32_t width,
+                                                             std::uint32_t height,
+                                                             std::span<const std::uint8_t> rgba,
+                                                             bool fast) {
+  if (width == 0 || height == 0)
+    return std::unexpected(IoError::format("PNG encode: image has a side of zero"));
   if (rgba.size() != static_cast<std::uint64_t>(width) * height * 4)
-    return std::unexpected(IoError::format("PNG encode: pixel buffer does not match the image size"));
+    return std::unexpected(
+        IoError::format("PNG encode: pixel buffer does not match the image size"));
 
   std::vector<std::uint8_t> out;
   CodecState state;
@@ -84,7 +89,8 @@ std::expected<std::vector<std::uint8_t>, IoError> encode_png(std::uint32_t width
   return out;
 }
 
-std::expected<RgbaImage, IoError> decode_png(std::span<const std::uint8_t> bytes, std::uint32_t max_side) {
+std::expected<RgbaImage, IoError> decode_png(std::span<const std::uint8_t> bytes,
+                                             std::uint32_t max_side) {
   if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0)
     return std::unexpected(IoError::format("PNG decode: not a PNG file"));
   render::PngReading how;
@@ -93,20 +99,24 @@ std::expected<RgbaImage, IoError> decode_png(std::span<const std::uint8_t> bytes
   how.end_of_data_text = "unexpected end of data";
   RgbaImage image;
   std::optional<IoError> refusal;
-  const auto read = render::read_png_rgba(bytes, how, [&](std::uint32_t width, std::uint32_t height) -> std::uint8_t* {
-    if (width == 0 || height == 0 || width > max_side || height > max_side) {
-      refusal = IoError::format("PNG size " + std::to_string(width) + "x" + std::to_string(height) + " out of range");
-      return nullptr;
-    }
-    image.width = width;
-    image.height = height;
-    image.rgba.resize(static_cast<std::size_t>(width) * height * 4);
-    return image.rgba.data();
-  });
+  const auto read = render::read_png_rgba(
+      bytes, how, [&](std::uint32_t width, std::uint32_t height) -> std::uint8_t* {
+        if (width == 0 || height == 0 || width > max_side || height > max_side) {
+          refusal = IoError::format("PNG size " + std::to_string(width) + "x" +
+                                    std::to_string(height) + " out of range");
+          return nullptr;
+        }
+        image.width = width;
+        image.height = height;
+        image.rgba.resize(static_cast<std::size_t>(width) * height * 4);
+        return image.rgba.data();
+      });
   if (read) return image;
   switch (read.error().cause) {
-    case render::PngReadError::Cause::NoMemory: return std::unexpected(IoError::format("PNG decode: out of memory"));
-    case render::PngReadError::Cause::Codec: return std::unexpected(IoError::format("PNG decode: " + read.error().text));
+    case render::PngReadError::Cause::NoMemory:
+      return std::unexpected(IoError::format("PNG decode: out of memory"));
+    case render::PngReadError::Cause::Codec:
+      return std::unexpected(IoError::format("PNG decode: " + read.error().text));
     case render::PngReadError::Cause::Refused: break;
     case render::PngReadError::Cause::Layout:
       return std::unexpected(IoError::format("unexpected PNG color type " + read.error().text));

@@ -17,10 +17,14 @@ struct RgbaImage {
 };
 
 // `fast` picks the quickest DEFLATE mode (tiles, thumbnails, screenshots); otherwise level 6.
-std::expected<std::vector<std::uint8_t>, IoError> encode_png(std::uint32_t width, std::uint32_t height,
-                                                            std::span<const std::uint8_t> rgba, bool fast);
+std::expected<std::vector<std::uint8_t>, IoError> encode_png(std::uint32_t width,
+                                                             std::uint32_t height,
+                                                             std::span<const std::uint8_t> rgba,
+                                                             bool fast);
 
-// Decodes the first image only; sides of 0 or above `max_side` are refused before any pixel is read.
-std::expected<RgbaImage, IoError> decode_png(std::span<const std::uint8_t> bytes, std::uint32_t max_side);
+// Decodes the first image only; sides of 0 or above `max_side` are refused before any pixel is
+// read.
+std::expected<RgbaImage, IoError> decode_png(std::span<const std::uint8_t> bytes,
+                                             std::uint32_t max_side);
 
 }  // namespace kinu::io

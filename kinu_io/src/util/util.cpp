@@ -26,7 +26,8 @@ std::string io_error_text(const IoError& error) {
   switch (error.kind) {
     case IoError::Kind::Io:
       if (error.code == std::errc::no_such_file_or_directory) return "Not found: " + error.message;
-      if (error.code == std::errc::permission_denied || error.code == std::errc::operation_not_permitted) {
+      if (error.code == std::errc::permission_denied ||
+          error.code == std::errc::operation_not_permitted) {
         return "Permission denied: " + error.message + ". Choose a folder you can write to.";
       }
       return "File error: " + error.message;
@@ -111,7 +112,8 @@ std::string sha256_hex(std::string_view bytes) {
 std::expected<std::string, IoError> sha256_file_hex(const std::filesystem::path& path) {
   errno = 0;
   const std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "rb"));
-  if (!file) return std::unexpected(IoError::system(std::error_code(errno, std::generic_category())));
+  if (!file)
+    return std::unexpected(IoError::system(std::error_code(errno, std::generic_category())));
   Sha256Stream digest;
   std::vector<std::uint8_t> buffer(file_hash_buffer_bytes);
   for (;;) {
@@ -140,10 +142,11 @@ struct Range {
 
 // Unicode format characters (General Category Cf) and the line and paragraph separators.
 constexpr Range invisible_chars[] = {
-    {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},   {0x070F, 0x070F},
-    {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},   {0x200B, 0x200F},   {0x2028, 0x202E},
-    {0x2060, 0x2064},   {0x2066, 0x206F},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD},
-    {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
+    {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},
+    {0x070F, 0x070F},   {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},
+    {0x200B, 0x200F},   {0x2028, 0x202E},   {0x2060, 0x2064},   {0x2066, 0x206F},
+    {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD}, {0x110CD, 0x110CD},
+    {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
     {0xE0020, 0xE007F},
 };
 
@@ -188,7 +191,8 @@ Utf8Char utf8_char_at(std::string_view text, std::size_t i) {
   if (length == 0) return {};
   const auto lead = static_cast<unsigned char>(text[i]);
   char32_t ch = length == 1 ? lead : lead & (0x7F >> length);
-  for (std::size_t k = 1; k < length; ++k) ch = (ch << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+  for (std::size_t k = 1; k < length; ++k)
+    ch = (ch << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
   return {ch, length};
 }
 
@@ -255,7 +259,9 @@ std::optional<core::LoadProblem> next_warning(ProblemCursor& cursor) {
 // ---------------------------------------------------------------------------------------------
 // Matrices and SVG attributes
 
-core::Affine affine_mul(const core::Affine& m, const core::Affine& n) { return core::affine_then(n, m); }
+core::Affine affine_mul(const core::Affine& m, const core::Affine& n) {
+  return core::affine_then(n, m);
+}
 
 std::string svg_opacity_attr(std::string_view name, std::uint8_t alpha) {
   constexpr std::uint8_t opaque = 255;

@@ -34,7 +34,9 @@ struct IoError {
   // The system's description is its message and its error code: "No such file or directory
   // (os error 2)".
   static IoError system(std::error_code code);
-  static IoError io(std::error_code code, std::string description) { return {Kind::Io, code, std::move(description)}; }
+  static IoError io(std::error_code code, std::string description) {
+    return {Kind::Io, code, std::move(description)};
+  }
   static IoError format(std::string sentence) { return {Kind::Format, {}, std::move(sentence)}; }
   static IoError version(std::string sentence) { return {Kind::Version, {}, std::move(sentence)}; }
   static IoError cancelled() { return {Kind::Cancelled, {}, {}}; }

@@ -31,22 +31,24 @@ constexpr std::size_t attributes_compared_pairwise = 16;
 // Characters
 
 bool is_xml_char(char32_t c) {
-  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
-         (c >= 0x10000 && c <= 0x10FFFF);
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+         (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
 bool is_name_start(char32_t c) {
   if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
   return (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
-         (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) ||
-         (c >= 0x2070 && c <= 0x218F) || (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) ||
-         (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+         (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) ||
+         (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
+         (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) ||
+         (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD) ||
+         (c >= 0x10000 && c <= 0xEFFFF);
 }
 
 bool is_name_char(char32_t c) {
   if (is_name_start(c)) return true;
-  return (c >= '0' && c <= '9') || c == '-' || c == '.' || c == 0xB7 || (c >= 0x300 && c <= 0x36F) ||
-         (c >= 0x203F && c <= 0x2040);
+  return (c >= '0' && c <= '9') || c == '-' || c == '.' || c == 0xB7 ||
+         (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
 }
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -65,7 +67,8 @@ std::size_t name_length(std::string_view text, std::size_t i) {
 std::string code_point_text(char32_t c) {
   static constexpr char hex[] = "0123456789ABCDEF";
   std::string digits;
-  for (std::uint32_t v = c; v != 0 || digits.size() < 4; v >>= 4) digits.insert(digits.begin(), hex[v & 0xF]);
+  for (std::uint32_t v = c; v != 0 || digits.size() < 4; v >>= 4)
+    digits.insert(digits.begin(), hex[v & 0xF]);
   return "U+" + digits;
 }
 
@@ -85,12 +88,18 @@ std::string normalise_line_ends(std::string_view text) {
 }
 
 bool is_predefined(std::string_view name, char& ch) {
-  if (name == "lt") ch = '<';
-  else if (name == "gt") ch = '>';
-  else if (name == "amp") ch = '&';
-  else if (name == "apos") ch = '\'';
-  else if (name == "quot") ch = '"';
-  else return false;
+  if (name == "lt")
+    ch = '<';
+  else if (name == "gt")
+    ch = '>';
+  else if (name == "amp")
+    ch = '&';
+  else if (name == "apos")
+    ch = '\'';
+  else if (name == "quot")
+    ch = '"';
+  else
+    return false;
   return true;
 }
 
@@ -103,18 +112,24 @@ std::string XmlError::description() const {
   const std::string at = std::to_string(pos.row) + ":" + std::to_string(pos.col);
   switch (kind) {
     case Kind::InvalidXmlPrefixUri: return "'xml' namespace prefix mapped to wrong URI at " + at;
-    case Kind::UnexpectedXmlUri: return "the 'xml' namespace URI is used for not 'xml' prefix at " + at;
-    case Kind::UnexpectedXmlnsUri: return "the 'xmlns' URI is used at " + at + ", but it must not be declared";
-    case Kind::InvalidElementNamePrefix: return "the 'xmlns' prefix is used at " + at + ", but it must not be";
-    case Kind::DuplicatedNamespace: return "namespace '" + first + "' at " + at + " is already defined";
+    case Kind::UnexpectedXmlUri:
+      return "the 'xml' namespace URI is used for not 'xml' prefix at " + at;
+    case Kind::UnexpectedXmlnsUri:
+      return "the 'xmlns' URI is used at " + at + ", but it must not be declared";
+    case Kind::InvalidElementNamePrefix:
+      return "the 'xmlns' prefix is used at " + at + ", but it must not be";
+    case Kind::DuplicatedNamespace:
+      return "namespace '" + first + "' at " + at + " is already defined";
     case Kind::UnknownNamespace: return "an unknown namespace prefix '" + first + "' at " + at;
-    case Kind::UnexpectedCloseTag: return "expected '" + first + "' tag, not '" + second + "' at " + at;
+    case Kind::UnexpectedCloseTag:
+      return "expected '" + first + "' tag, not '" + second + "' at " + at;
     case Kind::UnexpectedEntityCloseTag: return "unexpected close tag at " + at;
     case Kind::UnknownEntityReference: return "unknown entity reference '" + first + "' at " + at;
     case Kind::MalformedEntityReference: return "malformed entity reference at " + at;
     case Kind::EntityReferenceLoop: return "entity references loop or expand too far at " + at;
     case Kind::InvalidAttributeValue: return "unescaped '<' found at " + at;
-    case Kind::DuplicatedAttribute: return "attribute '" + first + "' at " + at + " is already defined";
+    case Kind::DuplicatedAttribute:
+      return "attribute '" + first + "' at " + at + " is already defined";
     case Kind::NoRootNode: return "the document has no root element";
     case Kind::UnclosedRootNode: return "the root element was opened but never closed";
     case Kind::UnexpectedDeclaration: return "unexpected XML declaration at " + at;
@@ -128,7 +143,8 @@ std::string XmlError::description() const {
     case Kind::InvalidString: return "expected '" + first + "' at " + at;
     case Kind::InvalidExternalId: return "invalid ExternalID at " + at;
     case Kind::InvalidComment: return "comment at " + at + " contains '--'";
-    case Kind::InvalidCharacterData: return "']]>' at " + at + " is not allowed inside a character data";
+    case Kind::InvalidCharacterData:
+      return "']]>' at " + at + " is not allowed inside a character data";
     case Kind::UnknownToken: return "unknown token at " + at;
     case Kind::UnexpectedEndOfStream: return "unexpected end of stream";
   }
@@ -140,7 +156,8 @@ std::string XmlError::description() const {
 
 class XmlReader {
  public:
-  XmlReader(std::string_view text, std::uint32_t node_limit) : main_(text), node_limit_(node_limit) {}
+  XmlReader(std::string_view text, std::uint32_t node_limit)
+      : main_(text), node_limit_(node_limit) {}
 
   std::expected<XmlDocument, XmlError> read();
 
@@ -215,13 +232,15 @@ class XmlReader {
     XmlPos p;
     std::size_t line_start = 0;
     for (std::size_t i = 0; i < at; ++i) {
-      const bool breaks = main_[i] == '\n' || (main_[i] == '\r' && (i + 1 >= main_.size() || main_[i + 1] != '\n'));
+      const bool breaks =
+          main_[i] == '\n' || (main_[i] == '\r' && (i + 1 >= main_.size() || main_[i + 1] != '\n'));
       if (breaks) {
         ++p.row;
         line_start = i + 1;
       }
     }
-    p.col = static_cast<std::uint32_t>(1 + core::char_count(main_.substr(line_start, at - line_start)));
+    p.col =
+        static_cast<std::uint32_t>(1 + core::char_count(main_.substr(line_start, at - line_start)));
     return p;
   }
 
@@ -342,10 +361,14 @@ class XmlReader {
       for (; j < text.size(); ++j) {
         const char c = text[j];
         std::uint32_t digit = 0;
-        if (c >= '0' && c <= '9') digit = static_cast<std::uint32_t>(c - '0');
-        else if (hex && c >= 'a' && c <= 'f') digit = static_cast<std::uint32_t>(c - 'a' + 10);
-        else if (hex && c >= 'A' && c <= 'F') digit = static_cast<std::uint32_t>(c - 'A' + 10);
-        else break;
+        if (c >= '0' && c <= '9')
+          digit = static_cast<std::uint32_t>(c - '0');
+        else if (hex && c >= 'a' && c <= 'f')
+          digit = static_cast<std::uint32_t>(c - 'a' + 10);
+        else if (hex && c >= 'A' && c <= 'F')
+          digit = static_cast<std::uint32_t>(c - 'A' + 10);
+        else
+          break;
         value = value * (hex ? 16 : 10) + digit;
         if (value > 0x10FFFF) too_big = true, value = 0x110000;
       }
@@ -357,7 +380,8 @@ class XmlReader {
       return true;
     }
     const std::size_t n = name_length(text, j);
-    if (n == 0 || j + n >= text.size() || text[j + n] != ';') return fail(Kind::MalformedEntityReference);
+    if (n == 0 || j + n >= text.size() || text[j + n] != ';')
+      return fail(Kind::MalformedEntityReference);
     out = Reference{false, 0, text.substr(j, n), n + 2};
     char predefined = 0;
     if (is_predefined(out.name, predefined)) {
@@ -369,8 +393,8 @@ class XmlReader {
 
   // The entity a reference names, checked against loops and the expansion caps; `active` are the
   // entities being expanded around it.
-  bool enter_entity(std::string_view name, std::size_t depth, const std::vector<std::uint32_t>& active,
-                    std::uint32_t& index) {
+  bool enter_entity(std::string_view name, std::size_t depth,
+                    const std::vector<std::uint32_t>& active, std::uint32_t& index) {
     const auto found = entity_index_.find(name);
     if (found == entity_index_.end() || entities_[found->second].external) {
       return fail(Kind::UnknownEntityReference, std::string(name));
@@ -461,7 +485,8 @@ class XmlReader {
     text_active_ = false;
     XmlNode node;
     node.kind = XmlNodeKind::Text;
-    node.text = text_is_view_ ? main_.substr(text_begin_, text_end_ - text_begin_) : keep(std::move(text_owned_));
+    node.text = text_is_view_ ? main_.substr(text_begin_, text_end_ - text_begin_)
+                              : keep(std::move(text_owned_));
     text_owned_ = {};
     std::uint32_t index = 0;
     return add_node(node, index);
@@ -638,7 +663,8 @@ bool XmlReader::entity_declaration() {
   if (!expect('>')) return false;
   char predefined = 0;
   // Parameter entities are never expanded, and the first declaration of a name is binding.
-  if (!parameter && !is_predefined(entity_name, predefined) && !entity_index_.contains(entity_name)) {
+  if (!parameter && !is_predefined(entity_name, predefined) &&
+      !entity_index_.contains(entity_name)) {
     entity_index_.emplace(entity_name, static_cast<std::uint32_t>(entities_.size()));
     entities_.push_back(entity);
   }
@@ -874,14 +900,15 @@ bool XmlReader::attribute_value(char quote, std::string_view& out) {
 
 // White space becomes blanks and references are replaced, recursively for entities. `in_tag`:
 // the text is the attribute as written, at `frame_base` of the current frame.
-bool XmlReader::attribute_text(std::string_view text, std::size_t frame_base, bool in_tag, std::string& out,
-                               std::vector<std::uint32_t>& active) {
+bool XmlReader::attribute_text(std::string_view text, std::size_t frame_base, bool in_tag,
+                               std::string& out, std::vector<std::uint32_t>& active) {
   for (std::size_t j = 0; j < text.size();) {
     const char c = text[j];
     if (c == '<') return fail(Kind::InvalidAttributeValue);
     if (c == '\r' || c == '\t' || c == '\n') {
       out += ' ';
-      const bool line_end_pair = c == '\r' && in_tag && in_document() && j + 1 < text.size() && text[j + 1] == '\n';
+      const bool line_end_pair =
+          c == '\r' && in_tag && in_document() && j + 1 < text.size() && text[j + 1] == '\n';
       j += line_end_pair ? 2 : 1;
       continue;
     }
@@ -1042,7 +1069,8 @@ bool XmlReader::end_tag() {
   if (at_end() || cur() != '>') return fail_expected('>');
   const OpenElement open = open_.back();
   if (open.frame != frames_.size() - 1) return fail_at(at, Kind::UnexpectedEntityCloseTag);
-  if (q.qname != open.qname) return fail_at(at, Kind::UnexpectedCloseTag, std::string(open.qname), std::string(q.qname));
+  if (q.qname != open.qname)
+    return fail_at(at, Kind::UnexpectedCloseTag, std::string(open.qname), std::string(q.qname));
   advance(1);
   doc_.nodes_[open.node].end = static_cast<std::uint32_t>(doc_.nodes_.size());
   bindings_.resize(open.binding_mark);
@@ -1125,11 +1153,16 @@ bool XmlReader::content() {
       ok = cdata();
     } else {
       if (!flush_text()) return false;
-      if (looking_at("</")) ok = end_tag();
-      else if (looking_at("<!--")) ok = comment(true);
-      else if (looking_at("<?")) ok = instruction(true);
-      else if (looking_at("<!")) ok = fail(Kind::UnknownToken);
-      else ok = start_tag();
+      if (looking_at("</"))
+        ok = end_tag();
+      else if (looking_at("<!--"))
+        ok = comment(true);
+      else if (looking_at("<?"))
+        ok = instruction(true);
+      else if (looking_at("<!"))
+        ok = fail(Kind::UnknownToken);
+      else
+        ok = start_tag();
     }
     if (!ok) return false;
   }
@@ -1184,7 +1217,8 @@ std::span<const XmlAttribute> XmlDocument::attributes(std::uint32_t node) const 
   return std::span<const XmlAttribute>(attributes_).subspan(n.first_attribute, n.attribute_count);
 }
 
-std::optional<std::string_view> XmlDocument::attribute(std::uint32_t node, std::string_view name) const {
+std::optional<std::string_view> XmlDocument::attribute(std::uint32_t node,
+                                                       std::string_view name) const {
   for (const XmlAttribute& a : attributes(node)) {
     if (a.ns == 0 && a.name == name) return a.value;
   }

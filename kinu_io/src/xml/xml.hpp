@@ -51,7 +51,7 @@ struct XmlError {
     UnexpectedEntityCloseTag,  // a close tag for an element opened outside the entity
     UnknownEntityReference,    // first: the name
     MalformedEntityReference,
-    EntityReferenceLoop,  // also the depth and text caps of entity expansion
+    EntityReferenceLoop,    // also the depth and text caps of entity expansion
     InvalidAttributeValue,  // "<" in an attribute value
     DuplicatedAttribute,    // first: the name as written
     NoRootNode,
@@ -97,7 +97,8 @@ struct XmlNode {
   std::uint32_t first_attribute = 0;
   std::uint32_t attribute_count = 0;
   std::string_view name;  // element local name, instruction target
-  std::string_view text;  // text (entities expanded, line ends normalised), comment, instruction content
+  std::string_view
+      text;  // text (entities expanded, line ends normalised), comment, instruction content
 };
 
 struct XmlAttribute {
@@ -123,7 +124,8 @@ class XmlDocument {
   std::vector<XmlNode> nodes_;
   std::vector<XmlAttribute> attributes_;
   std::vector<std::string_view> namespaces_;
-  std::deque<std::string> owned_;  // texts that are no slice of the source; a deque never moves them
+  std::deque<std::string>
+      owned_;  // texts that are no slice of the source; a deque never moves them
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -132,6 +134,7 @@ class XmlDocument {
 // Document type definitions are read for their internal entities only; external entities and
 // parameter entities are never expanded, so a reference to an external one is unknown. The
 // document refers to slices of the text, which must outlive it.
-std::expected<XmlDocument, XmlError> read_xml(std::string_view text, std::uint32_t node_limit = xml_node_limit);
+std::expected<XmlDocument, XmlError> read_xml(std::string_view text,
+                                              std::uint32_t node_limit = xml_node_limit);
 
 }  // namespace kinu::io

@@ -55,7 +55,8 @@ std::string_view toggled_name(Toggled t) {
 }
 
 // Keys are written in ascending byte order.
-void node_json(std::string& out, const std::unordered_map<Id, AccessNode>& nodes, const AccessNode& n) {
+void node_json(std::string& out, const std::unordered_map<Id, AccessNode>& nodes,
+               const AccessNode& n) {
   out += "{\"bounds\":[";
   const double sides[4] = {n.bounds.left, n.bounds.top, n.bounds.right, n.bounds.bottom};
   for (int i = 0; i < 4; ++i) {
@@ -180,7 +181,8 @@ AccessNode& AccessTree::node_under(Id id, Id parent) {
 }
 
 bool AccessTree::wants(const Response& r) const {
-  return building_ || r.clicked || r.double_clicked || r.triple_clicked || r.gained_focus || r.changed;
+  return building_ || r.clicked || r.double_clicked || r.triple_clicked || r.gained_focus ||
+         r.changed;
 }
 
 void AccessTree::apply(const Response& r, const WidgetInfo& info) {
@@ -237,9 +239,10 @@ void AccessTree::set_labelled_by(Id id, Id label) {
 
 namespace {
 
-const AccessNode* find_in(const std::unordered_map<Id, AccessNode>& nodes, const AccessNode& n, std::string_view text,
-                          std::optional<Role> role) {
-  const bool reads = n.role == Role::Label ? n.value && *n.value == text : n.name && *n.name == text;
+const AccessNode* find_in(const std::unordered_map<Id, AccessNode>& nodes, const AccessNode& n,
+                          std::string_view text, std::optional<Role> role) {
+  const bool reads =
+      n.role == Role::Label ? n.value && *n.value == text : n.name && *n.name == text;
   if (reads && (!role || n.role == *role)) return &n;
   for (Id child : n.children) {
     auto it = nodes.find(child);
@@ -255,7 +258,9 @@ const AccessNode* AccessTree::find(std::string_view text, std::optional<Role> ro
   return find_in(nodes_, nodes_.at(Id{}), text, role);
 }
 
-void AccessTree::request_action(Id id, AccessAction action) { requested_action_ = std::pair{id, action}; }
+void AccessTree::request_action(Id id, AccessAction action) {
+  requested_action_ = std::pair{id, action};
+}
 
 std::string AccessTree::to_json() const {
   std::string out;

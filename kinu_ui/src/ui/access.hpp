@@ -82,7 +82,13 @@ struct AccessNode {
 // What assistive technology (or a test) asks a widget to do.
 enum class AccessAction : std::uint8_t { Click };
 
-enum class WidgetEventKind : std::uint8_t { Clicked, DoubleClicked, TripleClicked, FocusGained, ValueChanged };
+enum class WidgetEventKind : std::uint8_t {
+  Clicked,
+  DoubleClicked,
+  TripleClicked,
+  FocusGained,
+  ValueChanged
+};
 
 struct WidgetEvent {
   WidgetEventKind kind;
@@ -123,7 +129,9 @@ class AccessTree {
   // widget then reports it as if the user had done it); older requests are dropped.
   void request_action(Id id, AccessAction action);
   // The request the current frame carries out, if any.
-  const std::optional<std::pair<Id, AccessAction>>& current_action() const { return current_action_; }
+  const std::optional<std::pair<Id, AccessAction>>& current_action() const {
+    return current_action_;
+  }
 
   const std::vector<WidgetEvent>& events() const { return events_; }
 

@@ -39,7 +39,8 @@ AreaLayer layer_of(Context& ctx, const ImGuiWindow* window) {
 std::string window_name(std::string_view id) { return "##" + std::string(id); }
 
 bool is_root(const ImGuiWindow* w) {
-  return !(w->Flags & ImGuiWindowFlags_ChildWindow) || (w->Flags & (ImGuiWindowFlags_Popup | ImGuiWindowFlags_ChildMenu));
+  return !(w->Flags & ImGuiWindowFlags_ChildWindow) ||
+         (w->Flags & (ImGuiWindowFlags_Popup | ImGuiWindowFlags_ChildMenu));
 }
 
 // Brings an area to the front of the painting order, but not over the open popups that lie
@@ -51,7 +52,8 @@ void bring_to_front_below_popups(ImGuiWindow* window) {
   // In the popup stack's order, so that a submenu stays over its menu.
   ImVector<ImGuiWindow*> above;
   for (const ImGuiPopupData& open : g.OpenPopupStack) {
-    if (open.Window != nullptr && open.Window != window && ImGui::FindWindowDisplayIndex(open.Window) > place) {
+    if (open.Window != nullptr && open.Window != window &&
+        ImGui::FindWindowDisplayIndex(open.Window) > place) {
       above.push_back(open.Window);
     }
   }
@@ -118,18 +120,22 @@ std::optional<AreaLayer> AreaRegistry::window_layer(std::uint32_t window_id) con
 
 bool begin_area(Context& ctx, const AreaOptions& o) {
   const AreaLayer layer{o.order, make_id(o.id)};
-  ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
-                           ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoCollapse |
-                           ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar;
+  ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
+                           ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                           ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoBackground |
+                           ImGuiWindowFlags_NoScrollbar;
   if (!o.fixed_size) flags |= ImGuiWindowFlags_AlwaysAutoResize;
   if (!o.interactable) flags |= ImGuiWindowFlags_NoInputs;
   if (o.order == Order::Background) flags |= ImGuiWindowFlags_NoBringToFrontOnFocus;
   if (o.order == Order::Tooltip) flags |= ImGuiWindowFlags_Tooltip | ImGuiWindowFlags_NoInputs;
-  if (o.fixed_pos) ImGui::SetNextWindowPos(ImVec2(o.fixed_pos->x, o.fixed_pos->y), ImGuiCond_Always);
-  if (o.fixed_size) ImGui::SetNextWindowSize(ImVec2(o.fixed_size->x, o.fixed_size->y), ImGuiCond_Always);
+  if (o.fixed_pos)
+    ImGui::SetNextWindowPos(ImVec2(o.fixed_pos->x, o.fixed_pos->y), ImGuiCond_Always);
+  if (o.fixed_size)
+    ImGui::SetNextWindowSize(ImVec2(o.fixed_size->x, o.fixed_size->y), ImGuiCond_Always);
 
   // The frame is painted by us; its left and top margins pad all four sides.
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(o.frame.inner_margin.left, o.frame.inner_margin.top));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding,
+                      ImVec2(o.frame.inner_margin.left, o.frame.inner_margin.top));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1, 1));
@@ -144,11 +150,13 @@ bool begin_area(Context& ctx, const AreaOptions& o) {
   ctx.areas().open_areas().push_back({layer});
 
   // The window's rectangle is known now (an area that fits its content lags one frame).
-  const ScreenRect outer = ScreenRect::from_min_size({window->Pos.x, window->Pos.y}, {window->Size.x, window->Size.y});
+  const ScreenRect outer =
+      ScreenRect::from_min_size({window->Pos.x, window->Pos.y}, {window->Size.x, window->Size.y});
   const FrameStyle& f = o.frame;
   if (!f.shadow.color.is_transparent() || !f.fill.is_transparent() || f.stroke.is_visible()) {
     ImGui::PushClipRect(ImVec2(-1e6f, -1e6f), ImVec2(1e6f, 1e6f), false);
-    Painter painter = Painter::current(ctx).with_clip_rect(ScreenRect{{-1e6f, -1e6f}, {1e6f, 1e6f}});
+    Painter painter =
+        Painter::current(ctx).with_clip_rect(ScreenRect{{-1e6f, -1e6f}, {1e6f, 1e6f}});
     painter.shadow(outer, f.rounding, f.shadow);
     painter.rect(outer, f.rounding, f.fill, f.stroke, StrokeKind::Inside);
     ImGui::PopClipRect();
@@ -176,7 +184,8 @@ Response end_area(Context& ctx) {
   const AreaLayer layer = open.back().layer;
   open.pop_back();
   ImGuiWindow* window = ImGui::GetCurrentWindow();
-  const ScreenRect outer = ScreenRect::from_min_size({window->Pos.x, window->Pos.y}, {window->Size.x, window->Size.y});
+  const ScreenRect outer =
+      ScreenRect::from_min_size({window->Pos.x, window->Pos.y}, {window->Size.x, window->Size.y});
   // Submitted last, so any widget of the content that is hovered takes the pointer first.
   Response r = interact(ctx, outer, layer.id.with("area"), Sense::clicks());
   ImGui::End();
@@ -205,21 +214,25 @@ AreaLayer current_layer(Context& ctx) {
   return layer_of(ctx, g.CurrentWindow->RootWindow);
 }
 
-bool any_popup_open() { return ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel); }
+bool any_popup_open() {
+  return ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
+}
 
 void close_all_popups() {
   if (GImGui->OpenPopupStack.Size > 0) ImGui::ClosePopupToLevel(0, true);
 }
 
 void close_top_popup() {
-  if (GImGui->OpenPopupStack.Size > 0) ImGui::ClosePopupToLevel(GImGui->OpenPopupStack.Size - 1, true);
+  if (GImGui->OpenPopupStack.Size > 0)
+    ImGui::ClosePopupToLevel(GImGui->OpenPopupStack.Size - 1, true);
 }
 
 std::optional<ScreenRect> open_popup_rect(const char* str_id) {
   const ImGuiID id = ImGui::GetID(str_id);
   for (const ImGuiPopupData& open : GImGui->OpenPopupStack) {
     if (open.PopupId != id || open.Window == nullptr) continue;
-    return ScreenRect::from_min_size({open.Window->Pos.x, open.Window->Pos.y}, {open.Window->Size.x, open.Window->Size.y});
+    return ScreenRect::from_min_size({open.Window->Pos.x, open.Window->Pos.y},
+                                     {open.Window->Size.x, open.Window->Size.y});
   }
   return std::nullopt;
 }

@@ -6,11 +6,14 @@
 namespace kinu::ui {
 namespace {
 
-std::uint8_t mul_div255(unsigned c, unsigned a) { return static_cast<std::uint8_t>((c * a + 127) / 255); }
+std::uint8_t mul_div255(unsigned c, unsigned a) {
+  return static_cast<std::uint8_t>((c * a + 127) / 255);
+}
 
 }  // namespace
 
-Color Color::from_rgba_unmultiplied(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+Color Color::from_rgba_unmultiplied(std::uint8_t r, std::uint8_t g, std::uint8_t b,
+                                    std::uint8_t a) {
   if (a == 255) return {r, g, b, 255};
   return {mul_div255(r, a), mul_div255(g, a), mul_div255(b, a), a};
 }
@@ -33,12 +36,16 @@ std::uint32_t Color::to_imgui() const {
 Color Color::multiplied(float factor) const {
   if (!(factor > 0)) return transparent;  // also catches NaN
   if (factor >= 1) return *this;
-  auto scale = [factor](std::uint8_t c) { return static_cast<std::uint8_t>(std::lround(c * factor)); };
+  auto scale = [factor](std::uint8_t c) {
+    return static_cast<std::uint8_t>(std::lround(c * factor));
+  };
   return {scale(r), scale(g), scale(b), scale(a)};
 }
 
 Color Color::faded_towards(Color t) const {
-  auto mid = [](std::uint8_t x, std::uint8_t y) { return static_cast<std::uint8_t>((x + y + 1) / 2); };
+  auto mid = [](std::uint8_t x, std::uint8_t y) {
+    return static_cast<std::uint8_t>((x + y + 1) / 2);
+  };
   return {mid(r, t.r), mid(g, t.g), mid(b, t.b), mid(a, t.a)};
 }
 

@@ -13,14 +13,18 @@ struct Color {
   std::uint8_t b = 0;
   std::uint8_t a = 0;
 
-  static constexpr Color from_rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return {r, g, b, 255}; }
+  static constexpr Color from_rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    return {r, g, b, 255};
+  }
   static constexpr Color gray(std::uint8_t l) { return {l, l, l, 255}; }
   // The components must already be premultiplied (none above `a`).
-  static constexpr Color from_premultiplied(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+  static constexpr Color from_premultiplied(std::uint8_t r, std::uint8_t g, std::uint8_t b,
+                                            std::uint8_t a) {
     return {r, g, b, a};
   }
   // Each channel becomes round(c · a / 255).
-  static Color from_rgba_unmultiplied(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a);
+  static Color from_rgba_unmultiplied(std::uint8_t r, std::uint8_t g, std::uint8_t b,
+                                      std::uint8_t a);
   static Color black_alpha(std::uint8_t a) { return {0, 0, 0, a}; }
 
   bool is_transparent() const { return a == 0; }

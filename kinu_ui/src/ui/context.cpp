@@ -77,13 +77,17 @@ std::optional<Vec2> Context::press_origin() const {
   return Vec2{p.x, p.y};
 }
 
-bool Context::primary_down() const { return ImGui::GetCurrentContext() && ImGui::GetIO().MouseDown[0]; }
+bool Context::primary_down() const {
+  return ImGui::GetCurrentContext() && ImGui::GetIO().MouseDown[0];
+}
 
 float Context::click_distance() const {
   return ImGui::GetCurrentContext() ? ImGui::GetIO().MouseDragThreshold : 6.0f;
 }
 
-bool Context::wants_keyboard_input() const { return ImGui::GetCurrentContext() && ImGui::GetIO().WantTextInput; }
+bool Context::wants_keyboard_input() const {
+  return ImGui::GetCurrentContext() && ImGui::GetIO().WantTextInput;
+}
 
 Style& Context::style_make_mut(bool dark) {
   std::shared_ptr<Style>& slot = dark ? dark_style_ : light_style_;
@@ -113,10 +117,12 @@ void Context::begin_frame(WindowFrame& frame, RawInput input, float native_ppp) 
   interaction_.tooltip_shown_now = 0;
   interaction_.auto_ids.clear();
   for (const Event& ev : input_.events) {
-    if (std::holds_alternative<PointerMovedEvent>(ev)) interaction_.pointer_still_since = input_.time;
+    if (std::holds_alternative<PointerMovedEvent>(ev))
+      interaction_.pointer_still_since = input_.time;
     if (const auto* t = std::get_if<TouchEvent>(&ev)) {
       if (t->phase == TouchPhase::Start) ++interaction_.touches_down;
-      if ((t->phase == TouchPhase::End || t->phase == TouchPhase::Cancel) && interaction_.touches_down > 0) {
+      if ((t->phase == TouchPhase::End || t->phase == TouchPhase::Cancel) &&
+          interaction_.touches_down > 0) {
         --interaction_.touches_down;
       }
     }
@@ -125,7 +131,8 @@ void Context::begin_frame(WindowFrame& frame, RawInput input, float native_ppp) 
 
 void Context::end_frame() {
   interaction_.tooltip_for = interaction_.tooltip_shown_now;
-  if (ImGuiContext* g = ImGui::GetCurrentContext()) interaction_.focused_id = g->NavWindow ? g->NavId : 0;
+  if (ImGuiContext* g = ImGui::GetCurrentContext())
+    interaction_.focused_id = g->NavWindow ? g->NavId : 0;
 }
 
 std::optional<std::string> Context::take_copied_text() {

@@ -34,12 +34,13 @@ struct InteractionState {
   bool long_touched = false;
   int click_count = 0;
   double press_time = 0;
-  std::uint32_t focused_id = 0;       // keyboard focus at the end of the last frame
-  std::uint32_t tooltip_for = 0;      // the widget whose tooltip was shown in the last frame
+  std::uint32_t focused_id = 0;   // keyboard focus at the end of the last frame
+  std::uint32_t tooltip_for = 0;  // the widget whose tooltip was shown in the last frame
   std::uint32_t tooltip_shown_now = 0;
-  double pointer_still_since = 0;     // the pointer has not moved since then
+  double pointer_still_since = 0;  // the pointer has not moved since then
   int touches_down = 0;
-  std::unordered_map<std::uint32_t, std::uint32_t> auto_ids;  // next automatic id per id scope, this frame
+  std::unordered_map<std::uint32_t, std::uint32_t>
+      auto_ids;  // next automatic id per id scope, this frame
 };
 
 class Context {
@@ -84,7 +85,9 @@ class Context {
   WindowFrame& frame() { return *frame_; }
 
   void request_repaint() { frame_->request_repaint(); }
-  void request_repaint_after(std::chrono::milliseconds delay) { frame_->request_repaint_after(delay); }
+  void request_repaint_after(std::chrono::milliseconds delay) {
+    frame_->request_repaint_after(delay);
+  }
   Waker waker() const { return waker_; }
 
   // --- style: one style per theme; the current theme's is in force, or the style of
@@ -97,7 +100,9 @@ class Context {
   // its body font made current) meanwhile; scopes nest. See `StyleScope`.
   void push_style(Style style);
   void pop_style();
-  std::shared_ptr<const Style> style_handle(bool dark) const { return dark ? dark_style_ : light_style_; }
+  std::shared_ptr<const Style> style_handle(bool dark) const {
+    return dark ? dark_style_ : light_style_;
+  }
   // The style of a theme for writing; copied first when someone else holds it.
   Style& style_make_mut(bool dark);
 

@@ -45,7 +45,8 @@ bool pointer_reaches(SDL_Window* window) {
 std::expected<void, UiError> install_cursor_hook(void* window) {
   auto* w = static_cast<SDL_Window*>(window);
   if (w == nullptr || SDL_GetWindowID(w) == 0) {
-    return std::unexpected(UiError::system(std::string("The cursor hook found no window: ") + SDL_GetError()));
+    return std::unexpected(
+        UiError::system(std::string("The cursor hook found no window: ") + SDL_GetError()));
   }
   hook().window = w;
   return {};
@@ -63,7 +64,8 @@ HookStep cursor_hook_step() {
   Hook& h = hook();
   HookStep step;
   step.custom_shown = h.window != nullptr && h.active.has_value();
-  if (!std::exchange(h.posted, false) || h.window == nullptr || !pointer_reaches(h.window)) return step;
+  if (!std::exchange(h.posted, false) || h.window == nullptr || !pointer_reaches(h.window))
+    return step;
   if (h.active) {
     SDL_ShowCursor(SDL_ENABLE);
     SDL_SetCursor(static_cast<SDL_Cursor*>(h.active->native()));
@@ -85,7 +87,8 @@ std::optional<CursorPixels> window_system_cursor(void* window) {
   if (!image) return std::nullopt;
   std::optional<CursorPixels> shown;
   constexpr unsigned max_side = 4096;
-  if (image->width > 0 && image->height > 0 && image->width <= max_side && image->height <= max_side) {
+  if (image->width > 0 && image->height > 0 && image->width <= max_side &&
+      image->height <= max_side) {
     CursorPixels c;
     c.width = image->width;
     c.height = image->height;

@@ -36,23 +36,24 @@ SDL_SystemCursor system_cursor(CursorIcon icon) {
 }  // namespace
 
 std::optional<CustomCursor> CustomCursor::from_rgba(std::uint32_t width, std::uint32_t height,
-                                                    std::span<const std::uint8_t> rgba, std::uint32_t hot_x,
-                                                    std::uint32_t hot_y) {
+                                                    std::span<const std::uint8_t> rgba,
+                                                    std::uint32_t hot_x, std::uint32_t hot_y) {
   constexpr std::uint32_t max_side = 1024;
   if (width == 0 || height == 0 || width > max_side || height > max_side) return std::nullopt;
   if (static_cast<std::size_t>(width) * height * 4 != rgba.size()) return std::nullopt;
   // The surface only borrows the pixels while the cursor is made from them.
   std::vector<std::uint8_t> pixels(rgba.begin(), rgba.end());
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), static_cast<int>(width),
-                                                            static_cast<int>(height), 32, static_cast<int>(width * 4),
-                                                            SDL_PIXELFORMAT_RGBA32);
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+      pixels.data(), static_cast<int>(width), static_cast<int>(height), 32,
+      static_cast<int>(width * 4), SDL_PIXELFORMAT_RGBA32);
   if (!surface) return std::nullopt;
   SDL_Cursor* cursor = SDL_CreateColorCursor(surface, static_cast<int>(std::min(hot_x, width - 1)),
                                              static_cast<int>(std::min(hot_y, height - 1)));
   SDL_FreeSurface(surface);
   if (!cursor) return std::nullopt;
   CustomCursor result;
-  result.cursor_ = std::shared_ptr<void>(cursor, [](void* c) { SDL_FreeCursor(static_cast<SDL_Cursor*>(c)); });
+  result.cursor_ =
+      std::shared_ptr<void>(cursor, [](void* c) { SDL_FreeCursor(static_cast<SDL_Cursor*>(c)); });
   return result;
 }
 

@@ -35,8 +35,8 @@ class CustomCursor {
   // Straight RGBA, rows top to bottom; none when the sizes are 0, the pixel
   // buffer does not match them, or the window system refuses the image.
   static std::optional<CustomCursor> from_rgba(std::uint32_t width, std::uint32_t height,
-                                               std::span<const std::uint8_t> rgba, std::uint32_t hot_x,
-                                               std::uint32_t hot_y);
+                                               std::span<const std::uint8_t> rgba,
+                                               std::uint32_t hot_x, std::uint32_t hot_y);
   void* native() const { return cursor_.get(); }
   bool operator==(const CustomCursor& o) const { return cursor_ == o.cursor_; }
 

@@ -27,11 +27,13 @@ class PixelHull {
   explicit PixelHull(const ImDrawData& drawn) : drawn_(drawn) {}
   void take(const ImDrawVert& v) {
     const ImVec2 p = to_pixels(drawn_, v.pos);
-    x0_ = std::min(x0_, p.x), y0_ = std::min(y0_, p.y), x1_ = std::max(x1_, p.x), y1_ = std::max(y1_, p.y);
+    x0_ = std::min(x0_, p.x), y0_ = std::min(y0_, p.y), x1_ = std::max(x1_, p.x),
+    y1_ = std::max(y1_, p.y);
   }
   FramebufferRect rect() const {
     if (x1_ < x0_) return {};
-    return {to_pixel(std::floor(x0_)), to_pixel(std::floor(y0_)), to_pixel(std::ceil(x1_)), to_pixel(std::ceil(y1_))};
+    return {to_pixel(std::floor(x0_)), to_pixel(std::floor(y0_)), to_pixel(std::ceil(x1_)),
+            to_pixel(std::ceil(y1_))};
   }
 
  private:
@@ -45,7 +47,9 @@ FramebufferRect pixels_around(const ImDrawData& drawn, std::span<const ImDrawVer
   return hull.rect();
 }
 
-bool same_vertex(const ImDrawVert& a, const ImDrawVert& b) { return std::memcmp(&a, &b, sizeof(ImDrawVert)) == 0; }
+bool same_vertex(const ImDrawVert& a, const ImDrawVert& b) {
+  return std::memcmp(&a, &b, sizeof(ImDrawVert)) == 0;
+}
 
 int framebuffer_side(float display, float scale) { return to_pixel(display * scale); }
 
@@ -60,11 +64,12 @@ FramebufferRect scissor_of(const ImDrawData& drawn, const ImVec4& clip_rect) {
   const ImVec2 min = to_pixels(drawn, {clip_rect.x, clip_rect.y});
   const ImVec2 max = to_pixels(drawn, {clip_rect.z, clip_rect.w});
   if (max.x <= min.x || max.y <= min.y) return {};
-  // GL counts rows from the bottom: the back end's scissor is (x, fb_height - max.y, width, height),
-  // each truncated on its own.
+  // GL counts rows from the bottom: the back end's scissor is (x, fb_height - max.y, width,
+  // height), each truncated on its own.
   const int fb_height = framebuffer_side(drawn.DisplaySize.y, drawn.FramebufferScale.y);
   const int x = to_pixel(min.x), width = to_pixel(max.x - min.x);
-  const int gl_y = to_pixel(static_cast<float>(fb_height) - max.y), height = to_pixel(max.y - min.y);
+  const int gl_y = to_pixel(static_cast<float>(fb_height) - max.y),
+            height = to_pixel(max.y - min.y);
   return {x, fb_height - gl_y - height, x + width, fb_height - gl_y};
 }
 
@@ -76,22 +81,24 @@ ImVec4 clip_rect_for(const ImDrawData& drawn, const FramebufferRect& pixels) {
   const ImVec2 scale = drawn.FramebufferScale;
   const auto point_x = [&](float px) { return px / scale.x + drawn.DisplayPos.x; };
   const auto point_y = [&](float py) { return py / scale.y + drawn.DisplayPos.y; };
-  return {point_x(static_cast<float>(pixels.x0) + 0.25f), point_y(static_cast<float>(pixels.y0) - 0.5f),
-          point_x(static_cast<float>(pixels.x1) + 0.5f), point_y(static_cast<float>(pixels.y1) - 0.25f)};
+  return {point_x(static_cast<float>(pixels.x0) + 0.25f),
+          point_y(static_cast<float>(pixels.y0) - 0.5f),
+          point_x(static_cast<float>(pixels.x1) + 0.5f),
+          point_y(static_cast<float>(pixels.y1) - 0.25f)};
 }
 
 bool FrameDamage::Command::operator==(const Command& o) const {
-  return std::memcmp(&clip, &o.clip, sizeof clip) == 0 && texture == o.texture && vtx_offset == o.vtx_offset &&
-         idx_offset == o.idx_offset && elem_count == o.elem_count && callback == o.callback &&
-         callback_data == o.callback_data;
+  return std::memcmp(&clip, &o.clip, sizeof clip) == 0 && texture == o.texture &&
+         vtx_offset == o.vtx_offset && idx_offset == o.idx_offset && elem_count == o.elem_count &&
+         callback == o.callback && callback_data == o.callback_data;
 }
 
 void FrameDamage::keep(const ImDrawList& from, List& to) {
   to.owner = from._OwnerName;
   to.commands.clear();
   for (const ImDrawCmd& cmd : from.CmdBuffer) {
-    to.commands.push_back({cmd.ClipRect, cmd.TextureId, cmd.VtxOffset, cmd.IdxOffset, cmd.ElemCount, cmd.UserCallback,
-                           cmd.UserCallbackData});
+    to.commands.push_back({cmd.ClipRect, cmd.TextureId, cmd.VtxOffset, cmd.IdxOffset, cmd.ElemCount,
+                           cmd.UserCallback, cmd.UserCallbackData});
   }
   to.vertices.assign(from.VtxBuffer.Data, from.VtxBuffer.Data + from.VtxBuffer.Size);
   to.indices.assign(from.IdxBuffer.Data, from.IdxBuffer.Data + from.IdxBuffer.Size);
@@ -119,7 +126,8 @@ void FrameDamage::add(FramebufferRect r) {
     std::int64_t best = std::numeric_limits<std::int64_t>::max();
     for (std::size_t a = 0; a < rects_.size(); ++a) {
       for (std::size_t b = a + 1; b < rects_.size(); ++b) {
-        const std::int64_t growth = unite(rects_[a], rects_[b]).area() - rects_[a].area() - rects_[b].area();
+        const std::int64_t growth =
+            unite(rects_[a], rects_[b]).area() - rects_[a].area() - rects_[b].area();
         if (growth < best) best = growth, best_a = a, best_b = b;
       }
     }
@@ -152,8 +160,8 @@ void FrameDamage::compare_list(const ImDrawData& drawn, const List& before, cons
   for (const Command& cmd : now.commands) {
     if (cmd.callback != nullptr || cmd.elem_count == 0) continue;
     const FramebufferRect scissor = scissor_of(drawn, cmd.clip);
-    const bool texture_changed =
-        std::find(changed_textures.begin(), changed_textures.end(), cmd.texture) != changed_textures.end();
+    const bool texture_changed = std::find(changed_textures.begin(), changed_textures.end(),
+                                           cmd.texture) != changed_textures.end();
     if (same_buffers && !texture_changed) continue;
     for (unsigned t = 0; t + 2 < cmd.elem_count; t += 3) {
       const ImDrawVert* old_corners[3];
@@ -173,8 +181,8 @@ void FrameDamage::compare_list(const ImDrawData& drawn, const List& before, cons
   }
 }
 
-const std::vector<FramebufferRect>& FrameDamage::compare(const ImDrawData& drawn,
-                                                   std::span<const ImTextureID> changed_textures) {
+const std::vector<FramebufferRect>& FrameDamage::compare(
+    const ImDrawData& drawn, std::span<const ImTextureID> changed_textures) {
   rects_.clear();
   bounds_ = {0, 0, framebuffer_side(drawn.DisplaySize.x, drawn.FramebufferScale.x),
              framebuffer_side(drawn.DisplaySize.y, drawn.FramebufferScale.y)};
@@ -193,7 +201,8 @@ const std::vector<FramebufferRect>& FrameDamage::compare(const ImDrawData& drawn
     // Lists in the same order compare command by command; from the first that differs (a window
     // opened, closed or raised) every list's pixels, before and now, are drawn again.
     std::size_t matched = 0;
-    while (matched < last_.size() && matched < now_.size() && last_[matched].owner == now_[matched].owner) {
+    while (matched < last_.size() && matched < now_.size() &&
+           last_[matched].owner == now_[matched].owner) {
       compare_list(drawn, last_[matched], now_[matched], changed_textures);
       ++matched;
     }

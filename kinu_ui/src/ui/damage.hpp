@@ -42,7 +42,8 @@ class FrameDamage {
   // the next comparison. `changed_textures`: textures whose pixels changed since then (a command
   // drawing one changes even with equal vertices). The whole framebuffer after `forget`, for the
   // first frame and when the display's size, position or scale changed.
-  const std::vector<FramebufferRect>& compare(const ImDrawData& drawn, std::span<const ImTextureID> changed_textures);
+  const std::vector<FramebufferRect>& compare(const ImDrawData& drawn,
+                                              std::span<const ImTextureID> changed_textures);
   void forget() { have_last_ = false; }
   // Whether the last comparison gave the whole framebuffer (its rectangles then stop at the
   // pixels the back end draws, which a scale's rounding can leave short of the framebuffer's side).

@@ -31,8 +31,8 @@ std::vector<std::uint8_t> read_edid(Display* display, RROutput output) {
   int format = 0;
   unsigned long count = 0, rest = 0;
   unsigned char* data = nullptr;
-  if (XRRGetOutputProperty(display, output, edid_atom, 0, 128, False, False, AnyPropertyType, &type, &format, &count,
-                           &rest, &data) == Success &&
+  if (XRRGetOutputProperty(display, output, edid_atom, 0, 128, False, False, AnyPropertyType, &type,
+                           &format, &count, &rest, &data) == Success &&
       data != nullptr && format == 8) {
     bytes.assign(data, data + count);
   }
@@ -55,9 +55,10 @@ std::vector<RandrOutput> randr_outputs() {
         if (info == nullptr) continue;
         if (info->connection == RR_Connected && info->crtc != None) {
           if (XRRCrtcInfo* crtc = XRRGetCrtcInfo(display, res, info->crtc)) {
-            outputs.push_back(RandrOutput{std::string(info->name, static_cast<std::size_t>(info->nameLen)),
-                                          edid_id(read_edid(display, res->outputs[i])), crtc->x, crtc->y,
-                                          res->outputs[i] == primary});
+            outputs.push_back(
+                RandrOutput{std::string(info->name, static_cast<std::size_t>(info->nameLen)),
+                            edid_id(read_edid(display, res->outputs[i])), crtc->x, crtc->y,
+                            res->outputs[i] == primary});
             XRRFreeCrtcInfo(crtc);
           }
         }
@@ -123,7 +124,8 @@ std::vector<MonitorInfo> enumerate_monitors() {
     monitors.push_back(std::move(m));
   }
   // Without a primary output named by the server, the system's first display is it.
-  if (!monitors.empty() && std::none_of(monitors.begin(), monitors.end(), [](const MonitorInfo& m) { return m.primary; })) {
+  if (!monitors.empty() && std::none_of(monitors.begin(), monitors.end(),
+                                        [](const MonitorInfo& m) { return m.primary; })) {
     monitors.front().primary = true;
   }
   if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -135,7 +137,8 @@ bool place_inner_area(void* window, std::int32_t x, std::int32_t y) {
   if (!x11) return false;
   int at_x = 0, at_y = 0;
   Window child = 0;
-  if (!XTranslateCoordinates(x11->display, x11->window, DefaultRootWindow(x11->display), 0, 0, &at_x, &at_y, &child)) {
+  if (!XTranslateCoordinates(x11->display, x11->window, DefaultRootWindow(x11->display), 0, 0,
+                             &at_x, &at_y, &child)) {
     return false;
   }
   if (at_x == x && at_y == y) return true;

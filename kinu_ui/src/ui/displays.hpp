@@ -22,10 +22,11 @@ struct PixelRect {
 
 struct MonitorInfo {
   std::string device_name;  // the output's name ("DP-1", "HDMI-0")
-  std::string device_id;    // the EDID's maker code and product number ("ABC1234"); empty when unknown
+  std::string
+      device_id;  // the EDID's maker code and product number ("ABC1234"); empty when unknown
   PixelRect monitor_rect;
-  PixelRect work_rect;      // less the panels and task bars
-  float scale = 1.0f;       // horizontal DPI ÷ 96
+  PixelRect work_rect;  // less the panels and task bars
+  float scale = 1.0f;   // horizontal DPI ÷ 96
   bool primary = false;
   bool operator==(const MonitorInfo&) const = default;
 };

@@ -34,7 +34,9 @@ struct DragStart {
 Id edit_key(Id id) { return id.with("drag_edit"); }
 Id drag_key(Id id) { return id.with("drag_start"); }
 
-bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+bool same_bits(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
 
 double clamp_to(double v, double lo, double hi) {
   if (std::isnan(v)) return v;
@@ -66,7 +68,9 @@ const WidgetVisuals& visuals_for(const Style& style, const Response& r) {
 }
 
 void describe_field(Context& ctx, const Response& r, const std::string& shown) {
-  describe(ctx.access(), r, [&] { return WidgetInfo{Role::SpinButton, true, {}, shown, std::nullopt}; });
+  describe(ctx.access(), r, [&] {
+    return WidgetInfo{Role::SpinButton, true, {}, shown, std::nullopt};
+  });
 }
 
 // The frames in which the field is a text edit.
@@ -77,7 +81,8 @@ Response edit_frame(Context& ctx, const DragValue& f, Id id, DragEdit edit) {
   const FontId font = style.text_style(TextStyle::Button);
   const Vec2 pad = style.spacing.button_padding;
   const float font_h = ImGui::GetFontSize();
-  const float width = std::max(style.spacing.interact_size.x, text_width(ctx, edit.text, font) + 2 * pad.x);
+  const float width =
+      std::max(style.spacing.interact_size.x, text_width(ctx, edit.text, font) + 2 * pad.x);
   const float height = std::max(style.spacing.interact_size.y, font_h + 2 * pad.y);
 
   ImGuiWindow* window = ImGui::GetCurrentWindow();
@@ -85,15 +90,20 @@ Response edit_frame(Context& ctx, const DragValue& f, Id id, DragEdit edit) {
   const ImGuiID edit_id = window->GetID("##edit");
   // The library's text field starts taking keys in this very frame when asked this way.
   if (!edit.begun) GImGui->NavActivateInputId = edit_id;
-  ImGui::PushStyleColor(ImGuiCol_FrameBg, ImGui::ColorConvertU32ToFloat4(vis.text_edit_bg_color.value_or(vis.extreme_bg_color).to_imgui()));
-  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4(vis.widgets.inactive.fg_stroke.color.to_imgui()));
-  ImGui::PushStyleColor(ImGuiCol_TextSelectedBg, ImGui::ColorConvertU32ToFloat4(vis.selection.bg_fill.to_imgui()));
-  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(pad.x, std::max(0.0f, (height - font_h) / 2)));
+  ImGui::PushStyleColor(ImGuiCol_FrameBg,
+                        ImGui::ColorConvertU32ToFloat4(
+                            vis.text_edit_bg_color.value_or(vis.extreme_bg_color).to_imgui()));
+  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4(
+                                           vis.widgets.inactive.fg_stroke.color.to_imgui()));
+  ImGui::PushStyleColor(ImGuiCol_TextSelectedBg,
+                        ImGui::ColorConvertU32ToFloat4(vis.selection.bg_fill.to_imgui()));
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
+                      ImVec2(pad.x, std::max(0.0f, (height - font_h) / 2)));
   ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.0f);
-  const bool edited = ImGui::InputTextEx("##edit", nullptr, edit.text.data(), static_cast<int>(edit.text.capacity()) + 1,
-                                         ImVec2(width, height),
-                                         ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_AutoSelectAll,
-                                         resize_string_callback, &edit.text);
+  const bool edited = ImGui::InputTextEx(
+      "##edit", nullptr, edit.text.data(), static_cast<int>(edit.text.capacity()) + 1,
+      ImVec2(width, height), ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_AutoSelectAll,
+      resize_string_callback, &edit.text);
   ImGui::PopStyleVar(2);
   ImGui::PopStyleColor(3);
   ImGui::PopID();
@@ -116,9 +126,12 @@ Response edit_frame(Context& ctx, const DragValue& f, Id id, DragEdit edit) {
   const std::string typed = edit.text;
   edit.begun = true;
   edit.pass = ctx.pass();
-  auto parse = [&](std::string_view text) { return f.parser ? f.parser(text) : default_parse(text); };
+  auto parse = [&](std::string_view text) {
+    return f.parser ? f.parser(text) : default_parse(text);
+  };
   if (!active) {
-    // Typing ended in this frame (or never took hold): Escape drops the text, anything else applies it.
+    // Typing ended in this frame (or never took hold): Escape drops the text, anything else applies
+    // it.
     r.lost_focus = was_begun;
     if (key_pressed(Key::Escape)) {
       v = edit.start;
@@ -139,7 +152,8 @@ Response edit_frame(Context& ctx, const DragValue& f, Id id, DragEdit edit) {
 
 }  // namespace
 
-std::string format_with_decimals(double value, std::optional<int> min_decimals, std::optional<int> max_decimals) {
+std::string format_with_decimals(double value, std::optional<int> min_decimals,
+                                 std::optional<int> max_decimals) {
   if (!max_decimals) {
     if (!std::isfinite(value)) return core::format_number(value);
     std::string text = core::format_number(value);
@@ -147,7 +161,8 @@ std::string format_with_decimals(double value, std::optional<int> min_decimals, 
       const auto point = text.find('.');
       const std::size_t have = point == std::string::npos ? 0 : text.size() - point - 1;
       if (point == std::string::npos) text += '.';
-      text.append(static_cast<std::size_t>(std::max(0, *min_decimals - static_cast<int>(have))), '0');
+      text.append(static_cast<std::size_t>(std::max(0, *min_decimals - static_cast<int>(have))),
+                  '0');
     }
     return text;
   }
@@ -166,7 +181,9 @@ std::string format_with_decimals(double value, std::optional<int> min_decimals, 
   return text;
 }
 
-bool drag_value_editing(Context& ctx, Id id) { return ctx.memory().get<DragEdit>(edit_key(id)).has_value(); }
+bool drag_value_editing(Context& ctx, Id id) {
+  return ctx.memory().get<DragEdit>(edit_key(id)).has_value();
+}
 
 Response add_drag_value(Context& ctx, DragValue f) {
   IM_ASSERT(f.value && "a drag value needs the number it edits");
@@ -175,7 +192,8 @@ Response add_drag_value(Context& ctx, DragValue f) {
   const bool enabled = scope_enabled();
   if (auto edit = ctx.memory().get<DragEdit>(edit_key(id))) {
     // A field that went away while typed in forgets the text when it comes back.
-    if (enabled && (!edit->begun || edit->pass + 1 == ctx.pass())) return edit_frame(ctx, f, id, std::move(*edit));
+    if (enabled && (!edit->begun || edit->pass + 1 == ctx.pass()))
+      return edit_frame(ctx, f, id, std::move(*edit));
     ctx.memory().remove<DragEdit>(edit_key(id));
   }
 
@@ -183,7 +201,8 @@ Response add_drag_value(Context& ctx, DragValue f) {
   if (f.clamp_existing && enabled) v = clamp_to(v, f.min, f.max);
   const Style& style = ctx.style();
   const FontId font = style.text_style(TextStyle::Button);
-  const std::string number = f.formatter ? f.formatter(v) : format_with_decimals(v, f.min_decimals, f.max_decimals);
+  const std::string number =
+      f.formatter ? f.formatter(v) : format_with_decimals(v, f.min_decimals, f.max_decimals);
   RichText shown = f.prefix;
   shown.append(number);
   shown.append(f.suffix);
@@ -215,7 +234,8 @@ Response add_drag_value(Context& ctx, DragValue f) {
 
   const WidgetVisuals& look = visuals_for(style, r);
   const Painter painter = Painter::current(ctx);
-  painter.rect(r.rect.expand(look.expansion), Rounding::from_points(look.rounding), look.weak_bg_fill, look.bg_stroke);
+  painter.rect(r.rect.expand(look.expansion), Rounding::from_points(look.rounding),
+               look.weak_bg_fill, look.bg_stroke);
   const Vec2 at{r.rect.center().x - text_size.x / 2, r.rect.center().y - text_size.y / 2};
   if (f.on_text_begin) f.on_text_begin(at.x);
   paint_rich_text(painter, at, shown, font, look.fg_stroke.color);

@@ -57,6 +57,7 @@ bool drag_value_editing(Context& ctx, Id id);
 
 // The default display rule: `max_decimals` decimals with trailing zeros removed down to
 // `min_decimals`, or the shortest text that reads back when neither is set.
-std::string format_with_decimals(double value, std::optional<int> min_decimals, std::optional<int> max_decimals);
+std::string format_with_decimals(double value, std::optional<int> min_decimals,
+                                 std::optional<int> max_decimals);
 
 }  // namespace kinu::ui

@@ -18,8 +18,10 @@ namespace kinu::ui {
 namespace {
 
 // Debian's packages of the stand-in faces (fonts-open-sans, fonts-dejavu-core).
-constexpr const char* open_sans_regular = "/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf";
-constexpr const char* open_sans_semibold = "/usr/share/fonts/truetype/open-sans/OpenSans-Semibold.ttf";
+constexpr const char* open_sans_regular =
+    "/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf";
+constexpr const char* open_sans_semibold =
+    "/usr/share/fonts/truetype/open-sans/OpenSans-Semibold.ttf";
 constexpr const char* dejavu_sans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr const char* dejavu_sans_mono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 constexpr const char* windows_fonts_dir = "C:\\Windows\\Fonts";
@@ -110,16 +112,20 @@ FontDefinitions default_font_definitions() {
 
 std::expected<void, UiError> check_font_bytes(std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) return std::unexpected(UiError::invalid("the font file is empty"));
-  if (!tables_inside(bytes)) return std::unexpected(UiError::invalid("a font table lies outside the file"));
+  if (!tables_inside(bytes))
+    return std::unexpected(UiError::invalid("a font table lies outside the file"));
   FT_Library library = nullptr;
-  if (FT_Init_FreeType(&library) != 0) return std::unexpected(UiError::system("the font reader could not start"));
+  if (FT_Init_FreeType(&library) != 0)
+    return std::unexpected(UiError::system("the font reader could not start"));
   FT_Face face = nullptr;
   std::expected<void, UiError> result;
-  if (FT_New_Memory_Face(library, bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &face) != 0) {
+  if (FT_New_Memory_Face(library, bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &face) !=
+      0) {
     result = std::unexpected(UiError::invalid("the file is not a font"));
   } else {
     FT_ULong cmap_length = 0;
-    const bool has_cmap = FT_Load_Sfnt_Table(face, FT_MAKE_TAG('c', 'm', 'a', 'p'), 0, nullptr, &cmap_length) == 0;
+    const bool has_cmap =
+        FT_Load_Sfnt_Table(face, FT_MAKE_TAG('c', 'm', 'a', 'p'), 0, nullptr, &cmap_length) == 0;
     if (face->units_per_EM == 0) {
       result = std::unexpected(UiError::invalid("the font has no units per em"));
     } else if (!has_cmap || cmap_length < 4) {
@@ -145,8 +151,10 @@ std::expected<FontData, UiError> read_font_file(const std::filesystem::path& pat
 }
 
 std::filesystem::path system_font_path(std::string_view file_name) {
-  if (const char* dir = std::getenv("KINU_FONTS_DIR")) return std::filesystem::path(dir) / file_name;
-  if (const char* root = std::getenv("SystemRoot")) return std::filesystem::path(root) / "Fonts" / file_name;
+  if (const char* dir = std::getenv("KINU_FONTS_DIR"))
+    return std::filesystem::path(dir) / file_name;
+  if (const char* root = std::getenv("SystemRoot"))
+    return std::filesystem::path(root) / "Fonts" / file_name;
   if (file_name == "segoeui.ttf") return open_sans_regular;
   if (file_name == "seguisb.ttf") return open_sans_semibold;
   return std::string(windows_fonts_dir) + "\\" + std::string(file_name);
@@ -160,7 +168,8 @@ void FontRegistry::set_definitions(FontDefinitions definitions) {
 }
 
 FontRegistry::Key FontRegistry::key_of(const FontId& id, float ppp) {
-  const float px = std::isfinite(id.size) && id.size > 0 ? std::min(id.size * ppp, 1024.0f) : 13.0f * ppp;
+  const float px =
+      std::isfinite(id.size) && id.size > 0 ? std::min(id.size * ppp, 1024.0f) : 13.0f * ppp;
   return Key{id.family, std::max(4, static_cast<int>(std::lround(px * 4)))};
 }
 
@@ -197,12 +206,14 @@ ResolvedFont FontRegistry::resolve(const FontId& id, float ppp) {
 ImFont* FontRegistry::bake(ImFontAtlas& atlas, const Key& key, float ppp) {
   const float px = static_cast<float>(key.quarter_px) / 4;
   auto family = current_.families.find(key.family);
-  if (family == current_.families.end()) family = current_.families.find(FontFamily::proportional());
+  if (family == current_.families.end())
+    family = current_.families.find(FontFamily::proportional());
   ImFont* first = nullptr;
   if (family != current_.families.end()) {
     for (const std::string& name : family->second) {
       auto data = current_.font_data.find(name);
-      if (data == current_.font_data.end() || !data->second.bytes || data->second.bytes->empty()) continue;
+      if (data == current_.font_data.end() || !data->second.bytes || data->second.bytes->empty())
+        continue;
       const FontData& fd = data->second;
       ImFontConfig cfg;
       // The atlas reads the registry's bytes, which the registry keeps alive. It copies font data
@@ -256,26 +267,31 @@ void FontRegistry::expect_faces(std::string_view text) {
     text.remove_prefix(std::min(end + 1, text.size()));
     double ppp = 0;
     int quarter_px = 0, kind = 0, name_at = 0;
-    if (std::sscanf(line.c_str(), "%la %d %d %n", &ppp, &quarter_px, &kind, &name_at) != 3 || name_at <= 0) continue;
+    if (std::sscanf(line.c_str(), "%la %d %d %n", &ppp, &quarter_px, &kind, &name_at) != 3 ||
+        name_at <= 0)
+      continue;
     const auto family_kind = static_cast<FontFamily::Kind>(kind);
     if (!(ppp > 0 && ppp < 1e3) || quarter_px < 4 || quarter_px > 4096 ||
-        (family_kind != FontFamily::Kind::Proportional && family_kind != FontFamily::Kind::Monospace &&
-         family_kind != FontFamily::Kind::Named)) {
+        (family_kind != FontFamily::Kind::Proportional &&
+         family_kind != FontFamily::Kind::Monospace && family_kind != FontFamily::Kind::Named)) {
       continue;
     }
     // One scale: the faces of the first line's.
     if (expected_.empty()) expected_ppp_ = static_cast<float>(ppp);
     if (static_cast<float>(ppp) != expected_ppp_) continue;
-    FontFamily family{family_kind, family_kind == FontFamily::Kind::Named ? line.substr(name_at) : std::string{}};
+    FontFamily family{
+        family_kind, family_kind == FontFamily::Kind::Named ? line.substr(name_at) : std::string{}};
     expected_.insert(Key{std::move(family), quarter_px});
   }
 }
 
 void FontRegistry::expect_faces(std::span<const FontId> ids) {
-  expected_ids_.assign(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(std::min(ids.size(), expected_faces_max)));
+  expected_ids_.assign(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(
+                                                      std::min(ids.size(), expected_faces_max)));
 }
 
-bool FontRegistry::rebuild_if_needed(ImFontAtlas& atlas, float ppp, std::span<const FontId> always) {
+bool FontRegistry::rebuild_if_needed(ImFontAtlas& atlas, float ppp,
+                                     std::span<const FontId> always) {
   ++frame_;
   for (const FontId& id : always) {
     const Key key = key_of(id, ppp);
@@ -304,7 +320,8 @@ bool FontRegistry::rebuild_if_needed(ImFontAtlas& atlas, float ppp, std::span<co
   atlas.Clear();
   atlas.FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
   std::map<Key, Baked> rebuilt;
-  for (const Key& key : keys) rebuilt[key] = Baked{bake(atlas, key, ppp), static_cast<float>(key.quarter_px) / 4, frame_};
+  for (const Key& key : keys)
+    rebuilt[key] = Baked{bake(atlas, key, ppp), static_cast<float>(key.quarter_px) / 4, frame_};
   atlas.Build();
   for (auto& [key, baked] : rebuilt) baked.font->Scale = 1.0f / ppp;
   baked_ = std::move(rebuilt);

@@ -51,7 +51,7 @@ struct FontTweak {
 
 struct FontData {
   std::shared_ptr<const std::vector<std::uint8_t>> bytes;  // the whole font file
-  std::uint32_t index = 0;                                  // face within the file
+  std::uint32_t index = 0;                                 // face within the file
   FontTweak tweak;
 };
 
@@ -105,7 +105,8 @@ class FontRegistry {
   // Between frames: bakes every face asked for since the last rebuild, and the
   // `always` faces, dropping those unused for a while, when anything changed.
   // True when the atlas was rebuilt and its texture must be uploaded again.
-  bool rebuild_if_needed(ImFontAtlas& atlas, float pixels_per_point, std::span<const FontId> always);
+  bool rebuild_if_needed(ImFontAtlas& atlas, float pixels_per_point,
+                         std::span<const FontId> always);
   std::uint64_t rebuilds() const { return rebuilds_; }
 
   // The faces baked now, one line each, for the next start: given back to `expect_faces`, they

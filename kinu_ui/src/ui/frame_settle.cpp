@@ -48,9 +48,11 @@ void output_of(const ImDrawData& drawn, std::vector<unsigned char>& out) {
       put(out, cmd.UserCallback);
     }
     put(out, list.VtxBuffer.Size);
-    put_bytes(out, list.VtxBuffer.Data, static_cast<std::size_t>(list.VtxBuffer.Size) * sizeof(ImDrawVert));
+    put_bytes(out, list.VtxBuffer.Data,
+              static_cast<std::size_t>(list.VtxBuffer.Size) * sizeof(ImDrawVert));
     put(out, list.IdxBuffer.Size);
-    put_bytes(out, list.IdxBuffer.Data, static_cast<std::size_t>(list.IdxBuffer.Size) * sizeof(ImDrawIdx));
+    put_bytes(out, list.IdxBuffer.Data,
+              static_cast<std::size_t>(list.IdxBuffer.Size) * sizeof(ImDrawIdx));
   }
   if (const ImGuiContext* g = ImGui::GetCurrentContext()) {
     for (const ImGuiPopupData& popup : g->OpenPopupStack) put(out, popup.PopupId);
@@ -63,7 +65,8 @@ bool library_settling() {
   if (g == nullptr) return false;
   for (const ImGuiWindow* w : g->Windows) {
     if (!w->Active && !w->WasActive) continue;
-    if (w->HiddenFramesCanSkipItems > 0 || w->HiddenFramesCannotSkipItems > 0 || w->HiddenFramesForRenderOnly > 0) {
+    if (w->HiddenFramesCanSkipItems > 0 || w->HiddenFramesCannotSkipItems > 0 ||
+        w->HiddenFramesForRenderOnly > 0) {
       return true;
     }
     if (w->AutoFitFramesX > 0 || w->AutoFitFramesY > 0) return true;
@@ -105,7 +108,8 @@ std::chrono::milliseconds idle_repaint_delay() {
     const std::string_view s(text);
     long long ms = 0;
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), ms);
-    if (ec != std::errc() || end != s.data() + s.size() || ms <= 0) return std::chrono::milliseconds(default_idle_repaint);
+    if (ec != std::errc() || end != s.data() + s.size() || ms <= 0)
+      return std::chrono::milliseconds(default_idle_repaint);
     return std::chrono::milliseconds(ms);
   }();
   return delay;

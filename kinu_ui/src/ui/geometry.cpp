@@ -5,7 +5,8 @@
 namespace kinu::ui {
 
 ScreenRect ScreenRect::intersect(const ScreenRect& o) const {
-  return {{std::max(min.x, o.min.x), std::max(min.y, o.min.y)}, {std::min(max.x, o.max.x), std::min(max.y, o.max.y)}};
+  return {{std::max(min.x, o.min.x), std::max(min.y, o.min.y)},
+          {std::min(max.x, o.max.x), std::min(max.y, o.max.y)}};
 }
 
 float polygon_signed_area2(std::span<const Vec2> points) {

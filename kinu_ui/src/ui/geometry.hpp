@@ -18,8 +18,16 @@ struct Vec2 {
   friend Vec2 operator*(Vec2 a, float s) { return {a.x * s, a.y * s}; }
   friend Vec2 operator*(float s, Vec2 a) { return {a.x * s, a.y * s}; }
   friend Vec2 operator/(Vec2 a, float s) { return {a.x / s, a.y / s}; }
-  Vec2& operator+=(Vec2 b) { x += b.x; y += b.y; return *this; }
-  Vec2& operator-=(Vec2 b) { x -= b.x; y -= b.y; return *this; }
+  Vec2& operator+=(Vec2 b) {
+    x += b.x;
+    y += b.y;
+    return *this;
+  }
+  Vec2& operator-=(Vec2 b) {
+    x -= b.x;
+    y -= b.y;
+    return *this;
+  }
   bool operator==(const Vec2&) const = default;
 
   float length() const { return std::hypot(x, y); }
@@ -34,7 +42,9 @@ struct ScreenRect {
   Vec2 max;
 
   static ScreenRect from_min_size(Vec2 min, Vec2 size) { return {min, min + size}; }
-  static ScreenRect from_center_size(Vec2 center, Vec2 size) { return {center - size / 2, center + size / 2}; }
+  static ScreenRect from_center_size(Vec2 center, Vec2 size) {
+    return {center - size / 2, center + size / 2};
+  }
 
   float width() const { return max.x - min.x; }
   float height() const { return max.y - min.y; }
@@ -43,8 +53,12 @@ struct ScreenRect {
   bool is_positive() const { return min.x < max.x && min.y < max.y; }
 
   // Edges count as inside; a coordinate that is not a number never does.
-  bool contains(Vec2 p) const { return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y; }
-  ScreenRect expand(float amount) const { return {{min.x - amount, min.y - amount}, {max.x + amount, max.y + amount}}; }
+  bool contains(Vec2 p) const {
+    return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y;
+  }
+  ScreenRect expand(float amount) const {
+    return {{min.x - amount, min.y - amount}, {max.x + amount, max.y + amount}};
+  }
   ScreenRect translate(Vec2 d) const { return {min + d, max + d}; }
   ScreenRect intersect(const ScreenRect& o) const;
   bool operator==(const ScreenRect&) const = default;

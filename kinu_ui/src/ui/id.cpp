@@ -21,7 +21,9 @@ std::uint64_t hash_text(std::string_view text) {
 }
 
 // Order matters: (a, b) and (b, a) are different pairs.
-std::uint64_t pair(std::uint64_t first, std::uint64_t second) { return mix(first ^ mix(second + 0x632be59bd9b4e019ull)); }
+std::uint64_t pair(std::uint64_t first, std::uint64_t second) {
+  return mix(first ^ mix(second + 0x632be59bd9b4e019ull));
+}
 
 }  // namespace
 

@@ -30,5 +30,7 @@ Id make_id(std::string_view text, std::string_view second);
 
 template <>
 struct std::hash<kinu::ui::Id> {
-  std::size_t operator()(const kinu::ui::Id& id) const noexcept { return static_cast<std::size_t>(id.value); }
+  std::size_t operator()(const kinu::ui::Id& id) const noexcept {
+    return static_cast<std::size_t>(id.value);
+  }
 };

@@ -11,18 +11,150 @@ namespace kinu::ui {
 namespace {
 
 constexpr std::array<std::string_view, key_count> key_names = {
-    "Down", "Left", "Right", "Up", "Escape", "Tab", "Backspace", "Enter", "Space", "Insert", "Delete", "Home", "End",
-    "PageUp", "PageDown", "Copy", "Cut", "Paste", "Colon", "Comma", "Backslash", "Slash", "Pipe", "Questionmark",
-    "Exclamationmark", "OpenBracket", "CloseBracket", "OpenCurlyBracket", "CloseCurlyBracket", "Backtick", "Minus",
-    "Period", "Plus", "Equals", "Semicolon", "Quote", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "A", "B", "C",
-    "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z",
-    "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12", "F13", "F14", "F15", "F16", "F17",
-    "F18", "F19", "F20", "F21", "F22", "F23", "F24", "F25", "F26", "F27", "F28", "F29", "F30", "F31", "F32", "F33",
-    "F34", "F35", "BrowserBack", "BrowserForward", "BrowserRefresh", "BrowserSearch", "BrowserHome",
-    "BrowserFavorites", "BrowserStop", "MediaPlayPause", "MediaTrackNext", "MediaTrackPrevious", "MediaStop",
-    "AudioVolumeMute", "AudioVolumeDown", "AudioVolumeUp", "LaunchMail", "LaunchApp1", "LaunchApp2", "ShiftLeft",
-    "ShiftRight", "ControlLeft", "ControlRight", "AltLeft", "AltRight", "SuperLeft", "SuperRight", "IntlBackslash",
-    "CapsLock", "NumLock", "ScrollLock", "PrintScreen", "Pause", "Menu", "Fn", "Eject", "Help", "Power", "Sleep",
+    "Down",
+    "Left",
+    "Right",
+    "Up",
+    "Escape",
+    "Tab",
+    "Backspace",
+    "Enter",
+    "Space",
+    "Insert",
+    "Delete",
+    "Home",
+    "End",
+    "PageUp",
+    "PageDown",
+    "Copy",
+    "Cut",
+    "Paste",
+    "Colon",
+    "Comma",
+    "Backslash",
+    "Slash",
+    "Pipe",
+    "Questionmark",
+    "Exclamationmark",
+    "OpenBracket",
+    "CloseBracket",
+    "OpenCurlyBracket",
+    "CloseCurlyBracket",
+    "Backtick",
+    "Minus",
+    "Period",
+    "Plus",
+    "Equals",
+    "Semicolon",
+    "Quote",
+    "0",
+    "1",
+    "2",
+    "3",
+    "4",
+    "5",
+    "6",
+    "7",
+    "8",
+    "9",
+    "A",
+    "B",
+    "C",
+    "D",
+    "E",
+    "F",
+    "G",
+    "H",
+    "I",
+    "J",
+    "K",
+    "L",
+    "M",
+    "N",
+    "O",
+    "P",
+    "Q",
+    "R",
+    "S",
+    "T",
+    "U",
+    "V",
+    "W",
+    "X",
+    "Y",
+    "Z",
+    "F1",
+    "F2",
+    "F3",
+    "F4",
+    "F5",
+    "F6",
+    "F7",
+    "F8",
+    "F9",
+    "F10",
+    "F11",
+    "F12",
+    "F13",
+    "F14",
+    "F15",
+    "F16",
+    "F17",
+    "F18",
+    "F19",
+    "F20",
+    "F21",
+    "F22",
+    "F23",
+    "F24",
+    "F25",
+    "F26",
+    "F27",
+    "F28",
+    "F29",
+    "F30",
+    "F31",
+    "F32",
+    "F33",
+    "F34",
+    "F35",
+    "BrowserBack",
+    "BrowserForward",
+    "BrowserRefresh",
+    "BrowserSearch",
+    "BrowserHome",
+    "BrowserFavorites",
+    "BrowserStop",
+    "MediaPlayPause",
+    "MediaTrackNext",
+    "MediaTrackPrevious",
+    "MediaStop",
+    "AudioVolumeMute",
+    "AudioVolumeDown",
+    "AudioVolumeUp",
+    "LaunchMail",
+    "LaunchApp1",
+    "LaunchApp2",
+    "ShiftLeft",
+    "ShiftRight",
+    "ControlLeft",
+    "ControlRight",
+    "AltLeft",
+    "AltRight",
+    "SuperLeft",
+    "SuperRight",
+    "IntlBackslash",
+    "CapsLock",
+    "NumLock",
+    "ScrollLock",
+    "PrintScreen",
+    "Pause",
+    "Menu",
+    "Fn",
+    "Eject",
+    "Help",
+    "Power",
+    "Sleep",
     "Clear",
 };
 
@@ -44,7 +176,9 @@ std::optional<Key> key_from_sdl(SDL_Keycode sym) {
     case SDLK_ESCAPE: return Key::Escape;
     case SDLK_TAB: return Key::Tab;
     case SDLK_BACKSPACE: return Key::Backspace;
-    case SDLK_RETURN: case SDLK_RETURN2: case SDLK_KP_ENTER: return Key::Enter;
+    case SDLK_RETURN:
+    case SDLK_RETURN2:
+    case SDLK_KP_ENTER: return Key::Enter;
     case SDLK_SPACE: return Key::Space;
     case SDLK_INSERT: return Key::Insert;
     case SDLK_DELETE: return Key::Delete;
@@ -56,9 +190,11 @@ std::optional<Key> key_from_sdl(SDL_Keycode sym) {
     case SDLK_CUT: return Key::Cut;
     case SDLK_PASTE: return Key::Paste;
     case SDLK_COLON: return Key::Colon;
-    case SDLK_COMMA: case SDLK_KP_COMMA: return Key::Comma;
+    case SDLK_COMMA:
+    case SDLK_KP_COMMA: return Key::Comma;
     case SDLK_BACKSLASH: return Key::Backslash;
-    case SDLK_SLASH: case SDLK_KP_DIVIDE: return Key::Slash;
+    case SDLK_SLASH:
+    case SDLK_KP_DIVIDE: return Key::Slash;
     case SDLK_KP_VERTICALBAR: return Key::Pipe;
     case SDLK_QUESTION: return Key::Questionmark;
     case SDLK_EXCLAIM: return Key::Exclamationmark;
@@ -67,10 +203,14 @@ std::optional<Key> key_from_sdl(SDL_Keycode sym) {
     case SDLK_KP_LEFTBRACE: return Key::OpenCurlyBracket;
     case SDLK_KP_RIGHTBRACE: return Key::CloseCurlyBracket;
     case SDLK_BACKQUOTE: return Key::Backtick;
-    case SDLK_MINUS: case SDLK_KP_MINUS: return Key::Minus;
-    case SDLK_PERIOD: case SDLK_KP_PERIOD: return Key::Period;
-    case SDLK_PLUS: case SDLK_KP_PLUS: return Key::Plus;
-    case SDLK_EQUALS: case SDLK_KP_EQUALS: return Key::Equals;
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS: return Key::Minus;
+    case SDLK_PERIOD:
+    case SDLK_KP_PERIOD: return Key::Period;
+    case SDLK_PLUS:
+    case SDLK_KP_PLUS: return Key::Plus;
+    case SDLK_EQUALS:
+    case SDLK_KP_EQUALS: return Key::Equals;
     case SDLK_SEMICOLON: return Key::Semicolon;
     case SDLK_QUOTE: return Key::Quote;
     case SDLK_KP_0: return Key::Num0;
@@ -104,7 +244,8 @@ std::optional<Key> key_from_sdl(SDL_Keycode sym) {
     case SDLK_SCROLLLOCK: return Key::ScrollLock;
     case SDLK_PRINTSCREEN: return Key::PrintScreen;
     case SDLK_PAUSE: return Key::Pause;
-    case SDLK_MENU: case SDLK_APPLICATION: return Key::Menu;
+    case SDLK_MENU:
+    case SDLK_APPLICATION: return Key::Menu;
     case SDLK_EJECT: return Key::Eject;
     case SDLK_HELP: return Key::Help;
     case SDLK_POWER: return Key::Power;
@@ -116,8 +257,10 @@ std::optional<Key> key_from_sdl(SDL_Keycode sym) {
 
 // The key a scan code carries on a US layout.
 std::optional<Key> physical_from_scancode(SDL_Scancode code) {
-  if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z) return offset(Key::A, code - SDL_SCANCODE_A);
-  if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9) return offset(Key::Num1, code - SDL_SCANCODE_1);
+  if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z)
+    return offset(Key::A, code - SDL_SCANCODE_A);
+  if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9)
+    return offset(Key::Num1, code - SDL_SCANCODE_1);
   switch (code) {
     case SDL_SCANCODE_0: return Key::Num0;
     case SDL_SCANCODE_MINUS: return Key::Minus;
@@ -174,17 +317,22 @@ std::optional<Key> key_from_name(std::string_view name) {
   return std::nullopt;
 }
 
-void EventTranslator::translate(const SDL_Event& e, float points_per_unit, Vec2 window_size, RawInput& out) {
-  auto point = [points_per_unit](float x, float y) { return Vec2{x * points_per_unit, y * points_per_unit}; };
+void EventTranslator::translate(const SDL_Event& e, float points_per_unit, Vec2 window_size,
+                                RawInput& out) {
+  auto point = [points_per_unit](float x, float y) {
+    return Vec2{x * points_per_unit, y * points_per_unit};
+  };
   switch (e.type) {
     case SDL_MOUSEMOTION:
-      out.events.emplace_back(PointerMovedEvent{point(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y))});
+      out.events.emplace_back(
+          PointerMovedEvent{point(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y))});
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       if (auto button = button_from_sdl(e.button.button)) {
-        out.events.emplace_back(PointerButtonEvent{point(static_cast<float>(e.button.x), static_cast<float>(e.button.y)),
-                                                   *button, e.type == SDL_MOUSEBUTTONDOWN, modifiers_});
+        out.events.emplace_back(PointerButtonEvent{
+            point(static_cast<float>(e.button.x), static_cast<float>(e.button.y)), *button,
+            e.type == SDL_MOUSEBUTTONDOWN, modifiers_});
       }
       break;
     case SDL_MOUSEWHEEL: {
@@ -209,26 +357,38 @@ void EventTranslator::translate(const SDL_Event& e, float points_per_unit, Vec2 
       const auto key = key_from_sdl(e.key.keysym.sym);
       if (!key) break;
       if (pressed && only_command(modifiers_)) {
-        if (*key == Key::C) { out.events.emplace_back(CopyEvent{}); break; }
-        if (*key == Key::X) { out.events.emplace_back(CutEvent{}); break; }
+        if (*key == Key::C) {
+          out.events.emplace_back(CopyEvent{});
+          break;
+        }
+        if (*key == Key::X) {
+          out.events.emplace_back(CutEvent{});
+          break;
+        }
         if (*key == Key::V) {
-          if (auto text = clipboard_ ? clipboard_() : std::nullopt) out.events.emplace_back(PasteEvent{std::move(*text)});
+          if (auto text = clipboard_ ? clipboard_() : std::nullopt)
+            out.events.emplace_back(PasteEvent{std::move(*text)});
           break;
         }
       }
-      if (pressed && *key == Key::Copy) { out.events.emplace_back(CopyEvent{}); break; }
-      if (pressed && *key == Key::Cut) { out.events.emplace_back(CutEvent{}); break; }
+      if (pressed && *key == Key::Copy) {
+        out.events.emplace_back(CopyEvent{});
+        break;
+      }
+      if (pressed && *key == Key::Cut) {
+        out.events.emplace_back(CutEvent{});
+        break;
+      }
       if (pressed && *key == Key::Paste) {
-        if (auto text = clipboard_ ? clipboard_() : std::nullopt) out.events.emplace_back(PasteEvent{std::move(*text)});
+        if (auto text = clipboard_ ? clipboard_() : std::nullopt)
+          out.events.emplace_back(PasteEvent{std::move(*text)});
         break;
       }
       out.events.emplace_back(KeyEvent{*key, physical_from_scancode(e.key.keysym.scancode), pressed,
                                        e.key.repeat != 0, modifiers_});
       break;
     }
-    case SDL_TEXTINPUT:
-      out.events.emplace_back(TextEvent{e.text.text});
-      break;
+    case SDL_TEXTINPUT: out.events.emplace_back(TextEvent{e.text.text}); break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {
@@ -236,21 +396,22 @@ void EventTranslator::translate(const SDL_Event& e, float points_per_unit, Vec2 
                                : e.type == SDL_FINGERUP ? TouchPhase::End
                                                         : TouchPhase::Move;
       const float pressure = e.tfinger.pressure;
-      out.events.emplace_back(TouchEvent{static_cast<std::uint64_t>(e.tfinger.touchId),
-                                         static_cast<std::uint64_t>(e.tfinger.fingerId), phase,
-                                         point(e.tfinger.x * window_size.x, e.tfinger.y * window_size.y),
-                                         std::isfinite(pressure) ? std::optional<float>(pressure) : std::nullopt});
+      out.events.emplace_back(
+          TouchEvent{static_cast<std::uint64_t>(e.tfinger.touchId),
+                     static_cast<std::uint64_t>(e.tfinger.fingerId), phase,
+                     point(e.tfinger.x * window_size.x, e.tfinger.y * window_size.y),
+                     std::isfinite(pressure) ? std::optional<float>(pressure) : std::nullopt});
       break;
     }
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_LEAVE) out.events.emplace_back(PointerGoneEvent{});
-      if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
+          e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
         focused_ = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
         out.events.emplace_back(FocusEvent{focused_});
       }
       break;
-    default:
-      break;
+    default: break;
   }
   out.modifiers = modifiers_;
   out.focused = focused_;
@@ -284,7 +445,8 @@ void InputPlugins::run(Context& ctx, RawInput& input) const {
 std::vector<Event> InputSequencer::take_frame(std::vector<Event> fresh) {
   std::vector<Event> all = std::move(pending_);
   pending_.clear();
-  all.insert(all.end(), std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
+  all.insert(all.end(), std::make_move_iterator(fresh.begin()),
+             std::make_move_iterator(fresh.end()));
 
   bool key_changed[key_count] = {};
   bool button_changed[pointer_button_count] = {};
@@ -366,13 +528,27 @@ Modifiers InputSequencer::feed(ImGuiIO& io, const std::vector<Event>& events, Mo
 void map_imgui_keys(ImGuiIO& io) {
   static_assert(key_count <= IM_ARRAYSIZE(ImGuiIO::KeysDown));
   const std::pair<ImGuiKey, Key> keys[] = {
-      {ImGuiKey_Tab, Key::Tab},           {ImGuiKey_LeftArrow, Key::Left},    {ImGuiKey_RightArrow, Key::Right},
-      {ImGuiKey_UpArrow, Key::Up},        {ImGuiKey_DownArrow, Key::Down},    {ImGuiKey_PageUp, Key::PageUp},
-      {ImGuiKey_PageDown, Key::PageDown}, {ImGuiKey_Home, Key::Home},         {ImGuiKey_End, Key::End},
-      {ImGuiKey_Insert, Key::Insert},     {ImGuiKey_Delete, Key::Delete},     {ImGuiKey_Backspace, Key::Backspace},
-      {ImGuiKey_Space, Key::Space},       {ImGuiKey_Enter, Key::Enter},       {ImGuiKey_Escape, Key::Escape},
-      {ImGuiKey_KeyPadEnter, Key::Enter}, {ImGuiKey_A, Key::A},               {ImGuiKey_C, Key::C},
-      {ImGuiKey_V, Key::V},               {ImGuiKey_X, Key::X},               {ImGuiKey_Y, Key::Y},
+      {ImGuiKey_Tab, Key::Tab},
+      {ImGuiKey_LeftArrow, Key::Left},
+      {ImGuiKey_RightArrow, Key::Right},
+      {ImGuiKey_UpArrow, Key::Up},
+      {ImGuiKey_DownArrow, Key::Down},
+      {ImGuiKey_PageUp, Key::PageUp},
+      {ImGuiKey_PageDown, Key::PageDown},
+      {ImGuiKey_Home, Key::Home},
+      {ImGuiKey_End, Key::End},
+      {ImGuiKey_Insert, Key::Insert},
+      {ImGuiKey_Delete, Key::Delete},
+      {ImGuiKey_Backspace, Key::Backspace},
+      {ImGuiKey_Space, Key::Space},
+      {ImGuiKey_Enter, Key::Enter},
+      {ImGuiKey_Escape, Key::Escape},
+      {ImGuiKey_KeyPadEnter, Key::Enter},
+      {ImGuiKey_A, Key::A},
+      {ImGuiKey_C, Key::C},
+      {ImGuiKey_V, Key::V},
+      {ImGuiKey_X, Key::X},
+      {ImGuiKey_Y, Key::Y},
       {ImGuiKey_Z, Key::Z},
   };
   for (auto [imgui_key, key] : keys) io.KeyMap[imgui_key] = static_cast<int>(key);

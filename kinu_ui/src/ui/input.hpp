@@ -29,19 +29,151 @@ class Context;
 // The logical keys, in the toolkit's order; their names are the texts users and
 // preference files see ("Escape", "ArrowRight" is accepted for "Right", ...).
 enum class Key : std::uint8_t {
-  Down, Left, Right, Up, Escape, Tab, Backspace, Enter, Space, Insert, Delete, Home, End, PageUp, PageDown,
-  Copy, Cut, Paste,
-  Colon, Comma, Backslash, Slash, Pipe, Questionmark, Exclamationmark, OpenBracket, CloseBracket,
-  OpenCurlyBracket, CloseCurlyBracket, Backtick, Minus, Period, Plus, Equals, Semicolon, Quote,
-  Num0, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9,
-  A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
-  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12, F13, F14, F15, F16, F17, F18, F19, F20,
-  F21, F22, F23, F24, F25, F26, F27, F28, F29, F30, F31, F32, F33, F34, F35,
-  BrowserBack, BrowserForward, BrowserRefresh, BrowserSearch, BrowserHome, BrowserFavorites, BrowserStop,
-  MediaPlayPause, MediaTrackNext, MediaTrackPrevious, MediaStop, AudioVolumeMute, AudioVolumeDown,
-  AudioVolumeUp, LaunchMail, LaunchApp1, LaunchApp2,
-  ShiftLeft, ShiftRight, ControlLeft, ControlRight, AltLeft, AltRight, SuperLeft, SuperRight,
-  IntlBackslash, CapsLock, NumLock, ScrollLock, PrintScreen, Pause, Menu, Fn, Eject, Help, Power, Sleep, Clear,
+  Down,
+  Left,
+  Right,
+  Up,
+  Escape,
+  Tab,
+  Backspace,
+  Enter,
+  Space,
+  Insert,
+  Delete,
+  Home,
+  End,
+  PageUp,
+  PageDown,
+  Copy,
+  Cut,
+  Paste,
+  Colon,
+  Comma,
+  Backslash,
+  Slash,
+  Pipe,
+  Questionmark,
+  Exclamationmark,
+  OpenBracket,
+  CloseBracket,
+  OpenCurlyBracket,
+  CloseCurlyBracket,
+  Backtick,
+  Minus,
+  Period,
+  Plus,
+  Equals,
+  Semicolon,
+  Quote,
+  Num0,
+  Num1,
+  Num2,
+  Num3,
+  Num4,
+  Num5,
+  Num6,
+  Num7,
+  Num8,
+  Num9,
+  A,
+  B,
+  C,
+  D,
+  E,
+  F,
+  G,
+  H,
+  I,
+  J,
+  K,
+  L,
+  M,
+  N,
+  O,
+  P,
+  Q,
+  R,
+  S,
+  T,
+  U,
+  V,
+  W,
+  X,
+  Y,
+  Z,
+  F1,
+  F2,
+  F3,
+  F4,
+  F5,
+  F6,
+  F7,
+  F8,
+  F9,
+  F10,
+  F11,
+  F12,
+  F13,
+  F14,
+  F15,
+  F16,
+  F17,
+  F18,
+  F19,
+  F20,
+  F21,
+  F22,
+  F23,
+  F24,
+  F25,
+  F26,
+  F27,
+  F28,
+  F29,
+  F30,
+  F31,
+  F32,
+  F33,
+  F34,
+  F35,
+  BrowserBack,
+  BrowserForward,
+  BrowserRefresh,
+  BrowserSearch,
+  BrowserHome,
+  BrowserFavorites,
+  BrowserStop,
+  MediaPlayPause,
+  MediaTrackNext,
+  MediaTrackPrevious,
+  MediaStop,
+  AudioVolumeMute,
+  AudioVolumeDown,
+  AudioVolumeUp,
+  LaunchMail,
+  LaunchApp1,
+  LaunchApp2,
+  ShiftLeft,
+  ShiftRight,
+  ControlLeft,
+  ControlRight,
+  AltLeft,
+  AltRight,
+  SuperLeft,
+  SuperRight,
+  IntlBackslash,
+  CapsLock,
+  NumLock,
+  ScrollLock,
+  PrintScreen,
+  Pause,
+  Menu,
+  Fn,
+  Eject,
+  Help,
+  Power,
+  Sleep,
+  Clear,
 };
 inline constexpr std::size_t key_count = static_cast<std::size_t>(Key::Clear) + 1;  // 145
 
@@ -64,9 +196,20 @@ inline constexpr std::size_t pointer_button_count = 5;
 enum class TouchPhase : std::uint8_t { Start, Move, End, Cancel };
 
 // Positions are in logical points from the top-left corner of the drawing area.
-struct PointerMovedEvent { Vec2 pos; bool operator==(const PointerMovedEvent&) const = default; };
-struct PointerButtonEvent { Vec2 pos; PointerButton button; bool pressed; Modifiers modifiers; bool operator==(const PointerButtonEvent&) const = default; };
-struct PointerGoneEvent { bool operator==(const PointerGoneEvent&) const = default; };
+struct PointerMovedEvent {
+  Vec2 pos;
+  bool operator==(const PointerMovedEvent&) const = default;
+};
+struct PointerButtonEvent {
+  Vec2 pos;
+  PointerButton button;
+  bool pressed;
+  Modifiers modifiers;
+  bool operator==(const PointerButtonEvent&) const = default;
+};
+struct PointerGoneEvent {
+  bool operator==(const PointerGoneEvent&) const = default;
+};
 struct KeyEvent {
   Key key;
   std::optional<Key> physical_key;  // where the key sits on a US layout
@@ -75,12 +218,28 @@ struct KeyEvent {
   Modifiers modifiers;
   bool operator==(const KeyEvent&) const = default;
 };
-struct TextEvent { std::string text; bool operator==(const TextEvent&) const = default; };
-struct CopyEvent { bool operator==(const CopyEvent&) const = default; };
-struct CutEvent { bool operator==(const CutEvent&) const = default; };
-struct PasteEvent { std::string text; bool operator==(const PasteEvent&) const = default; };
-struct ScrollEvent { Vec2 delta; bool operator==(const ScrollEvent&) const = default; };  // points; positive moves the content right and down
-struct ZoomEvent { float factor; bool operator==(const ZoomEvent&) const = default; };  // Ctrl with the wheel
+struct TextEvent {
+  std::string text;
+  bool operator==(const TextEvent&) const = default;
+};
+struct CopyEvent {
+  bool operator==(const CopyEvent&) const = default;
+};
+struct CutEvent {
+  bool operator==(const CutEvent&) const = default;
+};
+struct PasteEvent {
+  std::string text;
+  bool operator==(const PasteEvent&) const = default;
+};
+struct ScrollEvent {
+  Vec2 delta;
+  bool operator==(const ScrollEvent&) const = default;
+};  // points; positive moves the content right and down
+struct ZoomEvent {
+  float factor;
+  bool operator==(const ZoomEvent&) const = default;
+};  // Ctrl with the wheel
 struct TouchEvent {
   std::uint64_t device_id;
   std::uint64_t id;
@@ -89,11 +248,18 @@ struct TouchEvent {
   std::optional<float> force;  // 0..1
   bool operator==(const TouchEvent&) const = default;
 };
-struct ModifiersEvent { Modifiers modifiers; bool operator==(const ModifiersEvent&) const = default; };  // the modifiers held from here on
-struct FocusEvent { bool focused; bool operator==(const FocusEvent&) const = default; };
+struct ModifiersEvent {
+  Modifiers modifiers;
+  bool operator==(const ModifiersEvent&) const = default;
+};  // the modifiers held from here on
+struct FocusEvent {
+  bool focused;
+  bool operator==(const FocusEvent&) const = default;
+};
 
-using Event = std::variant<PointerMovedEvent, PointerButtonEvent, PointerGoneEvent, KeyEvent, TextEvent, CopyEvent,
-                           CutEvent, PasteEvent, ScrollEvent, ZoomEvent, TouchEvent, ModifiersEvent, FocusEvent>;
+using Event = std::variant<PointerMovedEvent, PointerButtonEvent, PointerGoneEvent, KeyEvent,
+                           TextEvent, CopyEvent, CutEvent, PasteEvent, ScrollEvent, ZoomEvent,
+                           TouchEvent, ModifiersEvent, FocusEvent>;
 
 // Points of scrolling per wheel notch, and the zoom factor of one notch with Ctrl.
 inline constexpr float scroll_points_per_notch = 50.0f;
@@ -101,11 +267,11 @@ inline constexpr float zoom_factor_per_notch = 1.1f;
 
 struct RawInput {
   std::vector<Event> events;
-  Modifiers modifiers;          // held at the end of the window's events
-  bool focused = true;          // the window has keyboard focus
-  double time = 0;              // seconds since the window opened
+  Modifiers modifiers;  // held at the end of the window's events
+  bool focused = true;  // the window has keyboard focus
+  double time = 0;      // seconds since the window opened
   float pixels_per_point = 1;
-  Vec2 screen_size;             // points
+  Vec2 screen_size;  // points
 };
 
 // Turns the window's events into input events. `clipboard` gives the system

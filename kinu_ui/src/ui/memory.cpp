@@ -70,7 +70,9 @@ std::optional<std::string> MemoryStore::persisted(Id id) const {
   return it->second;
 }
 
-void MemoryStore::set_persisted(Id id, std::string text) { persisted_.insert_or_assign(id, std::move(text)); }
+void MemoryStore::set_persisted(Id id, std::string text) {
+  persisted_.insert_or_assign(id, std::move(text));
+}
 
 bool MemoryStore::remove_persisted(Id id) { return persisted_.erase(id) > 0; }
 

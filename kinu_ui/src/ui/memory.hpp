@@ -78,7 +78,8 @@ class MemoryStore {
     }
   };
   std::unordered_map<Key, std::any, KeyHash> entries_;
-  std::map<Id, std::string> persisted_;  // ordered, so the state file is written the same way each time
+  std::map<Id, std::string>
+      persisted_;  // ordered, so the state file is written the same way each time
 };
 
 class Memory {

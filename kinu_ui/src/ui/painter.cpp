@@ -43,16 +43,20 @@ std::uint32_t premultiplied_packed(Color c) {
          static_cast<std::uint32_t>(c.b) << 16 | static_cast<std::uint32_t>(c.a) << 24;
 }
 
-int corner_segments(float radius) { return std::clamp(static_cast<int>(std::ceil(radius * 0.5f)) + 1, 1, 16); }
+int corner_segments(float radius) {
+  return std::clamp(static_cast<int>(std::ceil(radius * 0.5f)) + 1, 1, 16);
+}
 
 // The outline of a rectangle with rounded corners, clockwise on screen, from the
 // top-left corner. With `aligned`, every corner gets `segments` + 1 points so that
 // two outlines of one rectangle line up point by point; otherwise a square corner
 // is one point (repeated points would notch a thick outline).
-void rounded_rect_points(const ScreenRect& r, const float radii[4], int segments, bool aligned, std::vector<Vec2>& out) {
+void rounded_rect_points(const ScreenRect& r, const float radii[4], int segments, bool aligned,
+                         std::vector<Vec2>& out) {
   out.clear();
   const float max_r = std::max(0.0f, std::min(r.width(), r.height()) / 2);
-  const Vec2 centers[4] = {{r.min.x, r.min.y}, {r.max.x, r.min.y}, {r.max.x, r.max.y}, {r.min.x, r.max.y}};
+  const Vec2 centers[4] = {
+      {r.min.x, r.min.y}, {r.max.x, r.min.y}, {r.max.x, r.max.y}, {r.min.x, r.max.y}};
   const float signs[4][2] = {{1, 1}, {-1, 1}, {-1, -1}, {1, -1}};
   // Corners in order nw, ne, se, sw; the angle runs from the corner's first edge to its second.
   for (int c = 0; c < 4; ++c) {
@@ -64,7 +68,8 @@ void rounded_rect_points(const ScreenRect& r, const float radii[4], int segments
       continue;
     }
     for (int s = 0; s <= segments; ++s) {
-      const float a = start + std::numbers::pi_v<float> * 0.5f * static_cast<float>(s) / static_cast<float>(segments);
+      const float a = start + std::numbers::pi_v<float> * 0.5f * static_cast<float>(s) /
+                                  static_cast<float>(segments);
       out.push_back({center.x + std::cos(a) * rad, center.y + std::sin(a) * rad});
     }
   }
@@ -121,7 +126,8 @@ std::vector<Mesh> split_mesh(const Mesh& mesh, std::size_t max_vertices) {
   std::vector<Mesh> pieces;
   if (max_vertices < 3) return pieces;
   const std::size_t n = mesh.vertices.size();
-  // remap[v] is the vertex's index in the current piece plus one, valid while stamp[v] == piece number.
+  // remap[v] is the vertex's index in the current piece plus one, valid while stamp[v] == piece
+  // number.
   std::vector<std::uint32_t> remap(n, 0);
   std::vector<std::uint32_t> stamp(n, 0);
   std::uint32_t piece_no = 1;
@@ -163,7 +169,8 @@ Painter Painter::current(Context& ctx) {
   return p;
 }
 
-Painter::Painter(Context& ctx, ImDrawList* list, ScreenRect clip) : ctx_(&ctx), list_(list), clip_(clip) {}
+Painter::Painter(Context& ctx, ImDrawList* list, ScreenRect clip)
+    : ctx_(&ctx), list_(list), clip_(clip) {}
 
 Painter Painter::with_clip_rect(ScreenRect clip) const {
   Painter p = *this;
@@ -189,16 +196,17 @@ void Painter::line(std::span<const Vec2> points, Stroke stroke) const {
   const Color c = paint_color(stroke.color);
   if (c.is_transparent() || !(stroke.width > 0) || points.size() < 2) return;
   ClipScope clip(list_, clip_);
-  list_->AddPolyline(reinterpret_cast<const ImVec2*>(points.data()), static_cast<int>(points.size()), c.to_imgui(),
-                     ImDrawFlags_None, stroke.width);
+  list_->AddPolyline(reinterpret_cast<const ImVec2*>(points.data()),
+                     static_cast<int>(points.size()), c.to_imgui(), ImDrawFlags_None, stroke.width);
 }
 
 void Painter::closed_line(std::span<const Vec2> points, Stroke stroke) const {
   const Color c = paint_color(stroke.color);
   if (c.is_transparent() || !(stroke.width > 0) || points.size() < 2) return;
   ClipScope clip(list_, clip_);
-  list_->AddPolyline(reinterpret_cast<const ImVec2*>(points.data()), static_cast<int>(points.size()), c.to_imgui(),
-                     ImDrawFlags_Closed, stroke.width);
+  list_->AddPolyline(reinterpret_cast<const ImVec2*>(points.data()),
+                     static_cast<int>(points.size()), c.to_imgui(), ImDrawFlags_Closed,
+                     stroke.width);
 }
 
 void Painter::circle(Vec2 center, float radius, Color fill, Stroke stroke) const {
@@ -207,30 +215,37 @@ void Painter::circle(Vec2 center, float radius, Color fill, Stroke stroke) const
   const Color f = paint_color(fill);
   if (!f.is_transparent()) list_->AddCircleFilled(im(center), radius, f.to_imgui());
   const Color s = paint_color(stroke.color);
-  if (!s.is_transparent() && stroke.width > 0) list_->AddCircle(im(center), radius, s.to_imgui(), 0, stroke.width);
+  if (!s.is_transparent() && stroke.width > 0)
+    list_->AddCircle(im(center), radius, s.to_imgui(), 0, stroke.width);
 }
 
-void Painter::rect(ScreenRect r, Rounding rounding, Color fill, Stroke stroke, StrokeKind kind) const {
+void Painter::rect(ScreenRect r, Rounding rounding, Color fill, Stroke stroke,
+                   StrokeKind kind) const {
   const Color f = paint_color(fill);
   const Color s = paint_color(stroke.color);
   const bool stroked = !s.is_transparent() && stroke.width > 0;
   if (f.is_transparent() && !stroked) return;
   ClipScope clip(list_, clip_);
-  const float radii[4] = {radius_of(rounding.nw), radius_of(rounding.ne), radius_of(rounding.se), radius_of(rounding.sw)};
-  const bool uniform = rounding.nw == rounding.ne && rounding.ne == rounding.se && rounding.se == rounding.sw;
+  const float radii[4] = {radius_of(rounding.nw), radius_of(rounding.ne), radius_of(rounding.se),
+                          radius_of(rounding.sw)};
+  const bool uniform =
+      rounding.nw == rounding.ne && rounding.ne == rounding.se && rounding.se == rounding.sw;
   std::vector<Vec2> path;
   if (!f.is_transparent()) {
     if (uniform) {
       list_->AddRectFilled(im(r.min), im(r.max), f.to_imgui(), radii[0]);
     } else {
-      rounded_rect_points(r, radii, corner_segments(*std::max_element(radii, radii + 4)), false, path);
-      list_->AddConvexPolyFilled(reinterpret_cast<const ImVec2*>(path.data()), static_cast<int>(path.size()),
-                                 f.to_imgui());
+      rounded_rect_points(r, radii, corner_segments(*std::max_element(radii, radii + 4)), false,
+                          path);
+      list_->AddConvexPolyFilled(reinterpret_cast<const ImVec2*>(path.data()),
+                                 static_cast<int>(path.size()), f.to_imgui());
     }
   }
   if (!stroked) return;
   // The outline's centre runs half its width inside or outside the edge; the corners follow.
-  const float shift = kind == StrokeKind::Inside ? -stroke.width / 2 : kind == StrokeKind::Outside ? stroke.width / 2 : 0;
+  const float shift = kind == StrokeKind::Inside    ? -stroke.width / 2
+                      : kind == StrokeKind::Outside ? stroke.width / 2
+                                                    : 0;
   const ScreenRect sr = r.expand(shift);
   if (!(sr.width() >= 0 && sr.height() >= 0)) return;
   float sradii[4];
@@ -238,9 +253,10 @@ void Painter::rect(ScreenRect r, Rounding rounding, Color fill, Stroke stroke, S
   if (uniform) {
     list_->AddRect(im(sr.min), im(sr.max), s.to_imgui(), sradii[0], ImDrawFlags_None, stroke.width);
   } else {
-    rounded_rect_points(sr, sradii, corner_segments(*std::max_element(sradii, sradii + 4)), false, path);
-    list_->AddPolyline(reinterpret_cast<const ImVec2*>(path.data()), static_cast<int>(path.size()), s.to_imgui(),
-                       ImDrawFlags_Closed, stroke.width);
+    rounded_rect_points(sr, sradii, corner_segments(*std::max_element(sradii, sradii + 4)), false,
+                        path);
+    list_->AddPolyline(reinterpret_cast<const ImVec2*>(path.data()), static_cast<int>(path.size()),
+                       s.to_imgui(), ImDrawFlags_Closed, stroke.width);
   }
 }
 
@@ -248,7 +264,8 @@ void Painter::fill_polygon(std::span<const Vec2> points, Color fill) const {
   const std::size_t n = points.size();
   if (n < 3) return;
   if (is_convex(points)) {
-    list_->AddConvexPolyFilled(reinterpret_cast<const ImVec2*>(points.data()), static_cast<int>(n), fill.to_imgui());
+    list_->AddConvexPolyFilled(reinterpret_cast<const ImVec2*>(points.data()), static_cast<int>(n),
+                               fill.to_imgui());
     return;
   }
   const std::vector<std::uint32_t> tris = triangulate_polygon(points);
@@ -302,14 +319,17 @@ void Painter::mesh(const Mesh& mesh) const {
   const bool textured = mesh.texture.valid();
   const bool premultiplied = textured && mesh.texture.alpha() == Alpha::Premultiplied;
   if (textured) list_->PushTextureID(mesh.texture.id());
-  if (premultiplied) list_->AddCallback(reinterpret_cast<ImDrawCallback>(premultiplied_blend()), nullptr);
+  if (premultiplied)
+    list_->AddCallback(reinterpret_cast<ImDrawCallback>(premultiplied_blend()), nullptr);
   const ImVec2 white = list_->_Data->TexUvWhitePixel;
   for (const Mesh& piece : split_mesh(mesh)) {
-    list_->PrimReserve(static_cast<int>(piece.indices.size()), static_cast<int>(piece.vertices.size()));
+    list_->PrimReserve(static_cast<int>(piece.indices.size()),
+                       static_cast<int>(piece.vertices.size()));
     const auto base = static_cast<ImDrawIdx>(list_->_VtxCurrentIdx);
     for (const Vertex& v : piece.vertices) {
       const Color c = paint_color(v.color);
-      list_->PrimWriteVtx(im(v.pos), textured ? im(v.uv) : white, premultiplied ? premultiplied_packed(c) : c.to_imgui());
+      list_->PrimWriteVtx(im(v.pos), textured ? im(v.uv) : white,
+                          premultiplied ? premultiplied_packed(c) : c.to_imgui());
     }
     for (std::uint32_t i : piece.indices) list_->PrimWriteIdx(static_cast<ImDrawIdx>(base + i));
   }
@@ -323,7 +343,8 @@ void Painter::image(const TextureHandle& texture, ScreenRect r, ScreenRect uv, C
   if (c.is_transparent()) return;
   ClipScope clip(list_, clip_);
   const bool premultiplied = texture.alpha() == Alpha::Premultiplied;
-  if (premultiplied) list_->AddCallback(reinterpret_cast<ImDrawCallback>(premultiplied_blend()), nullptr);
+  if (premultiplied)
+    list_->AddCallback(reinterpret_cast<ImDrawCallback>(premultiplied_blend()), nullptr);
   list_->AddImage(texture.id(), im(r.min), im(r.max), im(uv.min), im(uv.max),
                   premultiplied ? premultiplied_packed(c) : c.to_imgui());
   if (premultiplied) list_->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
@@ -333,7 +354,8 @@ void Painter::shadow(ScreenRect r, Rounding rounding, const Shadow& s) const {
   const Color c = paint_color(s.color);
   if (c.is_transparent()) return;
   const ScreenRect base = r.translate(s.offset).expand(s.spread);
-  const float radii[4] = {radius_of(rounding.nw), radius_of(rounding.ne), radius_of(rounding.se), radius_of(rounding.sw)};
+  const float radii[4] = {radius_of(rounding.nw), radius_of(rounding.ne), radius_of(rounding.se),
+                          radius_of(rounding.sw)};
   ClipScope clip(list_, clip_);
   if (!(s.blur > 0)) {
     rect_filled(base, rounding, s.color);
@@ -342,7 +364,8 @@ void Painter::shadow(ScreenRect r, Rounding rounding, const Shadow& s) const {
   // A solid core and a ring that fades to nothing over the blur width.
   const float half = s.blur / 2;
   ScreenRect inner = base.expand(-half);
-  if (inner.width() < 0 || inner.height() < 0) inner = ScreenRect::from_center_size(base.center(), {0, 0});
+  if (inner.width() < 0 || inner.height() < 0)
+    inner = ScreenRect::from_center_size(base.center(), {0, 0});
   const ScreenRect outer = base.expand(half);
   float inner_r[4], outer_r[4];
   for (int i = 0; i < 4; ++i) {
@@ -361,29 +384,36 @@ void Painter::shadow(ScreenRect r, Rounding rounding, const Shadow& s) const {
 Vec2 Painter::text_size(std::string_view text, const FontId& font) const {
   const ResolvedFont rf = ctx_->font(font);
   if (!rf.font) return {};
-  const ImVec2 s = rf.font->CalcTextSizeA(rf.draw_size, FLT_MAX, 0, text.data(), text.data() + text.size());
+  const ImVec2 s =
+      rf.font->CalcTextSizeA(rf.draw_size, FLT_MAX, 0, text.data(), text.data() + text.size());
   return {s.x, s.y};
 }
 
-ScreenRect Painter::text(Vec2 pos, Align2 anchor, std::string_view text, const FontId& font, Color color) const {
+ScreenRect Painter::text(Vec2 pos, Align2 anchor, std::string_view text, const FontId& font,
+                         Color color) const {
   const ResolvedFont rf = ctx_->font(font);
   if (!rf.font) return ScreenRect::from_min_size(pos, {});
-  const ImVec2 s = rf.font->CalcTextSizeA(rf.draw_size, FLT_MAX, 0, text.data(), text.data() + text.size());
-  auto shift = [](Align a, float size) { return a == Align::Min ? 0.0f : a == Align::Center ? size / 2 : size; };
+  const ImVec2 s =
+      rf.font->CalcTextSizeA(rf.draw_size, FLT_MAX, 0, text.data(), text.data() + text.size());
+  auto shift = [](Align a, float size) {
+    return a == Align::Min ? 0.0f : a == Align::Center ? size / 2 : size;
+  };
   const Vec2 top_left{pos.x - shift(anchor.x, s.x), pos.y - shift(anchor.y, s.y)};
   const ScreenRect covered = ScreenRect::from_min_size(top_left, {s.x, s.y});
   const Color c = paint_color(color);
   if (c.is_transparent() || text.empty()) return covered;
   ClipScope clip(list_, clip_);
-  list_->AddText(rf.font, rf.draw_size, im(top_left), c.to_imgui(), text.data(), text.data() + text.size());
+  list_->AddText(rf.font, rf.draw_size, im(top_left), c.to_imgui(), text.data(),
+                 text.data() + text.size());
   return covered;
 }
 
-void Painter::text_rotated(Vec2 pos, std::string_view text, const FontId& font, Color color, float angle) const {
+void Painter::text_rotated(Vec2 pos, std::string_view text, const FontId& font, Color color,
+                           float angle) const {
   const ResolvedFont rf = ctx_->font(font);
   const Color c = paint_color(color);
-  if (!rf.font || c.is_transparent() || text.empty() || !std::isfinite(angle) || !std::isfinite(pos.x) ||
-      !std::isfinite(pos.y)) {
+  if (!rf.font || c.is_transparent() || text.empty() || !std::isfinite(angle) ||
+      !std::isfinite(pos.x) || !std::isfinite(pos.y)) {
     return;
   }
   // The glyphs are laid out from a whole pixel, as unturned text is; a turn about a point off the
@@ -394,7 +424,8 @@ void Painter::text_rotated(Vec2 pos, std::string_view text, const FontId& font, 
   const int first = list_->VtxBuffer.Size;
   // Glyphs are culled against this rectangle before turning, so it must hold all of them.
   const ImVec4 no_cull(-huge_clip, -huge_clip, huge_clip, huge_clip);
-  rf.font->RenderText(list_, rf.draw_size, im(pos), c.to_imgui(), no_cull, text.data(), text.data() + text.size());
+  rf.font->RenderText(list_, rf.draw_size, im(pos), c.to_imgui(), no_cull, text.data(),
+                      text.data() + text.size());
   const float co = std::cos(angle);
   const float si = std::sin(angle);
   for (int i = first; i < list_->VtxBuffer.Size; ++i) {

@@ -98,10 +98,17 @@ class Painter {
   void line(std::span<const Vec2> points, Stroke stroke) const;  // open polyline
   void closed_line(std::span<const Vec2> points, Stroke stroke) const;
   void circle(Vec2 center, float radius, Color fill, Stroke stroke) const;
-  void circle_filled(Vec2 center, float radius, Color fill) const { circle(center, radius, fill, {}); }
-  void circle_stroke(Vec2 center, float radius, Stroke stroke) const { circle(center, radius, Color::transparent, stroke); }
-  void rect(ScreenRect rect, Rounding rounding, Color fill, Stroke stroke, StrokeKind kind = StrokeKind::Inside) const;
-  void rect_filled(ScreenRect r, Rounding rounding, Color fill) const { rect(r, rounding, fill, {}); }
+  void circle_filled(Vec2 center, float radius, Color fill) const {
+    circle(center, radius, fill, {});
+  }
+  void circle_stroke(Vec2 center, float radius, Stroke stroke) const {
+    circle(center, radius, Color::transparent, stroke);
+  }
+  void rect(ScreenRect rect, Rounding rounding, Color fill, Stroke stroke,
+            StrokeKind kind = StrokeKind::Inside) const;
+  void rect_filled(ScreenRect r, Rounding rounding, Color fill) const {
+    rect(r, rounding, fill, {});
+  }
   void rect_stroke(ScreenRect r, Rounding rounding, Stroke stroke, StrokeKind kind) const {
     rect(r, rounding, Color::transparent, stroke, kind);
   }
@@ -114,10 +121,12 @@ class Painter {
 
   // The text laid out on one line (line breaks honoured), anchored at `pos`;
   // returns the rectangle it covers.
-  ScreenRect text(Vec2 pos, Align2 anchor, std::string_view text, const FontId& font, Color color) const;
+  ScreenRect text(Vec2 pos, Align2 anchor, std::string_view text, const FontId& font,
+                  Color color) const;
   // The same, turned by `angle` radians (clockwise on screen) about `pos`, which is
   // the top-left corner of the unturned text.
-  void text_rotated(Vec2 pos, std::string_view text, const FontId& font, Color color, float angle) const;
+  void text_rotated(Vec2 pos, std::string_view text, const FontId& font, Color color,
+                    float angle) const;
   Vec2 text_size(std::string_view text, const FontId& font) const;
 
   Context& context() const { return *ctx_; }

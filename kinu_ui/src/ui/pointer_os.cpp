@@ -105,7 +105,8 @@ NativeWindow foreign_handle(Window w) {
   return reinterpret_cast<NativeWindow>((static_cast<std::uintptr_t>(w) << 1) | 1u);
 }
 
-// Whether `w` is the attached window or lies inside it; else its top-level window, or None for the root.
+// Whether `w` is the attached window or lies inside it; else its top-level window, or None for the
+// root.
 Window top_level_of(Display* display, Window w, Window ours, bool* inside_ours) {
   *inside_ours = false;
   const Window root = DefaultRootWindow(display);
@@ -138,7 +139,8 @@ std::optional<PixelPoint> client_origin(SDL_Window* window) {
   if (const auto x = x11_of(window)) {
     int sx = 0, sy = 0;
     Window child = None;
-    if (XTranslateCoordinates(x->display, x->window, DefaultRootWindow(x->display), 0, 0, &sx, &sy, &child)) {
+    if (XTranslateCoordinates(x->display, x->window, DefaultRootWindow(x->display), 0, 0, &sx, &sy,
+                              &child)) {
       return PixelPoint{sx, sy};
     }
     return std::nullopt;
@@ -157,8 +159,11 @@ std::intptr_t toolkit_proc(NativeWindow, std::uint32_t message, std::uintptr_t, 
   const Vec2 pos{static_cast<float>(p.pixel_location.x) * toolkit_points_per_pixel,
                  static_cast<float>(p.pixel_location.y) * toolkit_points_per_pixel};
   std::optional<float> force;
-  if (pen.pen_mask & pen_mask::pressure) force = std::min(1.0f, static_cast<float>(pen.pressure) / 1024.0f);
-  auto touch = [&](TouchPhase phase) { toolkit_out->events.emplace_back(TouchEvent{p.source_device, p.pointer_id, phase, pos, force}); };
+  if (pen.pen_mask & pen_mask::pressure)
+    force = std::min(1.0f, static_cast<float>(pen.pressure) / 1024.0f);
+  auto touch = [&](TouchPhase phase) {
+    toolkit_out->events.emplace_back(TouchEvent{p.source_device, p.pointer_id, phase, pos, force});
+  };
   auto& events = toolkit_out->events;
   const Modifiers keys = toolkit_out->modifiers;
   switch (message) {
@@ -182,17 +187,14 @@ std::intptr_t toolkit_proc(NativeWindow, std::uint32_t message, std::uintptr_t, 
       events.emplace_back(PointerButtonEvent{pos, PointerButton::Primary, false, keys});
       events.emplace_back(PointerGoneEvent{});
       break;
-    case window_message::pointer_leave:
-      events.emplace_back(PointerGoneEvent{});
-      break;
-    default:
-      break;
+    case window_message::pointer_leave: events.emplace_back(PointerGoneEvent{}); break;
+    default: break;
   }
   return 0;
 }
 
-std::intptr_t call_from(NativeWindow window, std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam,
-                        int index) {
+std::intptr_t call_from(NativeWindow window, std::uint32_t message, std::uintptr_t wparam,
+                        std::intptr_t lparam, int index) {
   Subclass sub;
   {
     LayerState& s = layer();
@@ -212,7 +214,8 @@ std::intptr_t call_from(NativeWindow window, std::uint32_t message, std::uintptr
 }
 
 // The newest subclass first, as the system calls them.
-std::intptr_t send_message(NativeWindow window, std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) {
+std::intptr_t send_message(NativeWindow window, std::uint32_t message, std::uintptr_t wparam,
+                           std::intptr_t lparam) {
   int top = -1;
   {
     LayerState& s = layer();
@@ -223,17 +226,20 @@ std::intptr_t send_message(NativeWindow window, std::uint32_t message, std::uint
 }
 
 std::intptr_t pack_point(std::int32_t x, std::int32_t y) {
-  return static_cast<std::intptr_t>((static_cast<std::uint32_t>(y & 0xffff) << 16) | static_cast<std::uint32_t>(x & 0xffff));
+  return static_cast<std::intptr_t>((static_cast<std::uint32_t>(y & 0xffff) << 16) |
+                                    static_cast<std::uint32_t>(x & 0xffff));
 }
 
 bool plain_update(const PendingFrame& f) {
   const std::uint32_t flags = f.pen.pointer.pointer_flags;
-  return (flags & pointer_flag::update) && (flags & pointer_flag::in_range) && !(flags & pointer_flag::canceled);
+  return (flags & pointer_flag::update) && (flags & pointer_flag::in_range) &&
+         !(flags & pointer_flag::canceled);
 }
 
 std::uint64_t now_ns() {
-  return static_cast<std::uint64_t>(
-      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch())
+                                        .count());
 }
 
 }  // namespace
@@ -265,17 +271,21 @@ std::optional<PenInfo> get_pointer_pen_info(std::uint32_t pointer_id) {
   LayerState& s = layer();
   std::lock_guard lock(s.mutex);
   const auto it = s.pointers.find(pointer_id);
-  if (it == s.pointers.end() || it->second.type != pointer_type::pen || it->second.history.empty()) return std::nullopt;
+  if (it == s.pointers.end() || it->second.type != pointer_type::pen || it->second.history.empty())
+    return std::nullopt;
   return it->second.history.front();
 }
 
-std::optional<std::vector<PenInfo>> get_pointer_pen_info_history(std::uint32_t pointer_id, std::uint32_t count) {
+std::optional<std::vector<PenInfo>> get_pointer_pen_info_history(std::uint32_t pointer_id,
+                                                                 std::uint32_t count) {
   LayerState& s = layer();
   std::lock_guard lock(s.mutex);
   const auto it = s.pointers.find(pointer_id);
-  if (it == s.pointers.end() || it->second.type != pointer_type::pen || count == 0) return std::nullopt;
+  if (it == s.pointers.end() || it->second.type != pointer_type::pen || count == 0)
+    return std::nullopt;
   const auto& h = it->second.history;
-  return std::vector<PenInfo>(h.begin(), h.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(count, h.size())));
+  return std::vector<PenInfo>(
+      h.begin(), h.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(count, h.size())));
 }
 
 std::optional<PointerDevice> get_pointer_device(std::uint64_t device) {
@@ -291,12 +301,14 @@ std::optional<PointerDeviceRects> get_pointer_device_rects(std::uint64_t device)
   std::lock_guard lock(s.mutex);
   if (!s.devices.contains(device)) return std::nullopt;
   constexpr std::int32_t span = device_span_px;
-  return PointerDeviceRects{{0, 0, span * device_units_per_pixel, span * device_units_per_pixel}, {0, 0, span, span}};
+  return PointerDeviceRects{{0, 0, span * device_units_per_pixel, span * device_units_per_pixel},
+                            {0, 0, span, span}};
 }
 
 double query_performance_frequency() { return 1e9; }
 
-std::expected<void, UiError> set_window_subclass(NativeWindow window, SubclassProc proc, std::uintptr_t subclass_id,
+std::expected<void, UiError> set_window_subclass(NativeWindow window, SubclassProc proc,
+                                                 std::uintptr_t subclass_id,
                                                  std::uintptr_t ref_data) {
   LayerState& s = layer();
   std::lock_guard lock(s.mutex);
@@ -313,7 +325,8 @@ std::expected<void, UiError> set_window_subclass(NativeWindow window, SubclassPr
   return {};
 }
 
-std::intptr_t def_subclass_proc(NativeWindow window, std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) {
+std::intptr_t def_subclass_proc(NativeWindow window, std::uint32_t message, std::uintptr_t wparam,
+                                std::intptr_t lparam) {
   return call_from(window, message, wparam, lparam, running_subclass - 1);
 }
 
@@ -333,9 +346,8 @@ std::optional<std::uintptr_t> window_prop(NativeWindow window, std::u16string_vi
   return it->second;
 }
 
-std::expected<SyntheticPointerDevice*, UiError> create_synthetic_pointer_device(std::uint32_t type,
-                                                                                   std::uint32_t max_count,
-                                                                                   std::uint32_t feedback_mode) {
+std::expected<SyntheticPointerDevice*, UiError> create_synthetic_pointer_device(
+    std::uint32_t type, std::uint32_t max_count, std::uint32_t feedback_mode) {
   (void)feedback_mode;  // there is no visual feedback to switch off here
   if (type != pointer_type::pen || max_count == 0 || max_count > synthetic_max_pointers) {
     return std::unexpected(UiError::system(system_error_text(EINVAL)));
@@ -346,14 +358,15 @@ std::expected<SyntheticPointerDevice*, UiError> create_synthetic_pointer_device(
   device->handle = s.next_device++;
   device->type = type;
   device->max_count = max_count;
-  device->pointer_id = synthetic_pointer_first + static_cast<std::uint32_t>(device->handle - synthetic_device_first);
+  device->pointer_id =
+      synthetic_pointer_first + static_cast<std::uint32_t>(device->handle - synthetic_device_first);
   s.synthetic.insert(device);
   s.devices[device->handle] = PointerDevice{type, synthetic_product};
   return device;
 }
 
-std::expected<void, UiError> inject_synthetic_pointer_input(SyntheticPointerDevice* device,
-                                                            std::span<const PointerTypeInfo> frames) {
+std::expected<void, UiError> inject_synthetic_pointer_input(
+    SyntheticPointerDevice* device, std::span<const PointerTypeInfo> frames) {
   LayerState& s = layer();
   Waker waker;
   {
@@ -362,7 +375,8 @@ std::expected<void, UiError> inject_synthetic_pointer_input(SyntheticPointerDevi
       return std::unexpected(UiError::system(system_error_text(EINVAL)));
     }
     for (const PointerTypeInfo& f : frames) {
-      if (f.type != device->type) return std::unexpected(UiError::system(system_error_text(EINVAL)));
+      if (f.type != device->type)
+        return std::unexpected(UiError::system(system_error_text(EINVAL)));
     }
     const std::uint64_t stamp = now_ns();
     for (const PointerTypeInfo& f : frames) {
@@ -405,7 +419,9 @@ NativeWindow foreground_window() {
     Window root = None, child = None;
     int rx = 0, ry = 0, wx = 0, wy = 0;
     unsigned int mask = 0;
-    if (!XQueryPointer(x->display, DefaultRootWindow(x->display), &root, &child, &rx, &ry, &wx, &wy, &mask)) return nullptr;
+    if (!XQueryPointer(x->display, DefaultRootWindow(x->display), &root, &child, &rx, &ry, &wx, &wy,
+                       &mask))
+      return nullptr;
     return window_from_point(PixelPoint{rx, ry});
   }
   return classify(focus);
@@ -419,7 +435,9 @@ NativeWindow window_from_point(PixelPoint screen) {
   for (int depth = 0; depth < 64; ++depth) {
     int dx = 0, dy = 0;
     Window child = None;
-    if (!XTranslateCoordinates(x->display, root, at, screen.x, screen.y, &dx, &dy, &child) || child == None) break;
+    if (!XTranslateCoordinates(x->display, root, at, screen.x, screen.y, &dx, &dy, &child) ||
+        child == None)
+      break;
     at = child;
     if (at == x->window) break;
   }
@@ -494,9 +512,15 @@ void dispatch_window_event(const SDL_Event& event) {
     case SDL_MOUSEBUTTONUP: {
       const bool down = event.type == SDL_MOUSEBUTTONDOWN;
       switch (event.button.button) {
-        case SDL_BUTTON_LEFT: message = down ? window_message::left_down : window_message::left_up; break;
-        case SDL_BUTTON_RIGHT: message = down ? window_message::right_down : window_message::right_up; break;
-        case SDL_BUTTON_MIDDLE: message = down ? window_message::middle_down : window_message::middle_up; break;
+        case SDL_BUTTON_LEFT:
+          message = down ? window_message::left_down : window_message::left_up;
+          break;
+        case SDL_BUTTON_RIGHT:
+          message = down ? window_message::right_down : window_message::right_up;
+          break;
+        case SDL_BUTTON_MIDDLE:
+          message = down ? window_message::middle_down : window_message::middle_up;
+          break;
         default: message = down ? 0x20B : 0x20C; break;  // the extra buttons
       }
       lparam = pack_point(event.button.x, event.button.y);
@@ -518,8 +542,7 @@ void dispatch_window_event(const SDL_Event& event) {
         default: break;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   if (message == 0) return;
   SDL_Window* window = attached();
@@ -546,8 +569,10 @@ void dispatch_pointer_frames(RawInput& out, float points_per_pixel) {
   for (PendingFrame& f : frames) {
     if (!f.screen_position) continue;
     PointerInfo& p = f.pen.pointer;
-    p.pixel_location = {p.pixel_location.x + desktop.x - origin.x, p.pixel_location.y + desktop.y - origin.y};
-    p.device_location = {p.pixel_location.x * device_units_per_pixel, p.pixel_location.y * device_units_per_pixel};
+    p.pixel_location = {p.pixel_location.x + desktop.x - origin.x,
+                        p.pixel_location.y + desktop.y - origin.y};
+    p.device_location = {p.pixel_location.x * device_units_per_pixel,
+                         p.pixel_location.y * device_units_per_pixel};
     f.screen_position = false;
   }
   toolkit_out = &out;
@@ -566,15 +591,16 @@ void dispatch_pointer_frames(RawInput& out, float points_per_pixel) {
     const PendingFrame& newest = frames[end - 1];
     const PointerInfo& p = newest.pen.pointer;
     const std::uint32_t flags = p.pointer_flags;
-    const bool outside = p.pixel_location.x < 0 || p.pixel_location.y < 0 || p.pixel_location.x >= w ||
-                         p.pixel_location.y >= h;
+    const bool outside = p.pixel_location.x < 0 || p.pixel_location.y < 0 ||
+                         p.pixel_location.x >= w || p.pixel_location.y >= h;
     // A pen out of contact over another window sends this window nothing; one in contact keeps it.
     const bool delivered = !outside || (flags & (pointer_flag::in_contact | pointer_flag::up)) ||
                            !(flags & pointer_flag::in_range);
     if (delivered) {
       PointerRecord record{p.pointer_type, {}};
       for (std::size_t k = end; k-- > i;) record.history.push_back(frames[k].pen);
-      for (PenInfo& entry : record.history) entry.pointer.history_count = static_cast<std::uint32_t>(end - i);
+      for (PenInfo& entry : record.history)
+        entry.pointer.history_count = static_cast<std::uint32_t>(end - i);
       {
         std::lock_guard lock(s.mutex);
         s.pointers[p.pointer_id] = std::move(record);
@@ -582,8 +608,10 @@ void dispatch_pointer_frames(RawInput& out, float points_per_pixel) {
       const std::uint32_t message = (flags & pointer_flag::down) ? window_message::pointer_down
                                     : (flags & pointer_flag::up) ? window_message::pointer_up
                                                                  : window_message::pointer_update;
-      const std::uintptr_t wparam = (p.pointer_id & 0xffffu) | (static_cast<std::uintptr_t>(flags >> 16) << 16);
-      const std::intptr_t lparam = pack_point(p.pixel_location.x + origin.x, p.pixel_location.y + origin.y);
+      const std::uintptr_t wparam =
+          (p.pointer_id & 0xffffu) | (static_cast<std::uintptr_t>(flags >> 16) << 16);
+      const std::intptr_t lparam =
+          pack_point(p.pixel_location.x + origin.x, p.pixel_location.y + origin.y);
       dispatching = &newest;
       send_message(window, message, wparam, lparam);
       if (!(flags & pointer_flag::in_range) && !(flags & pointer_flag::down)) {

@@ -22,14 +22,16 @@ union SDL_Event;
 
 namespace kinu::ui {
 
-// The SDL window of `CreationContext`; other windows of the desktop get opaque handles of their own.
+// The SDL window of `CreationContext`; other windows of the desktop get opaque handles of their
+// own.
 using NativeWindow = void*;
 
 // Window messages of the pointer interface.
 namespace window_message {
-inline constexpr std::uint32_t mouse_first = 0x200, mouse_move = 0x200, left_down = 0x201, left_up = 0x202,
-                               right_down = 0x204, right_up = 0x205, middle_down = 0x207, middle_up = 0x208,
-                               mouse_wheel = 0x20A, mouse_hwheel = 0x20E;
+inline constexpr std::uint32_t mouse_first = 0x200, mouse_move = 0x200, left_down = 0x201,
+                               left_up = 0x202, right_down = 0x204, right_up = 0x205,
+                               middle_down = 0x207, middle_up = 0x208, mouse_wheel = 0x20A,
+                               mouse_hwheel = 0x20E;
 inline constexpr std::uint32_t pointer_update = 0x245, pointer_down = 0x246, pointer_up = 0x247,
                                pointer_leave = 0x24A, pointer_capture_changed = 0x24C;
 }  // namespace window_message
@@ -101,7 +103,8 @@ std::optional<std::uint32_t> get_pointer_type(std::uint32_t pointer_id);
 // not a pen or has sent no message.
 std::optional<PenInfo> get_pointer_pen_info(std::uint32_t pointer_id);
 // The message's coalesced entries, newest first (entry 0 is the message's own), at most `count`.
-std::optional<std::vector<PenInfo>> get_pointer_pen_info_history(std::uint32_t pointer_id, std::uint32_t count);
+std::optional<std::vector<PenInfo>> get_pointer_pen_info_history(std::uint32_t pointer_id,
+                                                                 std::uint32_t count);
 std::optional<PointerDevice> get_pointer_device(std::uint64_t device);
 std::optional<PointerDeviceRects> get_pointer_device_rects(std::uint64_t device);
 // Counts per second of `performance_count`.
@@ -109,14 +112,17 @@ double query_performance_frequency();
 
 // A subclass procedure sees every message of its window before the toolkit's own procedure; it
 // hands each on with def_subclass_proc.
-using SubclassProc = std::intptr_t (*)(NativeWindow window, std::uint32_t message, std::uintptr_t wparam,
-                                       std::intptr_t lparam, std::uintptr_t subclass_id, std::uintptr_t ref_data);
+using SubclassProc = std::intptr_t (*)(NativeWindow window, std::uint32_t message,
+                                       std::uintptr_t wparam, std::intptr_t lparam,
+                                       std::uintptr_t subclass_id, std::uintptr_t ref_data);
 // Installs (or, with the same procedure and id, updates) a subclass of the window. Fails, with the
 // system's error, for a window the shell does not run.
-std::expected<void, UiError> set_window_subclass(NativeWindow window, SubclassProc proc, std::uintptr_t subclass_id,
+std::expected<void, UiError> set_window_subclass(NativeWindow window, SubclassProc proc,
+                                                 std::uintptr_t subclass_id,
                                                  std::uintptr_t ref_data);
 // Inside a subclass procedure: the next subclass, else the toolkit's own procedure.
-std::intptr_t def_subclass_proc(NativeWindow window, std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam);
+std::intptr_t def_subclass_proc(NativeWindow window, std::uint32_t message, std::uintptr_t wparam,
+                                std::intptr_t lparam);
 void set_window_prop(NativeWindow window, std::u16string_view name, std::uintptr_t value);
 std::optional<std::uintptr_t> window_prop(NativeWindow window, std::u16string_view name);
 
@@ -127,12 +133,11 @@ struct PointerTypeInfo {
   std::uint32_t type = 0;
   PenInfo pen;
 };
-std::expected<SyntheticPointerDevice*, UiError> create_synthetic_pointer_device(std::uint32_t type,
-                                                                                   std::uint32_t max_count,
-                                                                                   std::uint32_t feedback_mode);
+std::expected<SyntheticPointerDevice*, UiError> create_synthetic_pointer_device(
+    std::uint32_t type, std::uint32_t max_count, std::uint32_t feedback_mode);
 // From any thread; the frames are dispatched on the GUI thread before its next frame.
-std::expected<void, UiError> inject_synthetic_pointer_input(SyntheticPointerDevice* device,
-                                                            std::span<const PointerTypeInfo> frames);
+std::expected<void, UiError> inject_synthetic_pointer_input(
+    SyntheticPointerDevice* device, std::span<const PointerTypeInfo> frames);
 void destroy_synthetic_pointer_device(SyntheticPointerDevice* device);
 
 // Desktop checks. The name of the desktop that receives input ("Default" on X11).

@@ -59,8 +59,13 @@ std::u16string utf16_of(const std::string& name) {
   std::u16string out;
   for (std::size_t i = 0; i < text.size();) {
     const std::size_t n = std::max<std::size_t>(1, core::utf8_sequence_length(text, i));
-    const auto byte = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(text[i + k])); };
-    char32_t c = n == 1 ? byte(0) : n == 2 ? byte(0) & 0x1F : n == 3 ? byte(0) & 0x0F : byte(0) & 0x07;
+    const auto byte = [&](std::size_t k) {
+      return static_cast<char32_t>(static_cast<unsigned char>(text[i + k]));
+    };
+    char32_t c = n == 1   ? byte(0)
+                 : n == 2 ? byte(0) & 0x1F
+                 : n == 3 ? byte(0) & 0x0F
+                          : byte(0) & 0x07;
     for (std::size_t k = 1; k < n; ++k) c = (c << 6) | (byte(k) & 0x3F);
     i += n;
     if (c < 0x10000) {
@@ -105,7 +110,8 @@ std::map<int, Tablet> find_tablets(Display* display) {
 }
 
 std::optional<double> valuator_value(const XIValuatorState& state, int number) {
-  if (number < 0 || number >= state.mask_len * 8 || !XIMaskIsSet(state.mask, number)) return std::nullopt;
+  if (number < 0 || number >= state.mask_len * 8 || !XIMaskIsSet(state.mask, number))
+    return std::nullopt;
   // Values are packed: one for every set bit below.
   int index = 0;
   for (int bit = 0; bit < number; ++bit) {
@@ -125,7 +131,8 @@ std::int32_t whole_pixel(double v) {
 
 std::int32_t device_units(double v) {
   if (!std::isfinite(v)) return 0;
-  return static_cast<std::int32_t>(std::clamp(std::round(v * device_units_per_pixel), -2.0e9, 2.0e9));
+  return static_cast<std::int32_t>(
+      std::clamp(std::round(v * device_units_per_pixel), -2.0e9, 2.0e9));
 }
 
 // Per tablet: the last pressure and tilt, since an event carries only the valuators that changed.
@@ -144,15 +151,18 @@ PenInfo pen_at(int deviceid, double x, double y) {
   p.source_device = tablet_device_first + static_cast<std::uint64_t>(deviceid);
   p.pixel_location = {whole_pixel(x), whole_pixel(y)};
   p.device_location = {device_units(x), device_units(y)};
-  p.performance_count = static_cast<std::uint64_t>(
-      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+  p.performance_count =
+      static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
   return pen;
 }
 
 void device_event(const XIDeviceEvent& e, const Tablet& t, PenValues& last) {
   PenInfo pen = pen_at(e.deviceid, e.event_x, e.event_y);
   PointerInfo& p = pen.pointer;
-  if (auto v = valuator_value(e.valuators, t.pressure.number)) last.pressure = tablet_pressure(*v, t.pressure.min, t.pressure.max);
+  if (auto v = valuator_value(e.valuators, t.pressure.number))
+    last.pressure = tablet_pressure(*v, t.pressure.min, t.pressure.max);
   if (auto v = valuator_value(e.valuators, t.tilt_x.number)) last.tilt_x = tablet_tilt(*v);
   if (auto v = valuator_value(e.valuators, t.tilt_y.number)) last.tilt_y = tablet_tilt(*v);
   pen.pen_mask = pen_mask::pressure;
@@ -162,9 +172,9 @@ void device_event(const XIDeviceEvent& e, const Tablet& t, PenValues& last) {
   pen.tilt_x = last.tilt_x;
   pen.tilt_y = last.tilt_y;
   // The tip is button 1; the side switches are 2 and 3.
-  const bool tip = e.evtype == XI_ButtonPress && e.detail == 1 ? true
+  const bool tip = e.evtype == XI_ButtonPress && e.detail == 1     ? true
                    : e.evtype == XI_ButtonRelease && e.detail == 1 ? false
-                                                                  : button_held(e.buttons, 1);
+                                                                   : button_held(e.buttons, 1);
   if (button_held(e.buttons, 2) || button_held(e.buttons, 3)) pen.pen_flags |= pen_flag::barrel;
   if (t.eraser) pen.pen_flags |= pen_flag::eraser | pen_flag::inverted;
   std::uint32_t flags = pointer_flag::in_range;
@@ -239,7 +249,9 @@ void read_tablets(TabletDisplay t) {
     }
     XEvent ev;
     XNextEvent(display, &ev);
-    if (ev.type != GenericEvent || ev.xcookie.extension != t.opcode || !XGetEventData(display, &ev.xcookie)) continue;
+    if (ev.type != GenericEvent || ev.xcookie.extension != t.opcode ||
+        !XGetEventData(display, &ev.xcookie))
+      continue;
     const int type = ev.xcookie.evtype;
     if (type == XI_Motion || type == XI_ButtonPress || type == XI_ButtonRelease) {
       const auto* e = static_cast<const XIDeviceEvent*>(ev.xcookie.data);
@@ -248,7 +260,8 @@ void read_tablets(TabletDisplay t) {
       }
     } else if (type == XI_Leave) {
       const auto* e = static_cast<const XIEnterEvent*>(ev.xcookie.data);
-      if (const auto it = t.tablets.find(e->deviceid); it != t.tablets.end()) leave_event(*e, it->second);
+      if (const auto it = t.tablets.find(e->deviceid); it != t.tablets.end())
+        leave_event(*e, it->second);
     }
     XFreeEventData(display, &ev.xcookie);
   }

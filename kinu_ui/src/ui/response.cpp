@@ -23,7 +23,8 @@ bool pointer_in(const ImRect& bb) {
 bool contains_pointer(const ImRect& bb) {
   ImGuiContext& g = *GImGui;
   ImGuiWindow* window = g.CurrentWindow;
-  if (!window || !g.HoveredWindow || g.HoveredWindow->RootWindow != window->RootWindow) return false;
+  if (!window || !g.HoveredWindow || g.HoveredWindow->RootWindow != window->RootWindow)
+    return false;
   return pointer_in(bb);
 }
 
@@ -56,7 +57,8 @@ void track_press(Context& ctx, Response& r, ImGuiID iid, bool held, int button, 
         r.long_touched = true;
       } else {
         // Wake up when the touch becomes a long touch even if nothing else happens.
-        ctx.request_repaint_after(std::chrono::milliseconds(static_cast<long>((long_touch_secs - held_for) * 1000) + 1));
+        ctx.request_repaint_after(
+            std::chrono::milliseconds(static_cast<long>((long_touch_secs - held_for) * 1000) + 1));
       }
     }
   } else if (st.held_id == iid) {
@@ -77,7 +79,8 @@ void track_press(Context& ctx, Response& r, ImGuiID iid, bool held, int button, 
     st.dragging = false;
   }
   if (r.hovered || held) {
-    if (ImGui::IsMousePosValid(&io.MousePos)) r.interact_pointer_pos = Vec2{io.MousePos.x, io.MousePos.y};
+    if (ImGui::IsMousePosValid(&io.MousePos))
+      r.interact_pointer_pos = Vec2{io.MousePos.x, io.MousePos.y};
   }
   ImGuiContext& g = *GImGui;
   r.has_focus = g.NavWindow && g.NavId == iid;
@@ -163,7 +166,8 @@ Response last_item_response(Context& ctx, bool changed) {
   r.sense = Sense::click_and_drag();
   r.enabled = (g.LastItemData.InFlags & ImGuiItemFlags_Disabled) == 0;
   r.hovered = ImGui::IsItemHovered();
-  r.contains_pointer = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled | ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
+  r.contains_pointer = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled |
+                                            ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
   r.changed = changed || ImGui::IsItemEdited();
   const ImGuiID iid = g.LastItemData.ID;
   const bool active = iid != 0 && g.ActiveId == iid;

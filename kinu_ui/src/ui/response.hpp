@@ -33,20 +33,20 @@ struct Response {
   bool contains_pointer = false;  // the pointer is over the widget and nothing lies above it
   bool hovered = false;           // the same, for an enabled widget not blocked by another's drag
   bool clicked = false;           // primary button released over the widget without dragging, or
-                                  // the widget activated from the keyboard or the accessibility tree
+                         // the widget activated from the keyboard or the accessibility tree
   bool secondary_clicked = false;
   bool middle_clicked = false;
-  bool double_clicked = false;    // second press of a double click (primary)
+  bool double_clicked = false;  // second press of a double click (primary)
   bool triple_clicked = false;
-  bool long_touched = false;      // a touch held still on the widget for `long_touch_secs`
-  bool pointer_down_on = false;   // a pointer button went down on the widget and is still down
+  bool long_touched = false;     // a touch held still on the widget for `long_touch_secs`
+  bool pointer_down_on = false;  // a pointer button went down on the widget and is still down
   bool drag_started = false;
-  bool dragged = false;           // a drag is in progress (its first frame included)
+  bool dragged = false;  // a drag is in progress (its first frame included)
   bool drag_released = false;
   bool has_focus = false;
   bool gained_focus = false;
   bool lost_focus = false;
-  bool changed = false;           // the widget's value changed in this frame
+  bool changed = false;  // the widget's value changed in this frame
 
   std::optional<Vec2> interact_pointer_pos;  // while hovered or held
 

@@ -23,15 +23,16 @@ struct RetainedFrame::Copier {
   CopySubBuffer copy = nullptr;
 };
 
-// A picture's pixels copied into the back buffer by a framebuffer blit: on a rasteriser that runs on
-// the processor a copy costs a small part of sampling them.
+// A picture's pixels copied into the back buffer by a framebuffer blit: on a rasteriser that runs
+// on the processor a copy costs a small part of sampling them.
 struct RetainedFrame::PictureCopier {
   PFNGLGENFRAMEBUFFERSPROC gen_framebuffers = nullptr;
   PFNGLBINDFRAMEBUFFERPROC bind_framebuffer = nullptr;
   PFNGLFRAMEBUFFERTEXTURE2DPROC framebuffer_texture = nullptr;
   PFNGLCHECKFRAMEBUFFERSTATUSPROC check_framebuffer_status = nullptr;
   PFNGLBLITFRAMEBUFFERPROC blit_framebuffer = nullptr;
-  GLuint read = 0;  // the framebuffer the texture being copied is attached to; freed with the context
+  GLuint read =
+      0;  // the framebuffer the texture being copied is attached to; freed with the context
 
   // Attaches `texture` for reading: false when it cannot be read so.
   bool attach(GLuint texture) const {
@@ -63,7 +64,8 @@ constexpr int default_refresh_hz = 60;
 
 // Whether the space-separated `list` holds `word`.
 bool has_word(std::string_view list, std::string_view word) {
-  for (std::size_t at = list.find(word); at != std::string_view::npos; at = list.find(word, at + 1)) {
+  for (std::size_t at = list.find(word); at != std::string_view::npos;
+       at = list.find(word, at + 1)) {
     const std::size_t end = at + word.size();
     if ((at == 0 || list[at - 1] == ' ') && (end == list.size() || list[end] == ' ')) return true;
   }
@@ -72,7 +74,8 @@ bool has_word(std::string_view list, std::string_view word) {
 
 // Where `cmd` draws `texture` at its own size, upright and untinted, in framebuffer pixels: what a
 // copy of its pixels fills, pixel for pixel. None for any other draw.
-std::optional<FramebufferRect> drawn_one_to_one(const ImDrawData& drawn, const ImDrawList& list, const ImDrawCmd& cmd,
+std::optional<FramebufferRect> drawn_one_to_one(const ImDrawData& drawn, const ImDrawList& list,
+                                                const ImDrawCmd& cmd,
                                                 const CopyableTexture& texture) {
   if (cmd.UserCallback != nullptr || cmd.ElemCount != 6 ||
       cmd.IdxOffset + 6 > static_cast<unsigned>(list.IdxBuffer.Size)) {
@@ -81,16 +84,19 @@ std::optional<FramebufferRect> drawn_one_to_one(const ImDrawData& drawn, const I
   // The library's image: one quad of corners top left, top right, bottom right, bottom left.
   const ImDrawIdx* idx = list.IdxBuffer.Data + cmd.IdxOffset;
   const unsigned first = idx[0];
-  if (idx[1] != first + 1 || idx[2] != first + 2 || idx[3] != first || idx[4] != first + 2 || idx[5] != first + 3 ||
+  if (idx[1] != first + 1 || idx[2] != first + 2 || idx[3] != first || idx[4] != first + 2 ||
+      idx[5] != first + 3 ||
       cmd.VtxOffset + first + 4 > static_cast<unsigned>(list.VtxBuffer.Size)) {
     return std::nullopt;
   }
   const ImDrawVert* v = list.VtxBuffer.Data + cmd.VtxOffset + first;
   const ImVec2 uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
   for (int k = 0; k < 4; ++k) {
-    if (v[k].col != IM_COL32_WHITE || v[k].uv.x != uv[k].x || v[k].uv.y != uv[k].y) return std::nullopt;
+    if (v[k].col != IM_COL32_WHITE || v[k].uv.x != uv[k].x || v[k].uv.y != uv[k].y)
+      return std::nullopt;
   }
-  if (v[1].pos.y != v[0].pos.y || v[2].pos.x != v[1].pos.x || v[3].pos.y != v[2].pos.y || v[3].pos.x != v[0].pos.x) {
+  if (v[1].pos.y != v[0].pos.y || v[2].pos.x != v[1].pos.x || v[3].pos.y != v[2].pos.y ||
+      v[3].pos.x != v[0].pos.x) {
     return std::nullopt;
   }
   // Corners on pixel edges (within the float error of a scale's division), as many pixels as the
@@ -104,7 +110,8 @@ std::optional<FramebufferRect> drawn_one_to_one(const ImDrawData& drawn, const I
     corner[k] = static_cast<int>(rounded);
   }
   const FramebufferRect to{corner[0], corner[1], corner[2], corner[3]};
-  if (to.x1 - to.x0 != static_cast<int>(texture.width) || to.y1 - to.y0 != static_cast<int>(texture.height)) {
+  if (to.x1 - to.x0 != static_cast<int>(texture.width) ||
+      to.y1 - to.y0 != static_cast<int>(texture.height)) {
     return std::nullopt;
   }
   return to;
@@ -119,8 +126,9 @@ std::optional<FramebufferRect> drawn_one_to_one(const ImDrawData& drawn, const I
 void RetainedFrame::copy_picture(const ImDrawList*, const ImDrawCmd* cmd) {
   const auto& c = *static_cast<const PictureCopy*>(cmd->UserCallbackData);
   const int h = c.frame->height_;
-  const FramebufferRect r =
-      scissor_of(*c.drawn, cmd->ClipRect).intersection(c.to).intersection({0, 0, c.frame->width_, h});
+  const FramebufferRect r = scissor_of(*c.drawn, cmd->ClipRect)
+                                .intersection(c.to)
+                                .intersection({0, 0, c.frame->width_, h});
   if (r.empty()) return;
   const PictureCopier& copier = *c.frame->picture_copier_;
   if (!copier.attach(c.texture)) {
@@ -128,8 +136,8 @@ void RetainedFrame::copy_picture(const ImDrawList*, const ImDrawCmd* cmd) {
     return;
   }
   glDisable(GL_SCISSOR_TEST);
-  copier.blit_framebuffer(r.x0 - c.to.x0, r.y1 - c.to.y0, r.x1 - c.to.x0, r.y0 - c.to.y0, r.x0, h - r.y1, r.x1,
-                          h - r.y0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  copier.blit_framebuffer(r.x0 - c.to.x0, r.y1 - c.to.y0, r.x1 - c.to.x0, r.y0 - c.to.y0, r.x0,
+                          h - r.y1, r.x1, h - r.y0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   glEnable(GL_SCISSOR_TEST);
   copier.detach();
 }
@@ -153,16 +161,20 @@ void RetainedFrame::init(void* window, bool keep_pictures) {
   copier_.reset();
   picture_copier_.reset();
   buffer_size_.reset();
-  // On a GPU a whole frame costs the processor nothing and the swap keeps its pacing to the display.
+  // On a GPU a whole frame costs the processor nothing and the swap keeps its pacing to the
+  // display.
   if (!keep_pictures || !software_rasteriser()) return;
   PictureCopier pictures;
-  pictures.gen_framebuffers = reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(SDL_GL_GetProcAddress("glGenFramebuffers"));
-  pictures.bind_framebuffer = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(SDL_GL_GetProcAddress("glBindFramebuffer"));
-  pictures.framebuffer_texture =
-      reinterpret_cast<PFNGLFRAMEBUFFERTEXTURE2DPROC>(SDL_GL_GetProcAddress("glFramebufferTexture2D"));
-  pictures.check_framebuffer_status =
-      reinterpret_cast<PFNGLCHECKFRAMEBUFFERSTATUSPROC>(SDL_GL_GetProcAddress("glCheckFramebufferStatus"));
-  pictures.blit_framebuffer = reinterpret_cast<PFNGLBLITFRAMEBUFFERPROC>(SDL_GL_GetProcAddress("glBlitFramebuffer"));
+  pictures.gen_framebuffers =
+      reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(SDL_GL_GetProcAddress("glGenFramebuffers"));
+  pictures.bind_framebuffer =
+      reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(SDL_GL_GetProcAddress("glBindFramebuffer"));
+  pictures.framebuffer_texture = reinterpret_cast<PFNGLFRAMEBUFFERTEXTURE2DPROC>(
+      SDL_GL_GetProcAddress("glFramebufferTexture2D"));
+  pictures.check_framebuffer_status = reinterpret_cast<PFNGLCHECKFRAMEBUFFERSTATUSPROC>(
+      SDL_GL_GetProcAddress("glCheckFramebufferStatus"));
+  pictures.blit_framebuffer =
+      reinterpret_cast<PFNGLBLITFRAMEBUFFERPROC>(SDL_GL_GetProcAddress("glBlitFramebuffer"));
   if (pictures.gen_framebuffers && pictures.bind_framebuffer && pictures.framebuffer_texture &&
       pictures.check_framebuffer_status && pictures.blit_framebuffer) {
     pictures.gen_framebuffers(1, &pictures.read);
@@ -172,12 +184,15 @@ void RetainedFrame::init(void* window, bool keep_pictures) {
   if (!x11) return;
   const char* extensions = glXQueryExtensionsString(x11->display, DefaultScreen(x11->display));
   if (extensions == nullptr || !has_word(extensions, "GLX_MESA_copy_sub_buffer")) return;
-  auto copy = reinterpret_cast<Copier::CopySubBuffer>(SDL_GL_GetProcAddress("glXCopySubBufferMESA"));
+  auto copy =
+      reinterpret_cast<Copier::CopySubBuffer>(SDL_GL_GetProcAddress("glXCopySubBufferMESA"));
   if (copy == nullptr) return;
   copier_ = std::make_unique<Copier>(Copier{*x11, copy});
   SDL_DisplayMode mode{};
-  const bool known = SDL_GetWindowDisplayMode(static_cast<SDL_Window*>(window), &mode) == 0 && mode.refresh_rate > 0;
-  display_period_ = std::chrono::microseconds(1'000'000 / (known ? mode.refresh_rate : default_refresh_hz));
+  const bool known = SDL_GetWindowDisplayMode(static_cast<SDL_Window*>(window), &mode) == 0 &&
+                     mode.refresh_rate > 0;
+  display_period_ =
+      std::chrono::microseconds(1'000'000 / (known ? mode.refresh_rate : default_refresh_hz));
 }
 
 void RetainedFrame::copy_pictures_in(ImDrawData& drawn, std::span<const CopyableTexture> copyable) {
@@ -217,7 +232,8 @@ void RetainedFrame::put_back() {
   copies_.clear();
 }
 
-void RetainedFrame::draw(ImDrawData& drawn, int width, int height, std::span<const ImTextureID> changed_textures,
+void RetainedFrame::draw(ImDrawData& drawn, int width, int height,
+                         std::span<const ImTextureID> changed_textures,
                          std::span<const CopyableTexture> copyable, bool everything) {
   width_ = width;
   height_ = height;
@@ -240,7 +256,8 @@ void RetainedFrame::draw(ImDrawData& drawn, int width, int height, std::span<con
   }
   if (copier_ && everything) damage_.forget();
   // The comparison sees the frame's own commands, never the copies put in their place.
-  const std::vector<FramebufferRect>* damaged = copier_ ? &damage_.compare(drawn, changed_textures) : nullptr;
+  const std::vector<FramebufferRect>* damaged =
+      copier_ ? &damage_.compare(drawn, changed_textures) : nullptr;
   const bool whole = !copier_ || damage_.whole();
   if (!whole && damaged->empty()) return;
   copy_pictures_in(drawn, copyable);
@@ -316,7 +333,8 @@ bool RetainedFrame::window_is_frame_size() const {
   ::Window root = 0;
   int x = 0, y = 0;
   unsigned width = 0, height = 0, border = 0, depth = 0;
-  return XGetGeometry(copier_->x11.display, copier_->x11.window, &root, &x, &y, &width, &height, &border, &depth) &&
+  return XGetGeometry(copier_->x11.display, copier_->x11.window, &root, &x, &y, &width, &height,
+                      &border, &depth) &&
          static_cast<int>(width) == width_ && static_cast<int>(height) == height_;
 }
 
@@ -329,7 +347,8 @@ void RetainedFrame::show(bool exposed) {
   // The copy takes GL's window coordinates, rows from the bottom.
   const auto copy = [&](const FramebufferRect& r) {
     if (r.empty()) return;
-    copier_->copy(copier_->x11.display, copier_->x11.window, r.x0, height_ - r.y1, r.x1 - r.x0, r.y1 - r.y0);
+    copier_->copy(copier_->x11.display, copier_->x11.window, r.x0, height_ - r.y1, r.x1 - r.x0,
+                  r.y1 - r.y0);
   };
   if (exposed || damage_.whole()) {
     copy({0, 0, width_, height_});

@@ -40,7 +40,9 @@ class RetainedFrame {
   void show(bool exposed);
   // Without a swap to wait for the display, frames that follow at once are kept at least this far
   // apart, the display's own pace; none when the swap paces them.
-  std::chrono::microseconds least_frame_gap() const { return copier_ ? display_period_ : std::chrono::microseconds(0); }
+  std::chrono::microseconds least_frame_gap() const {
+    return copier_ ? display_period_ : std::chrono::microseconds(0);
+  }
   // The last frame was drawn for a size the window did not yet have on the X server: the next
   // should follow after the least gap, until the two agree or enough frames have tried.
   bool awaits_window_size() const { return size_retries_ > 0 && size_retries_ < size_retries_max; }
@@ -60,7 +62,7 @@ class RetainedFrame {
   // Whether the window system's window is `width_` × `height_` pixels now.
   bool window_is_frame_size() const;
   void* window_ = nullptr;
-  std::unique_ptr<Copier> copier_;  // null: frames are drawn whole and swapped
+  std::unique_ptr<Copier> copier_;                 // null: frames are drawn whole and swapped
   std::unique_ptr<PictureCopier> picture_copier_;  // null: pictures are sampled
   std::chrono::microseconds display_period_{0};
   int width_ = 0, height_ = 0;

@@ -18,7 +18,8 @@ constexpr std::string_view ellipsis = "\u2026";
 Vec2 measure(Context& ctx, std::string_view text, const FontId& font) {
   const ResolvedFont rf = ctx.font(font);
   if (!rf.font) return {};
-  const ImVec2 s = rf.font->CalcTextSizeA(rf.draw_size, FLT_MAX, 0, text.data(), text.data() + text.size());
+  const ImVec2 s =
+      rf.font->CalcTextSizeA(rf.draw_size, FLT_MAX, 0, text.data(), text.data() + text.size());
   return {s.x, s.y};
 }
 
@@ -49,7 +50,8 @@ template <class Place>
 Vec2 lay_out(Context& ctx, const RichText& rt, const FontId& font, Place&& place) {
   // Two passes: a line's height is known only once all its pieces are measured.
   std::vector<std::pair<Piece, Vec2>> pieces;
-  for_each_piece(rt, font, [&](const Piece& p) { pieces.emplace_back(p, measure(ctx, p.text, *p.font)); });
+  for_each_piece(rt, font,
+                 [&](const Piece& p) { pieces.emplace_back(p, measure(ctx, p.text, *p.font)); });
   const float empty_line = measure(ctx, " ", font).y;
   Vec2 size;
   float y = 0;
@@ -80,7 +82,8 @@ RichText::RichText(std::string text) {
   if (!text.empty()) sections.push_back(TextSection{std::move(text), std::nullopt, std::nullopt});
 }
 
-RichText& RichText::append(std::string text, std::optional<Color> color, std::optional<FontId> font) {
+RichText& RichText::append(std::string text, std::optional<Color> color,
+                           std::optional<FontId> font) {
   if (!text.empty()) sections.push_back(TextSection{std::move(text), color, std::move(font)});
   return *this;
 }
@@ -97,7 +100,8 @@ std::string RichText::text() const {
 }
 
 bool RichText::empty() const {
-  return std::all_of(sections.begin(), sections.end(), [](const TextSection& s) { return s.text.empty(); });
+  return std::all_of(sections.begin(), sections.end(),
+                     [](const TextSection& s) { return s.text.empty(); });
 }
 
 Vec2 rich_text_size(Context& ctx, const RichText& text, const FontId& font) {
@@ -105,10 +109,12 @@ Vec2 rich_text_size(Context& ctx, const RichText& text, const FontId& font) {
   return lay_out(ctx, text, font, [](const Piece&, Vec2) {});
 }
 
-ScreenRect paint_rich_text(const Painter& painter, Vec2 pos, const RichText& text, const FontId& font, Color color) {
+ScreenRect paint_rich_text(const Painter& painter, Vec2 pos, const RichText& text,
+                           const FontId& font, Color color) {
   if (text.empty()) return ScreenRect::from_min_size(pos, {});
   const Vec2 size = lay_out(painter.context(), text, font, [&](const Piece& p, Vec2 at) {
-    if (!p.text.empty()) painter.text(pos + at, Align2::left_top(), p.text, *p.font, p.color.value_or(color));
+    if (!p.text.empty())
+      painter.text(pos + at, Align2::left_top(), p.text, *p.font, p.color.value_or(color));
   });
   return ScreenRect::from_min_size(pos, size);
 }
@@ -122,11 +128,13 @@ void rich_text_label(Context& ctx, const RichText& text, Color color) {
   paint_rich_text(Painter::current(ctx), pos, text, font, color);
 }
 
-ElidedText elide_to_width(Context& ctx, std::string_view text, const FontId& font, float max_width) {
+ElidedText elide_to_width(Context& ctx, std::string_view text, const FontId& font,
+                          float max_width) {
   const float limit = std::max(max_width, 1.0f);
   const auto nl = text.find('\n');
   const std::string_view row = text.substr(0, nl);
-  if (nl == std::string_view::npos && measure(ctx, row, font).x <= limit) return {std::string(text), false};
+  if (nl == std::string_view::npos && measure(ctx, row, font).x <= limit)
+    return {std::string(text), false};
   // The longest start of the row (whole characters) that still fits with the mark after it;
   // the width grows with the length, so a binary search over character ends finds it.
   std::vector<std::size_t> ends;
@@ -154,9 +162,12 @@ ElidedText elide_to_width(Context& ctx, std::string_view text, const FontId& fon
   return {std::move(out), true};
 }
 
-float text_width(Context& ctx, std::string_view text, const FontId& font) { return measure(ctx, text, font).x; }
+float text_width(Context& ctx, std::string_view text, const FontId& font) {
+  return measure(ctx, text, font).x;
+}
 
-std::vector<std::string> wrap_words(Context& ctx, std::string_view text, const FontId& font, float max_width) {
+std::vector<std::string> wrap_words(Context& ctx, std::string_view text, const FontId& font,
+                                    float max_width) {
   std::vector<std::string> lines;
   std::string line;
   std::size_t at = 0;

@@ -29,7 +29,7 @@ struct RichText {
 
   RichText() = default;
   // Plain text: one section without colour or font of its own.
-  RichText(std::string text);  // NOLINT: plain text is a rich text
+  RichText(std::string text);                                  // NOLINT: plain text is a rich text
   RichText(const char* text) : RichText(std::string(text)) {}  // NOLINT
 
   RichText& append(std::string text, std::optional<Color> color = std::nullopt,
@@ -45,7 +45,8 @@ struct RichText {
 Vec2 rich_text_size(Context& ctx, const RichText& text, const FontId& font);
 // Paints the text with its top-left corner at `pos`, in `color` where a section names
 // none; returns the rectangle it covers.
-ScreenRect paint_rich_text(const Painter& painter, Vec2 pos, const RichText& text, const FontId& font, Color color);
+ScreenRect paint_rich_text(const Painter& painter, Vec2 pos, const RichText& text,
+                           const FontId& font, Color color);
 // Adds the text to the current layout as a label, in the style's body font.
 void rich_text_label(Context& ctx, const RichText& text, Color color);
 
@@ -61,6 +62,7 @@ ElidedText elide_to_width(Context& ctx, std::string_view text, const FontId& fon
 float text_width(Context& ctx, std::string_view text, const FontId& font);
 // The words of a text (split at spaces) in lines no wider than `max_width`; a word wider than
 // that stands on a line of its own.
-std::vector<std::string> wrap_words(Context& ctx, std::string_view text, const FontId& font, float max_width);
+std::vector<std::string> wrap_words(Context& ctx, std::string_view text, const FontId& font,
+                                    float max_width);
 
 }  // namespace kinu::ui

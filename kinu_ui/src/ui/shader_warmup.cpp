@@ -84,14 +84,19 @@ struct Gl {
            entry(compile_shader, "glCompileShader") && entry(delete_shader, "glDeleteShader") &&
            entry(create_program, "glCreateProgram") && entry(attach_shader, "glAttachShader") &&
            entry(link_program, "glLinkProgram") && entry(use_program, "glUseProgram") &&
-           entry(delete_program, "glDeleteProgram") && entry(uniform_location, "glGetUniformLocation") &&
+           entry(delete_program, "glDeleteProgram") &&
+           entry(uniform_location, "glGetUniformLocation") &&
            entry(attrib_location, "glGetAttribLocation") && entry(uniform_1i, "glUniform1i") &&
            entry(uniform_matrix_4fv, "glUniformMatrix4fv") && entry(gen_buffers, "glGenBuffers") &&
            entry(bind_buffer, "glBindBuffer") && entry(buffer_data, "glBufferData") &&
-           entry(delete_buffers, "glDeleteBuffers") && entry(gen_vertex_arrays, "glGenVertexArrays") &&
-           entry(bind_vertex_array, "glBindVertexArray") && entry(delete_vertex_arrays, "glDeleteVertexArrays") &&
-           entry(enable_attrib, "glEnableVertexAttribArray") && entry(attrib_pointer, "glVertexAttribPointer") &&
-           entry(blend_equation, "glBlendEquation") && entry(blend_func_separate, "glBlendFuncSeparate") &&
+           entry(delete_buffers, "glDeleteBuffers") &&
+           entry(gen_vertex_arrays, "glGenVertexArrays") &&
+           entry(bind_vertex_array, "glBindVertexArray") &&
+           entry(delete_vertex_arrays, "glDeleteVertexArrays") &&
+           entry(enable_attrib, "glEnableVertexAttribArray") &&
+           entry(attrib_pointer, "glVertexAttribPointer") &&
+           entry(blend_equation, "glBlendEquation") &&
+           entry(blend_func_separate, "glBlendFuncSeparate") &&
            entry(active_texture, "glActiveTexture");
   }
   // Past GL 3.1, where the renderer draws with a base vertex.
@@ -124,7 +129,8 @@ GLXFBConfig config_of(Display* display, int screen, int id) {
   GLXFBConfig* configs = glXGetFBConfigs(display, screen, &count);
   for (int i = 0; i < count && found == nullptr; ++i) {
     int config_id = 0;
-    if (glXGetFBConfigAttrib(display, configs[i], GLX_FBCONFIG_ID, &config_id) == Success && config_id == id) {
+    if (glXGetFBConfigAttrib(display, configs[i], GLX_FBCONFIG_ID, &config_id) == Success &&
+        config_id == id) {
       found = configs[i];
     }
   }
@@ -169,7 +175,8 @@ void draw_as_the_renderer(const Gl& gl, const Target& t) {
   const std::uint32_t white = 0xffffffff;
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &white);
 
-  const Vertex vertices[3] = {{0, 0, 0, 0, 0xffffffff}, {0, 0, 0, 0, 0xffffffff}, {0, 0, 0, 0, 0xffffffff}};
+  const Vertex vertices[3] = {
+      {0, 0, 0, 0, 0xffffffff}, {0, 0, 0, 0, 0xffffffff}, {0, 0, 0, 0, 0xffffffff}};
   const GLushort indices[3] = {0, 1, 2};
   GLuint vertex_array = 0, buffers[2] = {0, 0};
   gl.gen_vertex_arrays(1, &vertex_array);
@@ -183,8 +190,10 @@ void draw_as_the_renderer(const Gl& gl, const Target& t) {
   gl.enable_attrib(static_cast<GLuint>(position_at));
   gl.enable_attrib(static_cast<GLuint>(uv_at));
   gl.enable_attrib(static_cast<GLuint>(colour_at));
-  gl.attrib_pointer(static_cast<GLuint>(position_at), 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), at(offsetof(Vertex, x)));
-  gl.attrib_pointer(static_cast<GLuint>(uv_at), 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), at(offsetof(Vertex, u)));
+  gl.attrib_pointer(static_cast<GLuint>(position_at), 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                    at(offsetof(Vertex, x)));
+  gl.attrib_pointer(static_cast<GLuint>(uv_at), 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                    at(offsetof(Vertex, u)));
   gl.attrib_pointer(static_cast<GLuint>(colour_at), 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
                     at(offsetof(Vertex, colour)));
 
@@ -231,11 +240,16 @@ void warm_up(Display* display, GLXFBConfig config, const Target& t) {
   XSetWindowAttributes attributes{};
   attributes.colormap = XCreateColormap(display, root, visual->visual, AllocNone);
   // Never mapped: nothing of it is ever shown.
-  const ::Window window = XCreateWindow(display, root, 0, 0, 1, 1, 0, visual->depth, InputOutput, visual->visual,
-                                        CWColormap | CWBorderPixel, &attributes);
+  const ::Window window = XCreateWindow(display, root, 0, 0, 1, 1, 0, visual->depth, InputOutput,
+                                        visual->visual, CWColormap | CWBorderPixel, &attributes);
   // The attributes the window's context was made with.
-  const int core[] = {GLX_CONTEXT_MAJOR_VERSION_ARB, 3, GLX_CONTEXT_MINOR_VERSION_ARB, 2,
-                      GLX_CONTEXT_PROFILE_MASK_ARB, GLX_CONTEXT_CORE_PROFILE_BIT_ARB, 0};
+  const int core[] = {GLX_CONTEXT_MAJOR_VERSION_ARB,
+                      3,
+                      GLX_CONTEXT_MINOR_VERSION_ARB,
+                      2,
+                      GLX_CONTEXT_PROFILE_MASK_ARB,
+                      GLX_CONTEXT_CORE_PROFILE_BIT_ARB,
+                      0};
   const int fallback[] = {GLX_CONTEXT_MAJOR_VERSION_ARB, 3, GLX_CONTEXT_MINOR_VERSION_ARB, 0, 0};
   GLXContext context = create_context(display, config, nullptr, True, t.core ? core : fallback);
   if (context != nullptr && glXMakeCurrent(display, window, context)) {
@@ -279,7 +293,8 @@ void ShaderWarmup::start(void* window, const char* glsl_version) {
   try {
     thread_ = std::thread([target = std::move(target), done = std::move(done)]() mutable {
       if (Display* display = XOpenDisplay(target.display_name.c_str())) {
-        if (GLXFBConfig config = config_of(display, target.screen, target.config_id)) warm_up(display, config, target);
+        if (GLXFBConfig config = config_of(display, target.screen, target.config_id))
+          warm_up(display, config, target);
         XCloseDisplay(display);
       }
       done.set_value();

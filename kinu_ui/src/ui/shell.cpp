@@ -54,7 +54,8 @@ Id baked_faces_id() { return make_id("kinu_ui.baked_faces"); }
 
 bool utf8_character_type() {
   const char* codeset = nl_langinfo(CODESET);
-  return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+  return codeset != nullptr &&
+         (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
 // The window system turns a title into its text properties by the C library's character type;
@@ -123,7 +124,8 @@ void open_at(SDL_Window* window, const WindowGeometry& g) {
   if (!g.maximised) return;
   SDL_MaximizeWindow(window);
   const Uint32 until = SDL_GetTicks() + maximise_wait_ms;
-  while ((SDL_GetWindowFlags(window) & SDL_WINDOW_MAXIMIZED) == 0 && !SDL_TICKS_PASSED(SDL_GetTicks(), until)) {
+  while ((SDL_GetWindowFlags(window) & SDL_WINDOW_MAXIMIZED) == 0 &&
+         !SDL_TICKS_PASSED(SDL_GetTicks(), until)) {
     SDL_PumpEvents();
     SDL_Delay(5);
   }
@@ -170,7 +172,8 @@ std::optional<std::string> system_clipboard_text() {
 class WindowReport {
  public:
   WindowReport() {
-    if (const char* dir = std::getenv("KINU_WINDOW_REPORT_DIR"); dir != nullptr && *dir != '\0') dir_ = dir;
+    if (const char* dir = std::getenv("KINU_WINDOW_REPORT_DIR"); dir != nullptr && *dir != '\0')
+      dir_ = dir;
   }
   bool on() const { return !dir_.empty(); }
 
@@ -201,7 +204,8 @@ WindowImage read_back(int width, int height) {
     std::copy_n(bottom_up.data() + static_cast<std::size_t>(height - 1 - y) * stride, stride,
                 image.rgba.data() + static_cast<std::size_t>(y) * stride);
   }
-  for (std::size_t i = 3; i < image.rgba.size(); i += 4) image.rgba[i] = 255;  // the window is opaque
+  for (std::size_t i = 3; i < image.rgba.size(); i += 4)
+    image.rgba[i] = 255;  // the window is opaque
   return image;
 }
 
@@ -220,10 +224,10 @@ SDL_GLContext create_gl_context(SDL_Window* window, const char** glsl_version) {
   return SDL_GL_CreateContext(window);
 }
 
-
 // What the window's redraw needs beside the frame's draw lists.
 struct DrawnChanges {
-  std::vector<void*> textures;  // textures uploaded or given other options: pixels the lists do not show
+  std::vector<void*>
+      textures;  // textures uploaded or given other options: pixels the lists do not show
   std::vector<CopyableTexture> copyable;  // textures the window may copy where they are drawn 1:1
   bool fonts_rebuilt = false;
 };
@@ -236,9 +240,11 @@ struct DrawnChanges {
 // `woken`: the window woke for an event (else for a deadline, or to settle the last frame).
 // True when the next frame must follow at once to show what this one changed.
 // `changes`: what the frame's draw lists cannot tell, for the window's redraw.
-bool run_one_frame(Context& ctx, AppInterface& app, InputSequencer& sequencer, FrameSettler& settler, bool woken,
-                   RawInput& fresh, WindowFrame& frame, float native_ppp, float ppp,
-                   const std::function<void(bool fonts_rebuilt)>& start_device, DrawnChanges& changes) {
+bool run_one_frame(Context& ctx, AppInterface& app, InputSequencer& sequencer,
+                   FrameSettler& settler, bool woken, RawInput& fresh, WindowFrame& frame,
+                   float native_ppp, float ppp,
+                   const std::function<void(bool fonts_rebuilt)>& start_device,
+                   DrawnChanges& changes) {
   ImGuiIO& io = ImGui::GetIO();
   app.raw_input_hook(ctx, fresh);
   ctx.plugins().run(ctx, fresh);
@@ -277,7 +283,8 @@ bool run_one_frame(Context& ctx, AppInterface& app, InputSequencer& sequencer, F
 
 class Shell {
  public:
-  static std::expected<void, UiError> run(const WindowDesc& desc, const std::filesystem::path& state_file,
+  static std::expected<void, UiError> run(const WindowDesc& desc,
+                                          const std::filesystem::path& state_file,
                                           const AppCreator& create);
   // How long the window sleeps after a frame: not at all while playback or the like asks for
   // frames or the last frame has not settled (`again`), else until the earliest deadline the
@@ -291,11 +298,13 @@ class Shell {
   }
 };
 
-std::expected<void, UiError> Shell::run(const WindowDesc& desc, const std::filesystem::path& state_file,
+std::expected<void, UiError> Shell::run(const WindowDesc& desc,
+                                        const std::filesystem::path& state_file,
                                         const AppCreator& create) {
   use_utf8_character_type();
   if (!desc.activate) SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "1");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return std::unexpected(UiError::system(SDL_GetError()));
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+    return std::unexpected(UiError::system(SDL_GetError()));
 
   auto wake = std::make_shared<Waker::State>();
   wake->event_type = SDL_RegisterEvents(1);
@@ -325,19 +334,22 @@ std::expected<void, UiError> Shell::run(const WindowDesc& desc, const std::files
   const std::string state = read_state(state_file);
   if (!state.empty()) ImGui::LoadIniSettingsFromMemory(state.data(), state.size());
   // The faces the last run drew with are baked before the first frame.
-  if (const auto faces = ctx->memory().persisted(baked_faces_id())) ctx->fonts().expect_faces(*faces);
+  if (const auto faces = ctx->memory().persisted(baked_faces_id()))
+    ctx->fonts().expect_faces(*faces);
 
   std::optional<WindowGeometry> opening;
   if (desc.restore_geometry && kept_geometry) {
     opening = fitted_geometry(*kept_geometry, display_bounds(), desc.min_width, desc.min_height);
   }
-  WindowGeometry asked{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, desc.inner_width, desc.inner_height, false};
+  WindowGeometry asked{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, desc.inner_width,
+                       desc.inner_height, false};
   if (opening) asked = *opening;
 
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
   const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  SDL_Window* window = SDL_CreateWindow(desc.title.c_str(), asked.x, asked.y, asked.width, asked.height, flags);
+  SDL_Window* window =
+      SDL_CreateWindow(desc.title.c_str(), asked.x, asked.y, asked.width, asked.height, flags);
   const auto end_early = [&] {
     ImGui::DestroyContext();
     ctx.reset();
@@ -351,7 +363,8 @@ std::expected<void, UiError> Shell::run(const WindowDesc& desc, const std::files
   SDL_SetWindowMinimumSize(window, desc.min_width, desc.min_height);
   if (opening) open_at(window, asked);
   // An icon the window cannot take leaves the window system's default.
-  if (desc.icon && !desc.icon->rgba.empty()) (void)set_window_icons(window, std::span(&*desc.icon, 1));
+  if (desc.icon && !desc.icon->rgba.empty())
+    (void)set_window_icons(window, std::span(&*desc.icon, 1));
   const char* glsl_version = nullptr;
   SDL_GLContext gl = create_gl_context(window, &glsl_version);
   if (!gl) {
@@ -370,7 +383,8 @@ std::expected<void, UiError> Shell::run(const WindowDesc& desc, const std::files
   ImGui_ImplOpenGL3_Init(glsl_version);
   ctx->textures().init();
   RetainedFrame retained;
-  // KINU_WHOLE_FRAMES draws every frame whole and swaps, for the window tests that compare the ways.
+  // KINU_WHOLE_FRAMES draws every frame whole and swaps, for the window tests that compare the
+  // ways.
   retained.init(window, std::getenv("KINU_WHOLE_FRAMES") == nullptr);
   ctx->textures().look_for_copies(retained.copies_pictures());
 
@@ -433,7 +447,8 @@ std::expected<void, UiError> Shell::run(const WindowDesc& desc, const std::files
     bool had_events = false;
     auto handle = [&](SDL_Event& event) {
       had_events = true;
-      if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) exposed = true;
+      if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED)
+        exposed = true;
       if (event.type == SDL_QUIT ||
           (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
         close_pending = true;
@@ -444,15 +459,18 @@ std::expected<void, UiError> Shell::run(const WindowDesc& desc, const std::files
         // Only wakes the wait below; the frame follows.
       } else {
         dispatch_window_event(event);
-        translator.translate(event, points_per_unit, Vec2{static_cast<float>(w), static_cast<float>(h)}, fresh);
+        translator.translate(event, points_per_unit,
+                             Vec2{static_cast<float>(w), static_cast<float>(h)}, fresh);
       }
     };
     // Sleep until an event arrives or the repaint asked for is due.
     SDL_Event event;
     const auto now = Clock::now();
     if (next_repaint > now) {
-      const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next_repaint - now).count();
-      if (SDL_WaitEventTimeout(&event, static_cast<int>(std::min<long long>(wait + 1, 0x7fffffff)))) handle(event);
+      const auto wait =
+          std::chrono::duration_cast<std::chrono::milliseconds>(next_repaint - now).count();
+      if (SDL_WaitEventTimeout(&event, static_cast<int>(std::min<long long>(wait + 1, 0x7fffffff))))
+        handle(event);
     }
     while (SDL_PollEvent(&event)) handle(event);
     // The frame is laid out at the size the window has once its events are in: a resize that
@@ -480,20 +498,23 @@ std::expected<void, UiError> Shell::run(const WindowDesc& desc, const std::files
     // A frame drawn for a deadline is followed by another only when it changed the picture.
     const bool woken = had_events;
     DrawnChanges changes;
-    const bool again = run_one_frame(*ctx, *app, sequencer, settler, woken, fresh, frame, native_ppp,
-                                     ppp, [&](bool fonts_rebuilt) {
-      if (fonts_rebuilt && device_ready) {
-        ImGui_ImplOpenGL3_DestroyFontsTexture();
-        ImGui_ImplOpenGL3_CreateFontsTexture();
-      }
-      ImGui_ImplOpenGL3_NewFrame();
-      device_ready = true;
-    }, changes);
+    const bool again = run_one_frame(
+        *ctx, *app, sequencer, settler, woken, fresh, frame, native_ppp, ppp,
+        [&](bool fonts_rebuilt) {
+          if (fonts_rebuilt && device_ready) {
+            ImGui_ImplOpenGL3_DestroyFontsTexture();
+            ImGui_ImplOpenGL3_CreateFontsTexture();
+          }
+          ImGui_ImplOpenGL3_NewFrame();
+          device_ready = true;
+        },
+        changes);
     ctx->cursors().apply();
 
     warmup.wait_for_first_frame(shader_warmup_wait_limit);
     glViewport(0, 0, dw, dh);
-    retained.draw(*ImGui::GetDrawData(), dw, dh, changes.textures, changes.copyable, changes.fonts_rebuilt);
+    retained.draw(*ImGui::GetDrawData(), dw, dh, changes.textures, changes.copyable,
+                  changes.fonts_rebuilt);
     if (frame.screenshot_) frame.screenshot_(read_back(dw, dh));
     retained.show(std::exchange(exposed, false));
     if (report.on()) report.frame_drawn(fresh.time, woken, ctx->access().to_json());
@@ -501,7 +522,8 @@ std::expected<void, UiError> Shell::run(const WindowDesc& desc, const std::files
 
     if (auto text = ctx->take_copied_text()) SDL_SetClipboardText(text->c_str());
     if (frame.title_) SDL_SetWindowTitle(window, frame.title_->c_str());
-    if (frame.always_on_top_) SDL_SetWindowAlwaysOnTop(window, *frame.always_on_top_ ? SDL_TRUE : SDL_FALSE);
+    if (frame.always_on_top_)
+      SDL_SetWindowAlwaysOnTop(window, *frame.always_on_top_ ? SDL_TRUE : SDL_FALSE);
     if (frame.focus_) {
       SDL_RaiseWindow(window);
       SDL_SetWindowInputFocus(window);
@@ -514,10 +536,13 @@ std::expected<void, UiError> Shell::run(const WindowDesc& desc, const std::files
     }
     if (frame.close_) running = false;
     // Deadlines count from the frame's start, the time the frame's interface code saw.
-    const auto least_gap = frame.input_frame_ ? Clock::duration::zero()
-                                              : std::chrono::duration_cast<Clock::duration>(retained.least_frame_gap());
+    const auto least_gap =
+        frame.input_frame_
+            ? Clock::duration::zero()
+            : std::chrono::duration_cast<Clock::duration>(retained.least_frame_gap());
     next_repaint = std::max(frame_start + next_wait(frame, again), frame_start + least_gap);
-    if (retained.awaits_window_size()) next_repaint = std::min(next_repaint, frame_start + least_gap);
+    if (retained.awaits_window_size())
+      next_repaint = std::min(next_repaint, frame_start + least_gap);
     ctx->set_frame(creation_frame);
   }
 
@@ -564,7 +589,8 @@ HeadlessFrames::~HeadlessFrames() { ImGui::DestroyContext(); }
 
 Context& HeadlessFrames::context() { return state_->ctx; }
 
-void HeadlessFrames::frame(AppInterface& app, std::vector<Event> events, Modifiers held, double secs) {
+void HeadlessFrames::frame(AppInterface& app, std::vector<Event> events, Modifiers held,
+                           double secs) {
   State& st = *state_;
   st.fresh.events = std::move(events);
   st.fresh.modifiers = held;
@@ -573,15 +599,17 @@ void HeadlessFrames::frame(AppInterface& app, std::vector<Event> events, Modifie
   WindowFrame frame;
   st.ctx.set_frame(frame);
   DrawnChanges changes;
-  const bool again = run_one_frame(st.ctx, app, st.sequencer, st.settler, !st.fresh.events.empty(), st.fresh, frame,
-                                   1.0f, 1.0f, [](bool) {}, changes);
+  const bool again = run_one_frame(
+      st.ctx, app, st.sequencer, st.settler, !st.fresh.events.empty(), st.fresh, frame, 1.0f, 1.0f,
+      [](bool) {}, changes);
   st.next_wait = Shell::next_wait(frame, again);
   st.ctx.set_frame(st.idle_frame);
 }
 
 std::chrono::milliseconds HeadlessFrames::next_frame_in() const { return state_->next_wait; }
 
-std::expected<void, UiError> run_native(const WindowDesc& desc, const std::filesystem::path& state_file,
+std::expected<void, UiError> run_native(const WindowDesc& desc,
+                                        const std::filesystem::path& state_file,
                                         const AppCreator& create) {
   return Shell::run(desc, state_file, create);
 }

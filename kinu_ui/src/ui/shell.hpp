@@ -56,7 +56,8 @@ struct CreationContext {
   Context* ctx = nullptr;
 };
 
-using AppCreator = std::function<std::expected<std::unique_ptr<AppInterface>, UiError>(CreationContext&)>;
+using AppCreator =
+    std::function<std::expected<std::unique_ptr<AppInterface>, UiError>(CreationContext&)>;
 
 // Puts a file drop into the running window's event queue, as the window system does when a file
 // is dropped on the window: a later frame lists it among its dropped files, after the drops that
@@ -67,7 +68,8 @@ void post_file_drop(const std::filesystem::path& path);
 // Opens the window and runs frames until it closes. Errors describe why the window
 // could not run. The toolkit's window state, the persisted interface memory among
 // it, is read from and written to `state_file`.
-std::expected<void, UiError> run_native(const WindowDesc& desc, const std::filesystem::path& state_file,
+std::expected<void, UiError> run_native(const WindowDesc& desc,
+                                        const std::filesystem::path& state_file,
                                         const AppCreator& create);
 
 }  // namespace kinu::ui

@@ -35,7 +35,8 @@ double slider_fraction(const Slider& s, double value) {
   if (!(s.max > s.min) || std::isnan(value)) return 0;
   if (const auto lr = log_range(s)) {
     if (value <= lr->lo) return 0;
-    return std::clamp((std::log(value) - std::log(lr->lo)) / (std::log(lr->hi) - std::log(lr->lo)), 0.0, 1.0);
+    return std::clamp((std::log(value) - std::log(lr->lo)) / (std::log(lr->hi) - std::log(lr->lo)),
+                      0.0, 1.0);
   }
   return std::clamp((value - s.min) / (s.max - s.min), 0.0, 1.0);
 }
@@ -62,7 +63,8 @@ Response add_slider(Context& ctx, Slider s) {
   const Id id = s.id ? *s.id : take_auto_id(ctx);
   const float height = style.spacing.interact_size.y;
   const float knob = height * knob_radius_ratio;
-  Response r = allocate_exact_size(ctx, Vec2{style.spacing.slider_width, height}, Sense::click_and_drag(), id);
+  Response r = allocate_exact_size(ctx, Vec2{style.spacing.slider_width, height},
+                                   Sense::click_and_drag(), id);
   const float left = r.rect.min.x + knob;
   const float right = r.rect.max.x - knob;
   const bool held = ctx.interaction().held_id == id.imgui_id();
@@ -79,8 +81,10 @@ Response add_slider(Context& ctx, Slider s) {
   const float rail = height * rail_height_ratio;
   const float x = left + static_cast<float>(slider_fraction(s, v)) * (right - left);
   const Rounding round = Rounding::from_points(rail / 2);
-  painter.rect_filled(ScreenRect{{r.rect.min.x, cy - rail / 2}, {r.rect.max.x, cy + rail / 2}}, round, w.inactive.bg_fill);
-  painter.rect_filled(ScreenRect{{r.rect.min.x, cy - rail / 2}, {x, cy + rail / 2}}, round, style.visuals.selection.bg_fill);
+  painter.rect_filled(ScreenRect{{r.rect.min.x, cy - rail / 2}, {r.rect.max.x, cy + rail / 2}},
+                      round, w.inactive.bg_fill);
+  painter.rect_filled(ScreenRect{{r.rect.min.x, cy - rail / 2}, {x, cy + rail / 2}}, round,
+                      style.visuals.selection.bg_fill);
   painter.circle(Vec2{x, cy}, knob + look.expansion, look.bg_fill, look.fg_stroke);
 
   // The value, beside the rail.
@@ -90,7 +94,8 @@ Response add_slider(Context& ctx, Slider s) {
   const float text_w = text_width(ctx, text, font);
   ImGui::SameLine(0, gap);
   ImGui::ItemSize(ImVec2(text_w, height));
-  painter.text(Vec2{r.rect.max.x + gap, cy}, Align2::left_center(), text, font, style.visuals.text_color());
+  painter.text(Vec2{r.rect.max.x + gap, cy}, Align2::left_center(), text, font,
+               style.visuals.text_color());
 
   r.changed = std::bit_cast<std::uint64_t>(v) != std::bit_cast<std::uint64_t>(before);
   describe(ctx.access(), r, [&] { return WidgetInfo{Role::Slider, true, {}, text, std::nullopt}; });

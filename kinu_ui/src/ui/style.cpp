@@ -25,14 +25,32 @@ Color Visuals::weak_text_color() const {
 Visuals dark_visuals() {
   Visuals v;
   v.dark_mode = true;
-  v.widgets.noninteractive = {Color::gray(27), Color::gray(27), stroke(1, Color::gray(60)),
-                              stroke(1, Color::gray(190)), 2, 0};
-  v.widgets.inactive = {Color::gray(60), Color::gray(60), stroke(0, Color::transparent),
-                        stroke(1, Color::gray(200)), 2, 0};
-  v.widgets.hovered = {Color::gray(70), Color::gray(70), stroke(1, Color::gray(150)),
-                       stroke(1.5f, Color::gray(240)), 3, 1};
-  v.widgets.active = {Color::gray(55), Color::gray(55), stroke(1, Color::white), stroke(2, Color::white), 2, 1};
-  v.widgets.open = {Color::gray(27), Color::gray(45), stroke(1, Color::gray(60)), stroke(1, Color::gray(210)), 2, 0};
+  v.widgets.noninteractive = {Color::gray(27),
+                              Color::gray(27),
+                              stroke(1, Color::gray(60)),
+                              stroke(1, Color::gray(190)),
+                              2,
+                              0};
+  v.widgets.inactive = {Color::gray(60),
+                        Color::gray(60),
+                        stroke(0, Color::transparent),
+                        stroke(1, Color::gray(200)),
+                        2,
+                        0};
+  v.widgets.hovered = {Color::gray(70),
+                       Color::gray(70),
+                       stroke(1, Color::gray(150)),
+                       stroke(1.5f, Color::gray(240)),
+                       3,
+                       1};
+  v.widgets.active = {
+      Color::gray(55), Color::gray(55), stroke(1, Color::white), stroke(2, Color::white), 2, 1};
+  v.widgets.open = {Color::gray(27),
+                    Color::gray(45),
+                    stroke(1, Color::gray(60)),
+                    stroke(1, Color::gray(210)),
+                    2,
+                    0};
   v.selection = {Color::from_rgb(0, 92, 128), stroke(1, Color::from_rgb(192, 222, 255))};
   v.hyperlink_color = Color::from_rgb(90, 170, 255);
   v.faint_bg_color = Color::gray(32);
@@ -53,14 +71,32 @@ Visuals dark_visuals() {
 Visuals light_visuals() {
   Visuals v;
   v.dark_mode = false;
-  v.widgets.noninteractive = {Color::gray(248), Color::gray(248), stroke(1, Color::gray(190)),
-                              stroke(1, Color::gray(70)), 2, 0};
-  v.widgets.inactive = {Color::gray(230), Color::gray(230), stroke(0, Color::transparent),
-                        stroke(1, Color::gray(60)), 2, 0};
-  v.widgets.hovered = {Color::gray(220), Color::gray(220), stroke(1, Color::gray(105)), stroke(1.5f, Color::black),
-                       3, 1};
-  v.widgets.active = {Color::gray(165), Color::gray(165), stroke(1, Color::black), stroke(2, Color::black), 2, 1};
-  v.widgets.open = {Color::gray(220), Color::gray(220), stroke(1, Color::gray(160)), stroke(1, Color::black), 2, 0};
+  v.widgets.noninteractive = {Color::gray(248),
+                              Color::gray(248),
+                              stroke(1, Color::gray(190)),
+                              stroke(1, Color::gray(70)),
+                              2,
+                              0};
+  v.widgets.inactive = {Color::gray(230),
+                        Color::gray(230),
+                        stroke(0, Color::transparent),
+                        stroke(1, Color::gray(60)),
+                        2,
+                        0};
+  v.widgets.hovered = {Color::gray(220),
+                       Color::gray(220),
+                       stroke(1, Color::gray(105)),
+                       stroke(1.5f, Color::black),
+                       3,
+                       1};
+  v.widgets.active = {
+      Color::gray(165), Color::gray(165), stroke(1, Color::black), stroke(2, Color::black), 2, 1};
+  v.widgets.open = {Color::gray(220),
+                    Color::gray(220),
+                    stroke(1, Color::gray(160)),
+                    stroke(1, Color::black),
+                    2,
+                    0};
   v.selection = {Color::from_rgb(144, 209, 255), stroke(1, Color::from_rgb(0, 83, 125))};
   v.hyperlink_color = Color::from_rgb(0, 155, 255);
   v.faint_bg_color = Color::gray(242);
@@ -146,14 +182,14 @@ Style default_style(bool dark) {
 
 FrameStyle FrameStyle::menu(const Style& style) {
   const Visuals& v = style.visuals;
-  return {style.spacing.menu_margin, Rounding::from_points(v.menu_rounding), v.popup_shadow, v.window_fill,
-          v.window_stroke};
+  return {style.spacing.menu_margin, Rounding::from_points(v.menu_rounding), v.popup_shadow,
+          v.window_fill, v.window_stroke};
 }
 
 FrameStyle FrameStyle::window(const Style& style) {
   const Visuals& v = style.visuals;
-  return {style.spacing.window_margin, Rounding::from_points(v.window_rounding), v.window_shadow, v.window_fill,
-          v.window_stroke};
+  return {style.spacing.window_margin, Rounding::from_points(v.window_rounding), v.window_shadow,
+          v.window_fill, v.window_stroke};
 }
 
 FrameStyle FrameStyle::panel(const Style& style) {

@@ -32,8 +32,8 @@ struct WidgetsVisuals {
   WidgetVisuals noninteractive;  // labels, separators, frames of windows
   WidgetVisuals inactive;        // interactive but untouched
   WidgetVisuals hovered;
-  WidgetVisuals active;          // pressed or dragged
-  WidgetVisuals open;            // a combo box or menu that is open
+  WidgetVisuals active;  // pressed or dragged
+  WidgetVisuals open;    // a combo box or menu that is open
   bool operator==(const WidgetsVisuals&) const = default;
 };
 
@@ -63,10 +63,12 @@ struct Visuals {
   Shadow popup_shadow;
   std::optional<Color> text_edit_bg_color;  // none: extreme_bg_color
   bool indent_has_left_vline = true;
-  float disabled_alpha = 0.6f;                  // opacity of everything in a disabled scope
+  float disabled_alpha = 0.6f;  // opacity of everything in a disabled scope
   std::optional<Color> override_weak_text_color;
 
-  Color text_color() const { return override_text_color.value_or(widgets.noninteractive.fg_stroke.color); }
+  Color text_color() const {
+    return override_text_color.value_or(widgets.noninteractive.fg_stroke.color);
+  }
   // The override when set, else the text colour halfway towards the window fill.
   Color weak_text_color() const;
   bool operator==(const Visuals&) const = default;

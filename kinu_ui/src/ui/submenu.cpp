@@ -36,7 +36,8 @@ bool moving_toward(const ImGuiWindow* menu, const ImGuiWindow* submenu) {
   ImVec2 a(io.MousePos.x - io.MouseDelta.x, io.MousePos.y - io.MouseDelta.y);
   ImVec2 b = right ? next.GetTL() : next.GetTR();
   ImVec2 c = right ? next.GetBL() : next.GetBR();
-  const float extra = std::clamp(std::fabs(a.x - b.x) * toward_slack_factor, toward_slack_min, toward_slack_max);
+  const float extra =
+      std::clamp(std::fabs(a.x - b.x) * toward_slack_factor, toward_slack_min, toward_slack_max);
   a.x += right ? -0.5f : 0.5f;
   b.y = a.y + std::max((b.y - extra) - a.y, -toward_half_height_max);
   c.y = a.y + std::min((c.y + extra) - a.y, toward_half_height_max);
@@ -45,7 +46,9 @@ bool moving_toward(const ImGuiWindow* menu, const ImGuiWindow* submenu) {
 
 }  // namespace
 
-bool row_submenu_open(Id row) { return GImGui != nullptr && ImGui::IsPopupOpen(popup_id(row), ImGuiPopupFlags_None); }
+bool row_submenu_open(Id row) {
+  return GImGui != nullptr && ImGui::IsPopupOpen(popup_id(row), ImGuiPopupFlags_None);
+}
 
 bool begin_row_submenu(Context& ctx, const Response& row) {
   ImGuiContext& g = *GImGui;
@@ -57,7 +60,8 @@ bool begin_row_submenu(Context& ctx, const Response& row) {
   RowSubmenuState state = ctx.memory().get_or_insert(state_id, RowSubmenuState{});
 
   ImGuiWindow* child = nullptr;
-  if (g.BeginPopupStack.Size < g.OpenPopupStack.Size && g.OpenPopupStack[g.BeginPopupStack.Size].SourceWindow == window) {
+  if (g.BeginPopupStack.Size < g.OpenPopupStack.Size &&
+      g.OpenPopupStack[g.BeginPopupStack.Size].SourceWindow == window) {
     child = g.OpenPopupStack[g.BeginPopupStack.Size].Window;
   }
   // A pointer at rest is on its way nowhere: hovering another row then closes the submenu.
@@ -65,10 +69,12 @@ bool begin_row_submenu(Context& ctx, const Response& row) {
   // Open in the last frame and closed since while the pointer rested: a key (Escape) closed it,
   // and it stays closed until the pointer moves over the row or clicks it. (The row may not
   // report the hover in the frame its submenu closes.)
-  if (!open && state.open_pass != 0 && state.open_pass + 1 == ctx.pass() && !moved && !row.clicked) state.held_closed = true;
+  if (!open && state.open_pass != 0 && state.open_pass + 1 == ctx.pass() && !moved && !row.clicked)
+    state.held_closed = true;
   if ((moved && row.hovered) || row.clicked) state.held_closed = false;
   ctx.memory().insert(state_id, state);
-  const bool toward = moved && g.HoveredWindow == window && child != nullptr && moving_toward(window, child);
+  const bool toward =
+      moved && g.HoveredWindow == window && child != nullptr && moving_toward(window, child);
   // Another row of this menu was hovered: the submenu closes.
   if (open && !row.hovered && g.HoveredWindow == window && g.HoveredIdPreviousFrame != 0 &&
       g.HoveredIdPreviousFrame != row.id.imgui_id() && !toward) {
@@ -87,12 +93,15 @@ bool begin_row_submenu(Context& ctx, const Response& row) {
   }
   if (!open) return false;
 
-  ImGuiWindowFlags flags = ImGuiWindowFlags_ChildMenu | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMove |
-                           ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNavFocus;
+  ImGuiWindowFlags flags = ImGuiWindowFlags_ChildMenu | ImGuiWindowFlags_AlwaysAutoResize |
+                           ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoTitleBar |
+                           ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNavFocus;
   // A child of the menu it opens from, so that the pointer can still hover that menu.
-  if (window->Flags & (ImGuiWindowFlags_Popup | ImGuiWindowFlags_ChildMenu)) flags |= ImGuiWindowFlags_ChildWindow;
+  if (window->Flags & (ImGuiWindowFlags_Popup | ImGuiWindowFlags_ChildMenu))
+    flags |= ImGuiWindowFlags_ChildWindow;
   // Only a reference point: the library places a child menu beside its parent.
-  ImGui::SetNextWindowPos(ImVec2(row.rect.min.x, row.rect.min.y - g.Style.WindowPadding.y), ImGuiCond_Always);
+  ImGui::SetNextWindowPos(ImVec2(row.rect.min.x, row.rect.min.y - g.Style.WindowPadding.y),
+                          ImGuiCond_Always);
   ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, g.Style.PopupRounding);
   open = ImGui::BeginPopupEx(id, flags);
   ImGui::PopStyleVar();

@@ -32,7 +32,9 @@ int resize_string_callback(ImGuiInputTextCallbackData* data) {
   return 0;
 }
 
-bool text_edit_focused(Id id) { return ImGui::GetCurrentContext() && GImGui->ActiveId == field_id(id); }
+bool text_edit_focused(Id id) {
+  return ImGui::GetCurrentContext() && GImGui->ActiveId == field_id(id);
+}
 
 bool escape_pressed() { return ImGui::IsKeyPressed(static_cast<int>(Key::Escape), false); }
 
@@ -55,14 +57,17 @@ Response add_text_edit(Context& ctx, TextEdit e) {
   const float inner_w = std::max(1.0f, size.x - e.margin.left - e.margin.right);
   ImGui::SetCursorScreenPos(ImVec2(outer.min.x + e.margin.left, outer.min.y));
   ImGui::PushStyleColor(ImGuiCol_FrameBg, ImVec4(0, 0, 0, 0));
-  ImGui::PushStyleColor(ImGuiCol_Text, im_color(e.text_color.value_or(style.visuals.widgets.inactive.fg_stroke.color)));
+  ImGui::PushStyleColor(
+      ImGuiCol_Text,
+      im_color(e.text_color.value_or(style.visuals.widgets.inactive.fg_stroke.color)));
   ImGui::PushStyleColor(ImGuiCol_TextSelectedBg, im_color(style.visuals.selection.bg_fill));
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0, std::max(0.0f, (size.y - font_h) / 2)));
   ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.0f);
   ImGui::PushOverrideID(e.id.imgui_id());
   std::string& text = *e.text;
-  const bool edited = ImGui::InputTextEx(field_label, nullptr, text.data(), static_cast<int>(text.capacity()) + 1,
-                                         ImVec2(inner_w, size.y), ImGuiInputTextFlags_CallbackResize, resize_string_callback, &text);
+  const bool edited = ImGui::InputTextEx(
+      field_label, nullptr, text.data(), static_cast<int>(text.capacity()) + 1,
+      ImVec2(inner_w, size.y), ImGuiInputTextFlags_CallbackResize, resize_string_callback, &text);
   ImGui::PopID();
   ImGui::PopStyleVar(2);
   ImGui::PopStyleColor(3);
@@ -71,7 +76,8 @@ Response add_text_edit(Context& ctx, TextEdit e) {
   const bool hovered = ImGui::IsItemHovered();
   if (e.select_all) {
     if (ImGuiInputTextState* state = ImGui::GetInputTextState(iid)) {
-      if (state->Stb.select_start != 0 || state->Stb.select_end != state->CurLenW || state->Stb.cursor != state->CurLenW) {
+      if (state->Stb.select_start != 0 || state->Stb.select_end != state->CurLenW ||
+          state->Stb.cursor != state->CurLenW) {
         state->SelectAll();
       }
     }
@@ -92,7 +98,9 @@ Response add_text_edit(Context& ctx, TextEdit e) {
   r.gained_focus = activated;
   r.lost_focus = deactivated;
   r.changed = edited;
-  describe(ctx.access(), r, [&] { return WidgetInfo{Role::TextInput, r.enabled, {}, text, std::nullopt}; });
+  describe(ctx.access(), r, [&] {
+    return WidgetInfo{Role::TextInput, r.enabled, {}, text, std::nullopt};
+  });
   return r;
 }
 

@@ -26,7 +26,7 @@ struct TextEdit {
   Vec2 min_size;              // of the whole box
   Margin margin;
   Color fill;
-  Stroke stroke;              // drawn inside the box
+  Stroke stroke;  // drawn inside the box
   Rounding rounding;
   std::optional<Color> text_color;  // none: the style's inactive text colour
   bool take_focus = false;          // keyboard focus from this frame on

@@ -27,8 +27,9 @@ struct TextureHandle::State {
   Alpha alpha = Alpha::Straight;
   std::string label;
   TextureOptions options;
-  bool copies_looked_for = false;  // the window copies pictures drawn 1:1 (see Textures::look_for_copies)
-  bool opaque_words = false;       // the last pixels were words, every one opaque
+  bool copies_looked_for =
+      false;  // the window copies pictures drawn 1:1 (see Textures::look_for_copies)
+  bool opaque_words = false;  // the last pixels were words, every one opaque
   std::weak_ptr<TextureGraveyard> graveyard;
 
   // The context that made the texture is still there.
@@ -46,10 +47,11 @@ struct TextureHandle::State {
     const auto g = graveyard.lock();
     if (!g) return;
     std::lock_guard lock(g->mutex);
-    if (std::find(g->changed.begin(), g->changed.end(), name) == g->changed.end()) g->changed.push_back(name);
+    if (std::find(g->changed.begin(), g->changed.end(), name) == g->changed.end())
+      g->changed.push_back(name);
     std::erase_if(g->copyable, [&](const CopyableTexture& t) { return t.id == id(); });
-    const bool nearest =
-        options.magnification == TextureFilter::Nearest && options.minification == TextureFilter::Nearest;
+    const bool nearest = options.magnification == TextureFilter::Nearest &&
+                         options.minification == TextureFilter::Nearest;
     if (opaque_words && nearest) g->copyable.push_back({id(), width, height});
   }
 
@@ -73,7 +75,9 @@ void apply_options(const TextureOptions& o) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
-void set_premultiplied_blend(const ImDrawList*, const ImDrawCmd*) { glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA); }
+void set_premultiplied_blend(const ImDrawList*, const ImDrawCmd*) {
+  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
 
 bool pixels_fit(std::uint32_t w, std::uint32_t h, std::size_t bytes) {
   return static_cast<std::uint64_t>(w) * h * 4 == bytes;
@@ -90,17 +94,18 @@ bool opaque(std::span<const std::uint32_t> argb) {
 // from the lowest byte up on any machine. Left to choose its own layout (an unsized format), the
 // GL keeps a texture first given words in their order, the order of the window's own pixels,
 // which a copy into the window then moves as they are.
-void upload_bound(std::uint32_t width, std::uint32_t height, bool same_size, const void* pixels, bool words) {
+void upload_bound(std::uint32_t width, std::uint32_t height, bool same_size, const void* pixels,
+                  bool words) {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   const GLenum format = words ? GL_BGRA : GL_RGBA;
   const GLenum type = words ? GL_UNSIGNED_INT_8_8_8_8_REV : GL_UNSIGNED_BYTE;
   if (same_size) {
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), format, type,
-                    pixels);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(width),
+                    static_cast<GLsizei>(height), format, type, pixels);
   } else {
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, format,
-                 type, pixels);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(width),
+                 static_cast<GLsizei>(height), 0, format, type, pixels);
   }
 }
 
@@ -119,19 +124,23 @@ const std::string& TextureHandle::name() const {
   return state_ ? state_->label : none;
 }
 
-void TextureHandle::set(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba) {
+void TextureHandle::set(std::uint32_t width, std::uint32_t height,
+                        std::span<const std::uint8_t> rgba) {
   if (!valid() || width == 0 || height == 0 || !pixels_fit(width, height, rgba.size())) return;
   state_->opaque_words = false;
   upload(width, height, rgba.data(), false);
 }
 
-void TextureHandle::set(std::uint32_t width, std::uint32_t height, std::span<const std::uint32_t> argb) {
-  if (!valid() || width == 0 || height == 0 || !pixels_fit(width, height, argb.size_bytes())) return;
+void TextureHandle::set(std::uint32_t width, std::uint32_t height,
+                        std::span<const std::uint32_t> argb) {
+  if (!valid() || width == 0 || height == 0 || !pixels_fit(width, height, argb.size_bytes()))
+    return;
   state_->opaque_words = state_->copies_looked_for && opaque(argb);
   upload(width, height, argb.data(), true);
 }
 
-void TextureHandle::upload(std::uint32_t width, std::uint32_t height, const void* pixels, bool words) {
+void TextureHandle::upload(std::uint32_t width, std::uint32_t height, const void* pixels,
+                           bool words) {
   GLint previous = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
   glBindTexture(GL_TEXTURE_2D, state_->name);
@@ -152,8 +161,8 @@ void Textures::init() {
   if (side > 0) max_side_ = static_cast<std::uint32_t>(side);
 }
 
-TextureHandle Textures::make(std::string name, std::uint32_t width, std::uint32_t height, TextureOptions options,
-                             Alpha alpha) {
+TextureHandle Textures::make(std::string name, std::uint32_t width, std::uint32_t height,
+                             TextureOptions options, Alpha alpha) {
   TextureHandle handle;
   if (width == 0 || height == 0 || width > max_side_ || height > max_side_) return handle;
   auto state = std::make_shared<TextureHandle::State>();
@@ -174,7 +183,8 @@ TextureHandle Textures::make(std::string name, std::uint32_t width, std::uint32_
 }
 
 TextureHandle Textures::load(std::string name, std::uint32_t width, std::uint32_t height,
-                             std::span<const std::uint8_t> rgba, TextureOptions options, Alpha alpha) {
+                             std::span<const std::uint8_t> rgba, TextureOptions options,
+                             Alpha alpha) {
   if (!pixels_fit(width, height, rgba.size())) return {};
   TextureHandle handle = make(std::move(name), width, height, options, alpha);
   handle.set(width, height, rgba);
@@ -182,7 +192,8 @@ TextureHandle Textures::load(std::string name, std::uint32_t width, std::uint32_
 }
 
 TextureHandle Textures::load(std::string name, std::uint32_t width, std::uint32_t height,
-                             std::span<const std::uint32_t> argb, TextureOptions options, Alpha alpha) {
+                             std::span<const std::uint32_t> argb, TextureOptions options,
+                             Alpha alpha) {
   if (!pixels_fit(width, height, argb.size_bytes())) return {};
   TextureHandle handle = make(std::move(name), width, height, options, alpha);
   handle.set(width, height, argb);

@@ -1,8 +1,7 @@
 // GPU textures made from RGBA pixels or the renderer's ARGB words, with nearest
-// or linear filtering, updated in place. A texture lives while a handle to it does; it is deleted after the
-// frame that last drew it has been rendered. A handle kept past its window's
-// close is no longer valid: its GL name may stand for another texture in the
-// next window's context.
+// or linear filtering, updated in place. A texture lives while a handle to it does; it is deleted
+// after the frame that last drew it has been rendered. A handle kept past its window's close is no
+// longer valid: its GL name may stand for another texture in the next window's context.
 #pragma once
 
 #include <cstdint>
@@ -80,10 +79,12 @@ class Textures {
 
   // Needs the window's GL context to be current. A side of 0, above `max_side`,
   // or a pixel buffer of the wrong length gives an invalid handle.
-  TextureHandle load(std::string name, std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba,
-                     TextureOptions options, Alpha alpha = Alpha::Straight);
-  TextureHandle load(std::string name, std::uint32_t width, std::uint32_t height, std::span<const std::uint32_t> argb,
-                     TextureOptions options, Alpha alpha = Alpha::Straight);
+  TextureHandle load(std::string name, std::uint32_t width, std::uint32_t height,
+                     std::span<const std::uint8_t> rgba, TextureOptions options,
+                     Alpha alpha = Alpha::Straight);
+  TextureHandle load(std::string name, std::uint32_t width, std::uint32_t height,
+                     std::span<const std::uint32_t> argb, TextureOptions options,
+                     Alpha alpha = Alpha::Straight);
   // The largest side the GPU takes (read once the GL context exists; 2048 before).
   std::uint32_t max_side() const { return max_side_; }
 
@@ -102,7 +103,8 @@ class Textures {
 
  private:
   // A handle to a new texture with its options, no pixels yet; invalid for a bad size.
-  TextureHandle make(std::string name, std::uint32_t width, std::uint32_t height, TextureOptions options, Alpha alpha);
+  TextureHandle make(std::string name, std::uint32_t width, std::uint32_t height,
+                     TextureOptions options, Alpha alpha);
 
   std::shared_ptr<TextureGraveyard> graveyard_;
   std::uint32_t max_side_ = 2048;

@@ -52,7 +52,8 @@ void rich_tooltip(Context& ctx, const Response& response, const RichText& text) 
 }  // namespace
 
 TooltipPhase tooltip_phase(Context& ctx, const Response& r, TooltipFor which) {
-  const bool over = which == TooltipFor::Enabled ? r.enabled && r.hovered : !r.enabled && r.contains_pointer;
+  const bool over =
+      which == TooltipFor::Enabled ? r.enabled && r.hovered : !r.enabled && r.contains_pointer;
   if (!over) return TooltipPhase::Hidden;
   const ImGuiIO& io = ImGui::GetIO();
   for (bool down : io.MouseDown) {
@@ -64,7 +65,8 @@ TooltipPhase tooltip_phase(Context& ctx, const Response& r, TooltipFor which) {
     const double rested = ctx.time() - st.pointer_still_since;
     const double delay = ctx.style().tooltip_delay_secs;
     if (rested < delay) {
-      ctx.request_repaint_after(std::chrono::milliseconds(static_cast<long>((delay - rested) * 1000) + 1));
+      ctx.request_repaint_after(
+          std::chrono::milliseconds(static_cast<long>((delay - rested) * 1000) + 1));
       ctx.memory().insert(measuring_id(), Measuring{ctx.pass(), iid});
       return TooltipPhase::Measuring;
     }
@@ -84,7 +86,8 @@ void begin_tooltip(Context& ctx, const Response& r, const FrameStyle& frame) {
   // while the pointer rests towards the delay), so the size it shows with is known here.
   const Vec2 size = area_fitted_size(tooltip_area).value_or(Vec2{});
   const auto measuring = ctx.memory().get<Measuring>(measuring_id());
-  const bool unseen = measuring && measuring->pass == ctx.pass() && measuring->widget == r.id.imgui_id();
+  const bool unseen =
+      measuring && measuring->pass == ctx.pass() && measuring->widget == r.id.imgui_id();
   AreaOptions o;
   o.id = tooltip_area;
   o.order = Order::Tooltip;
@@ -98,18 +101,22 @@ void end_tooltip(Context& ctx) { end_area(ctx); }
 
 const Response& show_hover_text(Context& ctx, const Response& response, std::string_view text) {
   ctx.access().apply_hover_text(response.id, text);
-  if (tooltip_phase(ctx, response, TooltipFor::Enabled) != TooltipPhase::Hidden) text_tooltip(ctx, response, text);
+  if (tooltip_phase(ctx, response, TooltipFor::Enabled) != TooltipPhase::Hidden)
+    text_tooltip(ctx, response, text);
   return response;
 }
 
-const Response& show_disabled_hover_text(Context& ctx, const Response& response, std::string_view text) {
-  if (tooltip_phase(ctx, response, TooltipFor::Disabled) != TooltipPhase::Hidden) text_tooltip(ctx, response, text);
+const Response& show_disabled_hover_text(Context& ctx, const Response& response,
+                                         std::string_view text) {
+  if (tooltip_phase(ctx, response, TooltipFor::Disabled) != TooltipPhase::Hidden)
+    text_tooltip(ctx, response, text);
   return response;
 }
 
 const Response& show_rich_hover_text(Context& ctx, const Response& response, const RichText& text) {
   ctx.access().apply_hover_text(response.id, text.text());
-  if (tooltip_phase(ctx, response, TooltipFor::Enabled) != TooltipPhase::Hidden) rich_tooltip(ctx, response, text);
+  if (tooltip_phase(ctx, response, TooltipFor::Enabled) != TooltipPhase::Hidden)
+    rich_tooltip(ctx, response, text);
   return response;
 }
 

@@ -24,7 +24,8 @@ enum class TooltipFor : std::uint8_t { Enabled, Disabled };
 // draws it at once, already measured, instead of spending that frame on measuring it; a repaint
 // is asked for when the delay runs out.
 enum class TooltipPhase : std::uint8_t { Hidden, Measuring, Shown };
-TooltipPhase tooltip_phase(Context& ctx, const Response& response, TooltipFor which = TooltipFor::Enabled);
+TooltipPhase tooltip_phase(Context& ctx, const Response& response,
+                           TooltipFor which = TooltipFor::Enabled);
 
 // Where the top-left corner of a tooltip of `size` goes for the pointer at `pointer`: below
 // and right of it, on the other side of the pointer along an axis where it would leave
@@ -42,7 +43,8 @@ void end_tooltip(Context& ctx);
 // it has none). The disabled form shows only on disabled widgets and leaves the
 // tree alone.
 const Response& show_hover_text(Context& ctx, const Response& response, std::string_view text);
-const Response& show_disabled_hover_text(Context& ctx, const Response& response, std::string_view text);
+const Response& show_disabled_hover_text(Context& ctx, const Response& response,
+                                         std::string_view text);
 // `show_hover_text` with styled text; the tree receives its plain text.
 const Response& show_rich_hover_text(Context& ctx, const Response& response, const RichText& text);
 

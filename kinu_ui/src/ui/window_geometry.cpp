@@ -55,8 +55,9 @@ void geometry_apply(ImGuiContext*, ImGuiSettingsHandler* handler) {
 void geometry_write(ImGuiContext*, ImGuiSettingsHandler* handler, ImGuiTextBuffer* out) {
   const auto& geometry = *static_cast<const std::optional<WindowGeometry>*>(handler->UserData);
   if (!geometry) return;
-  out->appendf("[%s][%s]\nPos=%d,%d\nSize=%d,%d\nMaximized=%d\n\n", geometry_section, geometry_entry, geometry->x,
-               geometry->y, geometry->width, geometry->height, geometry->maximised ? 1 : 0);
+  out->appendf("[%s][%s]\nPos=%d,%d\nSize=%d,%d\nMaximized=%d\n\n", geometry_section,
+               geometry_entry, geometry->x, geometry->y, geometry->width, geometry->height,
+               geometry->maximised ? 1 : 0);
 }
 
 }  // namespace
@@ -73,15 +74,18 @@ void install_geometry_settings(std::optional<WindowGeometry>& geometry) {
   GImGui->SettingsHandlers.push_back(handler);
 }
 
-std::optional<WindowGeometry> fitted_geometry(const WindowGeometry& kept, std::span<const PixelRect> displays,
-                                              int least_width, int least_height) {
+std::optional<WindowGeometry> fitted_geometry(const WindowGeometry& kept,
+                                              std::span<const PixelRect> displays, int least_width,
+                                              int least_height) {
   WindowGeometry g = kept;
   g.width = std::max(g.width, least_width);
   g.height = std::max(g.height, least_height);
   // In 64 bits: a damaged file may hold numbers near the ends of the range.
   for (const PixelRect& d : displays) {
     const bool corner_on = g.x >= d.left && g.x < d.right && g.y >= d.top && g.y < d.bottom;
-    if (corner_on && g.width <= std::int64_t{d.right} - d.left && g.height <= std::int64_t{d.bottom} - d.top) return g;
+    if (corner_on && g.width <= std::int64_t{d.right} - d.left &&
+        g.height <= std::int64_t{d.bottom} - d.top)
+      return g;
   }
   return std::nullopt;
 }

@@ -12,9 +12,9 @@
 namespace kinu::ui {
 
 struct WindowGeometry {
-  int x = 0, y = 0;  // the inner area's top-left corner, desktop pixels
+  int x = 0, y = 0;           // the inner area's top-left corner, desktop pixels
   int width = 0, height = 0;  // the inner size, the window system's units
-  bool maximised = false;  // x to height are then the size it comes back to
+  bool maximised = false;     // x to height are then the size it comes back to
   bool operator==(const WindowGeometry&) const = default;
 };
 
@@ -25,8 +25,9 @@ void install_geometry_settings(std::optional<WindowGeometry>& geometry);
 
 // `kept`, grown to the least size, where one of `displays` (desktop pixels) holds its top-left
 // corner and is large enough for it; none where none is (a display gone, a smaller screen).
-std::optional<WindowGeometry> fitted_geometry(const WindowGeometry& kept, std::span<const PixelRect> displays,
-                                              int least_width, int least_height);
+std::optional<WindowGeometry> fitted_geometry(const WindowGeometry& kept,
+                                              std::span<const PixelRect> displays, int least_width,
+                                              int least_height);
 
 // Follows the window's geometry frame by frame, for the one to keep when the window closes.
 // While the window is maximised its own size is the last one it had before; the window system
@@ -44,7 +45,7 @@ class GeometryTracker {
   WindowGeometry kept() const;
 
  private:
-  WindowGeometry own_;  // the last size that held while not maximised
+  WindowGeometry own_;     // the last size that held while not maximised
   WindowGeometry latest_;  // the size and place now, `maximised` the state
   Clock::time_point latest_since_;
 };

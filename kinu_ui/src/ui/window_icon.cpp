@@ -25,12 +25,14 @@ constexpr std::uint32_t max_read_side = 4096;
 constexpr const char* icon_count_key = "kinu-icon-count";
 
 std::string image_error(const IconImage& image) {
-  if (image.width == 0 || image.height == 0 || image.width > max_icon_side || image.height > max_icon_side) {
+  if (image.width == 0 || image.height == 0 || image.width > max_icon_side ||
+      image.height > max_icon_side) {
     return "an icon must be 1 to " + std::to_string(max_icon_side) + " pixels wide and high, not " +
            std::to_string(image.width) + " \u00d7 " + std::to_string(image.height);
   }
   if (image.rgba.size() != std::size_t{image.width} * image.height * 4) {
-    return "the icon's pixels do not fill " + std::to_string(image.width) + " \u00d7 " + std::to_string(image.height);
+    return "the icon's pixels do not fill " + std::to_string(image.width) + " \u00d7 " +
+           std::to_string(image.height);
   }
   return {};
 }
@@ -45,12 +47,14 @@ bool write_x11_icons(const X11Window& x11, const std::vector<const IconImage*>& 
     items.push_back(image->height);
     const std::uint8_t* p = image->rgba.data();
     for (std::size_t i = 0; i < std::size_t{image->width} * image->height; ++i, p += 4) {
-      items.push_back(static_cast<unsigned long>(p[3]) << 24 | static_cast<unsigned long>(p[0]) << 16 |
+      items.push_back(static_cast<unsigned long>(p[3]) << 24 |
+                      static_cast<unsigned long>(p[0]) << 16 |
                       static_cast<unsigned long>(p[1]) << 8 | p[2]);
     }
   }
   XChangeProperty(x11.display, x11.window, icon_atom, XA_CARDINAL, 32, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(items.data()), static_cast<int>(items.size()));
+                  reinterpret_cast<const unsigned char*>(items.data()),
+                  static_cast<int>(items.size()));
   XFlush(x11.display);
   return true;
 }
@@ -58,9 +62,9 @@ bool write_x11_icons(const X11Window& x11, const std::vector<const IconImage*>& 
 bool set_sdl_icon(SDL_Window* window, const IconImage& image) {
   // The surface borrows the pixels, and wants them writable; SDL copies them into the icon.
   std::vector<std::uint8_t> pixels = image.rgba;
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), static_cast<int>(image.width),
-                                                            static_cast<int>(image.height), 32,
-                                                            static_cast<int>(image.width * 4), SDL_PIXELFORMAT_RGBA32);
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+      pixels.data(), static_cast<int>(image.width), static_cast<int>(image.height), 32,
+      static_cast<int>(image.width * 4), SDL_PIXELFORMAT_RGBA32);
   if (surface == nullptr) return false;
   SDL_SetWindowIcon(window, surface);
   SDL_FreeSurface(surface);
@@ -72,7 +76,8 @@ bool set_sdl_icon(SDL_Window* window, const IconImage& image) {
 std::optional<X11Window> x11_window_of(void* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (!window || !SDL_GetWindowWMInfo(static_cast<SDL_Window*>(window), &info) || info.subsystem != SDL_SYSWM_X11) {
+  if (!window || !SDL_GetWindowWMInfo(static_cast<SDL_Window*>(window), &info) ||
+      info.subsystem != SDL_SYSWM_X11) {
     return std::nullopt;
   }
   return X11Window{info.info.x11.display, info.info.x11.window};
@@ -84,7 +89,8 @@ std::uint32_t window_dpi(void* window) {
   float dpi = base_dpi;
   const int display = SDL_GetWindowDisplayIndex(sdl);
   float hdpi = 0;
-  if (display >= 0 && SDL_GetDisplayDPI(display, nullptr, &hdpi, nullptr) == 0 && std::isfinite(hdpi) && hdpi > 0) {
+  if (display >= 0 && SDL_GetDisplayDPI(display, nullptr, &hdpi, nullptr) == 0 &&
+      std::isfinite(hdpi) && hdpi > 0) {
     dpi = hdpi;
   }
   int w = 0, h = 0, dw = 0, dh = 0;
@@ -95,29 +101,35 @@ std::uint32_t window_dpi(void* window) {
   return static_cast<std::uint32_t>(std::clamp(std::round(dpi), 1.0f, 100000.0f));
 }
 
-std::expected<std::uint64_t, UiError> set_window_icons(void* window, std::span<const IconImage> images) {
+std::expected<std::uint64_t, UiError> set_window_icons(void* window,
+                                                       std::span<const IconImage> images) {
   if (window == nullptr) return std::unexpected(UiError::invalid("no window"));
   if (images.empty()) return std::unexpected(UiError::invalid("no icon image"));
   std::vector<const IconImage*> largest_first;
   for (const IconImage& image : images) {
-    if (std::string error = image_error(image); !error.empty()) return std::unexpected(UiError::invalid(std::move(error)));
+    if (std::string error = image_error(image); !error.empty())
+      return std::unexpected(UiError::invalid(std::move(error)));
     largest_first.push_back(&image);
   }
-  std::stable_sort(largest_first.begin(), largest_first.end(), [](const IconImage* a, const IconImage* b) {
-    return std::uint64_t{a->width} * a->height > std::uint64_t{b->width} * b->height;
-  });
+  std::stable_sort(
+      largest_first.begin(), largest_first.end(), [](const IconImage* a, const IconImage* b) {
+        return std::uint64_t{a->width} * a->height > std::uint64_t{b->width} * b->height;
+      });
   auto* sdl = static_cast<SDL_Window*>(window);
   const std::optional<X11Window> x11 = x11_window_of(window);
-  const bool set = x11 ? write_x11_icons(*x11, largest_first) : set_sdl_icon(sdl, *largest_first.front());
+  const bool set =
+      x11 ? write_x11_icons(*x11, largest_first) : set_sdl_icon(sdl, *largest_first.front());
   if (!set) return std::unexpected(UiError::system("the window system took no icon"));
   const std::uint64_t count = window_icon_count(window) + 1;
-  SDL_SetWindowData(sdl, icon_count_key, reinterpret_cast<void*>(static_cast<std::uintptr_t>(count)));
+  SDL_SetWindowData(sdl, icon_count_key,
+                    reinterpret_cast<void*>(static_cast<std::uintptr_t>(count)));
   return count;
 }
 
 std::uint64_t window_icon_count(void* window) {
   if (window == nullptr) return 0;
-  return reinterpret_cast<std::uintptr_t>(SDL_GetWindowData(static_cast<SDL_Window*>(window), icon_count_key));
+  return reinterpret_cast<std::uintptr_t>(
+      SDL_GetWindowData(static_cast<SDL_Window*>(window), icon_count_key));
 }
 
 std::vector<IconImage> window_system_icons(void* window) {
@@ -133,8 +145,8 @@ std::vector<IconImage> window_system_icons(void* window) {
   unsigned long remaining = 0;
   unsigned char* data = nullptr;
   // The whole property: its length is given in 32-bit units.
-  const int status = XGetWindowProperty(display, x11->window, icon_atom, 0, 1L << 24, False, XA_CARDINAL,
-                                        &type, &format, &count, &remaining, &data);
+  const int status = XGetWindowProperty(display, x11->window, icon_atom, 0, 1L << 24, False,
+                                        XA_CARDINAL, &type, &format, &count, &remaining, &data);
   // 32-bit items arrive as longs: width, height, then one ARGB pixel each, image after image.
   const auto* items = reinterpret_cast<const unsigned long*>(data);
   if (status == Success && data && type == XA_CARDINAL && format == 32) {

@@ -28,7 +28,8 @@ std::uint32_t window_dpi(void* window);
 // Sets every image as one of the window's icons, to be picked by size (on X11 all of them in
 // the window's _NET_WM_ICON, largest first; elsewhere the largest alone); the window's new icon
 // count. Fails without a window, for an image whose pixels do not match its size, or for none.
-std::expected<std::uint64_t, UiError> set_window_icons(void* window, std::span<const IconImage> images);
+std::expected<std::uint64_t, UiError> set_window_icons(void* window,
+                                                       std::span<const IconImage> images);
 
 // How many times icons were set on the window through this layer, its start-up icon included.
 // The window system cannot say whose icon a window shows; an icon set since a count was taken

@@ -18,7 +18,8 @@ namespace {
 json::Value object() { return json::Value{json::Value::Object{}}; }
 
 bool on_canvas(const std::optional<ui::ScreenRect>& rect, ui::Vec2 p) {
-  return rect && rect->min.x <= p.x && p.x <= rect->max.x && rect->min.y <= p.y && p.y <= rect->max.y;
+  return rect && rect->min.x <= p.x && p.x <= rect->max.x && rect->min.y <= p.y &&
+         p.y <= rect->max.y;
 }
 
 // A point of 32-bit coordinates, each widened as it is.
@@ -50,18 +51,23 @@ void announce_doc(const doc::DocSession& s) {
   p.insert("doc", s.session_id);
   p.insert("name", doc.name);
   json::Value file(nullptr);
-  if (s.file_path && s.file_path->has_filename()) file = core::lossy_utf8(s.file_path->filename().native());
+  if (s.file_path && s.file_path->has_filename())
+    file = core::lossy_utf8(s.file_path->filename().native());
   p.insert("file", std::move(file));
-  p.insert("pristine_new", !s.file_path && s.history.undo_steps().empty() && s.history.redo_steps().empty());
-  p.insert("stage", json::Value(json::Value::Array{json::Value(doc.stage.width), json::Value(doc.stage.height)}));
-  p.insert("fps", json::Value(json::Value::Array{json::Value(doc.stage.fps.num), json::Value(doc.stage.fps.den)}));
+  p.insert("pristine_new",
+           !s.file_path && s.history.undo_steps().empty() && s.history.redo_steps().empty());
+  p.insert("stage", json::Value(json::Value::Array{json::Value(doc.stage.width),
+                                                   json::Value(doc.stage.height)}));
+  p.insert("fps", json::Value(json::Value::Array{json::Value(doc.stage.fps.num),
+                                                 json::Value(doc.stage.fps.den)}));
   p.insert("fp", doc.fingerprint());
   diag_record("doc", std::move(p));
 }
 
 void input_events(const FrameFacts& f, DiagFrameState& state) {
   for (const ui::Event& event : f.input->events) {
-    if (std::holds_alternative<ui::CopyEvent>(event) || std::holds_alternative<ui::CutEvent>(event) ||
+    if (std::holds_alternative<ui::CopyEvent>(event) ||
+        std::holds_alternative<ui::CutEvent>(event) ||
         std::holds_alternative<ui::PasteEvent>(event)) {
       if (f.text_focus) continue;
       json::Value p = object();
@@ -83,7 +89,8 @@ void input_events(const FrameFacts& f, DiagFrameState& state) {
       if (state.pointer_down) {
         phase = "move";
       } else if (on_canvas(f.canvas_rect, moved->pos) &&
-                 (!state.last_hover_at || (f.now >= *state.last_hover_at && f.now - *state.last_hover_at >= hover_interval))) {
+                 (!state.last_hover_at || (f.now >= *state.last_hover_at &&
+                                           f.now - *state.last_hover_at >= hover_interval))) {
         state.last_hover_at = f.now;
         phase = "hover";
       }
@@ -163,7 +170,8 @@ void diag_frame(const FrameFacts& f, DiagFrameState& state) {
     diag_record("selection", std::move(p));
     state.last_selection = std::move(selection);
   }
-  PlaceKey place{active.session_id, doc::timeline_debug_text(active.edit_context), active.current_frame, active.active_layer_id};
+  PlaceKey place{active.session_id, doc::timeline_debug_text(active.edit_context),
+                 active.current_frame, active.active_layer_id};
   if (state.last_place != place) {
     json::Value p = object();
     p.insert("doc", active.session_id);
@@ -196,7 +204,8 @@ void diag_frame(const FrameFacts& f, DiagFrameState& state) {
     state.last_modifiers = mods;
   }
   input_events(f, state);
-  if (!state.last_flush_at || (f.now >= *state.last_flush_at && f.now - *state.last_flush_at >= flush_interval)) {
+  if (!state.last_flush_at ||
+      (f.now >= *state.last_flush_at && f.now - *state.last_flush_at >= flush_interval)) {
     state.last_flush_at = f.now;
     diag_flush();
   }

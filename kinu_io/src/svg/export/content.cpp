@@ -33,10 +33,12 @@ SvgPaintText solid(const core::ColorFx& color, core::Rgba8 c) {
   return SvgPaintText{svg_colour_text(out), out.a};
 }
 
-void append_stops(std::string& out, const std::vector<core::GradientStop>& stops, const core::ColorFx& color) {
+void append_stops(std::string& out, const std::vector<core::GradientStop>& stops,
+                  const core::ColorFx& color) {
   for (const core::GradientStop& stop : stops) {
     // The stored float widened first, so 0.3f is written with its full binary value.
-    const double offset = std::isfinite(stop.offset) ? std::clamp(static_cast<double>(stop.offset), 0.0, 1.0) : 0.0;
+    const double offset =
+        std::isfinite(stop.offset) ? std::clamp(static_cast<double>(stop.offset), 0.0, 1.0) : 0.0;
     const core::Rgba8 c = core::apply_color_fx(color, stop.color);
     out += "<stop";
     svg_attr(out, "offset", offset);
@@ -47,7 +49,8 @@ void append_stops(std::string& out, const std::vector<core::GradientStop>& stops
 }
 
 std::string define_gradient(SvgWriter& writer, const char* name, const std::string& geometry,
-                            const std::optional<core::Affine>& transform, const std::vector<core::GradientStop>& stops,
+                            const std::optional<core::Affine>& transform,
+                            const std::vector<core::GradientStop>& stops,
                             const core::ColorFx& color) {
   ++writer.gradient_count;
   const std::string id = svg_numbered_id("g", writer.gradient_count);
@@ -67,11 +70,13 @@ std::string define_gradient(SvgWriter& writer, const char* name, const std::stri
 }
 
 void append_base64(std::string& out, std::span<const std::uint8_t> bytes) {
-  constexpr const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  constexpr const char* alphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   out.reserve(out.size() + (bytes.size() + 2) / 3 * 4);
   std::size_t i = 0;
   for (; i + 2 < bytes.size(); i += 3) {
-    const std::uint32_t v = std::uint32_t{bytes[i]} << 16 | std::uint32_t{bytes[i + 1]} << 8 | bytes[i + 2];
+    const std::uint32_t v =
+        std::uint32_t{bytes[i]} << 16 | std::uint32_t{bytes[i + 1]} << 8 | bytes[i + 2];
     out += alphabet[v >> 18 & 63];
     out += alphabet[v >> 12 & 63];
     out += alphabet[v >> 6 & 63];
@@ -79,7 +84,8 @@ void append_base64(std::string& out, std::span<const std::uint8_t> bytes) {
   }
   const std::size_t rest = bytes.size() - i;
   if (rest == 0) return;
-  const std::uint32_t v = std::uint32_t{bytes[i]} << 16 | (rest == 2 ? std::uint32_t{bytes[i + 1]} << 8 : 0);
+  const std::uint32_t v =
+      std::uint32_t{bytes[i]} << 16 | (rest == 2 ? std::uint32_t{bytes[i + 1]} << 8 : 0);
   out += alphabet[v >> 18 & 63];
   out += alphabet[v >> 12 & 63];
   out += rest == 2 ? alphabet[v >> 6 & 63] : '=';
@@ -87,15 +93,19 @@ void append_base64(std::string& out, std::span<const std::uint8_t> bytes) {
 }
 
 // An alpha multiplier as an image's opacity.
-double alpha_opacity(const core::ColorFx& color) { return std::min(1.0, std::max(0.0, double{color.mul[3]})); }
+double alpha_opacity(const core::ColorFx& color) {
+  return std::min(1.0, std::max(0.0, double{color.mul[3]}));
+}
 
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Paints
 
-std::optional<SvgPaintText> svg_paint(SvgWriter& writer, const core::Paint& paint, const core::ColorFx& color,
-                                      const std::optional<core::Affine>& extra, const std::optional<std::string>& id) {
+std::optional<SvgPaintText> svg_paint(SvgWriter& writer, const core::Paint& paint,
+                                      const core::ColorFx& color,
+                                      const std::optional<core::Affine>& extra,
+                                      const std::optional<std::string>& id) {
   // A mask's alpha is the coverage of its content, so every paint in it is opaque white.
   if (writer.in_mask) return SvgPaintText{"#ffffff", 255};
   if (const auto* s = std::get_if<core::Paint::Solid>(&paint.kind)) return solid(color, s->color);
@@ -106,7 +116,8 @@ std::optional<SvgPaintText> svg_paint(SvgWriter& writer, const core::Paint& pain
       return std::nullopt;
     }
     const double length = std::hypot(l->end.x - l->start.x, l->end.y - l->start.y);
-    if (!finite(l->start) || !finite(l->end) || l->stops.size() == 1 || length < degenerate_gradient) {
+    if (!finite(l->start) || !finite(l->end) || l->stops.size() == 1 ||
+        length < degenerate_gradient) {
       return solid(color, l->stops.front().color);
     }
     std::string geometry;
@@ -114,7 +125,8 @@ std::optional<SvgPaintText> svg_paint(SvgWriter& writer, const core::Paint& pain
     svg_attr(geometry, "y1", l->start.y);
     svg_attr(geometry, "x2", l->end.x);
     svg_attr(geometry, "y2", l->end.y);
-    return SvgPaintText{define_gradient(writer, "linearGradient", geometry, extra, l->stops, color), 255};
+    return SvgPaintText{define_gradient(writer, "linearGradient", geometry, extra, l->stops, color),
+                        255};
   }
 
   const auto& r = std::get<core::Paint::Radial>(paint.kind);
@@ -122,7 +134,8 @@ std::optional<SvgPaintText> svg_paint(SvgWriter& writer, const core::Paint& pain
     add_note(writer.notes, id, no_stops_note, "skipped");
     return std::nullopt;
   }
-  if (r.stops.size() == 1 || !finite(r.center) || !std::isfinite(r.radius) || r.radius <= degenerate_gradient) {
+  if (r.stops.size() == 1 || !finite(r.center) || !std::isfinite(r.radius) ||
+      r.radius <= degenerate_gradient) {
     return solid(color, r.stops.front().color);
   }
   std::string geometry;
@@ -134,17 +147,20 @@ std::optional<SvgPaintText> svg_paint(SvgWriter& writer, const core::Paint& pain
     // The ellipse's matrix about the centre: move the centre to the origin, stretch, move back.
     const core::Affine stretch{r.shape->a, r.shape->b, r.shape->b, r.shape->d, 0.0, 0.0};
     const core::Affine about_centre =
-        affine_mul(translation(r.center.x, r.center.y), affine_mul(stretch, translation(-r.center.x, -r.center.y)));
+        affine_mul(translation(r.center.x, r.center.y),
+                   affine_mul(stretch, translation(-r.center.x, -r.center.y)));
     transform = extra ? affine_mul(*extra, about_centre) : about_centre;
   }
-  return SvgPaintText{define_gradient(writer, "radialGradient", geometry, transform, r.stops, color), 255};
+  return SvgPaintText{
+      define_gradient(writer, "radialGradient", geometry, transform, r.stops, color), 255};
 }
 
 // ---------------------------------------------------------------------------------------------
 // Images
 
 void svg_image_element(SvgWriter& writer, const core::Rect& rect, const core::Affine& transform,
-                       std::span<const std::uint8_t> png, double opacity, bool smooth, core::BlendMode blend) {
+                       std::span<const std::uint8_t> png, double opacity, bool smooth,
+                       core::BlendMode blend) {
   std::string id;
   if (writer.in_mask) {
     ++writer.mask_image_count;
@@ -170,7 +186,8 @@ void svg_image_element(SvgWriter& writer, const core::Rect& rect, const core::Af
   out += "\"/>\n";
 }
 
-void svg_export_bitmap(SvgWriter& writer, const core::EvalItem& item, const core::BitmapElement& bitmap) {
+void svg_export_bitmap(SvgWriter& writer, const core::EvalItem& item,
+                       const core::BitmapElement& bitmap) {
   const std::string id = svg_element_note_id(bitmap.id);
   const auto found = writer.document->assets.find(bitmap.asset);
   if (found == writer.document->assets.end() || !found->second) {
@@ -185,16 +202,20 @@ void svg_export_bitmap(SvgWriter& writer, const core::EvalItem& item, const core
   }
   const core::Affine& t = item.xform;
   if (!svg_transform_usable(t)) {
-    add_note(writer.notes, id, "bitmap with a zero-size or invalid transform (invisible)", "skipped");
+    add_note(writer.notes, id, "bitmap with a zero-size or invalid transform (invisible)",
+             "skipped");
     return;
   }
-  const core::Rect rect{0.0, 0.0, static_cast<double>(size->width), static_cast<double>(size->height)};
+  const core::Rect rect{0.0, 0.0, static_cast<double>(size->width),
+                        static_cast<double>(size->height)};
   if (item.outline && !writer.in_mask) {
     svg_outline_rect(writer, item, rect, item.layer_color);
     return;
   }
   if (!asset.content || asset.content->empty()) {
-    add_note(writer.notes, id, "image '" + asset.name + "' (its data is missing; relink it in the Library)", "skipped");
+    add_note(writer.notes, id,
+             "image '" + asset.name + "' (its data is missing; relink it in the Library)",
+             "skipped");
     return;
   }
   const core::ColorFx color = writer.in_mask ? core::ColorFx{} : item.color;
@@ -209,15 +230,19 @@ void svg_export_bitmap(SvgWriter& writer, const core::EvalItem& item, const core
   }
   auto decoded = render::decode_bitmap(bytes);
   if (!decoded) {
-    add_note(writer.notes, id, "image '" + asset.name + "' could not be decoded (" + decoded.error().text + ")", "skipped");
+    add_note(writer.notes, id,
+             "image '" + asset.name + "' could not be decoded (" + decoded.error().text + ")",
+             "skipped");
     return;
   }
   auto png = svg_bitmap_png(color, std::move(*decoded));
   if (!png) {
-    add_note(writer.notes, id, "image '" + asset.name + "' could not be decoded (" + png.error() + ")", "skipped");
+    add_note(writer.notes, id,
+             "image '" + asset.name + "' could not be decoded (" + png.error() + ")", "skipped");
     return;
   }
-  svg_image_element(writer, rect, t, *png, alpha_only ? alpha_opacity(color) : 1.0, bitmap.smooth, blend);
+  svg_image_element(writer, rect, t, *png, alpha_only ? alpha_opacity(color) : 1.0, bitmap.smooth,
+                    blend);
 }
 
 void svg_export_raster(SvgWriter& writer, const core::EvalItem& item, const core::Raw& raster) {
@@ -237,17 +262,19 @@ void svg_export_raster(SvgWriter& writer, const core::EvalItem& item, const core
                         static_cast<double>(col0 * side + w), static_cast<double>(row0 * side + h)};
   const core::Affine& t = item.xform;
   if (!svg_transform_usable(t)) {
-    add_note(writer.notes, id, "paint layer content with a zero-size or invalid transform (invisible)", "skipped");
+    add_note(writer.notes, id,
+             "paint layer content with a zero-size or invalid transform (invisible)", "skipped");
     return;
   }
   if (item.outline && !writer.in_mask) {
     svg_outline_rect(writer, item, rect, item.layer_color);
     return;
   }
-  if (static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) > raster_max_pixels || w >= raster_side_limit ||
-      h >= raster_side_limit) {
+  if (static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) > raster_max_pixels ||
+      w >= raster_side_limit || h >= raster_side_limit) {
     add_note(writer.notes, id,
-             "paint layer content of " + std::to_string(w) + "x" + std::to_string(h) + " pixels (too large to embed)",
+             "paint layer content of " + std::to_string(w) + "x" + std::to_string(h) +
+                 " pixels (too large to embed)",
              "skipped");
     return;
   }
@@ -264,12 +291,16 @@ void svg_export_raster(SvgWriter& writer, const core::EvalItem& item, const core
   }
   double opacity = 1.0;
   if (!writer.in_mask) {
-    if (svg_color_fx_alpha_only(item.color)) opacity = alpha_opacity(item.color);
-    else apply_color_fx_pixels(canvas, item.color);
+    if (svg_color_fx_alpha_only(item.color))
+      opacity = alpha_opacity(item.color);
+    else
+      apply_color_fx_pixels(canvas, item.color);
   }
-  auto png = encode_png(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), canvas, false);
+  auto png =
+      encode_png(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), canvas, false);
   if (!png) {
-    add_note(writer.notes, id, "paint layer content could not be encoded (" + io_error_text(png.error()) + ")",
+    add_note(writer.notes, id,
+             "paint layer content could not be encoded (" + io_error_text(png.error()) + ")",
              "skipped");
     return;
   }

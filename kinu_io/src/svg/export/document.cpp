@@ -32,7 +32,9 @@ constexpr const char* mask_pixels_note =
 constexpr const char* instance_note =
     "symbol instance (exported as plain shapes and images; the link to the library symbol is not kept)";
 
-bool blends(core::BlendMode b) { return b != core::BlendMode::Normal && b != core::BlendMode::Layer; }
+bool blends(core::BlendMode b) {
+  return b != core::BlendMode::Normal && b != core::BlendMode::Layer;
+}
 
 // The document name as title text: markup characters as entities, controls other than tab and
 // line breaks dropped, bytes that begin no character replaced so the file stays UTF-8.
@@ -60,7 +62,9 @@ std::string escaped_title(std::string_view name) {
 
 class FrameWriter {
  public:
-  FrameWriter(const core::Document& doc, const core::EvalScene& scene) : scene_(scene) { w_.document = &doc; }
+  FrameWriter(const core::Document& doc, const core::EvalScene& scene) : scene_(scene) {
+    w_.document = &doc;
+  }
 
   SvgWriter& writer() { return w_; }
 
@@ -70,7 +74,8 @@ class FrameWriter {
       if (e.first != core::NestKind::Group) return false;
       if (e.second >= scene_.groups.size()) return true;  // names no group: nothing to open
       const core::EvalGroup& g = scene_.groups[e.second];
-      return g.blend == core::BlendMode::Normal && g.opacity >= 1.0f;  // a NaN opacity keeps its group
+      return g.blend == core::BlendMode::Normal &&
+             g.opacity >= 1.0f;  // a NaN opacity keeps its group
     });
     std::size_t same = 0;
     while (same < chain.size() && same < open_.size() && chain[same] == open_[same]) ++same;
@@ -80,21 +85,25 @@ class FrameWriter {
     }
     for (std::size_t i = same; i < chain.size(); ++i) {
       const bool in_mask = i > 0 && chain[i - 1].first == core::NestKind::Mask;
-      if (chain[i].first == core::NestKind::Group) open_group(scene_.groups[chain[i].second], in_mask);
-      else open_mask(chain[i].second);
+      if (chain[i].first == core::NestKind::Group)
+        open_group(scene_.groups[chain[i].second], in_mask);
+      else
+        open_mask(chain[i].second);
       open_.push_back(chain[i]);
     }
 
     if (item.element && blends(item.blend)) {
       const std::string id = svg_element_note_id(item.element->id());
-      if (item.blend == core::BlendMode::Add) add_note(w_.notes, id, add_blend_note, "approximated");
+      if (item.blend == core::BlendMode::Add)
+        add_note(w_.notes, id, add_blend_note, "approximated");
       if (!chain.empty() && chain.back().first == core::NestKind::Mask) {
         add_note(w_.notes, id, mask_blend_note, "approximated");
       }
     }
     if (item.owner && item.element && item.owner->element != item.element->id()) {
       const std::uint64_t instance = item.owner->element.value;
-      if (std::find(noted_instances_.begin(), noted_instances_.end(), instance) == noted_instances_.end()) {
+      if (std::find(noted_instances_.begin(), noted_instances_.end(), instance) ==
+          noted_instances_.end()) {
         noted_instances_.push_back(instance);
         add_note(w_.notes, svg_element_note_id(item.owner->element), instance_note, "converted");
       }
@@ -125,7 +134,8 @@ class FrameWriter {
 
   void open_mask(std::uint32_t index) {
     auto found = mask_ids_.find(index);
-    if (found == mask_ids_.end()) found = mask_ids_.emplace(index, define_mask(scene_.masks[index])).first;
+    if (found == mask_ids_.end())
+      found = mask_ids_.emplace(index, define_mask(scene_.masks[index])).first;
     w_.body += "<g";
     svg_attr(w_.body, "mask", "url(#" + found->second + ")");
     w_.body += ">\n";
@@ -142,7 +152,8 @@ class FrameWriter {
     double margin = mask_margin;
     for (const core::EvalItem& member : mask.items) {
       if (const auto b = core::element_bounds(*w_.document, member);
-          b && std::isfinite(b->x0) && std::isfinite(b->y0) && std::isfinite(b->x1) && std::isfinite(b->y1)) {
+          b && std::isfinite(b->x0) && std::isfinite(b->y0) && std::isfinite(b->x1) &&
+          std::isfinite(b->y1)) {
         box = core::Rect{std::min(box.x0, b->x0), std::min(box.y0, b->y0), std::max(box.x1, b->x1),
                          std::max(box.y1, b->y1)};
       }
@@ -194,23 +205,26 @@ SvgOutput write_svg(const core::Document& doc, std::uint32_t frame, bool transpa
   const core::EvalScene scene = export_scene(doc, frame);
   FrameWriter frame_writer(doc, scene);
   SvgWriter& w = frame_writer.writer();
-  for (const std::string& warning : scene.warnings) add_note(w.notes, std::nullopt, warning, "noted");
+  for (const std::string& warning : scene.warnings)
+    add_note(w.notes, std::nullopt, warning, "noted");
 
   const std::uint32_t width = doc.stage.width;
   const std::uint32_t height = doc.stage.height;
   const core::Rgba8 stage_colour = doc.stage.background;
   const bool background = !transparent && stage_colour.a != 0;
   if (background) {
-    w.shapes.push_back(SvgShapeInfo{core::Rect{0.0, 0.0, static_cast<double>(width), static_cast<double>(height)}, 1});
+    w.shapes.push_back(SvgShapeInfo{
+        core::Rect{0.0, 0.0, static_cast<double>(width), static_cast<double>(height)}, 1});
   }
 
   for (const core::EvalItem& item : scene.items) frame_writer.item(item);
   frame_writer.close_all();
   if (w.mask_count > 0) {
-    add_note(w.notes, std::nullopt,
-             std::to_string(w.mask_count) +
-                 " mask layer(s) written as SVG masks (KINU's own SVG import brings masked content in unmasked)",
-             "noted");
+    add_note(
+        w.notes, std::nullopt,
+        std::to_string(w.mask_count) +
+            " mask layer(s) written as SVG masks (KINU's own SVG import brings masked content in unmasked)",
+        "noted");
   }
   append_repeat_counts(w.notes);
 
@@ -229,8 +243,8 @@ SvgOutput write_svg(const core::Document& doc, std::uint32_t frame, bool transpa
   svg_attr(text, "height", h_text);
   svg_attr(text, "viewBox", "0 0 " + w_text + " " + h_text);
   text += ">\n<title>" + escaped_title(doc.name) + "</title>\n";
-  text += "<desc>Frame " + std::to_string(std::uint64_t{frame} + 1) + " exported by " + std::string(product_title) +
-          " " + std::string(project_app_version) + "</desc>\n";
+  text += "<desc>Frame " + std::to_string(std::uint64_t{frame} + 1) + " exported by " +
+          std::string(product_title) + " " + std::string(project_app_version) + "</desc>\n";
   if (!w.defs.empty()) text += "<defs>\n" + w.defs + "</defs>\n";
   if (background) {
     text += "<rect";

@@ -24,9 +24,12 @@ constexpr double relative_tolerance = 1e-5;
 constexpr double absolute_tolerance = 0.001;
 
 void append_debug_number(std::string& out, double v) {
-  if (std::isnan(v)) out += "NaN";
-  else if (std::isinf(v)) out += v < 0 ? "-inf" : "inf";
-  else core::append_float(out, v, debug_layout);
+  if (std::isnan(v))
+    out += "NaN";
+  else if (std::isinf(v))
+    out += v < 0 ? "-inf" : "inf";
+  else
+    core::append_float(out, v, debug_layout);
 }
 
 // The box of every point and both handle ends of every node; none without nodes. NaN values
@@ -45,20 +48,22 @@ std::optional<core::Rect> found_bounds(const core::VectorPath& shape) {
   return box;
 }
 
-bool matches(const std::optional<core::Rect>& found, const SvgShapeInfo& expected, std::size_t contours) {
+bool matches(const std::optional<core::Rect>& found, const SvgShapeInfo& expected,
+             std::size_t contours) {
   if (!found) return false;
   const core::Rect& e = expected.bounds;
   const double tol =
-      std::max({1.0, std::fabs(e.x0), std::fabs(e.y0), std::fabs(e.x1), std::fabs(e.y1)}) * relative_tolerance +
+      std::max({1.0, std::fabs(e.x0), std::fabs(e.y0), std::fabs(e.x1), std::fabs(e.y1)}) *
+          relative_tolerance +
       absolute_tolerance;
   const auto near = [&](double f, double x) { return std::fabs(f - x) <= tol; };  // NaN never is
-  return near(found->x0, e.x0) && near(found->y0, e.y0) && near(found->x1, e.x1) && near(found->y1, e.y1) &&
-         contours == expected.subpaths;
+  return near(found->x0, e.x0) && near(found->y0, e.y0) && near(found->x1, e.x1) &&
+         near(found->y1, e.y1) && contours == expected.subpaths;
 }
 
 IoError unreadable(const IoError& inner) {
-  return IoError::format("Verification failed: the written SVG could not be read back (" + io_error_text(inner) +
-                         ").");
+  return IoError::format("Verification failed: the written SVG could not be read back (" +
+                         io_error_text(inner) + ").");
 }
 
 }  // namespace
@@ -81,8 +86,9 @@ std::expected<void, IoError> check_svg_reimport(const SvgOutput& written, SvgImp
   const std::uint64_t expected = written.paths + (written.background ? 1 : 0);
   const std::uint64_t found = reimported.shapes.size();
   if (found != expected || written.shapes.size() != expected) {
-    return std::unexpected(IoError::format("Verification failed: the SVG re-imports as " + std::to_string(found) +
-                                           " shape(s) but " + std::to_string(expected) + " were written."));
+    return std::unexpected(IoError::format("Verification failed: the SVG re-imports as " +
+                                           std::to_string(found) + " shape(s) but " +
+                                           std::to_string(expected) + " were written."));
   }
   for (std::size_t i = 0; i < expected; ++i) {
     const core::VectorPath& shape = reimported.shapes[i];
@@ -91,9 +97,10 @@ std::expected<void, IoError> check_svg_reimport(const SvgOutput& written, SvgImp
     if (matches(box, info, shape.contours.size())) continue;
     const std::string found_text = box ? "Some(" + svg_rect_debug_text(*box) + ")" : "None";
     return std::unexpected(IoError::format(
-        "Verification failed: shape " + std::to_string(i + 1) + " re-imports with different geometry (" +
-        std::to_string(shape.contours.size()) + " subpath(s), bounds " + found_text + "; expected " +
-        std::to_string(info.subpaths) + ", " + svg_rect_debug_text(info.bounds) + ")."));
+        "Verification failed: shape " + std::to_string(i + 1) +
+        " re-imports with different geometry (" + std::to_string(shape.contours.size()) +
+        " subpath(s), bounds " + found_text + "; expected " + std::to_string(info.subpaths) + ", " +
+        svg_rect_debug_text(info.bounds) + ")."));
   }
   // Images inside mask definitions are noted by the import as well, so they count here; the
   // report still names only the images drawn outside masks.
@@ -103,30 +110,31 @@ std::expected<void, IoError> check_svg_reimport(const SvgOutput& written, SvgImp
                     [](const SvgNote& n) { return n.text.starts_with(image_note_text); }));
   if (images_found != images_expected) {
     return std::unexpected(IoError::format("Verification failed: " + std::to_string(images_found) +
-                                           " image(s) found again but " + std::to_string(images_expected) +
-                                           " were written."));
+                                           " image(s) found again but " +
+                                           std::to_string(images_expected) + " were written."));
   }
   return {};
 }
 
-ExportResult export_svg(const core::Document& doc, std::uint32_t frame, const std::filesystem::path& path,
-                        bool transparent) {
+ExportResult export_svg(const core::Document& doc, std::uint32_t frame,
+                        const std::filesystem::path& path, bool transparent) {
   const std::uint32_t length = core::timeline_length(doc.root.layers);
   if (frame >= length) {
     return std::unexpected(IoError::format("Frame " + std::to_string(std::uint64_t{frame} + 1) +
-                                           " does not exist: the timeline has " + std::to_string(length) +
-                                           " frame(s)."));
+                                           " does not exist: the timeline has " +
+                                           std::to_string(length) + " frame(s)."));
   }
   const SvgOutput output = write_svg(doc, frame, transparent);
-  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(output.text.data()),
-                                            output.text.size());
+  const std::span<const std::uint8_t> bytes(
+      reinterpret_cast<const std::uint8_t*>(output.text.data()), output.text.size());
 
   // Checked under the temporary name: a failure deletes it and leaves the target as it was.
   const auto verify = [&](const std::filesystem::path& temp) -> std::expected<void, IoError> {
     auto read_back = read_whole_file_bytes(temp);
     if (!read_back) return std::unexpected(read_back.error());
     if (!std::equal(read_back->begin(), read_back->end(), bytes.begin(), bytes.end())) {
-      return std::unexpected(IoError::format("Verification failed: the file read back differs from what was written."));
+      return std::unexpected(IoError::format(
+          "Verification failed: the file read back differs from what was written."));
     }
     const SvgImportOptions limits = SvgImportOptions::export_check();
     auto text = check_svg_text(*read_back, limits.max_bytes);
@@ -135,7 +143,8 @@ ExportResult export_svg(const core::Document& doc, std::uint32_t frame, const st
     if (!reimported) return std::unexpected(unreadable(reimported.error()));
     return check_svg_reimport(output, std::move(*reimported));
   };
-  if (auto written = write_file_atomically(path, bytes, {.verify = verify, .disk_full_fault = export_disk_full_fault});
+  if (auto written = write_file_atomically(
+          path, bytes, {.verify = verify, .disk_full_fault = export_disk_full_fault});
       !written) {
     return std::unexpected(written.error());
   }
@@ -143,8 +152,8 @@ ExportResult export_svg(const core::Document& doc, std::uint32_t frame, const st
   ExportReport report;
   report.files = {path};
   for (const SvgNote& note : output.notes.notes) report.notes.push_back(svg_note_text(note));
-  report.notes.push_back("Verified by importing the file again: " + std::to_string(output.paths) + " shape(s)" +
-                         (output.background ? " plus the background" : "") + " and " +
+  report.notes.push_back("Verified by importing the file again: " + std::to_string(output.paths) +
+                         " shape(s)" + (output.background ? " plus the background" : "") + " and " +
                          std::to_string(output.images) + " image(s) found.");
   report.frames = 1;
   report.width = doc.stage.width;

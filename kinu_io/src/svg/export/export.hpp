@@ -36,8 +36,8 @@ SvgOutput write_svg(const core::Document& doc, std::uint32_t frame, bool transpa
 // Writes through a temporary file beside the target, reads it back and compares, imports it again
 // on the "kinu-svg" reader thread with the export-check limits, compares shapes, geometry and
 // images with what was written, and only then replaces the target (keeping no backup).
-ExportResult export_svg(const core::Document& doc, std::uint32_t frame, const std::filesystem::path& path,
-                        bool transparent);
+ExportResult export_svg(const core::Document& doc, std::uint32_t frame,
+                        const std::filesystem::path& path, bool transparent);
 
 // The comparison of a re-import with what the writer wrote, with the failure's sentence.
 std::expected<void, IoError> check_svg_reimport(const SvgOutput& written, SvgImport reimported);

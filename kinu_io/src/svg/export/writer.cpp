@@ -27,7 +27,9 @@ bool is_identity(const core::Affine& m) { return m == core::Affine{}; }
 
 core::Pt plus(core::Pt p, core::Pt q) { return {p.x + q.x, p.y + q.y}; }
 // A handle, relative to its point, under the matrix's linear part.
-core::Pt linear(const core::Affine& m, core::Pt v) { return {m.a * v.x + m.c * v.y, m.b * v.x + m.d * v.y}; }
+core::Pt linear(const core::Affine& m, core::Pt v) {
+  return {m.a * v.x + m.c * v.y, m.b * v.x + m.d * v.y};
+}
 
 void trim_trailing_blanks(std::string& text) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -52,7 +54,9 @@ const char* join_text(core::LineJoin join) {
 }
 
 // The outline colour as a paint, its alpha kept.
-SvgPaintText outline_paint(core::Rgba8 colour) { return SvgPaintText{svg_colour_text(colour), colour.a}; }
+SvgPaintText outline_paint(core::Rgba8 colour) {
+  return SvgPaintText{svg_colour_text(colour), colour.a};
+}
 
 core::StrokeStyle outline_stroke() {
   core::StrokeStyle s;
@@ -149,8 +153,8 @@ bool svg_transform_usable(const core::Affine& t) {
 // ---------------------------------------------------------------------------------------------
 // Paths
 
-SvgPathData svg_contours_data(const std::vector<core::Contour>& contours, bool closed_only, const core::Affine& p,
-                              const core::Affine& b) {
+SvgPathData svg_contours_data(const std::vector<core::Contour>& contours, bool closed_only,
+                              const core::Affine& p, const core::Affine& b) {
   SvgPathData data;
   for (const core::Contour& c : contours) {
     const std::size_t n = c.nodes.size();
@@ -186,7 +190,8 @@ SvgPathData svg_contours_data(const std::vector<core::Contour>& contours, bool c
   return data;
 }
 
-void svg_path_element(SvgWriter& writer, const SvgPathData& data, const std::optional<core::Affine>& transform,
+void svg_path_element(SvgWriter& writer, const SvgPathData& data,
+                      const std::optional<core::Affine>& transform,
                       const std::optional<SvgPaintText>& fill, core::FillRule fill_rule,
                       const std::optional<SvgPathStroke>& stroke) {
   if (data.subpaths == 0 || !data.has_point) return;
@@ -209,7 +214,8 @@ void svg_path_element(SvgWriter& writer, const SvgPathData& data, const std::opt
     svg_attr(out, "stroke-linecap", cap_text(s.cap));
     svg_attr(out, "stroke-linejoin", join_text(s.join));
     // A NaN limit is written 1; +∞ passes through and the number rule writes it 0.
-    svg_attr(out, "stroke-miterlimit", std::isnan(s.miter_limit) ? 1.0 : std::max(s.miter_limit, 1.0));
+    svg_attr(out, "stroke-miterlimit",
+             std::isnan(s.miter_limit) ? 1.0 : std::max(s.miter_limit, 1.0));
   }
   out += "/>\n";
   if (writer.in_mask) return;
@@ -223,12 +229,14 @@ void note_outline_layer(SvgWriter& writer, std::optional<core::LayerId> layer) {
   add_note(writer.notes, std::move(id), outline_note, "converted");
 }
 
-void svg_outline_rect(SvgWriter& writer, const core::EvalItem& item, const core::Rect& rect, core::Rgba8 colour) {
+void svg_outline_rect(SvgWriter& writer, const core::EvalItem& item, const core::Rect& rect,
+                      core::Rgba8 colour) {
   const core::Affine& t = item.xform;
   const core::Affine none;
   SvgPathData data;
   svg_path_command(none, none, data, 'M', {t.apply({rect.x0, rect.y0})});
-  for (core::Pt corner : {core::Pt{rect.x1, rect.y0}, core::Pt{rect.x1, rect.y1}, core::Pt{rect.x0, rect.y1}}) {
+  for (core::Pt corner :
+       {core::Pt{rect.x1, rect.y0}, core::Pt{rect.x1, rect.y1}, core::Pt{rect.x0, rect.y1}}) {
     svg_path_command(none, none, data, 'L', {t.apply(corner)});
   }
   svg_path_command(none, none, data, 'Z', {});
@@ -240,7 +248,8 @@ void svg_outline_rect(SvgWriter& writer, const core::EvalItem& item, const core:
   note_outline_layer(writer, item.owner ? std::optional(item.owner->layer) : std::nullopt);
 }
 
-bool svg_fill_encloses_area(const std::vector<core::Contour>& contours, const core::Affine& transform) {
+bool svg_fill_encloses_area(const std::vector<core::Contour>& contours,
+                            const core::Affine& transform) {
   std::vector<core::Contour> mapped;
   for (const core::Contour& c : contours) {
     if (!c.closed || c.nodes.size() < 2) continue;
@@ -258,17 +267,20 @@ bool svg_fill_encloses_area(const std::vector<core::Contour>& contours, const co
 // ---------------------------------------------------------------------------------------------
 // Vector shapes
 
-void svg_outline_path(SvgWriter& writer, const core::VectorPath& path, const core::StrokeStyle& stroke,
-                      const core::Affine& transform, const core::ColorFx& color, const std::string& id) {
-  const std::vector<core::Polyline> polygons = core::brush_outline(path, transform, outline_tolerance);
+void svg_outline_path(SvgWriter& writer, const core::VectorPath& path,
+                      const core::StrokeStyle& stroke, const core::Affine& transform,
+                      const core::ColorFx& color, const std::string& id) {
+  const std::vector<core::Polyline> polygons =
+      core::brush_outline(path, transform, outline_tolerance);
   const core::Affine none;
   SvgPathData data;
   std::vector<core::Contour> rings;  // the same polygons, for the area test of the re-import
   for (const core::Polyline& polygon : polygons) {
     constexpr std::size_t min_points = 3;
     if (polygon.size() < min_points) continue;
-    const bool finite = std::all_of(polygon.begin(), polygon.end(),
-                                    [](core::Pt q) { return std::isfinite(q.x) && std::isfinite(q.y); });
+    const bool finite = std::all_of(polygon.begin(), polygon.end(), [](core::Pt q) {
+      return std::isfinite(q.x) && std::isfinite(q.y);
+    });
     if (!finite) continue;
     ++data.subpaths;
     svg_path_command(none, none, data, 'M', {polygon.front()});
@@ -296,12 +308,15 @@ namespace {
 
 // The stroke on its own element; an elliptical pen is kept by writing the contours in the pen's
 // space, where a round pen of the same width draws it.
-void stroke_element(SvgWriter& writer, const core::VectorPath& path, const core::StrokeStyle& stroke,
-                    const SvgPaintText& paint, const SvgPathData& all, const std::optional<core::Affine>& attr,
+void stroke_element(SvgWriter& writer, const core::VectorPath& path,
+                    const core::StrokeStyle& stroke, const SvgPaintText& paint,
+                    const SvgPathData& all, const std::optional<core::Affine>& attr,
                     const core::Affine& t, const core::ColorFx& color, const std::string& id) {
-  const std::optional<core::Affine> inverse = stroke.nib ? nib_affine(*stroke.nib).inverse() : std::nullopt;
+  const std::optional<core::Affine> inverse =
+      stroke.nib ? nib_affine(*stroke.nib).inverse() : std::nullopt;
   if (!inverse) {
-    svg_path_element(writer, all, attr, std::nullopt, path.fill_rule, SvgPathStroke{&stroke, paint});
+    svg_path_element(writer, all, attr, std::nullopt, path.fill_rule,
+                     SvgPathStroke{&stroke, paint});
     return;
   }
   core::VectorPath pen_space;
@@ -313,23 +328,27 @@ void stroke_element(SvgWriter& writer, const core::VectorPath& path, const core:
   core::transform(mapped, *inverse);
   auto mapped_paint = svg_paint(writer, mapped, color, std::nullopt, id);
   if (!mapped_paint) return;
-  svg_path_element(writer, data, tn, std::nullopt, path.fill_rule, SvgPathStroke{&stroke, *mapped_paint});
+  svg_path_element(writer, data, tn, std::nullopt, path.fill_rule,
+                   SvgPathStroke{&stroke, *mapped_paint});
 }
 
 }  // namespace
 
-void svg_export_vector(SvgWriter& writer, const core::EvalItem& item, const core::VectorPath& path) {
+void svg_export_vector(SvgWriter& writer, const core::EvalItem& item,
+                       const core::VectorPath& path) {
   const std::string id = svg_element_note_id(path.id);
   const core::Affine& t = item.xform;
   if (!svg_transform_usable(t)) {
-    add_note(writer.notes, id, "shape with a zero-size or invalid transform (invisible)", "skipped");
+    add_note(writer.notes, id, "shape with a zero-size or invalid transform (invisible)",
+             "skipped");
     return;
   }
   if (core::first_non_finite(path)) {
     add_note(writer.notes, id, "shape with non-finite coordinates", "skipped");
     return;
   }
-  if (std::none_of(path.contours.begin(), path.contours.end(), [](const core::Contour& c) { return !c.nodes.empty(); })) {
+  if (std::none_of(path.contours.begin(), path.contours.end(),
+                   [](const core::Contour& c) { return !c.nodes.empty(); })) {
     return;
   }
   if (item.outline && !writer.in_mask) {
@@ -346,10 +365,11 @@ void svg_export_vector(SvgWriter& writer, const core::EvalItem& item, const core
   const SvgPathData all = svg_contours_data(path.contours, false, core::Affine{}, t);
   const SvgPathData closed = svg_contours_data(path.contours, true, core::Affine{}, t);
 
-  const core::StrokeStyle* stroke = path.stroke && path.stroke->width > 0.0 && std::isfinite(path.stroke->width)
-                                        ? &*path.stroke
-                                        : nullptr;
-  const bool variable = stroke && (stroke->variable || stroke->taper_start > 0.0f || stroke->taper_end > 0.0f);
+  const core::StrokeStyle* stroke =
+      path.stroke && path.stroke->width > 0.0 && std::isfinite(path.stroke->width) ? &*path.stroke
+                                                                                   : nullptr;
+  const bool variable =
+      stroke && (stroke->variable || stroke->taper_start > 0.0f || stroke->taper_end > 0.0f);
   const bool plain = stroke && !variable;
   const bool shares_element =
       plain && !stroke->nib && closed.subpaths == all.subpaths &&
@@ -358,7 +378,8 @@ void svg_export_vector(SvgWriter& writer, const core::EvalItem& item, const core
 
   bool wants_fill = closed.subpaths > 0 && path.fill.has_value();
   // A fill on its own element that encloses no area is left out: the re-import drops it too.
-  if (wants_fill && !shares_element && !svg_fill_encloses_area(path.contours, t)) wants_fill = false;
+  if (wants_fill && !shares_element && !svg_fill_encloses_area(path.contours, t))
+    wants_fill = false;
   std::optional<SvgPaintText> fill;
   if (wants_fill) fill = svg_paint(writer, *path.fill, color, std::nullopt, id);
   std::optional<SvgPaintText> stroke_paint;

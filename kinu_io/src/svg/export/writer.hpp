@@ -42,12 +42,12 @@ struct SvgWriter {
   std::string body;                          // a mask's own buffer while its content is written
   std::vector<SvgShapeInfo> shapes;          // path elements written outside masks, in order
   SvgNotes notes;
-  std::uint64_t gradient_count = 0;  // ids g1, g2, ...
-  std::uint64_t path_count = 0;      // outside masks
-  std::uint64_t image_count = 0;     // outside masks: image1, image2, ...
-  std::uint64_t mask_count = 0;      // mask1, mask2, ...
+  std::uint64_t gradient_count = 0;    // ids g1, g2, ...
+  std::uint64_t path_count = 0;        // outside masks
+  std::uint64_t image_count = 0;       // outside masks: image1, image2, ...
+  std::uint64_t mask_count = 0;        // mask1, mask2, ...
   std::uint64_t mask_image_count = 0;  // maskimage1, ...
-  bool in_mask = false;  // paints become opaque white; nothing is counted
+  bool in_mask = false;                // paints become opaque white; nothing is counted
 };
 
 // A fill or stroke ready to be written: "#rrggbb" or "url(#g1)", and the paint's alpha, which
@@ -82,8 +82,8 @@ bool svg_transform_usable(const core::Affine& t);
 
 // Contours as path data: each point written as P(p), the box grown by B(P(p)). closed_only
 // skips open contours and lone nodes (the data of a fill). The text has no trailing blank.
-SvgPathData svg_contours_data(const std::vector<core::Contour>& contours, bool closed_only, const core::Affine& p,
-                              const core::Affine& b);
+SvgPathData svg_contours_data(const std::vector<core::Contour>& contours, bool closed_only,
+                              const core::Affine& p, const core::Affine& b);
 
 struct SvgPathStroke {
   const core::StrokeStyle* style = nullptr;
@@ -92,17 +92,20 @@ struct SvgPathStroke {
 
 // One `path` element into the body; nothing for data without a subpath or a point. Outside a
 // mask it is counted and its SvgShapeInfo kept.
-void svg_path_element(SvgWriter& writer, const SvgPathData& data, const std::optional<core::Affine>& transform,
+void svg_path_element(SvgWriter& writer, const SvgPathData& data,
+                      const std::optional<core::Affine>& transform,
                       const std::optional<SvgPaintText>& fill, core::FillRule fill_rule,
                       const std::optional<SvgPathStroke>& stroke);
 
 // The one-pixel outline of a rectangle of the item's own coordinates, in outline mode.
-void svg_outline_rect(SvgWriter& writer, const core::EvalItem& item, const core::Rect& rect, core::Rgba8 colour);
+void svg_outline_rect(SvgWriter& writer, const core::EvalItem& item, const core::Rect& rect,
+                      core::Rgba8 colour);
 void note_outline_layer(SvgWriter& writer, std::optional<core::LayerId> layer);
 
 // Whether a fill-only element of these contours (mapped by the transform) comes back from a
 // re-import: the import's own test leaves out fills that enclose no area.
-bool svg_fill_encloses_area(const std::vector<core::Contour>& contours, const core::Affine& transform);
+bool svg_fill_encloses_area(const std::vector<core::Contour>& contours,
+                            const core::Affine& transform);
 
 // ---------------------------------------------------------------------------------------------
 // Content
@@ -110,21 +113,26 @@ bool svg_fill_encloses_area(const std::vector<core::Contour>& contours, const co
 // The paint as written, with the colour effect applied and its gradient defined in `defs`; none
 // for a gradient without stops (noted). Inside a mask always opaque white. `extra` maps the
 // gradient of a stroke written as a filled outline into document coordinates.
-std::optional<SvgPaintText> svg_paint(SvgWriter& writer, const core::Paint& paint, const core::ColorFx& color,
-                                      const std::optional<core::Affine>& extra, const std::optional<std::string>& id);
+std::optional<SvgPaintText> svg_paint(SvgWriter& writer, const core::Paint& paint,
+                                      const core::ColorFx& color,
+                                      const std::optional<core::Affine>& extra,
+                                      const std::optional<std::string>& id);
 
 // One `image` element embedding PNG bytes as base64 text.
 void svg_image_element(SvgWriter& writer, const core::Rect& rect, const core::Affine& transform,
-                       std::span<const std::uint8_t> png, double opacity, bool smooth, core::BlendMode blend);
+                       std::span<const std::uint8_t> png, double opacity, bool smooth,
+                       core::BlendMode blend);
 
 // One placed item into the body, by its element kind; symbol instances arrive as their content.
 void svg_export_content(SvgWriter& writer, const core::EvalItem& item);
 void svg_export_vector(SvgWriter& writer, const core::EvalItem& item, const core::VectorPath& path);
-void svg_export_bitmap(SvgWriter& writer, const core::EvalItem& item, const core::BitmapElement& bitmap);
+void svg_export_bitmap(SvgWriter& writer, const core::EvalItem& item,
+                       const core::BitmapElement& bitmap);
 void svg_export_raster(SvgWriter& writer, const core::EvalItem& item, const core::Raw& raster);
 
 // A pressure-sensitive or tapered stroke as one filled outline in document coordinates.
-void svg_outline_path(SvgWriter& writer, const core::VectorPath& path, const core::StrokeStyle& stroke,
-                      const core::Affine& transform, const core::ColorFx& color, const std::string& id);
+void svg_outline_path(SvgWriter& writer, const core::VectorPath& path,
+                      const core::StrokeStyle& stroke, const core::Affine& transform,
+                      const core::ColorFx& color, const std::string& id);
 
 }  // namespace kinu::io

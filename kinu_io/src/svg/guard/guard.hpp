@@ -23,7 +23,8 @@ inline constexpr std::size_t svg_entity_nesting_max = 65;
 
 // The text after a UTF-8 byte-order mark, untrimmed, viewing `bytes`; or the sentence why the
 // file is not worth reading (Format).
-std::expected<std::string_view, IoError> check_svg_text(std::span<const std::uint8_t> bytes, std::uint64_t max_bytes);
+std::expected<std::string_view, IoError> check_svg_text(std::span<const std::uint8_t> bytes,
+                                                        std::uint64_t max_bytes);
 
 // Refuses entity definitions that refer to themselves or expand past the limit. Passes at once
 // when the text declares no entity.
@@ -41,7 +42,9 @@ using EntitySizes = std::map<std::string_view, std::uint64_t>;
 // The expanded size of a name: its largest definition with every reference inside measured in
 // turn (0 for a name without definition); the loop sentence for a self-reference or nesting
 // past svg_entity_nesting_max.
-std::expected<std::uint64_t, IoError> entity_expansion_size(std::string_view name, const EntityDefinitions& definitions,
-                                                            EntitySizes& memo, std::vector<std::string_view>& stack);
+std::expected<std::uint64_t, IoError> entity_expansion_size(std::string_view name,
+                                                            const EntityDefinitions& definitions,
+                                                            EntitySizes& memo,
+                                                            std::vector<std::string_view>& stack);
 
 }  // namespace kinu::io

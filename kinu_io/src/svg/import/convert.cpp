@@ -27,7 +27,9 @@ std::uint8_t alpha_of(double opacity) {
   return static_cast<std::uint8_t>(std::round(clamped * 255.0));  // halves away from zero
 }
 
-core::Rgba8 rgba(const SvgColor& c, double opacity) { return core::Rgba8{c.r, c.g, c.b, alpha_of(opacity)}; }
+core::Rgba8 rgba(const SvgColor& c, double opacity) {
+  return core::Rgba8{c.r, c.g, c.b, alpha_of(opacity)};
+}
 
 std::optional<std::string> note_id(const std::string& id) {
   if (id.empty()) return std::nullopt;
@@ -35,9 +37,10 @@ std::optional<std::string> note_id(const std::string& id) {
 }
 
 std::expected<void, IoError> budget_error(std::uint64_t budget) {
-  return std::unexpected(IoError::format("The SVG has more than " + std::to_string(budget) +
-                                         " path segments. Simplify the drawing (fewer points) or split it before "
-                                         "importing."));
+  return std::unexpected(
+      IoError::format("The SVG has more than " + std::to_string(budget) +
+                      " path segments. Simplify the drawing (fewer points) or split it before "
+                      "importing."));
 }
 
 // The square root of L·Lᵀ divided by √|det L|: a symmetric matrix of determinant 1 that keeps
@@ -63,7 +66,8 @@ Squash squash_of(double a, double b, double c, double d) {
   const double t = std::sqrt(s00 + s11 + 2.0 * r);
   out.scale = s;
   const core::Nib nib{(s00 + r) / (t * s), s01 / (t * s), (s11 + r) / (t * s)};
-  const bool identity = std::fabs(nib.a - 1.0) < identity_tolerance && std::fabs(nib.b) < identity_tolerance &&
+  const bool identity = std::fabs(nib.a - 1.0) < identity_tolerance &&
+                        std::fabs(nib.b) < identity_tolerance &&
                         std::fabs(nib.d - 1.0) < identity_tolerance;
   if (!identity) out.nib = nib;
   return out;
@@ -90,17 +94,21 @@ bool all_finite(const std::vector<core::Contour>& contours) {
 // The commands from `i` up to the next move or close: the nodes of the subpath that starts there.
 std::size_t subpath_commands(const std::vector<SvgPathCommand>& cmds, std::size_t i) {
   std::size_t j = i + 1;
-  while (j < cmds.size() && cmds[j].kind != SvgPathCommand::Kind::Move && cmds[j].kind != SvgPathCommand::Kind::Close) {
+  while (j < cmds.size() && cmds[j].kind != SvgPathCommand::Kind::Move &&
+         cmds[j].kind != SvgPathCommand::Kind::Close) {
     ++j;
   }
   return j - i;
 }
 
-std::vector<core::Contour> contours_of(const std::vector<SvgPathCommand>& cmds, const core::Affine& a) {
+std::vector<core::Contour> contours_of(const std::vector<SvgPathCommand>& cmds,
+                                       const core::Affine& a) {
   std::vector<core::Contour> contours;
   std::vector<core::PathNode> nodes;
   core::Pt start;
-  const auto map = [&](float x, float y) { return a.apply({static_cast<double>(x), static_cast<double>(y)}); };
+  const auto map = [&](float x, float y) {
+    return a.apply({static_cast<double>(x), static_cast<double>(y)});
+  };
   const auto node_at = [](core::Pt p) {
     core::PathNode n;
     n.p = p;
@@ -158,10 +166,12 @@ std::vector<core::Contour> contours_of(const std::vector<SvgPathCommand>& cmds, 
 }
 
 core::StrokeStyle stroke_style(SvgNotes& notes, const SvgStroke& stroke, double opacity,
-                              const core::Affine& a, const std::string& id) {
+                               const core::Affine& a, const std::string& id) {
   const Squash squash = squash_of(a.a, a.b, a.c, a.d);
   if (stroke.dasharray) {
-    add_note(notes, note_id(id), "dashed stroke (dashes are not supported; imported as a solid stroke)", "approximated");
+    add_note(notes, note_id(id),
+             "dashed stroke (dashes are not supported; imported as a solid stroke)",
+             "approximated");
   }
   core::StrokeStyle out;
   switch (stroke.join) {
@@ -178,7 +188,8 @@ core::StrokeStyle stroke_style(SvgNotes& notes, const SvgStroke& stroke, double 
     case SvgCap::Round: out.cap = core::LineCap::Round; break;
     case SvgCap::Square: out.cap = core::LineCap::Square; break;
   }
-  out.paint = convert_svg_paint(notes, stroke.paint, opacity * static_cast<double>(stroke.opacity), a, id);
+  out.paint =
+      convert_svg_paint(notes, stroke.paint, opacity * static_cast<double>(stroke.opacity), a, id);
   out.width = static_cast<double>(stroke.width) * squash.scale;
   out.miter_limit = stroke.miterlimit;
   out.variable = false;
@@ -192,21 +203,24 @@ std::vector<core::GradientStop> stops_of(const std::vector<SvgStop>& stops, doub
   std::vector<core::GradientStop> out;
   out.reserve(stops.size());
   for (const SvgStop& s : stops) {
-    out.push_back(core::GradientStop{s.offset, rgba(s.color, static_cast<double>(s.opacity) * opacity)});
+    out.push_back(
+        core::GradientStop{s.offset, rgba(s.color, static_cast<double>(s.opacity) * opacity)});
   }
   return out;
 }
 
-void spread_note(SvgNotes& notes, SvgSpread spread, const std::string& gradient, const std::string& id) {
+void spread_note(SvgNotes& notes, SvgSpread spread, const std::string& gradient,
+                 const std::string& id) {
   if (spread == SvgSpread::Pad) return;
   add_note(notes, note_id(id),
-           "gradient '" + gradient + "' spread method '" + (spread == SvgSpread::Reflect ? "reflect" : "repeat") +
+           "gradient '" + gradient + "' spread method '" +
+               (spread == SvgSpread::Reflect ? "reflect" : "repeat") +
                "' (drawn with 'pad': the end colors extend)",
            "approximated");
 }
 
-core::Paint linear_paint(SvgNotes& notes, const SvgLinearGradient& g, double opacity, const core::Affine& a,
-                         const std::string& id) {
+core::Paint linear_paint(SvgNotes& notes, const SvgLinearGradient& g, double opacity,
+                         const core::Affine& a, const std::string& id) {
   spread_note(notes, g.spread, g.id, id);
   const core::Affine m = affine_mul(a, affine_of(g.transform));
   core::Paint::Linear out;
@@ -221,12 +235,14 @@ core::Paint linear_paint(SvgNotes& notes, const SvgLinearGradient& g, double opa
   // point maps plainly, otherwise it moves so that every isoline stays where the transform puts it.
   const double vx = m.a * dx + m.c * dy, vy = m.b * dx + m.d * dy;
   const double wx = m.a * -dy + m.c * dx, wy = m.b * -dy + m.d * dx;
-  if (std::fabs(vx * wx + vy * wy) <= std::hypot(vx, vy) * std::hypot(wx, wy) * perpendicular_tolerance) {
+  if (std::fabs(vx * wx + vy * wy) <=
+      std::hypot(vx, vy) * std::hypot(wx, wy) * perpendicular_tolerance) {
     return core::Paint{std::move(out)};
   }
   const double det = m.a * m.d - m.c * m.b;
   const double length_squared = dx * dx + dy * dy;
-  if (std::fabs(det) < core::singular_det || !std::isfinite(det) || length_squared <= 0.0) return core::Paint{std::move(out)};
+  if (std::fabs(det) < core::singular_det || !std::isfinite(det) || length_squared <= 0.0)
+    return core::Paint{std::move(out)};
   const double nx = (m.d * dx - m.b * dy) / det;
   const double ny = (m.a * dy - m.c * dx) / det;
   const double q = nx * nx + ny * ny;
@@ -236,11 +252,12 @@ core::Paint linear_paint(SvgNotes& notes, const SvgLinearGradient& g, double opa
   return core::Paint{std::move(out)};
 }
 
-core::Paint radial_paint(SvgNotes& notes, const SvgRadialGradient& g, double opacity, const core::Affine& a,
-                         const std::string& id) {
+core::Paint radial_paint(SvgNotes& notes, const SvgRadialGradient& g, double opacity,
+                         const core::Affine& a, const std::string& id) {
   spread_note(notes, g.spread, g.id, id);
   if (g.fx != g.cx || g.fy != g.cy || g.fr > 0.0f) {
-    add_note(notes, note_id(id), "radial gradient '" + g.id + "' focal point (the gradient is drawn centered)",
+    add_note(notes, note_id(id),
+             "radial gradient '" + g.id + "' focal point (the gradient is drawn centered)",
              "approximated");
   }
   const core::Affine m = affine_mul(a, affine_of(g.transform));
@@ -254,7 +271,8 @@ core::Paint radial_paint(SvgNotes& notes, const SvgRadialGradient& g, double opa
 
 }  // namespace
 
-void push_subpath(std::vector<core::Contour>& contours, std::vector<core::PathNode> nodes, bool closed) {
+void push_subpath(std::vector<core::Contour>& contours, std::vector<core::PathNode> nodes,
+                  bool closed) {
   if (nodes.empty() || (nodes.size() == 1 && !closed)) return;
   const core::Pt first = nodes.front().p;
   const bool stays = std::all_of(nodes.begin(), nodes.end(), [&](const core::PathNode& n) {
@@ -281,7 +299,8 @@ std::optional<std::pair<SvgColor, double>> pattern_solid_colour(const SvgGroup& 
     }
     const SvgPath& p = std::get<SvgPath>(child.item);
     if (p.fill) {
-      if (const auto* c = std::get_if<SvgColor>(&p.fill->paint)) return std::pair{*c, static_cast<double>(p.fill->opacity)};
+      if (const auto* c = std::get_if<SvgColor>(&p.fill->paint))
+        return std::pair{*c, static_cast<double>(p.fill->opacity)};
     }
     if (p.stroke) {
       if (const auto* c = std::get_if<SvgColor>(&p.stroke->paint)) {
@@ -292,11 +311,14 @@ std::optional<std::pair<SvgColor, double>> pattern_solid_colour(const SvgGroup& 
   return std::nullopt;
 }
 
-core::Paint convert_svg_paint(SvgNotes& notes, const SvgPaint& paint, double opacity, const core::Affine& transform,
-                              const std::string& id) {
-  if (const auto* c = std::get_if<SvgColor>(&paint)) return core::Paint{core::Paint::Solid{rgba(*c, opacity)}};
-  if (const auto* g = std::get_if<SvgLinearGradient>(&paint)) return linear_paint(notes, *g, opacity, transform, id);
-  if (const auto* g = std::get_if<SvgRadialGradient>(&paint)) return radial_paint(notes, *g, opacity, transform, id);
+core::Paint convert_svg_paint(SvgNotes& notes, const SvgPaint& paint, double opacity,
+                              const core::Affine& transform, const std::string& id) {
+  if (const auto* c = std::get_if<SvgColor>(&paint))
+    return core::Paint{core::Paint::Solid{rgba(*c, opacity)}};
+  if (const auto* g = std::get_if<SvgLinearGradient>(&paint))
+    return linear_paint(notes, *g, opacity, transform, id);
+  if (const auto* g = std::get_if<SvgRadialGradient>(&paint))
+    return radial_paint(notes, *g, opacity, transform, id);
   const SvgPattern& pattern = std::get<SvgPattern>(paint);
   SvgColor colour{pattern_fallback_grey, pattern_fallback_grey, pattern_fallback_grey};
   if (const auto found = pattern_solid_colour(*pattern.content)) {
@@ -305,7 +327,8 @@ core::Paint convert_svg_paint(SvgNotes& notes, const SvgPaint& paint, double opa
   }
   const core::Rgba8 solid = rgba(colour, opacity);
   add_note(notes, note_id(id),
-           "pattern '" + pattern.id + "' (patterns are not supported; filled with the solid color " + solid.to_text() +
+           "pattern '" + pattern.id +
+               "' (patterns are not supported; filled with the solid color " + solid.to_text() +
                ")",
            "approximated");
   return core::Paint{core::Paint::Solid{solid}};
@@ -332,30 +355,35 @@ std::uint64_t count_group_paints(const SvgGroup& group, std::uint64_t limit) {
   return sum;
 }
 
-std::expected<void, IoError> convert_svg_shapes(SvgConversion& state, const SvgPath& path, double opacity) {
+std::expected<void, IoError> convert_svg_shapes(SvgConversion& state, const SvgPath& path,
+                                                double opacity) {
   const std::uint64_t commands = path.data->size();
-  state.segments_used = state.segments_used > u64_max - commands ? u64_max : state.segments_used + commands;
+  state.segments_used =
+      state.segments_used > u64_max - commands ? u64_max : state.segments_used + commands;
   if (state.segments_used > state.segment_budget) return budget_error(state.segment_budget);
 
   if (!path.visible) {
     const bool unpainted = !path.fill && !path.stroke;
     add_note(state.notes, note_id(path.id),
-             unpainted ? "shape without fill or stroke (invisible)" : "hidden shape (visibility: hidden)", "skipped");
+             unpainted ? "shape without fill or stroke (invisible)"
+                       : "hidden shape (visibility: hidden)",
+             "skipped");
     return {};
   }
   const core::Affine a = affine_of(path.transform);
   std::vector<core::Contour> contours = contours_of(*path.data, a);
   if (contours.empty()) return {};
   if (!all_finite(contours)) {
-    add_note(state.notes, note_id(path.id), "shape with coordinates outside the representable range", "skipped");
+    add_note(state.notes, note_id(path.id),
+             "shape with coordinates outside the representable range", "skipped");
     return {};
   }
 
   std::optional<core::Paint> fill;
   core::FillRule rule = core::FillRule::NonZero;
   if (path.fill) {
-    fill = convert_svg_paint(state.notes, path.fill->paint, opacity * static_cast<double>(path.fill->opacity), a,
-                             path.id);
+    fill = convert_svg_paint(state.notes, path.fill->paint,
+                             opacity * static_cast<double>(path.fill->opacity), a, path.id);
     rule = path.fill->even_odd ? core::FillRule::EvenOdd : core::FillRule::NonZero;
   }
   std::optional<core::StrokeStyle> stroke;
@@ -377,8 +405,9 @@ std::expected<void, IoError> convert_svg_shapes(SvgConversion& state, const SvgP
     push_shape(state, stroke_shape(std::move(contours), core::FillRule::NonZero), path.id);
     return {};
   }
-  const bool open_stroke = std::any_of(contours.begin(), contours.end(),
-                                       [](const core::Contour& c) { return !c.closed && c.nodes.size() >= 2; });
+  const bool open_stroke =
+      std::any_of(contours.begin(), contours.end(),
+                  [](const core::Contour& c) { return !c.closed && c.nodes.size() >= 2; });
   if (!open_stroke && !path.stroke_first) {
     core::VectorPath both = stroke_shape(std::move(contours), rule);
     both.fill = std::move(*fill);
@@ -397,7 +426,8 @@ std::expected<void, IoError> convert_svg_shapes(SvgConversion& state, const SvgP
   return {};
 }
 
-std::expected<void, IoError> convert_svg_group(SvgConversion& state, const SvgGroup& group, double opacity) {
+std::expected<void, IoError> convert_svg_group(SvgConversion& state, const SvgGroup& group,
+                                               double opacity) {
   for (const SvgNode& child : group.children) {
     if (const auto* path = std::get_if<SvgPath>(&child.item)) {
       if (auto done = convert_svg_shapes(state, *path, opacity); !done) return done;
@@ -411,38 +441,45 @@ std::expected<void, IoError> convert_svg_group(SvgConversion& state, const SvgGr
     const std::optional<std::string> nid = note_id(id);
     if (g.clip_path) {
       add_note(state.notes, nid,
-               "clip path '" + *g.clip_path + "' (clipping is not supported; the content was imported unclipped)",
+               "clip path '" + *g.clip_path +
+                   "' (clipping is not supported; the content was imported unclipped)",
                "skipped");
     }
     if (g.mask) {
-      add_note(state.notes, nid, "mask '" + *g.mask + "' (masks are not supported; the content was imported unmasked)",
-               "skipped");
+      add_note(
+          state.notes, nid,
+          "mask '" + *g.mask + "' (masks are not supported; the content was imported unmasked)",
+          "skipped");
     }
     if (!g.filters.empty()) {
       std::string ids;
       for (const std::string& f : g.filters) ids += (ids.empty() ? "" : "', '") + f;
       add_note(state.notes, nid,
-               "filter '" + ids + "' (filter effects are not supported; the content was imported without them)",
+               "filter '" + ids +
+                   "' (filter effects are not supported; the content was imported without them)",
                "skipped");
     }
     if (g.blend != SvgBlend::Normal) {
-      static constexpr const char* names[] = {"normal",     "multiply",   "screen",     "overlay",    "darken",
-                                              "lighten",    "color-dodge", "color-burn", "hard-light", "soft-light",
-                                              "difference", "exclusion",  "hue",        "saturation", "color",
-                                              "luminosity"};
+      static constexpr const char* names[] = {
+          "normal",      "multiply",   "screen",     "overlay",    "darken",     "lighten",
+          "color-dodge", "color-burn", "hard-light", "soft-light", "difference", "exclusion",
+          "hue",         "saturation", "color",      "luminosity"};
       add_note(state.notes, nid,
-               std::string("blend mode '") + names[static_cast<std::size_t>(g.blend)] + "' (drawn with normal blending)",
+               std::string("blend mode '") + names[static_cast<std::size_t>(g.blend)] +
+                   "' (drawn with normal blending)",
                "approximated");
     }
     if (g.opacity < 1.0f && count_group_paints(g, 2) >= 2) {
       // Single precision, rounded to a whole percent with halves to even.
       const float percent = std::nearbyint(g.opacity * 100.0f);
-      add_note(state.notes, nid,
-               "group opacity " + std::to_string(static_cast<int>(std::clamp(percent, 0.0f, 100.0f))) +
-                   "% (applied to each shape's colors separately, so overlapping shapes blend differently)",
-               "approximated");
+      add_note(
+          state.notes, nid,
+          "group opacity " + std::to_string(static_cast<int>(std::clamp(percent, 0.0f, 100.0f))) +
+              "% (applied to each shape's colors separately, so overlapping shapes blend differently)",
+          "approximated");
     }
-    if (auto done = convert_svg_group(state, g, opacity * static_cast<double>(g.opacity)); !done) return done;
+    if (auto done = convert_svg_group(state, g, opacity * static_cast<double>(g.opacity)); !done)
+      return done;
   }
   return {};
 }

@@ -26,15 +26,17 @@ struct SvgConversion {
 };
 
 // Walks the group's children; the only error is the budget's, which stops the walk at once.
-std::expected<void, IoError> convert_svg_group(SvgConversion& state, const SvgGroup& group, double opacity);
+std::expected<void, IoError> convert_svg_group(SvgConversion& state, const SvgGroup& group,
+                                               double opacity);
 
 // Zero, one or two shapes (a fill and a stroke drawn apart) for one path.
-std::expected<void, IoError> convert_svg_shapes(SvgConversion& state, const SvgPath& path, double opacity);
+std::expected<void, IoError> convert_svg_shapes(SvgConversion& state, const SvgPath& path,
+                                                double opacity);
 
 // The document paint: `opacity` (0 … 1) becomes alpha, `transform` is the path's, `id` names the
 // path in the notes.
-core::Paint convert_svg_paint(SvgNotes& notes, const SvgPaint& paint, double opacity, const core::Affine& transform,
-                              const std::string& id);
+core::Paint convert_svg_paint(SvgNotes& notes, const SvgPaint& paint, double opacity,
+                              const core::Affine& transform, const std::string& id);
 
 // Appends the shape and its source id; a shape without contours is dropped.
 void push_shape(SvgConversion& state, core::VectorPath shape, const std::string& id);
@@ -44,7 +46,8 @@ std::uint64_t count_group_paints(const SvgGroup& group, std::uint64_t limit);
 
 // Finishes one subpath: nothing for no node or a lone open one, a single open node for one that
 // never leaves its point, and a closed subpath's repeated end folded into its start.
-void push_subpath(std::vector<core::Contour>& contours, std::vector<core::PathNode> nodes, bool closed);
+void push_subpath(std::vector<core::Contour>& contours, std::vector<core::PathNode> nodes,
+                  bool closed);
 
 // The first plain fill colour, else stroke colour, met depth first, with its opacity.
 std::optional<std::pair<SvgColor, double>> pattern_solid_colour(const SvgGroup& group);

@@ -37,8 +37,10 @@ std::size_t block_end(std::string_view text, std::size_t open) {
   for (std::size_t i = open; i < text.size(); ++i) {
     const char c = text[i];
     if (quote != 0) {
-      if (c == '\\') ++i;
-      else if (c == quote) quote = 0;
+      if (c == '\\')
+        ++i;
+      else if (c == quote)
+        quote = 0;
     } else if (c == '"' || c == '\'') {
       quote = c;
     } else if (c == '{') {
@@ -54,8 +56,10 @@ std::size_t block_end(std::string_view text, std::size_t open) {
 std::string single_spaced(std::string_view text) {
   std::string out;
   for (const char c : css_trim(text)) {
-    if (!css_is_space(c)) out += c;
-    else if (out.back() != ' ') out += ' ';
+    if (!css_is_space(c))
+      out += c;
+    else if (out.back() != ' ')
+      out += ' ';
   }
   return out;
 }
@@ -88,8 +92,10 @@ bool read_namespace_rule(std::string_view rule, CssNamespaces& namespaces) {
     return false;  // a quote left open
   }
   if (uri.find_first_of("\\\"'") != std::string_view::npos) return false;  // escapes are not read
-  if (prefix.empty()) namespaces.default_uri = uri;
-  else namespaces.prefixes.emplace_back(prefix, uri);
+  if (prefix.empty())
+    namespaces.default_uri = uri;
+  else
+    namespaces.prefixes.emplace_back(prefix, uri);
   return true;
 }
 
@@ -167,7 +173,8 @@ void CssStyleSheet::add(std::string_view raw) {
       }
       const std::string name = at_rule_name(text.substr(start, i - start));
       if (name == "namespace" && namespaces_open) {
-        read_namespace_rule(text.substr(start + 1 + name.size(), i - start - 1 - name.size()), namespaces);
+        read_namespace_rule(text.substr(start + 1 + name.size(), i - start - 1 - name.size()),
+                            namespaces);
       } else if (name != "charset" && name != "import" && name != "namespace") {
         namespaces_open = false;
       }
@@ -179,7 +186,8 @@ void CssStyleSheet::add(std::string_view raw) {
     const std::size_t end = block_end(text, brace);
     const std::string_view prelude = text.substr(i, brace - i);
     const bool closed = text[end - 1] == '}' && end - 1 > brace;
-    const std::string_view body = text.substr(brace + 1, (closed ? end - 1 : text.size()) - brace - 1);
+    const std::string_view body =
+        text.substr(brace + 1, (closed ? end - 1 : text.size()) - brace - 1);
     i = end;
     // A selector list is dropped whole when one of its selectors is not understood.
     auto selectors = parse_css_selector_list(prelude, namespaces);
@@ -202,24 +210,29 @@ void CssStyleSheet::add(std::string_view raw) {
 
 void CssStyleSheet::index_rule(std::uint32_t rule) {
   const CssCompound& last = rules_[rule].selector.compounds.back();
-  if (!last.ids.empty()) by_id_[last.ids.front()].push_back(rule);
-  else if (!last.classes.empty()) by_class_[last.classes.front()].push_back(rule);
-  else if (!last.type.empty()) by_type_[last.type].push_back(rule);
-  else universal_.push_back(rule);
+  if (!last.ids.empty())
+    by_id_[last.ids.front()].push_back(rule);
+  else if (!last.classes.empty())
+    by_class_[last.classes.front()].push_back(rule);
+  else if (!last.type.empty())
+    by_type_[last.type].push_back(rule);
+  else
+    universal_.push_back(rule);
 }
 
-void CssStyleSheet::matching_rules(const CssElements& elements, std::uint32_t element, std::vector<const CssRule*>& out,
-                                   std::uint64_t& steps) const {
+void CssStyleSheet::matching_rules(const CssElements& elements, std::uint32_t element,
+                                   std::vector<const CssRule*>& out, std::uint64_t& steps) const {
   const XmlDocument& doc = elements.doc();
   out.clear();
   if (rules_.empty()) return;
   std::vector<std::uint32_t> candidates = universal_;
-  const auto gather = [&](const std::unordered_map<std::string_view, std::vector<std::uint32_t>>& map,
-                          std::string_view key) {
-    if (const auto found = map.find(key); found != map.end()) {
-      candidates.insert(candidates.end(), found->second.begin(), found->second.end());
-    }
-  };
+  const auto gather =
+      [&](const std::unordered_map<std::string_view, std::vector<std::uint32_t>>& map,
+          std::string_view key) {
+        if (const auto found = map.find(key); found != map.end()) {
+          candidates.insert(candidates.end(), found->second.begin(), found->second.end());
+        }
+      };
   if (const auto id = doc.attribute(element, "id")) gather(by_id_, *id);
   if (const auto list = doc.attribute(element, "class")) {
     std::size_t i = 0;
@@ -234,7 +247,8 @@ void CssStyleSheet::matching_rules(const CssElements& elements, std::uint32_t el
   std::sort(candidates.begin(), candidates.end());
   candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
   for (std::uint32_t r : candidates) {
-    if (css_selector_matches(rules_[r].selector, elements, element, steps)) out.push_back(&rules_[r]);
+    if (css_selector_matches(rules_[r].selector, elements, element, steps))
+      out.push_back(&rules_[r]);
   }
   std::stable_sort(out.begin(), out.end(), [](const CssRule* a, const CssRule* b) {
     return a->selector.specificity < b->selector.specificity;

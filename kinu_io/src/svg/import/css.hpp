@@ -47,8 +47,8 @@ class CssStyleSheet {
 
   // The rules that match the element, in cascade order: by specificity, then by order. `steps`
   // counts the elements and ancestors looked at.
-  void matching_rules(const CssElements& elements, std::uint32_t element, std::vector<const CssRule*>& out,
-                      std::uint64_t& steps) const;
+  void matching_rules(const CssElements& elements, std::uint32_t element,
+                      std::vector<const CssRule*>& out, std::uint64_t& steps) const;
 
  private:
   void index_rule(std::uint32_t rule);

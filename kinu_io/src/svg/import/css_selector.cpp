@@ -23,8 +23,9 @@ constexpr std::string_view xml_namespace_uri = "http://www.w3.org/XML/1998/names
 
 bool same_text(std::string_view a, std::string_view b, bool ignore_case) {
   if (!ignore_case) return a == b;
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return core::ascii_lower(x) == core::ascii_lower(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return core::ascii_lower(x) == core::ascii_lower(y);
+         });
 }
 
 bool starts_with(std::string_view text, std::string_view start, bool ignore_case) {
@@ -32,7 +33,8 @@ bool starts_with(std::string_view text, std::string_view start, bool ignore_case
 }
 
 bool ends_with(std::string_view text, std::string_view end, bool ignore_case) {
-  return text.size() >= end.size() && same_text(text.substr(text.size() - end.size()), end, ignore_case);
+  return text.size() >= end.size() &&
+         same_text(text.substr(text.size() - end.size()), end, ignore_case);
 }
 
 bool contains(std::string_view text, std::string_view part, bool ignore_case) {
@@ -142,7 +144,8 @@ struct Counts {
 
 class SelectorParser {
  public:
-  SelectorParser(std::string_view text, const CssNamespaces& namespaces) : text_(text), namespaces_(namespaces) {}
+  SelectorParser(std::string_view text, const CssNamespaces& namespaces)
+      : text_(text), namespaces_(namespaces) {}
 
   std::optional<CssSelector> selector() {
     CssSelector out;
@@ -170,8 +173,8 @@ class SelectorParser {
       }
     }
     const auto part = [](std::uint32_t n) { return std::min(n, specificity_part_max); };
-    out.specificity = part(counts.ids) * specificity_step * specificity_step + part(counts.classes) * specificity_step +
-                      part(counts.types);
+    out.specificity = part(counts.ids) * specificity_step * specificity_step +
+                      part(counts.classes) * specificity_step + part(counts.types);
     return out;
   }
 
@@ -182,7 +185,9 @@ class SelectorParser {
 
  private:
   bool at_end() const { return i_ >= text_.size(); }
-  char peek(std::size_t ahead = 0) const { return i_ + ahead < text_.size() ? text_[i_ + ahead] : '\0'; }
+  char peek(std::size_t ahead = 0) const {
+    return i_ + ahead < text_.size() ? text_[i_ + ahead] : '\0';
+  }
 
   // True when it passed over any white space.
   bool skip_space() {
@@ -332,8 +337,10 @@ class SelectorParser {
     skip_space();
     if (css_is_ident_char(peek())) {
       const std::string_view flag = ident();
-      if (same_text(flag, "i", true)) t.ignore_case = true;
-      else if (!same_text(flag, "s", true)) return false;
+      if (same_text(flag, "i", true))
+        t.ignore_case = true;
+      else if (!same_text(flag, "s", true))
+        return false;
       skip_space();
     }
     if (peek() != ']') return false;
@@ -350,13 +357,17 @@ class SelectorParser {
     CssPseudoClass p;
     if (peek() != '(') {
       static constexpr std::pair<std::string_view, Kind> plain[] = {
-          {"root", Kind::Root},           {"empty", Kind::Empty},
-          {"first-child", Kind::FirstChild}, {"last-child", Kind::LastChild},
-          {"only-child", Kind::OnlyChild},   {"first-of-type", Kind::FirstOfType},
-          {"last-of-type", Kind::LastOfType}, {"only-of-type", Kind::OnlyOfType},
+          {"root", Kind::Root},
+          {"empty", Kind::Empty},
+          {"first-child", Kind::FirstChild},
+          {"last-child", Kind::LastChild},
+          {"only-child", Kind::OnlyChild},
+          {"first-of-type", Kind::FirstOfType},
+          {"last-of-type", Kind::LastOfType},
+          {"only-of-type", Kind::OnlyOfType},
       };
-      const auto found =
-          std::find_if(std::begin(plain), std::end(plain), [&](const auto& e) { return e.first == name; });
+      const auto found = std::find_if(std::begin(plain), std::end(plain),
+                                      [&](const auto& e) { return e.first == name; });
       if (found == std::end(plain)) return false;
       p.kind = found->second;
       out.pseudo_classes.push_back(std::move(p));
@@ -387,8 +398,8 @@ class SelectorParser {
         {"nth-of-type", Kind::NthOfType},
         {"nth-last-of-type", Kind::NthLastOfType},
     };
-    if (const auto found =
-            std::find_if(std::begin(counted), std::end(counted), [&](const auto& e) { return e.first == name; });
+    if (const auto found = std::find_if(std::begin(counted), std::end(counted),
+                                        [&](const auto& e) { return e.first == name; });
         found != std::end(counted)) {
       const auto nth = parse_nth(argument);
       if (!nth) return false;
@@ -398,7 +409,8 @@ class SelectorParser {
     } else if (name == "lang") {
       p.kind = Kind::Lang;
       for (std::string_view piece : split_arguments(argument)) {
-        if (piece.size() >= 2 && (piece.front() == '"' || piece.front() == '\'') && piece.back() == piece.front()) {
+        if (piece.size() >= 2 && (piece.front() == '"' || piece.front() == '\'') &&
+            piece.back() == piece.front()) {
           piece = piece.substr(1, piece.size() - 2);
         } else if (piece.empty() || !std::all_of(piece.begin(), piece.end(), css_is_ident_char)) {
           return false;
@@ -454,7 +466,8 @@ bool value_matches(const CssAttributeTest& t, std::string_view value) {
              has_word(value, t.value, ic);
     case Op::DashMatch:
       return same_text(value, t.value, ic) ||
-             (value.size() > t.value.size() && starts_with(value, t.value, ic) && value[t.value.size()] == '-');
+             (value.size() > t.value.size() && starts_with(value, t.value, ic) &&
+              value[t.value.size()] == '-');
     case Op::Prefix: return !t.value.empty() && starts_with(value, t.value, ic);
     case Op::Suffix: return !t.value.empty() && ends_with(value, t.value, ic);
     case Op::Substring: return !t.value.empty() && contains(value, t.value, ic);
@@ -464,7 +477,8 @@ bool value_matches(const CssAttributeTest& t, std::string_view value) {
 
 bool attribute_matches(const CssAttributeTest& t, const XmlDocument& doc, std::uint32_t element) {
   for (const XmlAttribute& a : doc.attributes(element)) {
-    if (a.name == t.name && namespace_matches(t.ns, doc, a.ns) && value_matches(t, a.value)) return true;
+    if (a.name == t.name && namespace_matches(t.ns, doc, a.ns) && value_matches(t, a.value))
+      return true;
   }
   return false;
 }
@@ -473,15 +487,19 @@ bool attribute_matches(const CssAttributeTest& t, const XmlDocument& doc, std::u
 bool language_matches(std::string_view language, std::string_view range) {
   if (range.empty() || language.empty()) return false;
   return same_text(language, range, true) ||
-         (language.size() > range.size() && starts_with(language, range, true) && language[range.size()] == '-');
+         (language.size() > range.size() && starts_with(language, range, true) &&
+          language[range.size()] == '-');
 }
 
-bool compound_matches(const CssCompound& c, const CssElements& elements, std::uint32_t element, std::uint64_t& steps);
+bool compound_matches(const CssCompound& c, const CssElements& elements, std::uint32_t element,
+                      std::uint64_t& steps);
 
-bool pseudo_class_matches(const CssPseudoClass& p, const CssElements& e, std::uint32_t element, std::uint64_t& steps) {
+bool pseudo_class_matches(const CssPseudoClass& p, const CssElements& e, std::uint32_t element,
+                          std::uint64_t& steps) {
   using Kind = CssPseudoClass::Kind;
   const std::int64_t position = e.position(element), siblings = e.siblings(element);
-  const std::int64_t type_position = e.type_position(element), type_siblings = e.type_siblings(element);
+  const std::int64_t type_position = e.type_position(element),
+                     type_siblings = e.type_siblings(element);
   switch (p.kind) {
     case Kind::Root: return e.parent(element) == 0;
     case Kind::Empty: return e.empty(element);
@@ -497,17 +515,21 @@ bool pseudo_class_matches(const CssPseudoClass& p, const CssElements& e, std::ui
     case Kind::NthLastOfType: return p.nth.matches(type_siblings - type_position + 1);
     case Kind::Lang: {
       const auto language = e.language(element);
-      return language && std::any_of(p.languages.begin(), p.languages.end(),
-                                     [&](std::string_view range) { return language_matches(*language, range); });
+      return language &&
+             std::any_of(p.languages.begin(), p.languages.end(), [&](std::string_view range) {
+               return language_matches(*language, range);
+             });
     }
     case Kind::Not:
-      return std::none_of(p.none_of.begin(), p.none_of.end(),
-                          [&](const CssCompound& c) { return compound_matches(c, e, element, steps); });
+      return std::none_of(p.none_of.begin(), p.none_of.end(), [&](const CssCompound& c) {
+        return compound_matches(c, e, element, steps);
+      });
   }
   return false;
 }
 
-bool compound_matches(const CssCompound& c, const CssElements& elements, std::uint32_t element, std::uint64_t& steps) {
+bool compound_matches(const CssCompound& c, const CssElements& elements, std::uint32_t element,
+                      std::uint64_t& steps) {
   ++steps;
   const XmlDocument& doc = elements.doc();
   const XmlNode& node = doc.node(element);
@@ -540,16 +562,20 @@ bool compound_matches(const CssCompound& c, const CssElements& elements, std::ui
 enum class Outcome : std::uint8_t { Matched, TryLaterSibling, TryDescendant, Never };
 
 // Right to left from compounds[k] at the element.
-Outcome match_from(const CssSelector& s, std::size_t k, const CssElements& elements, std::uint32_t element,
-                   std::uint64_t& steps) {
+Outcome match_from(const CssSelector& s, std::size_t k, const CssElements& elements,
+                   std::uint32_t element, std::uint64_t& steps) {
   if (!compound_matches(s.compounds[k], elements, element, steps)) return Outcome::TryLaterSibling;
   if (k == 0) return Outcome::Matched;
   const CssCombinator combinator = s.combinators[k - 1];
-  const bool sibling = combinator == CssCombinator::NextSibling || combinator == CssCombinator::LaterSibling;
-  const auto next = [&](std::uint32_t e) { return sibling ? elements.previous_sibling(e) : elements.parent(e); };
+  const bool sibling =
+      combinator == CssCombinator::NextSibling || combinator == CssCombinator::LaterSibling;
+  const auto next = [&](std::uint32_t e) {
+    return sibling ? elements.previous_sibling(e) : elements.parent(e);
+  };
   for (std::uint32_t candidate = next(element); candidate != 0; candidate = next(candidate)) {
     const Outcome r = match_from(s, k - 1, elements, candidate, steps);
-    if (r == Outcome::Matched || r == Outcome::Never || combinator == CssCombinator::NextSibling) return r;
+    if (r == Outcome::Matched || r == Outcome::Never || combinator == CssCombinator::NextSibling)
+      return r;
     if (combinator == CssCombinator::Child) return Outcome::TryDescendant;
     if (combinator == CssCombinator::LaterSibling && r == Outcome::TryDescendant) return r;
   }
@@ -562,8 +588,8 @@ bool css_is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\
 
 bool css_is_ident_char(char c) {
   const auto b = static_cast<unsigned char>(c);
-  return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '-' || b == '_' ||
-         b >= 0x80;
+  return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '-' ||
+         b == '_' || b >= 0x80;
 }
 
 std::string_view css_trim(std::string_view text) {
@@ -585,7 +611,8 @@ bool CssNth::matches(std::int64_t position) const {
   return d % a == 0 && d / a >= 0;
 }
 
-std::optional<CssSelector> parse_css_selector(std::string_view text, const CssNamespaces& namespaces) {
+std::optional<CssSelector> parse_css_selector(std::string_view text,
+                                              const CssNamespaces& namespaces) {
   text = css_trim(text);
   if (text.empty()) return std::nullopt;
   return SelectorParser(text, namespaces).selector();
@@ -619,7 +646,8 @@ CssElements::CssElements(const XmlDocument& doc)
     children.clear();
     for (std::uint32_t c = p + 1; c < nodes[p].end; c = nodes[c].end) {
       if (nodes[c].kind == XmlNodeKind::Element) children.push_back(c);
-      if (nodes[c].kind == XmlNodeKind::Element || (nodes[c].kind == XmlNodeKind::Text && !nodes[c].text.empty())) {
+      if (nodes[c].kind == XmlNodeKind::Element ||
+          (nodes[c].kind == XmlNodeKind::Text && !nodes[c].text.empty())) {
         empty_[p] = false;
       }
     }
@@ -650,7 +678,8 @@ CssElements::CssElements(const XmlDocument& doc)
     if (nodes[e].kind != XmlNodeKind::Element) continue;
     bool own = false;
     for (const XmlAttribute& a : doc.attributes(e)) {
-      own = own || (a.name == "lang" && (a.ns == 0 || doc.namespace_name(a.ns) == xml_namespace_uri));
+      own =
+          own || (a.name == "lang" && (a.ns == 0 || doc.namespace_name(a.ns) == xml_namespace_uri));
     }
     language_from_[e] = own ? e : language_from_[nodes[e].parent];
   }
@@ -673,9 +702,10 @@ std::optional<std::string_view> CssElements::language(std::uint32_t element) con
   return plain;
 }
 
-bool css_selector_matches(const CssSelector& selector, const CssElements& elements, std::uint32_t element,
-                          std::uint64_t& steps) {
-  return match_from(selector, selector.compounds.size() - 1, elements, element, steps) == Outcome::Matched;
+bool css_selector_matches(const CssSelector& selector, const CssElements& elements,
+                          std::uint32_t element, std::uint64_t& steps) {
+  return match_from(selector, selector.compounds.size() - 1, elements, element, steps) ==
+         Outcome::Matched;
 }
 
 }  // namespace kinu::io

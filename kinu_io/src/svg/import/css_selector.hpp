@@ -23,7 +23,8 @@ std::string_view css_trim(std::string_view text);
 // default namespace of its type and universal selectors.
 struct CssNamespaces {
   std::optional<std::string_view> default_uri;
-  std::vector<std::pair<std::string_view, std::string_view>> prefixes;  // prefix, URI; the last declared wins
+  std::vector<std::pair<std::string_view, std::string_view>>
+      prefixes;  // prefix, URI; the last declared wins
 
   std::optional<std::string_view> uri_of(std::string_view prefix) const;
 };
@@ -63,8 +64,20 @@ struct CssCompound;
 
 struct CssPseudoClass {
   enum class Kind : std::uint8_t {
-    Root, Empty, FirstChild, LastChild, OnlyChild, FirstOfType, LastOfType, OnlyOfType,
-    NthChild, NthLastChild, NthOfType, NthLastOfType, Lang, Not,
+    Root,
+    Empty,
+    FirstChild,
+    LastChild,
+    OnlyChild,
+    FirstOfType,
+    LastOfType,
+    OnlyOfType,
+    NthChild,
+    NthLastChild,
+    NthOfType,
+    NthLastOfType,
+    Lang,
+    Not,
   };
   Kind kind = Kind::Root;
   CssNth nth;
@@ -83,21 +96,22 @@ struct CssCompound {
 };
 
 enum class CssCombinator : std::uint8_t {
-  Descendant,   // "a b"
-  Child,        // "a > b"
-  NextSibling,  // "a + b": the element right before
-  LaterSibling, // "a ~ b": any element before, under the same parent
+  Descendant,    // "a b"
+  Child,         // "a > b"
+  NextSibling,   // "a + b": the element right before
+  LaterSibling,  // "a ~ b": any element before, under the same parent
 };
 
 struct CssSelector {
   std::vector<CssCompound> compounds;      // the rightmost matches the element itself
   std::vector<CssCombinator> combinators;  // combinators[i] joins compounds[i] and compounds[i + 1]
-  std::uint32_t specificity = 0;           // ids, then classes, attributes and pseudo-classes, then types
+  std::uint32_t specificity = 0;  // ids, then classes, attributes and pseudo-classes, then types
 };
 
 // One selector (no list). None when it is not valid CSS or uses what we do not match:
 // pseudo-elements, the dynamic and link pseudo-classes, escapes, undeclared prefixes.
-std::optional<CssSelector> parse_css_selector(std::string_view text, const CssNamespaces& namespaces);
+std::optional<CssSelector> parse_css_selector(std::string_view text,
+                                              const CssNamespaces& namespaces);
 
 // A selector list, split at its top-level commas; none when any of its selectors is none.
 std::optional<std::vector<CssSelector>> parse_css_selector_list(std::string_view text,
@@ -134,11 +148,12 @@ class CssElements {
   std::vector<std::uint32_t> type_position_;
   std::vector<std::uint32_t> type_siblings_;
   std::vector<bool> empty_;
-  std::vector<std::uint32_t> language_from_;  // the element whose attribute gives the language; 0 for none
+  std::vector<std::uint32_t>
+      language_from_;  // the element whose attribute gives the language; 0 for none
 };
 
 // Whether the selector matches the element; `steps` grows by every element looked at.
-bool css_selector_matches(const CssSelector& selector, const CssElements& elements, std::uint32_t element,
-                          std::uint64_t& steps);
+bool css_selector_matches(const CssSelector& selector, const CssElements& elements,
+                          std::uint32_t element, std::uint64_t& steps);
 
 }  // namespace kinu::io

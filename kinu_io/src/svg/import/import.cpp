@@ -14,7 +14,8 @@ namespace kinu::io {
 
 namespace {
 
-constexpr const char* not_svg_text = "The file is not an SVG drawing: its root element is not <svg>.";
+constexpr const char* not_svg_text =
+    "The file is not an SVG drawing: its root element is not <svg>.";
 constexpr const char* no_size_text =
     "The SVG has no usable size: width and height (or the viewBox) must be positive, finite numbers.";
 
@@ -55,28 +56,34 @@ std::string svg_parse_error_text(const SvgParseError& error, std::uint64_t max_s
   return not_svg_text;
 }
 
-std::expected<SvgImport, IoError> import_svg(std::string_view text, const SvgImportOptions& options) {
+std::expected<SvgImport, IoError> import_svg(std::string_view text,
+                                             const SvgImportOptions& options) {
   auto doc = read_xml(text, xml_node_limit);
   if (!doc) return std::unexpected(IoError::format(check_svg_xml(doc.error())));
 
   SvgConversion state;
-  if (auto scanned = scan_svg_xml(*doc, state.notes); !scanned) return std::unexpected(std::move(scanned.error()));
+  if (auto scanned = scan_svg_xml(*doc, state.notes); !scanned)
+    return std::unexpected(std::move(scanned.error()));
 
   SvgParseOptions parse_options;
   // The parser stops where the conversion would refuse anyway, so a drawing far over the
   // budget is not built whole first.
   parse_options.path_commands_max = options.max_segments;
   auto tree = parse_svg_tree(*doc, parse_options);
-  if (!tree) return std::unexpected(IoError::format(svg_parse_error_text(tree.error(), options.max_segments)));
+  if (!tree)
+    return std::unexpected(
+        IoError::format(svg_parse_error_text(tree.error(), options.max_segments)));
 
-  if (!(tree->width > 0.0f) || !(tree->height > 0.0f) || !std::isfinite(tree->width) || !std::isfinite(tree->height)) {
+  if (!(tree->width > 0.0f) || !(tree->height > 0.0f) || !std::isfinite(tree->width) ||
+      !std::isfinite(tree->height)) {
     return std::unexpected(IoError::format(no_size_text));
   }
 
   // Each selector text is met once in this list, and no note of the scan is about a style rule.
   for (SvgSkippedStyleRule& rule : tree->skipped_style_rules) {
     add_new_note(state.notes, std::nullopt,
-                 "style rule '" + rule.selector + "' (its selector is not supported; the rule was not applied)",
+                 "style rule '" + rule.selector +
+                     "' (its selector is not supported; the rule was not applied)",
                  "skipped", rule.count);
   }
 
@@ -132,10 +139,12 @@ std::expected<void, std::string> run_on_svg_reader_thread(const std::function<vo
   return {};
 }
 
-std::expected<SvgImport, IoError> import_svg_on_reader_thread(std::string_view text, const SvgImportOptions& options) {
+std::expected<SvgImport, IoError> import_svg_on_reader_thread(std::string_view text,
+                                                              const SvgImportOptions& options) {
   std::optional<std::expected<SvgImport, IoError>> result;
   const auto started = run_on_svg_reader_thread([&] { result = import_svg(text, options); });
-  if (!started) return std::unexpected(IoError::format("Could not start the SVG reader: " + started.error()));
+  if (!started)
+    return std::unexpected(IoError::format("Could not start the SVG reader: " + started.error()));
   if (!result) {
     return std::unexpected(IoError::format(
         "The SVG reader stopped on an internal error while reading this file; it was not imported."));

@@ -43,7 +43,8 @@ struct SvgImport {
 
 // The text as check_svg_text returned it. Reads nothing but its arguments; every refusal is a
 // Format sentence for the user, and nothing is half imported.
-std::expected<SvgImport, IoError> import_svg(std::string_view text, const SvgImportOptions& options);
+std::expected<SvgImport, IoError> import_svg(std::string_view text,
+                                             const SvgImportOptions& options);
 
 // The user's sentence for an XML reader error.
 std::string check_svg_xml(const XmlError& error);
@@ -64,6 +65,7 @@ std::expected<void, std::string> run_on_svg_reader_thread(const std::function<vo
 // import_svg on the reader thread. Adds "Could not start the SVG reader: {}" and, for a thread
 // that ends without a result, "The SVG reader stopped on an internal error while reading this
 // file; it was not imported.".
-std::expected<SvgImport, IoError> import_svg_on_reader_thread(std::string_view text, const SvgImportOptions& options);
+std::expected<SvgImport, IoError> import_svg_on_reader_thread(std::string_view text,
+                                                              const SvgImportOptions& options);
 
 }  // namespace kinu::io

@@ -43,7 +43,8 @@ void push_group(SvgGroup& parent, SvgGroup&& g) {
 }
 
 SvgTransform to_tree(const Affine& m) {
-  return SvgTransform{to_f32(m.a), to_f32(m.b), to_f32(m.c), to_f32(m.d), to_f32(m.tx), to_f32(m.ty)};
+  return SvgTransform{to_f32(m.a), to_f32(m.b),  to_f32(m.c),
+                      to_f32(m.d), to_f32(m.tx), to_f32(m.ty)};
 }
 
 struct Box {
@@ -123,9 +124,11 @@ Box geometry_box(const std::vector<SvgPathCommand>& cmds) {
         double ts[2];
         int n = 0;
         cubic_extrema(cx, x1, x2, c.x, ts, n);
-        for (int i = 0; i < n; ++i) box.add(cubic_at(cx, x1, x2, c.x, ts[i]), cubic_at(cy, y1, y2, c.y, ts[i]));
+        for (int i = 0; i < n; ++i)
+          box.add(cubic_at(cx, x1, x2, c.x, ts[i]), cubic_at(cy, y1, y2, c.y, ts[i]));
         cubic_extrema(cy, y1, y2, c.y, ts, n);
-        for (int i = 0; i < n; ++i) box.add(cubic_at(cx, x1, x2, c.x, ts[i]), cubic_at(cy, y1, y2, c.y, ts[i]));
+        for (int i = 0; i < n; ++i)
+          box.add(cubic_at(cx, x1, x2, c.x, ts[i]), cubic_at(cy, y1, y2, c.y, ts[i]));
         cx = c.x;
         cy = c.y;
         box.add(cx, cy);
@@ -172,7 +175,8 @@ double vertex_angle(const Vertex& v) {
   return 0.0;
 }
 
-std::vector<Vertex> marker_vertices(const std::vector<SvgPathCommand>& cmds, const std::vector<bool>& vertex) {
+std::vector<Vertex> marker_vertices(const std::vector<SvgPathCommand>& cmds,
+                                    const std::vector<bool>& vertex) {
   std::vector<Vertex> out;
   std::vector<Segment> segments;
   double cx = 0, cy = 0, sx = 0, sy = 0;
@@ -186,8 +190,10 @@ std::vector<Vertex> marker_vertices(const std::vector<SvgPathCommand>& cmds, con
     for (std::size_t i = 0; i < segments.size(); ++i) {
       if (!segments[i].vertex) continue;
       Vertex v{segments[i].x1, segments[i].y1, segments[i].end, {}};
-      if (i + 1 < segments.size()) v.out = segments[i + 1].start;
-      else if (closed) v.out = segments.front().start;
+      if (i + 1 < segments.size())
+        v.out = segments[i + 1].start;
+      else if (closed)
+        v.out = segments.front().start;
       out.push_back(v);
     }
     segments.clear();
@@ -244,7 +250,10 @@ std::vector<Vertex> marker_vertices(const std::vector<SvgPathCommand>& cmds, con
 class Builder {
  public:
   Builder(const XmlDocument& doc, const SvgParseOptions& options)
-      : doc_(doc), options_(options), declared_(doc.nodes().size()), active_(doc.nodes().size(), 0) {}
+      : doc_(doc),
+        options_(options),
+        declared_(doc.nodes().size()),
+        active_(doc.nodes().size(), 0) {}
 
   std::expected<SvgTree, SvgParseError> run();
 
@@ -258,7 +267,9 @@ class Builder {
 
   // Counts an element as being built, so a reference back to it is a cycle.
   struct Active {
-    Active(std::vector<std::uint32_t>& counts, std::uint32_t node) : counts_(counts), node_(node) { ++counts_[node_]; }
+    Active(std::vector<std::uint32_t>& counts, std::uint32_t node) : counts_(counts), node_(node) {
+      ++counts_[node_];
+    }
     ~Active() { --counts_[node_]; }
     Active(const Active&) = delete;
     Active& operator=(const Active&) = delete;
@@ -281,7 +292,9 @@ class Builder {
 
   // ---- declarations and styles
 
-  std::string_view id_of(std::uint32_t node) const { return attribute_any_ns(doc_, node, "id").value_or(""); }
+  std::string_view id_of(std::uint32_t node) const {
+    return attribute_any_ns(doc_, node, "id").value_or("");
+  }
   std::span<const SvgDeclaration> declared(std::uint32_t node);
   SvgStyleContext style_context(double vw, double vh) const {
     return SvgStyleContext{doc_, ids_, options_.dpi, vw, vh};
@@ -304,24 +317,29 @@ class Builder {
   };
 
   // Builds the element into `parent`; a symbol is built only when placed with a size.
-  bool element(std::uint32_t node, const Context& ctx, SvgGroup& parent, const ViewportSize* size = nullptr);
+  bool element(std::uint32_t node, const Context& ctx, SvgGroup& parent,
+               const ViewportSize* size = nullptr);
   bool children(std::uint32_t node, const Context& ctx, SvgGroup& group);
   SvgGroup group_of(std::uint32_t node, const SvgStyle& style) const;
-  bool viewport(std::uint32_t node, const SvgStyle& style, const Context& ctx, const Affine& m, SvgGroup& parent,
-                const ViewportSize* size);
-  bool use(std::uint32_t node, const SvgStyle& style, const Context& ctx, const Affine& m, SvgGroup& parent);
-  bool shape(std::uint32_t node, const SvgStyle& style, const Context& ctx, const Affine& m, SvgGroup& parent);
-  void shape_commands(std::uint32_t node, const SvgStyle& style, const Context& ctx, SvgPathBuilder& out) const;
-  bool markers(const std::vector<SvgPathCommand>& cmds, const std::vector<bool>& vertex, const SvgStyle& style,
-               const Affine& m, SvgGroup& out);
-  bool marker_instance(std::uint32_t marker, const Vertex& v, bool at_start, double stroke_width, const Affine& m,
-                       SvgGroup& out);
+  bool viewport(std::uint32_t node, const SvgStyle& style, const Context& ctx, const Affine& m,
+                SvgGroup& parent, const ViewportSize* size);
+  bool use(std::uint32_t node, const SvgStyle& style, const Context& ctx, const Affine& m,
+           SvgGroup& parent);
+  bool shape(std::uint32_t node, const SvgStyle& style, const Context& ctx, const Affine& m,
+             SvgGroup& parent);
+  void shape_commands(std::uint32_t node, const SvgStyle& style, const Context& ctx,
+                      SvgPathBuilder& out) const;
+  bool markers(const std::vector<SvgPathCommand>& cmds, const std::vector<bool>& vertex,
+               const SvgStyle& style, const Affine& m, SvgGroup& out);
+  bool marker_instance(std::uint32_t marker, const Vertex& v, bool at_start, double stroke_width,
+                       const Affine& m, SvgGroup& out);
 
   // ---- paint servers
 
   std::optional<SvgPaint> paint(const SvgPaintValue& value, const SvgStyle& style, const Box& box,
                                 const Context& ctx, float& opacity);
-  std::optional<SvgPaint> gradient(std::uint32_t server, const Box& box, const Context& ctx, float& opacity);
+  std::optional<SvgPaint> gradient(std::uint32_t server, const Box& box, const Context& ctx,
+                                   float& opacity);
   std::optional<SvgPaint> pattern(std::uint32_t server);
 
   const XmlDocument& doc_;
@@ -329,7 +347,8 @@ class Builder {
   std::optional<SvgParseError> error_;
   std::unordered_map<std::string_view, std::uint32_t> ids_;
   CssStyleSheet sheet_;
-  std::optional<CssElements> elements_;  // the tree as the sheet's selectors see it, when there is a sheet
+  std::optional<CssElements>
+      elements_;  // the tree as the sheet's selectors see it, when there is a sheet
   // Every element's declarations in cascade order, one run per element in a single store.
   struct DeclaredRun {
     std::uint32_t first = 0;
@@ -370,7 +389,8 @@ std::span<const SvgDeclaration> Builder::declared(std::uint32_t node) {
     if (elements_) sheet_.matching_rules(*elements_, node, rules_scratch_, style_steps_);
     if (style_steps_ > options_.style_steps_max) fail(SvgParseError::Kind::StyleTooCostly);
     std::vector<CssDeclaration> inline_declarations;
-    if (const auto style = doc_.attribute(node, "style")) inline_declarations = parse_css_declarations(*style);
+    if (const auto style = doc_.attribute(node, "style"))
+      inline_declarations = parse_css_declarations(*style);
     const auto add = [&](const CssDeclaration& d, bool important) {
       if (d.important != important) return;
       if (const auto p = svg_property(d.name)) declarations_.push_back(SvgDeclaration{*p, d.value});
@@ -401,8 +421,8 @@ std::optional<SvgLength> Builder::length_of(std::uint32_t node, std::string_view
   return parse_svg_length(*text);
 }
 
-double Builder::length_attr(std::uint32_t node, std::string_view name, double percent_of, double fallback,
-                            const SvgStyle& style) const {
+double Builder::length_attr(std::uint32_t node, std::string_view name, double percent_of,
+                            double fallback, const SvgStyle& style) const {
   const auto length = length_of(node, name);
   if (!length) return fallback;
   return resolve_length(*length, SvgLengthBasis{options_.dpi, style.font_size, percent_of});
@@ -418,10 +438,10 @@ bool Builder::conditions_pass(std::uint32_t node) const {
     const std::size_t comma = rest.find(',');
     const std::string_view entry = core::trim_white_space(rest.substr(0, comma));
     for (const std::string& wanted : options_.languages) {
-      const bool same_start = entry.size() >= wanted.size() &&
-                              std::equal(wanted.begin(), wanted.end(), entry.begin(), [](char a, char b) {
-                                return core::ascii_lower(a) == core::ascii_lower(b);
-                              });
+      const bool same_start =
+          entry.size() >= wanted.size() &&
+          std::equal(wanted.begin(), wanted.end(), entry.begin(),
+                     [](char a, char b) { return core::ascii_lower(a) == core::ascii_lower(b); });
       if (same_start && (entry.size() == wanted.size() || entry[wanted.size()] == '-')) return true;
     }
     if (comma == std::string_view::npos) break;
@@ -456,7 +476,8 @@ ElementKind kind_of(std::string_view name) {
 
 // The children a <switch> chooses among.
 bool is_switch_choice(std::string_view name) {
-  return kind_of(name) != ElementKind::Other || name == "text" || name == "image" || name == "foreignObject";
+  return kind_of(name) != ElementKind::Other || name == "text" || name == "image" ||
+         name == "foreignObject";
 }
 
 SvgGroup Builder::group_of(std::uint32_t node, const SvgStyle& style) const {
@@ -479,7 +500,8 @@ bool Builder::children(std::uint32_t node, const Context& ctx, SvgGroup& group) 
   return true;
 }
 
-bool Builder::element(std::uint32_t node, const Context& ctx, SvgGroup& parent, const ViewportSize* size) {
+bool Builder::element(std::uint32_t node, const Context& ctx, SvgGroup& parent,
+                      const ViewportSize* size) {
   if (!is_svg_element(doc_, node)) return true;
   const std::string_view name = doc_.node(node).name;
   const ElementKind kind = kind_of(name);
@@ -488,7 +510,8 @@ bool Builder::element(std::uint32_t node, const Context& ctx, SvgGroup& parent, 
   if (!conditions_pass(node)) return true;
   const Counter depth(depth_);
   if (depth_ > static_cast<int>(svg_use_depth_max)) return fail(SvgParseError::Kind::UseTooDeep);
-  if (in_use_ > 0 && ++use_elements_ > options_.use_elements_max) return fail(SvgParseError::Kind::TooManyUseElements);
+  if (in_use_ > 0 && ++use_elements_ > options_.use_elements_max)
+    return fail(SvgParseError::Kind::TooManyUseElements);
   if (in_marker_ > 0 && ++marker_elements_ > options_.marker_elements_max) {
     return fail(SvgParseError::Kind::TooManyMarkerCopies);
   }
@@ -497,7 +520,8 @@ bool Builder::element(std::uint32_t node, const Context& ctx, SvgGroup& parent, 
   if (!style.displayed) return true;
   const Active active(active_, node);
   Affine m = ctx.transform;
-  if (const auto t = doc_.attribute(node, "transform")) m = mul(m, parse_svg_transform(*t).value_or(Affine{}));
+  if (const auto t = doc_.attribute(node, "transform"))
+    m = mul(m, parse_svg_transform(*t).value_or(Affine{}));
 
   switch (kind) {
     case ElementKind::Group: {
@@ -510,7 +534,8 @@ bool Builder::element(std::uint32_t node, const Context& ctx, SvgGroup& parent, 
       SvgGroup g = group_of(node, style);
       const XmlNode& n = doc_.node(node);
       for (std::uint32_t c = node + 1; c < n.end; c = doc_.node(c).end) {
-        if (!is_svg_element(doc_, c) || !is_switch_choice(doc_.node(c).name) || !conditions_pass(c)) continue;
+        if (!is_svg_element(doc_, c) || !is_switch_choice(doc_.node(c).name) || !conditions_pass(c))
+          continue;
         if (!element(c, Context{style, m, ctx.vw, ctx.vh}, g)) return false;
         break;
       }
@@ -526,8 +551,8 @@ bool Builder::element(std::uint32_t node, const Context& ctx, SvgGroup& parent, 
 }
 
 // A nested svg, or a symbol placed by <use>: a new viewport with its view box mapping.
-bool Builder::viewport(std::uint32_t node, const SvgStyle& style, const Context& ctx, const Affine& m,
-                       SvgGroup& parent, const ViewportSize* size) {
+bool Builder::viewport(std::uint32_t node, const SvgStyle& style, const Context& ctx,
+                       const Affine& m, SvgGroup& parent, const ViewportSize* size) {
   const bool symbol = doc_.node(node).name == "symbol";
   const double x = length_attr(node, "x", ctx.vw, 0.0, style);
   const double y = length_attr(node, "y", ctx.vh, 0.0, style);
@@ -542,7 +567,8 @@ bool Builder::viewport(std::uint32_t node, const SvgStyle& style, const Context&
   double vw = w, vh = h;
   if (const auto text = doc_.attribute(node, "viewBox")) {
     if (const auto box = parse_view_box(*text); box && box->w > 0.0 && box->h > 0.0) {
-      const SvgAspect aspect = parse_aspect(doc_.attribute(node, "preserveAspectRatio").value_or(""));
+      const SvgAspect aspect =
+          parse_aspect(doc_.attribute(node, "preserveAspectRatio").value_or(""));
       inner = mul(inner, view_box_transform(*box, aspect, w, h));
       vw = box->w;
       vh = box->h;
@@ -554,7 +580,8 @@ bool Builder::viewport(std::uint32_t node, const SvgStyle& style, const Context&
   return true;
 }
 
-bool Builder::use(std::uint32_t node, const SvgStyle& style, const Context& ctx, const Affine& m, SvgGroup& parent) {
+bool Builder::use(std::uint32_t node, const SvgStyle& style, const Context& ctx, const Affine& m,
+                  SvgGroup& parent) {
   const std::optional<std::uint32_t> target = href_target(node);
   // Nothing to place, or a reference back to an element being built: the <use> is not drawn.
   if (!target || active_[*target] > 0 || !is_svg_element(doc_, *target)) return true;
@@ -569,7 +596,8 @@ bool Builder::use(std::uint32_t node, const SvgStyle& style, const Context& ctx,
   const bool takes_size = target_name == "svg" || target_name == "symbol";
   {
     const Counter in_use(in_use_);
-    if (!element(*target, Context{style, placed, ctx.vw, ctx.vh}, g, takes_size ? &size : nullptr)) return false;
+    if (!element(*target, Context{style, placed, ctx.vw, ctx.vh}, g, takes_size ? &size : nullptr))
+      return false;
   }
   push_group(parent, std::move(g));
   return true;
@@ -593,7 +621,8 @@ void Builder::shape_commands(std::uint32_t node, const SvgStyle& style, const Co
   if (name == "path") {
     parse_path_data(doc_.attribute(node, "d").value_or(""), out);
   } else if (name == "rect") {
-    const double x = len("x", ctx.vw), y = len("y", ctx.vh), w = len("width", ctx.vw), h = len("height", ctx.vh);
+    const double x = len("x", ctx.vw), y = len("y", ctx.vh), w = len("width", ctx.vw),
+                 h = len("height", ctx.vh);
     if (!(w > 0.0) || !(h > 0.0) || !std::isfinite(w) || !std::isfinite(h)) return;
     // A missing or negative radius takes the other one's value.
     const auto radius = [&](std::string_view attr, double percent_of) -> std::optional<double> {
@@ -651,8 +680,10 @@ void Builder::shape_commands(std::uint32_t node, const SvgStyle& style, const Co
       c.skip_separator();
     }
     for (std::size_t i = 0; i + 1 < numbers.size(); i += 2) {
-      if (i == 0) out.move(numbers[0], numbers[1]);
-      else out.line(numbers[i], numbers[i + 1]);
+      if (i == 0)
+        out.move(numbers[0], numbers[1]);
+      else
+        out.line(numbers[i], numbers[i + 1]);
     }
     if (name == "polygon" && !out.empty()) out.close();
   }
@@ -665,9 +696,11 @@ bool Builder::shape(std::uint32_t node, const SvgStyle& style, const Context& ct
   if (builder.empty()) return true;
   if (in_pattern_ == 0) {
     path_commands_ += builder.commands().size();
-    if (path_commands_ > options_.path_commands_max) return fail(SvgParseError::Kind::TooManyPathCommands);
+    if (path_commands_ > options_.path_commands_max)
+      return fail(SvgParseError::Kind::TooManyPathCommands);
   }
-  const bool wants_box = style.fill.kind == SvgPaintValue::Kind::Server || style.stroke.kind == SvgPaintValue::Kind::Server;
+  const bool wants_box = style.fill.kind == SvgPaintValue::Kind::Server ||
+                         style.stroke.kind == SvgPaintValue::Kind::Server;
   const Box box = wants_box ? geometry_box(builder.commands()) : Box{};
 
   SvgPath path;
@@ -694,22 +727,28 @@ bool Builder::shape(std::uint32_t node, const SvgStyle& style, const Context& ct
   if (error_) return false;
   path.visible = style.visible && (path.fill || path.stroke);
   const auto position = [&](SvgPaintPart part) {
-    return std::find(style.paint_order.begin(), style.paint_order.end(), part) - style.paint_order.begin();
+    return std::find(style.paint_order.begin(), style.paint_order.end(), part) -
+           style.paint_order.begin();
   };
   path.stroke_first = position(SvgPaintPart::Stroke) < position(SvgPaintPart::Fill);
   path.transform = to_tree(m);
 
   const std::string_view name = doc_.node(node).name;
-  const bool takes_markers = name == "path" || name == "line" || name == "polyline" || name == "polygon";
-  const bool has_markers = takes_markers && (style.marker_start != 0 || style.marker_mid != 0 || style.marker_end != 0);
-  const bool markers_first = has_markers && position(SvgPaintPart::Markers) < std::min(position(SvgPaintPart::Fill), position(SvgPaintPart::Stroke));
+  const bool takes_markers =
+      name == "path" || name == "line" || name == "polyline" || name == "polygon";
+  const bool has_markers =
+      takes_markers && (style.marker_start != 0 || style.marker_mid != 0 || style.marker_end != 0);
+  const bool markers_first =
+      has_markers && position(SvgPaintPart::Markers) <
+                         std::min(position(SvgPaintPart::Fill), position(SvgPaintPart::Stroke));
 
-  const bool wraps = style.opacity < 1.0f || style.blend != SvgBlend::Normal || style.clip_path != 0 ||
-                     style.mask != 0 || !style.filters.empty();
+  const bool wraps = style.opacity < 1.0f || style.blend != SvgBlend::Normal ||
+                     style.clip_path != 0 || style.mask != 0 || !style.filters.empty();
   SvgGroup wrapper;
   if (wraps) wrapper = group_of(node, style);
   SvgGroup& target = wraps ? wrapper : parent;
-  if (markers_first && !markers(builder.commands(), builder.vertex(), style, m, target)) return false;
+  if (markers_first && !markers(builder.commands(), builder.vertex(), style, m, target))
+    return false;
   path.data = std::make_shared<const std::vector<SvgPathCommand>>(std::move(builder.commands()));
   const SvgPathCommands data = path.data;
   target.children.push_back(SvgNode{std::move(path)});
@@ -721,29 +760,31 @@ bool Builder::shape(std::uint32_t node, const SvgStyle& style, const Context& ct
   return true;
 }
 
-bool Builder::markers(const std::vector<SvgPathCommand>& cmds, const std::vector<bool>& vertex, const SvgStyle& style,
-                      const Affine& m, SvgGroup& out) {
+bool Builder::markers(const std::vector<SvgPathCommand>& cmds, const std::vector<bool>& vertex,
+                      const SvgStyle& style, const Affine& m, SvgGroup& out) {
   const std::vector<Vertex> vertices = marker_vertices(cmds, vertex);
   for (std::size_t i = 0; i < vertices.size(); ++i) {
     const bool first = i == 0;
     const bool last = i + 1 == vertices.size();
     // A lone vertex carries both the start and the end marker.
-    if (first && style.marker_start != 0 && !marker_instance(style.marker_start, vertices[i], true, style.stroke_width, m, out)) {
+    if (first && style.marker_start != 0 &&
+        !marker_instance(style.marker_start, vertices[i], true, style.stroke_width, m, out)) {
       return false;
     }
     if (!first && !last && style.marker_mid != 0 &&
         !marker_instance(style.marker_mid, vertices[i], false, style.stroke_width, m, out)) {
       return false;
     }
-    if (last && style.marker_end != 0 && !marker_instance(style.marker_end, vertices[i], false, style.stroke_width, m, out)) {
+    if (last && style.marker_end != 0 &&
+        !marker_instance(style.marker_end, vertices[i], false, style.stroke_width, m, out)) {
       return false;
     }
   }
   return true;
 }
 
-bool Builder::marker_instance(std::uint32_t marker, const Vertex& v, bool at_start, double stroke_width,
-                              const Affine& m, SvgGroup& out) {
+bool Builder::marker_instance(std::uint32_t marker, const Vertex& v, bool at_start,
+                              double stroke_width, const Affine& m, SvgGroup& out) {
   if (active_[marker] > 0) return true;  // a marker drawn inside itself
   const SvgStyle& marker_style = style_of(marker);
   if (error_) return false;
@@ -751,7 +792,8 @@ bool Builder::marker_instance(std::uint32_t marker, const Vertex& v, bool at_sta
   const double h = length_attr(marker, "markerHeight", root_vh_, 3.0, marker_style);
   if (!(w > 0.0) || !(h > 0.0)) return true;
   double angle = 0.0;
-  const std::string_view orient = core::trim_white_space(doc_.attribute(marker, "orient").value_or("0"));
+  const std::string_view orient =
+      core::trim_white_space(doc_.attribute(marker, "orient").value_or("0"));
   if (orient == "auto" || orient == "auto-start-reverse") {
     angle = vertex_angle(v);
     if (orient == "auto-start-reverse" && at_start) angle += 180.0;
@@ -759,10 +801,14 @@ bool Builder::marker_instance(std::uint32_t marker, const Vertex& v, bool at_sta
     SvgCursor c{orient};
     const double value = c.number().value_or(0.0);
     const std::string_view unit = orient.substr(c.pos);
-    if (unit == "rad") angle = value * 180.0 / std::numbers::pi;
-    else if (unit == "grad") angle = value * 0.9;
-    else if (unit == "turn") angle = value * 360.0;
-    else angle = value;
+    if (unit == "rad")
+      angle = value * 180.0 / std::numbers::pi;
+    else if (unit == "grad")
+      angle = value * 0.9;
+    else if (unit == "turn")
+      angle = value * 360.0;
+    else
+      angle = value;
   }
   const bool user_units = doc_.attribute(marker, "markerUnits").value_or("") == "userSpaceOnUse";
   const double scale = user_units ? 1.0 : stroke_width;
@@ -770,7 +816,8 @@ bool Builder::marker_instance(std::uint32_t marker, const Vertex& v, bool at_sta
   double vw = w, vh = h;
   if (const auto text = doc_.attribute(marker, "viewBox")) {
     if (const auto box = parse_view_box(*text); box && box->w > 0.0 && box->h > 0.0) {
-      content = view_box_transform(*box, parse_aspect(doc_.attribute(marker, "preserveAspectRatio").value_or("")), w, h);
+      content = view_box_transform(
+          *box, parse_aspect(doc_.attribute(marker, "preserveAspectRatio").value_or("")), w, h);
       vw = box->w;
       vh = box->h;
     }
@@ -779,7 +826,8 @@ bool Builder::marker_instance(std::uint32_t marker, const Vertex& v, bool at_sta
   const double ref_y = length_attr(marker, "refY", vh, 0.0, marker_style);
   const core::Pt ref = content.apply({ref_x, ref_y});
   const double radians = angle * std::numbers::pi / 180.0;
-  const Affine rotation{std::cos(radians), std::sin(radians), -std::sin(radians), std::cos(radians), 0, 0};
+  const Affine rotation{
+      std::cos(radians), std::sin(radians), -std::sin(radians), std::cos(radians), 0, 0};
   Affine placed = mul(m, translation(v.x, v.y));
   placed = mul(placed, rotation);
   placed = mul(placed, Affine{scale, 0, 0, scale, 0, 0});
@@ -797,8 +845,8 @@ bool Builder::marker_instance(std::uint32_t marker, const Vertex& v, bool at_sta
 
 // ---- paint servers
 
-std::optional<SvgPaint> Builder::paint(const SvgPaintValue& value, const SvgStyle& style, const Box& box,
-                                       const Context& ctx, float& opacity) {
+std::optional<SvgPaint> Builder::paint(const SvgPaintValue& value, const SvgStyle& style,
+                                       const Box& box, const Context& ctx, float& opacity) {
   switch (value.kind) {
     case SvgPaintValue::Kind::None: return std::nullopt;
     case SvgPaintValue::Kind::Color:
@@ -816,7 +864,8 @@ std::optional<SvgPaint> Builder::paint(const SvgPaintValue& value, const SvgStyl
   return std::nullopt;
 }
 
-std::optional<SvgPaint> Builder::gradient(std::uint32_t server, const Box& box, const Context& ctx, float& opacity) {
+std::optional<SvgPaint> Builder::gradient(std::uint32_t server, const Box& box, const Context& ctx,
+                                          float& opacity) {
   // The href chain: attributes and stops missing from a gradient come from the ones it names.
   std::vector<std::uint32_t> chain;
   for (std::optional<std::uint32_t> e = server; e; e = href_target(*e)) {
@@ -846,7 +895,8 @@ std::optional<SvgPaint> Builder::gradient(std::uint32_t server, const Box& box, 
       }
       offset = std::clamp(std::isnan(offset) ? 0.0 : offset, 0.0, 1.0);
       if (!stops.empty()) offset = std::max<double>(offset, stops.back().offset);
-      stops.push_back(SvgStop{static_cast<float>(offset), SvgColor{s.stop_color.r, s.stop_color.g, s.stop_color.b},
+      stops.push_back(SvgStop{static_cast<float>(offset),
+                              SvgColor{s.stop_color.r, s.stop_color.g, s.stop_color.b},
                               s.stop_opacity * s.stop_color.alpha});
     }
     if (!stops.empty()) break;
@@ -871,14 +921,15 @@ std::optional<SvgPaint> Builder::gradient(std::uint32_t server, const Box& box, 
     if (!text) return fallback;
     const auto length = parse_svg_length(*text);
     if (!length) return fallback;
-    if (!user_space) return length->unit == SvgLength::Unit::Percent ? length->value / 100.0 : length->value;
+    if (!user_space)
+      return length->unit == SvgLength::Unit::Percent ? length->value / 100.0 : length->value;
     return resolve_length(*length, SvgLengthBasis{options_.dpi, options_.font_size, percent_of});
   };
   const double full_x = user_space ? ctx.vw : 1.0;
   const double full_y = user_space ? ctx.vh : 1.0;
   const double full_d = user_space ? diagonal : 1.0;
   const std::string_view spread_text = attr("spreadMethod").value_or("pad");
-  const SvgSpread spread = spread_text == "reflect" ? SvgSpread::Reflect
+  const SvgSpread spread = spread_text == "reflect"  ? SvgSpread::Reflect
                            : spread_text == "repeat" ? SvgSpread::Repeat
                                                      : SvgSpread::Pad;
   std::string id(id_of(server));
@@ -943,7 +994,8 @@ std::optional<SvgPaint> Builder::pattern(std::uint32_t server) {
   {
     const Active active(active_, server);
     const Counter in_pattern(in_pattern_);
-    if (!children(owner, Context{owner_style, Affine{}, root_vw_, root_vh_}, *content)) return std::nullopt;
+    if (!children(owner, Context{owner_style, Affine{}, root_vw_, root_vh_}, *content))
+      return std::nullopt;
   }
   patterns_.emplace(server, content);
   return SvgPattern{std::string(id_of(server)), std::move(content)};
@@ -973,11 +1025,14 @@ std::expected<SvgTree, SvgParseError> Builder::run() {
 
   // The size: width and height, else the view box's, else the default; a lone width or height
   // takes the view box's proportions for the other side.
-  const SvgStyle provisional = cascade_style(initial_style_, declared(root), style_context(options_.default_width, options_.default_height));
+  const SvgStyle provisional =
+      cascade_style(initial_style_, declared(root),
+                    style_context(options_.default_width, options_.default_height));
   if (error_) return std::unexpected(*error_);
   std::optional<SvgViewBox> box;
   if (const auto text = doc_.attribute(root, "viewBox")) box = parse_view_box(*text);
-  const auto side = [&](std::string_view name, double box_side, double fallback) -> std::optional<double> {
+  const auto side = [&](std::string_view name, double box_side,
+                        double fallback) -> std::optional<double> {
     const auto length = length_of(root, name);
     const double whole = box ? box_side : fallback;
     if (!length) return std::nullopt;
@@ -994,7 +1049,8 @@ std::expected<SvgTree, SvgParseError> Builder::run() {
   SvgTree tree;
   tree.width = to_f32(width);
   tree.height = to_f32(height);
-  if (!(tree.width > 0.0f) || !(tree.height > 0.0f) || !std::isfinite(tree.width) || !std::isfinite(tree.height)) {
+  if (!(tree.width > 0.0f) || !(tree.height > 0.0f) || !std::isfinite(tree.width) ||
+      !std::isfinite(tree.height)) {
     return std::unexpected(SvgParseError{SvgParseError::Kind::InvalidSize});
   }
 
@@ -1002,12 +1058,16 @@ std::expected<SvgTree, SvgParseError> Builder::run() {
   root_vw_ = width;
   root_vh_ = height;
   if (box && box->w > 0.0 && box->h > 0.0) {
-    m = view_box_transform(*box, parse_aspect(doc_.attribute(root, "preserveAspectRatio").value_or("")), width, height);
+    m = view_box_transform(*box,
+                           parse_aspect(doc_.attribute(root, "preserveAspectRatio").value_or("")),
+                           width, height);
     root_vw_ = box->w;
     root_vh_ = box->h;
   }
-  if (const auto t = doc_.attribute(root, "transform")) m = mul(parse_svg_transform(*t).value_or(Affine{}), m);
-  const SvgStyle style = cascade_style(initial_style_, declared(root), style_context(root_vw_, root_vh_));
+  if (const auto t = doc_.attribute(root, "transform"))
+    m = mul(parse_svg_transform(*t).value_or(Affine{}), m);
+  const SvgStyle style =
+      cascade_style(initial_style_, declared(root), style_context(root_vw_, root_vh_));
   styles_of_.emplace(root, style);
   if (style.displayed) {
     const Active active(active_, root);
@@ -1028,7 +1088,8 @@ std::string SvgParseError::description() const {
   switch (kind) {
     case Kind::NotSvg: return "the root element is not an SVG svg element";
     case Kind::TooManyUseElements: return "<use> references would place too many elements";
-    case Kind::UseTooDeep: return "elements nest too deeply once <use> references and markers are followed";
+    case Kind::UseTooDeep:
+      return "elements nest too deeply once <use> references and markers are followed";
     case Kind::InvalidSize: return "the drawing has no positive, finite size";
     case Kind::TooManyMarkerCopies: return "markers would place too many elements";
     case Kind::StyleTooCostly: return "matching the style sheet's selectors would take too long";
@@ -1037,7 +1098,8 @@ std::string SvgParseError::description() const {
   return "unknown error";
 }
 
-std::expected<SvgTree, SvgParseError> parse_svg_tree(const XmlDocument& doc, const SvgParseOptions& options) {
+std::expected<SvgTree, SvgParseError> parse_svg_tree(const XmlDocument& doc,
+                                                     const SvgParseOptions& options) {
   Builder builder(doc, options);
   return builder.run();
 }

@@ -17,9 +17,9 @@ namespace kinu::io {
 
 struct SvgParseOptions {
   double dpi = 96.0;
-  double font_size = 12.0;                  // for em and ex where no font size is given
+  double font_size = 12.0;                   // for em and ex where no font size is given
   std::vector<std::string> languages{"en"};  // what systemLanguage tests match
-  double default_width = 100.0;             // of a root with neither a size nor a view box
+  double default_width = 100.0;              // of a root with neither a size nor a view box
   double default_height = 100.0;
   // Elements placed again by <use> and inside markers, at most.
   std::uint64_t use_elements_max = svg_expanded_elements_max;
@@ -46,6 +46,7 @@ struct SvgParseError {
   bool operator==(const SvgParseError&) const = default;
 };
 
-std::expected<SvgTree, SvgParseError> parse_svg_tree(const XmlDocument& doc, const SvgParseOptions& options);
+std::expected<SvgTree, SvgParseError> parse_svg_tree(const XmlDocument& doc,
+                                                     const SvgParseOptions& options);
 
 }  // namespace kinu::io

@@ -19,17 +19,62 @@ constexpr std::uint64_t u64_max = std::numeric_limits<std::uint64_t>::max();
 constexpr std::uint64_t fixed_shape_marker_points = 8;
 
 // Examined without a note ("image", and "use" or "style" for some values, get one).
-constexpr std::string_view accepted_names[] = {
-    "a", "g", "svg", "defs", "symbol", "switch", "line", "path", "rect", "circle", "ellipse", "polyline",
-    "polygon", "mask", "clipPath", "pattern", "marker", "stop", "linearGradient", "radialGradient", "tspan",
-    "tref", "textPath", "filter", "feBlend", "feColorMatrix", "feComponentTransfer", "feComposite",
-    "feConvolveMatrix", "feDiffuseLighting", "feDisplacementMap", "feDistantLight", "feDropShadow", "feFlood",
-    "feFuncA", "feFuncB", "feFuncG", "feFuncR", "feGaussianBlur", "feImage", "feMerge", "feMergeNode",
-    "feMorphology", "feOffset", "fePointLight", "feSpecularLighting", "feSpotLight", "feTile", "feTurbulence",
-    "image", "use", "style"};
+constexpr std::string_view accepted_names[] = {"a",
+                                               "g",
+                                               "svg",
+                                               "defs",
+                                               "symbol",
+                                               "switch",
+                                               "line",
+                                               "path",
+                                               "rect",
+                                               "circle",
+                                               "ellipse",
+                                               "polyline",
+                                               "polygon",
+                                               "mask",
+                                               "clipPath",
+                                               "pattern",
+                                               "marker",
+                                               "stop",
+                                               "linearGradient",
+                                               "radialGradient",
+                                               "tspan",
+                                               "tref",
+                                               "textPath",
+                                               "filter",
+                                               "feBlend",
+                                               "feColorMatrix",
+                                               "feComponentTransfer",
+                                               "feComposite",
+                                               "feConvolveMatrix",
+                                               "feDiffuseLighting",
+                                               "feDisplacementMap",
+                                               "feDistantLight",
+                                               "feDropShadow",
+                                               "feFlood",
+                                               "feFuncA",
+                                               "feFuncB",
+                                               "feFuncG",
+                                               "feFuncR",
+                                               "feGaussianBlur",
+                                               "feImage",
+                                               "feMerge",
+                                               "feMergeNode",
+                                               "feMorphology",
+                                               "feOffset",
+                                               "fePointLight",
+                                               "feSpecularLighting",
+                                               "feSpotLight",
+                                               "feTile",
+                                               "feTurbulence",
+                                               "image",
+                                               "use",
+                                               "style"};
 
 bool is_accepted(std::string_view name) {
-  return std::find(std::begin(accepted_names), std::end(accepted_names), name) != std::end(accepted_names);
+  return std::find(std::begin(accepted_names), std::end(accepted_names), name) !=
+         std::end(accepted_names);
 }
 
 bool is_animation(std::string_view name) {
@@ -37,7 +82,9 @@ bool is_animation(std::string_view name) {
          name == "animateTransform";
 }
 
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) { return a > u64_max - b ? u64_max : a + b; }
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+  return a > u64_max - b ? u64_max : a + b;
+}
 
 // Whether a * b passes the limit, overflow counting as passing.
 bool product_exceeds(std::uint64_t a, std::uint64_t b, std::uint64_t limit) {
@@ -80,7 +127,8 @@ bool is_svg_element(const XmlDocument& doc, std::uint32_t node) {
   return n.kind == XmlNodeKind::Element && (n.ns == 0 || doc.namespace_name(n.ns) == svg_namespace);
 }
 
-std::optional<std::string_view> attribute_any_ns(const XmlDocument& doc, std::uint32_t node, std::string_view name) {
+std::optional<std::string_view> attribute_any_ns(const XmlDocument& doc, std::uint32_t node,
+                                                 std::string_view name) {
   for (const XmlAttribute& a : doc.attributes(node)) {
     if (a.name == name) return a.value;
   }
@@ -95,20 +143,23 @@ UseHref use_href(const XmlDocument& doc, std::uint32_t element) {
   return UseHref{UseHref::Kind::External, trimmed};
 }
 
-std::expected<std::uint64_t, IoError> check_svg_use(const XmlDocument& doc, std::uint32_t element,
-                                                    const std::unordered_map<std::string_view, std::uint32_t>& id_map,
-                                                    UseCounts& memo, std::uint32_t depth) {
+std::expected<std::uint64_t, IoError> check_svg_use(
+    const XmlDocument& doc, std::uint32_t element,
+    const std::unordered_map<std::string_view, std::uint32_t>& id_map, UseCounts& memo,
+    std::uint32_t depth) {
   std::uint64_t& slot = memo.counts[element];
   if (slot == UseCounts::in_progress) return 0;
   if (slot != UseCounts::not_computed) return slot;
   if (depth > svg_use_depth_max) {
-    return std::unexpected(limit_error("The SVG chains <use> references too deeply. It was not imported."));
+    return std::unexpected(
+        limit_error("The SVG chains <use> references too deeply. It was not imported."));
   }
   slot = UseCounts::in_progress;
   const auto too_many = [] {
-    return limit_error("The SVG would contain more than " + std::to_string(svg_expanded_elements_max) +
-                       " elements once its <use> references are expanded (a \"use\" bomb or an extremely complex "
-                       "drawing). It was not imported.");
+    return limit_error(
+        "The SVG would contain more than " + std::to_string(svg_expanded_elements_max) +
+        " elements once its <use> references are expanded (a \"use\" bomb or an extremely complex "
+        "drawing). It was not imported.");
   };
   std::uint64_t count = 1;
   const XmlNode& n = doc.node(element);
@@ -142,7 +193,8 @@ std::expected<void, IoError> scan_svg_xml(const XmlDocument& doc, SvgNotes& note
   bool sheets_mention_markers = false;
   for (std::uint32_t i = 0; i < size; ++i) {
     if (nodes[i].kind != XmlNodeKind::Element || nodes[i].name != "style") continue;
-    if (const auto text = style_text(doc, i); text && text->find("marker") != std::string_view::npos) {
+    if (const auto text = style_text(doc, i);
+        text && text->find("marker") != std::string_view::npos) {
       sheets_mention_markers = true;
     }
   }
@@ -163,7 +215,8 @@ std::expected<void, IoError> scan_svg_xml(const XmlDocument& doc, SvgNotes& note
     bool markers = markers_possible[n.parent] || sheets_mention_markers;
     if (n.kind == XmlNodeKind::Element && !markers) {
       for (const XmlAttribute& a : doc.attributes(i)) {
-        if (a.name == "marker" || a.name == "marker-start" || a.name == "marker-mid" || a.name == "marker-end" ||
+        if (a.name == "marker" || a.name == "marker-start" || a.name == "marker-mid" ||
+            a.name == "marker-end" ||
             (a.name == "style" && a.value.find("marker") != std::string_view::npos)) {
           markers = true;
           break;
@@ -172,12 +225,15 @@ std::expected<void, IoError> scan_svg_xml(const XmlDocument& doc, SvgNotes& note
     }
     markers_possible[i] = markers;
     if (depth[i] > svg_nesting_max) {
-      return std::unexpected(limit_error("The SVG nests elements more than " + std::to_string(svg_nesting_max) +
+      return std::unexpected(limit_error("The SVG nests elements more than " +
+                                         std::to_string(svg_nesting_max) +
                                          " levels deep. It was not imported."));
     }
     if (n.kind == XmlNodeKind::Instruction && n.name == "xml-stylesheet") {
       add_note(notes, std::nullopt,
-               "external style sheet (" + std::string(core::trim_white_space(n.text)) + ") (never loaded)", "skipped");
+               "external style sheet (" + std::string(core::trim_white_space(n.text)) +
+                   ") (never loaded)",
+               "skipped");
       continue;
     }
     if (n.kind != XmlNodeKind::Element) continue;
@@ -190,22 +246,27 @@ std::expected<void, IoError> scan_svg_xml(const XmlDocument& doc, SvgNotes& note
     }
 
     const std::string_view name = n.name;
-    const auto note = [&](std::string text) { add_note(notes, note_id(doc, i), std::move(text), "skipped"); };
+    const auto note = [&](std::string text) {
+      add_note(notes, note_id(doc, i), std::move(text), "skipped");
+    };
     if (is_accepted(name)) {
       if (name == "marker") marker_elements.push_back(i);
       if (name == "image") {
-        note("<image> element (pictures inside SVG files are not imported; import the picture file itself)");
+        note(
+            "<image> element (pictures inside SVG files are not imported; import the picture file itself)");
       } else if (name == "use") {
         const UseHref href = use_href(doc, i);
         if (href.kind == UseHref::Kind::External) {
-          note("<use> reference to '" + std::string(href.text) + "' outside this file (files are never read)");
+          note("<use> reference to '" + std::string(href.text) +
+               "' outside this file (files are never read)");
         }
       } else if (name == "style") {
         if (const auto text = style_text(doc, i)) {
           if (text->find("@import") != std::string_view::npos) {
             note("CSS @import (external style sheets are never loaded)");
           }
-          style_rules = saturating_add(style_rules, static_cast<std::uint64_t>(std::count(text->begin(), text->end(), '{')));
+          style_rules = saturating_add(
+              style_rules, static_cast<std::uint64_t>(std::count(text->begin(), text->end(), '{')));
         }
       }
       if (markers) {
@@ -221,8 +282,9 @@ std::expected<void, IoError> scan_svg_xml(const XmlDocument& doc, SvgNotes& note
     skipped[i] = true;
     if (name == "desc" || name == "title" || name == "metadata") continue;
     if (name == "text") {
-      note("<text> element (text is not supported yet; convert text to outlines in the drawing program before "
-           "exporting)");
+      note(
+          "<text> element (text is not supported yet; convert text to outlines in the drawing program before "
+          "exporting)");
     } else if (name == "font" || name == "font-face") {
       note("<" + std::string(name) + "> (SVG fonts are not supported)");
     } else if (is_animation(name)) {
@@ -237,10 +299,11 @@ std::expected<void, IoError> scan_svg_xml(const XmlDocument& doc, SvgNotes& note
   }
 
   if (foreign > 0) {
-    add_note(notes, std::nullopt,
-             std::to_string(foreign) +
-                 " element(s) from other XML namespaces (editor data or extensions, not SVG graphics)",
-             "skipped");
+    add_note(
+        notes, std::nullopt,
+        std::to_string(foreign) +
+            " element(s) from other XML namespaces (editor data or extensions, not SVG graphics)",
+        "skipped");
   }
 
   UseCounts memo{std::vector<std::uint64_t>(size, UseCounts::not_computed)};
@@ -251,7 +314,8 @@ std::expected<void, IoError> scan_svg_xml(const XmlDocument& doc, SvgNotes& note
     std::uint64_t largest = 1;
     for (std::uint32_t m : marker_elements) {
       const std::uint64_t c = memo.counts[m];
-      if (c != UseCounts::not_computed && c != UseCounts::in_progress) largest = std::max(largest, c);
+      if (c != UseCounts::not_computed && c != UseCounts::in_progress)
+        largest = std::max(largest, c);
     }
     if (product_exceeds(largest, marker_points, svg_marker_copies_max)) {
       return std::unexpected(limit_error(

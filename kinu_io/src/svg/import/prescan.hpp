@@ -26,7 +26,8 @@ inline constexpr std::uint64_t svg_style_applications_max = 50'000'000;
 bool is_svg_element(const XmlDocument& doc, std::uint32_t node);
 
 // The first attribute with that local name, in any namespace.
-std::optional<std::string_view> attribute_any_ns(const XmlDocument& doc, std::uint32_t node, std::string_view name);
+std::optional<std::string_view> attribute_any_ns(const XmlDocument& doc, std::uint32_t node,
+                                                 std::string_view name);
 
 // Where a <use> points: an id of this file, something outside it, or nowhere.
 struct UseHref {
@@ -49,8 +50,9 @@ struct UseCounts {
 
 // The number of elements an element stands for once its <use> references are followed: itself,
 // its element children's counts and, for a <use>, its target's. A reference cycle adds nothing.
-std::expected<std::uint64_t, IoError> check_svg_use(const XmlDocument& doc, std::uint32_t element,
-                                                    const std::unordered_map<std::string_view, std::uint32_t>& id_map,
-                                                    UseCounts& memo, std::uint32_t depth);
+std::expected<std::uint64_t, IoError> check_svg_use(
+    const XmlDocument& doc, std::uint32_t element,
+    const std::unordered_map<std::string_view, std::uint32_t>& id_map, UseCounts& memo,
+    std::uint32_t depth);
 
 }  // namespace kinu::io

@@ -86,14 +86,16 @@ std::optional<UrlReference> url_reference(std::string_view text, const SvgStyleC
   const std::size_t close = text.find(')');
   if (close == std::string_view::npos) return std::nullopt;
   std::string_view inner = trim(text.substr(4, close - 4));
-  if (inner.size() >= 2 && (inner.front() == '"' || inner.front() == '\'') && inner.back() == inner.front()) {
+  if (inner.size() >= 2 && (inner.front() == '"' || inner.front() == '\'') &&
+      inner.back() == inner.front()) {
     inner = trim(inner.substr(1, inner.size() - 2));
   }
   UrlReference out;
   out.rest = trim(text.substr(close + 1));
   // Only references into this document name anything; nothing else is ever fetched.
   if (!inner.starts_with('#')) return out;
-  if (const auto found = ctx.ids.find(inner.substr(1)); found != ctx.ids.end()) out.element = found->second;
+  if (const auto found = ctx.ids.find(inner.substr(1)); found != ctx.ids.end())
+    out.element = found->second;
   return out;
 }
 
@@ -105,7 +107,8 @@ std::optional<SvgPaintValue> plain_paint(std::string_view text) {
   text = trim(text);
   if (same_word(text, "none")) return SvgPaintValue{};
   if (same_word(text, "currentColor")) return SvgPaintValue::of(SvgPaintValue::Kind::CurrentColor);
-  if (const auto c = parse_css_color(text)) return SvgPaintValue::of(SvgPaintValue::Kind::Color, *c);
+  if (const auto c = parse_css_color(text))
+    return SvgPaintValue::of(SvgPaintValue::Kind::Color, *c);
   return std::nullopt;
 }
 
@@ -132,14 +135,16 @@ std::optional<std::uint32_t> element_reference(std::string_view text, std::strin
   return is_svg_named(ctx, url->element, name) ? url->element : 0u;
 }
 
-std::optional<double> length_value(std::string_view text, double font_size, double percent_of, double dpi) {
+std::optional<double> length_value(std::string_view text, double font_size, double percent_of,
+                                   double dpi) {
   const auto length = parse_svg_length(text);
   if (!length) return std::nullopt;
   return resolve_length(*length, SvgLengthBasis{dpi, font_size, percent_of});
 }
 
 double viewport_diagonal(const SvgStyleContext& ctx) {
-  return std::sqrt((ctx.viewport_width * ctx.viewport_width + ctx.viewport_height * ctx.viewport_height) / 2.0);
+  return std::sqrt(
+      (ctx.viewport_width * ctx.viewport_width + ctx.viewport_height * ctx.viewport_height) / 2.0);
 }
 
 std::optional<SvgBlend> blend_value(std::string_view text) {
@@ -148,11 +153,21 @@ std::optional<SvgBlend> blend_value(std::string_view text) {
     SvgBlend blend;
   };
   static constexpr Named blends[] = {
-      {"normal", SvgBlend::Normal},         {"multiply", SvgBlend::Multiply},     {"screen", SvgBlend::Screen},
-      {"overlay", SvgBlend::Overlay},       {"darken", SvgBlend::Darken},         {"lighten", SvgBlend::Lighten},
-      {"color-dodge", SvgBlend::ColorDodge}, {"color-burn", SvgBlend::ColorBurn}, {"hard-light", SvgBlend::HardLight},
-      {"soft-light", SvgBlend::SoftLight},  {"difference", SvgBlend::Difference}, {"exclusion", SvgBlend::Exclusion},
-      {"hue", SvgBlend::Hue},               {"saturation", SvgBlend::Saturation}, {"color", SvgBlend::Color},
+      {"normal", SvgBlend::Normal},
+      {"multiply", SvgBlend::Multiply},
+      {"screen", SvgBlend::Screen},
+      {"overlay", SvgBlend::Overlay},
+      {"darken", SvgBlend::Darken},
+      {"lighten", SvgBlend::Lighten},
+      {"color-dodge", SvgBlend::ColorDodge},
+      {"color-burn", SvgBlend::ColorBurn},
+      {"hard-light", SvgBlend::HardLight},
+      {"soft-light", SvgBlend::SoftLight},
+      {"difference", SvgBlend::Difference},
+      {"exclusion", SvgBlend::Exclusion},
+      {"hue", SvgBlend::Hue},
+      {"saturation", SvgBlend::Saturation},
+      {"color", SvgBlend::Color},
       {"luminosity", SvgBlend::Luminosity},
   };
   for (const Named& n : blends) {
@@ -163,7 +178,8 @@ std::optional<SvgBlend> blend_value(std::string_view text) {
 
 std::optional<std::array<SvgPaintPart, 3>> paint_order_value(std::string_view text) {
   text = trim(text);
-  if (same_word(text, "normal")) return std::array{SvgPaintPart::Fill, SvgPaintPart::Stroke, SvgPaintPart::Markers};
+  if (same_word(text, "normal"))
+    return std::array{SvgPaintPart::Fill, SvgPaintPart::Stroke, SvgPaintPart::Markers};
   std::vector<SvgPaintPart> listed;
   SvgCursor c{text};
   while (true) {
@@ -173,10 +189,14 @@ std::optional<std::array<SvgPaintPart, 3>> paint_order_value(std::string_view te
     while (!c.at_end() && !is_svg_space(c.peek())) ++c.pos;
     const std::string_view word = text.substr(start, c.pos - start);
     SvgPaintPart part;
-    if (word == "fill") part = SvgPaintPart::Fill;
-    else if (word == "stroke") part = SvgPaintPart::Stroke;
-    else if (word == "markers") part = SvgPaintPart::Markers;
-    else return std::nullopt;
+    if (word == "fill")
+      part = SvgPaintPart::Fill;
+    else if (word == "stroke")
+      part = SvgPaintPart::Stroke;
+    else if (word == "markers")
+      part = SvgPaintPart::Markers;
+    else
+      return std::nullopt;
     if (std::find(listed.begin(), listed.end(), part) != listed.end()) return std::nullopt;
     listed.push_back(part);
   }
@@ -240,16 +260,23 @@ bool apply_property(SvgStyle& s, SvgProperty p, std::string_view text, const Svg
     case SvgProperty::StopOpacity: {
       const auto v = opacity_value(value);
       if (!v) return false;
-      if (p == SvgProperty::FillOpacity) s.fill_opacity = *v;
-      else if (p == SvgProperty::StrokeOpacity) s.stroke_opacity = *v;
-      else if (p == SvgProperty::Opacity) s.opacity = *v;
-      else s.stop_opacity = *v;
+      if (p == SvgProperty::FillOpacity)
+        s.fill_opacity = *v;
+      else if (p == SvgProperty::StrokeOpacity)
+        s.stroke_opacity = *v;
+      else if (p == SvgProperty::Opacity)
+        s.opacity = *v;
+      else
+        s.stop_opacity = *v;
       return true;
     }
     case SvgProperty::FillRule:
-      if (value == "nonzero") s.fill_even_odd = false;
-      else if (value == "evenodd") s.fill_even_odd = true;
-      else return false;
+      if (value == "nonzero")
+        s.fill_even_odd = false;
+      else if (value == "evenodd")
+        s.fill_even_odd = true;
+      else
+        return false;
       return true;
     case SvgProperty::StrokeWidth: {
       const auto w = length_value(value, s.font_size, viewport_diagonal(ctx), ctx.dpi);
@@ -258,18 +285,27 @@ bool apply_property(SvgStyle& s, SvgProperty p, std::string_view text, const Svg
       return true;
     }
     case SvgProperty::StrokeLinecap:
-      if (value == "butt") s.cap = SvgCap::Butt;
-      else if (value == "round") s.cap = SvgCap::Round;
-      else if (value == "square") s.cap = SvgCap::Square;
-      else return false;
+      if (value == "butt")
+        s.cap = SvgCap::Butt;
+      else if (value == "round")
+        s.cap = SvgCap::Round;
+      else if (value == "square")
+        s.cap = SvgCap::Square;
+      else
+        return false;
       return true;
     case SvgProperty::StrokeLinejoin:
       // "arcs" falls back to a miter join, as drawing programs without it do.
-      if (value == "miter" || value == "arcs") s.join = SvgJoin::Miter;
-      else if (value == "miter-clip") s.join = SvgJoin::MiterClip;
-      else if (value == "round") s.join = SvgJoin::Round;
-      else if (value == "bevel") s.join = SvgJoin::Bevel;
-      else return false;
+      if (value == "miter" || value == "arcs")
+        s.join = SvgJoin::Miter;
+      else if (value == "miter-clip")
+        s.join = SvgJoin::MiterClip;
+      else if (value == "round")
+        s.join = SvgJoin::Round;
+      else if (value == "bevel")
+        s.join = SvgJoin::Bevel;
+      else
+        return false;
       return true;
     case SvgProperty::StrokeMiterlimit: {
       const auto v = parse_svg_number(value);
@@ -289,7 +325,8 @@ bool apply_property(SvgStyle& s, SvgProperty p, std::string_view text, const Svg
       while (!c.at_end()) {
         const auto length = read_svg_length(c);
         if (!length) return false;
-        const double v = resolve_length(*length, SvgLengthBasis{ctx.dpi, s.font_size, viewport_diagonal(ctx)});
+        const double v =
+            resolve_length(*length, SvgLengthBasis{ctx.dpi, s.font_size, viewport_diagonal(ctx)});
         if (!(v >= 0.0)) return false;
         dashes.push_back(to_f32(v));
         sum += v;
@@ -312,13 +349,14 @@ bool apply_property(SvgStyle& s, SvgProperty p, std::string_view text, const Svg
       return true;
     }
     case SvgProperty::Visibility:
-      if (value == "visible") s.visible = true;
-      else if (value == "hidden" || value == "collapse") s.visible = false;
-      else return false;
+      if (value == "visible")
+        s.visible = true;
+      else if (value == "hidden" || value == "collapse")
+        s.visible = false;
+      else
+        return false;
       return true;
-    case SvgProperty::Display:
-      s.displayed = value != "none";
-      return true;
+    case SvgProperty::Display: s.displayed = value != "none"; return true;
     case SvgProperty::FontSize: {
       // em and percentages of the font size measure the inherited size, which `s` holds still.
       const auto size = length_value(value, s.font_size, s.font_size, ctx.dpi);
@@ -345,7 +383,8 @@ bool apply_property(SvgStyle& s, SvgProperty p, std::string_view text, const Svg
     }
     case SvgProperty::ClipPath:
     case SvgProperty::Mask: {
-      const auto target = element_reference(value, p == SvgProperty::ClipPath ? "clipPath" : "mask", ctx);
+      const auto target =
+          element_reference(value, p == SvgProperty::ClipPath ? "clipPath" : "mask", ctx);
       if (!target) return false;
       (p == SvgProperty::ClipPath ? s.clip_path : s.mask) = *target;
       return true;
@@ -410,11 +449,14 @@ std::optional<SvgProperty> svg_property(std::string_view name) {
   return std::nullopt;
 }
 
-SvgStyle cascade_style(const SvgStyle& parent, std::span<const SvgDeclaration> declared, const SvgStyleContext& ctx) {
+SvgStyle cascade_style(const SvgStyle& parent, std::span<const SvgDeclaration> declared,
+                       const SvgStyleContext& ctx) {
   SvgStyle s = SvgStyle::inherit_from(parent);
   // The font size and the colour first: lengths in em and currentColor of the same element
   // read them.
-  const auto first_pass = [](SvgProperty p) { return p == SvgProperty::FontSize || p == SvgProperty::Color; };
+  const auto first_pass = [](SvgProperty p) {
+    return p == SvgProperty::FontSize || p == SvgProperty::Color;
+  };
   for (int pass = 0; pass < 2; ++pass) {
     for (const SvgDeclaration& d : declared) {
       if (first_pass(d.property) != (pass == 0)) continue;

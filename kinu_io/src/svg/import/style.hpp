@@ -24,7 +24,9 @@ struct SvgPaintValue {
   CssColor color;
   std::uint32_t server = 0;  // node index of a gradient or pattern element
 
-  static SvgPaintValue of(Kind kind, CssColor color = {}, std::uint32_t server = 0) { return {kind, color, server}; }
+  static SvgPaintValue of(Kind kind, CssColor color = {}, std::uint32_t server = 0) {
+    return {kind, color, server};
+  }
 };
 
 enum class SvgPaintPart : std::uint8_t { Fill, Stroke, Markers };
@@ -47,7 +49,8 @@ struct SvgStyle {
   std::uint32_t marker_start = 0;  // node indices of marker elements; 0 for none
   std::uint32_t marker_mid = 0;
   std::uint32_t marker_end = 0;
-  std::array<SvgPaintPart, 3> paint_order{SvgPaintPart::Fill, SvgPaintPart::Stroke, SvgPaintPart::Markers};
+  std::array<SvgPaintPart, 3> paint_order{SvgPaintPart::Fill, SvgPaintPart::Stroke,
+                                          SvgPaintPart::Markers};
 
   // Not inherited.
   float opacity = 1.0f;
@@ -64,9 +67,32 @@ struct SvgStyle {
 };
 
 enum class SvgProperty : std::uint8_t {
-  Fill, FillOpacity, FillRule, Stroke, StrokeWidth, StrokeOpacity, StrokeLinecap, StrokeLinejoin,
-  StrokeMiterlimit, StrokeDasharray, Color, Visibility, Display, FontSize, Marker, MarkerStart, MarkerMid,
-  MarkerEnd, PaintOrder, Opacity, ClipPath, Mask, Filter, MixBlendMode, StopColor, StopOpacity,
+  Fill,
+  FillOpacity,
+  FillRule,
+  Stroke,
+  StrokeWidth,
+  StrokeOpacity,
+  StrokeLinecap,
+  StrokeLinejoin,
+  StrokeMiterlimit,
+  StrokeDasharray,
+  Color,
+  Visibility,
+  Display,
+  FontSize,
+  Marker,
+  MarkerStart,
+  MarkerMid,
+  MarkerEnd,
+  PaintOrder,
+  Opacity,
+  ClipPath,
+  Mask,
+  Filter,
+  MixBlendMode,
+  StopColor,
+  StopOpacity,
 };
 
 // The property a CSS name or presentation attribute stands for.
@@ -89,6 +115,7 @@ struct SvgStyleContext {
 
 // The element's computed style: the parent's inherited values, then the declarations in cascade
 // order (lowest priority first); a value that does not parse leaves the property as it was.
-SvgStyle cascade_style(const SvgStyle& parent, std::span<const SvgDeclaration> declared, const SvgStyleContext& ctx);
+SvgStyle cascade_style(const SvgStyle& parent, std::span<const SvgDeclaration> declared,
+                       const SvgStyleContext& ctx);
 
 }  // namespace kinu::io

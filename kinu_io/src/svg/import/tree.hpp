@@ -102,13 +102,27 @@ struct SvgPath {
   std::optional<SvgFill> fill;
   std::optional<SvgStroke> stroke;
   bool stroke_first = false;  // paint order
-  SvgPathCommands data;           // never null
+  SvgPathCommands data;       // never null
   SvgTransform transform;     // the path's coordinates to the drawing's, every ancestor included
 };
 
 enum class SvgBlend : std::uint8_t {
-  Normal, Multiply, Screen, Overlay, Darken, Lighten, ColorDodge, ColorBurn, HardLight, SoftLight,
-  Difference, Exclusion, Hue, Saturation, Color, Luminosity,
+  Normal,
+  Multiply,
+  Screen,
+  Overlay,
+  Darken,
+  Lighten,
+  ColorDodge,
+  ColorBurn,
+  HardLight,
+  SoftLight,
+  Difference,
+  Exclusion,
+  Hue,
+  Saturation,
+  Color,
+  Luminosity,
 };
 
 struct SvgNode;

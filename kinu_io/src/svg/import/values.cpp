@@ -199,49 +199,160 @@ struct NamedColor {
 
 // The CSS colour keywords, sorted by name for the binary search.
 constexpr NamedColor named_colors[] = {
-    {"aliceblue", 0xf0f8ff}, {"antiquewhite", 0xfaebd7}, {"aqua", 0x00ffff}, {"aquamarine", 0x7fffd4},
-    {"azure", 0xf0ffff}, {"beige", 0xf5f5dc}, {"bisque", 0xffe4c4}, {"black", 0x000000},
-    {"blanchedalmond", 0xffebcd}, {"blue", 0x0000ff}, {"blueviolet", 0x8a2be2}, {"brown", 0xa52a2a},
-    {"burlywood", 0xdeb887}, {"cadetblue", 0x5f9ea0}, {"chartreuse", 0x7fff00}, {"chocolate", 0xd2691e},
-    {"coral", 0xff7f50}, {"cornflowerblue", 0x6495ed}, {"cornsilk", 0xfff8dc}, {"crimson", 0xdc143c},
-    {"cyan", 0x00ffff}, {"darkblue", 0x00008b}, {"darkcyan", 0x008b8b}, {"darkgoldenrod", 0xb8860b},
-    {"darkgray", 0xa9a9a9}, {"darkgreen", 0x006400}, {"darkgrey", 0xa9a9a9}, {"darkkhaki", 0xbdb76b},
-    {"darkmagenta", 0x8b008b}, {"darkolivegreen", 0x556b2f}, {"darkorange", 0xff8c00}, {"darkorchid", 0x9932cc},
-    {"darkred", 0x8b0000}, {"darksalmon", 0xe9967a}, {"darkseagreen", 0x8fbc8f}, {"darkslateblue", 0x483d8b},
-    {"darkslategray", 0x2f4f4f}, {"darkslategrey", 0x2f4f4f}, {"darkturquoise", 0x00ced1},
-    {"darkviolet", 0x9400d3}, {"deeppink", 0xff1493}, {"deepskyblue", 0x00bfff}, {"dimgray", 0x696969},
-    {"dimgrey", 0x696969}, {"dodgerblue", 0x1e90ff}, {"firebrick", 0xb22222}, {"floralwhite", 0xfffaf0},
-    {"forestgreen", 0x228b22}, {"fuchsia", 0xff00ff}, {"gainsboro", 0xdcdcdc}, {"ghostwhite", 0xf8f8ff},
-    {"gold", 0xffd700}, {"goldenrod", 0xdaa520}, {"gray", 0x808080}, {"green", 0x008000},
-    {"greenyellow", 0xadff2f}, {"grey", 0x808080}, {"honeydew", 0xf0fff0}, {"hotpink", 0xff69b4},
-    {"indianred", 0xcd5c5c}, {"indigo", 0x4b0082}, {"ivory", 0xfffff0}, {"khaki", 0xf0e68c},
-    {"lavender", 0xe6e6fa}, {"lavenderblush", 0xfff0f5}, {"lawngreen", 0x7cfc00}, {"lemonchiffon", 0xfffacd},
-    {"lightblue", 0xadd8e6}, {"lightcoral", 0xf08080}, {"lightcyan", 0xe0ffff},
-    {"lightgoldenrodyellow", 0xfafad2}, {"lightgray", 0xd3d3d3}, {"lightgreen", 0x90ee90},
-    {"lightgrey", 0xd3d3d3}, {"lightpink", 0xffb6c1}, {"lightsalmon", 0xffa07a}, {"lightseagreen", 0x20b2aa},
-    {"lightskyblue", 0x87cefa}, {"lightslategray", 0x778899}, {"lightslategrey", 0x778899},
-    {"lightsteelblue", 0xb0c4de}, {"lightyellow", 0xffffe0}, {"lime", 0x00ff00}, {"limegreen", 0x32cd32},
-    {"linen", 0xfaf0e6}, {"magenta", 0xff00ff}, {"maroon", 0x800000}, {"mediumaquamarine", 0x66cdaa},
-    {"mediumblue", 0x0000cd}, {"mediumorchid", 0xba55d3}, {"mediumpurple", 0x9370db},
-    {"mediumseagreen", 0x3cb371}, {"mediumslateblue", 0x7b68ee}, {"mediumspringgreen", 0x00fa9a},
-    {"mediumturquoise", 0x48d1cc}, {"mediumvioletred", 0xc71585}, {"midnightblue", 0x191970},
-    {"mintcream", 0xf5fffa}, {"mistyrose", 0xffe4e1}, {"moccasin", 0xffe4b5}, {"navajowhite", 0xffdead},
-    {"navy", 0x000080}, {"oldlace", 0xfdf5e6}, {"olive", 0x808000}, {"olivedrab", 0x6b8e23},
-    {"orange", 0xffa500}, {"orangered", 0xff4500}, {"orchid", 0xda70d6}, {"palegoldenrod", 0xeee8aa},
-    {"palegreen", 0x98fb98}, {"paleturquoise", 0xafeeee}, {"palevioletred", 0xdb7093},
-    {"papayawhip", 0xffefd5}, {"peachpuff", 0xffdab9}, {"peru", 0xcd853f}, {"pink", 0xffc0cb},
-    {"plum", 0xdda0dd}, {"powderblue", 0xb0e0e6}, {"purple", 0x800080}, {"rebeccapurple", 0x663399},
-    {"red", 0xff0000}, {"rosybrown", 0xbc8f8f}, {"royalblue", 0x4169e1}, {"saddlebrown", 0x8b4513},
-    {"salmon", 0xfa8072}, {"sandybrown", 0xf4a460}, {"seagreen", 0x2e8b57}, {"seashell", 0xfff5ee},
-    {"sienna", 0xa0522d}, {"silver", 0xc0c0c0}, {"skyblue", 0x87ceeb}, {"slateblue", 0x6a5acd},
-    {"slategray", 0x708090}, {"slategrey", 0x708090}, {"snow", 0xfffafa}, {"springgreen", 0x00ff7f},
-    {"steelblue", 0x4682b4}, {"tan", 0xd2b48c}, {"teal", 0x008080}, {"thistle", 0xd8bfd8},
-    {"tomato", 0xff6347}, {"turquoise", 0x40e0d0}, {"violet", 0xee82ee}, {"wheat", 0xf5deb3},
-    {"white", 0xffffff}, {"whitesmoke", 0xf5f5f5}, {"yellow", 0xffff00}, {"yellowgreen", 0x9acd32},
+    {"aliceblue", 0xf0f8ff},
+    {"antiquewhite", 0xfaebd7},
+    {"aqua", 0x00ffff},
+    {"aquamarine", 0x7fffd4},
+    {"azure", 0xf0ffff},
+    {"beige", 0xf5f5dc},
+    {"bisque", 0xffe4c4},
+    {"black", 0x000000},
+    {"blanchedalmond", 0xffebcd},
+    {"blue", 0x0000ff},
+    {"blueviolet", 0x8a2be2},
+    {"brown", 0xa52a2a},
+    {"burlywood", 0xdeb887},
+    {"cadetblue", 0x5f9ea0},
+    {"chartreuse", 0x7fff00},
+    {"chocolate", 0xd2691e},
+    {"coral", 0xff7f50},
+    {"cornflowerblue", 0x6495ed},
+    {"cornsilk", 0xfff8dc},
+    {"crimson", 0xdc143c},
+    {"cyan", 0x00ffff},
+    {"darkblue", 0x00008b},
+    {"darkcyan", 0x008b8b},
+    {"darkgoldenrod", 0xb8860b},
+    {"darkgray", 0xa9a9a9},
+    {"darkgreen", 0x006400},
+    {"darkgrey", 0xa9a9a9},
+    {"darkkhaki", 0xbdb76b},
+    {"darkmagenta", 0x8b008b},
+    {"darkolivegreen", 0x556b2f},
+    {"darkorange", 0xff8c00},
+    {"darkorchid", 0x9932cc},
+    {"darkred", 0x8b0000},
+    {"darksalmon", 0xe9967a},
+    {"darkseagreen", 0x8fbc8f},
+    {"darkslateblue", 0x483d8b},
+    {"darkslategray", 0x2f4f4f},
+    {"darkslategrey", 0x2f4f4f},
+    {"darkturquoise", 0x00ced1},
+    {"darkviolet", 0x9400d3},
+    {"deeppink", 0xff1493},
+    {"deepskyblue", 0x00bfff},
+    {"dimgray", 0x696969},
+    {"dimgrey", 0x696969},
+    {"dodgerblue", 0x1e90ff},
+    {"firebrick", 0xb22222},
+    {"floralwhite", 0xfffaf0},
+    {"forestgreen", 0x228b22},
+    {"fuchsia", 0xff00ff},
+    {"gainsboro", 0xdcdcdc},
+    {"ghostwhite", 0xf8f8ff},
+    {"gold", 0xffd700},
+    {"goldenrod", 0xdaa520},
+    {"gray", 0x808080},
+    {"green", 0x008000},
+    {"greenyellow", 0xadff2f},
+    {"grey", 0x808080},
+    {"honeydew", 0xf0fff0},
+    {"hotpink", 0xff69b4},
+    {"indianred", 0xcd5c5c},
+    {"indigo", 0x4b0082},
+    {"ivory", 0xfffff0},
+    {"khaki", 0xf0e68c},
+    {"lavender", 0xe6e6fa},
+    {"lavenderblush", 0xfff0f5},
+    {"lawngreen", 0x7cfc00},
+    {"lemonchiffon", 0xfffacd},
+    {"lightblue", 0xadd8e6},
+    {"lightcoral", 0xf08080},
+    {"lightcyan", 0xe0ffff},
+    {"lightgoldenrodyellow", 0xfafad2},
+    {"lightgray", 0xd3d3d3},
+    {"lightgreen", 0x90ee90},
+    {"lightgrey", 0xd3d3d3},
+    {"lightpink", 0xffb6c1},
+    {"lightsalmon", 0xffa07a},
+    {"lightseagreen", 0x20b2aa},
+    {"lightskyblue", 0x87cefa},
+    {"lightslategray", 0x778899},
+    {"lightslategrey", 0x778899},
+    {"lightsteelblue", 0xb0c4de},
+    {"lightyellow", 0xffffe0},
+    {"lime", 0x00ff00},
+    {"limegreen", 0x32cd32},
+    {"linen", 0xfaf0e6},
+    {"magenta", 0xff00ff},
+    {"maroon", 0x800000},
+    {"mediumaquamarine", 0x66cdaa},
+    {"mediumblue", 0x0000cd},
+    {"mediumorchid", 0xba55d3},
+    {"mediumpurple", 0x9370db},
+    {"mediumseagreen", 0x3cb371},
+    {"mediumslateblue", 0x7b68ee},
+    {"mediumspringgreen", 0x00fa9a},
+    {"mediumturquoise", 0x48d1cc},
+    {"mediumvioletred", 0xc71585},
+    {"midnightblue", 0x191970},
+    {"mintcream", 0xf5fffa},
+    {"mistyrose", 0xffe4e1},
+    {"moccasin", 0xffe4b5},
+    {"navajowhite", 0xffdead},
+    {"navy", 0x000080},
+    {"oldlace", 0xfdf5e6},
+    {"olive", 0x808000},
+    {"olivedrab", 0x6b8e23},
+    {"orange", 0xffa500},
+    {"orangered", 0xff4500},
+    {"orchid", 0xda70d6},
+    {"palegoldenrod", 0xeee8aa},
+    {"palegreen", 0x98fb98},
+    {"paleturquoise", 0xafeeee},
+    {"palevioletred", 0xdb7093},
+    {"papayawhip", 0xffefd5},
+    {"peachpuff", 0xffdab9},
+    {"peru", 0xcd853f},
+    {"pink", 0xffc0cb},
+    {"plum", 0xdda0dd},
+    {"powderblue", 0xb0e0e6},
+    {"purple", 0x800080},
+    {"rebeccapurple", 0x663399},
+    {"red", 0xff0000},
+    {"rosybrown", 0xbc8f8f},
+    {"royalblue", 0x4169e1},
+    {"saddlebrown", 0x8b4513},
+    {"salmon", 0xfa8072},
+    {"sandybrown", 0xf4a460},
+    {"seagreen", 0x2e8b57},
+    {"seashell", 0xfff5ee},
+    {"sienna", 0xa0522d},
+    {"silver", 0xc0c0c0},
+    {"skyblue", 0x87ceeb},
+    {"slateblue", 0x6a5acd},
+    {"slategray", 0x708090},
+    {"slategrey", 0x708090},
+    {"snow", 0xfffafa},
+    {"springgreen", 0x00ff7f},
+    {"steelblue", 0x4682b4},
+    {"tan", 0xd2b48c},
+    {"teal", 0x008080},
+    {"thistle", 0xd8bfd8},
+    {"tomato", 0xff6347},
+    {"turquoise", 0x40e0d0},
+    {"violet", 0xee82ee},
+    {"wheat", 0xf5deb3},
+    {"white", 0xffffff},
+    {"whitesmoke", 0xf5f5f5},
+    {"yellow", 0xffff00},
+    {"yellowgreen", 0x9acd32},
 };
 
 static_assert(std::is_sorted(std::begin(named_colors), std::end(named_colors),
-                             [](const NamedColor& a, const NamedColor& b) { return a.name < b.name; }),
+                             [](const NamedColor& a, const NamedColor& b) {
+                               return a.name < b.name;
+                             }),
               "the colour names are looked up by binary search");
 
 int hex_value(char c) {
@@ -266,8 +377,12 @@ std::optional<CssColor> parse_hex(std::string_view digits) {
   for (char c : digits) {
     if (hex_value(c) < 0) return std::nullopt;
   }
-  const auto pair = [&](std::size_t i) { return static_cast<std::uint8_t>(hex_value(digits[i]) * 16 + hex_value(digits[i + 1])); };
-  const auto single = [&](std::size_t i) { return static_cast<std::uint8_t>(hex_value(digits[i]) * 17); };
+  const auto pair = [&](std::size_t i) {
+    return static_cast<std::uint8_t>(hex_value(digits[i]) * 16 + hex_value(digits[i + 1]));
+  };
+  const auto single = [&](std::size_t i) {
+    return static_cast<std::uint8_t>(hex_value(digits[i]) * 17);
+  };
   switch (digits.size()) {
     case 3: return CssColor{single(0), single(1), single(2), 1.0f};
     case 4: return CssColor{single(0), single(1), single(2), single(3) / 255.0f};
@@ -340,7 +455,9 @@ std::optional<CssColor> parse_css_color(std::string_view text) {
     if (!parts || (parts->size() != 3 && parts->size() != 4)) return std::nullopt;
     const std::vector<Component>& p = *parts;
     if (equals_ignoring_case(fn, "rgb") || equals_ignoring_case(fn, "rgba")) {
-      const auto channel = [](const Component& c) { return channel_byte(c.percent ? c.value * 255.0 / 100.0 : c.value); };
+      const auto channel = [](const Component& c) {
+        return channel_byte(c.percent ? c.value * 255.0 / 100.0 : c.value);
+      };
       return CssColor{channel(p[0]), channel(p[1]), channel(p[2]), alpha_of(p)};
     }
     if (equals_ignoring_case(fn, "hsl") || equals_ignoring_case(fn, "hsla")) {
@@ -350,17 +467,20 @@ std::optional<CssColor> parse_css_color(std::string_view text) {
       const double l = std::clamp(p[2].value / 100.0, 0.0, 1.0);
       const double q = l < 0.5 ? l * (1 + s) : l + s - l * s;
       const double pp = 2 * l - q;
-      return CssColor{channel_byte(hue_to_rgb(pp, q, h + 1.0 / 3) * 255.0), channel_byte(hue_to_rgb(pp, q, h) * 255.0),
+      return CssColor{channel_byte(hue_to_rgb(pp, q, h + 1.0 / 3) * 255.0),
+                      channel_byte(hue_to_rgb(pp, q, h) * 255.0),
                       channel_byte(hue_to_rgb(pp, q, h - 1.0 / 3) * 255.0), alpha_of(p)};
     }
     return std::nullopt;
   }
   if (equals_ignoring_case(text, "transparent")) return CssColor{0, 0, 0, 0.0f};
   const std::string lower = core::ascii_lower(text);
-  const auto* found = std::lower_bound(std::begin(named_colors), std::end(named_colors), lower,
-                                       [](const NamedColor& n, const std::string& key) { return n.name < key; });
+  const auto* found =
+      std::lower_bound(std::begin(named_colors), std::end(named_colors), lower,
+                       [](const NamedColor& n, const std::string& key) { return n.name < key; });
   if (found == std::end(named_colors) || found->name != lower) return std::nullopt;
-  return CssColor{static_cast<std::uint8_t>(found->rgb >> 16), static_cast<std::uint8_t>((found->rgb >> 8) & 0xFF),
+  return CssColor{static_cast<std::uint8_t>(found->rgb >> 16),
+                  static_cast<std::uint8_t>((found->rgb >> 8) & 0xFF),
                   static_cast<std::uint8_t>(found->rgb & 0xFF), 1.0f};
 }
 
@@ -372,7 +492,9 @@ namespace {
 constexpr double degrees_to_radians = std::numbers::pi / 180.0;
 
 // m applied after n.
-core::Affine multiply(const core::Affine& m, const core::Affine& n) { return core::affine_then(n, m); }
+core::Affine multiply(const core::Affine& m, const core::Affine& n) {
+  return core::affine_then(n, m);
+}
 
 }  // namespace
 
@@ -382,7 +504,9 @@ std::optional<core::Affine> parse_svg_transform(std::string_view text) {
   c.skip_space();
   while (!c.at_end()) {
     std::size_t end = c.pos;
-    while (end < text.size() && ((text[end] >= 'a' && text[end] <= 'z') || (text[end] >= 'A' && text[end] <= 'Z'))) ++end;
+    while (end < text.size() &&
+           ((text[end] >= 'a' && text[end] <= 'z') || (text[end] >= 'A' && text[end] <= 'Z')))
+      ++end;
     const std::string_view name = text.substr(c.pos, end - c.pos);
     c.pos = end;
     c.skip_space();
@@ -468,15 +592,19 @@ SvgAspect parse_aspect(std::string_view text) {
   }
   if (!known) return SvgAspect{};
   const std::string_view mode = word();
-  if (mode == "slice") out.slice = true;
-  else if (!mode.empty() && mode != "meet") return SvgAspect{};
+  if (mode == "slice")
+    out.slice = true;
+  else if (!mode.empty() && mode != "meet")
+    return SvgAspect{};
   return out;
 }
 
-core::Affine view_box_transform(const SvgViewBox& box, const SvgAspect& aspect, double width, double height) {
+core::Affine view_box_transform(const SvgViewBox& box, const SvgAspect& aspect, double width,
+                                double height) {
   const double sx = width / box.w;
   const double sy = height / box.h;
-  if (aspect.align == SvgAspect::Align::None) return core::Affine{sx, 0, 0, sy, -box.x * sx, -box.y * sy};
+  if (aspect.align == SvgAspect::Align::None)
+    return core::Affine{sx, 0, 0, sy, -box.x * sx, -box.y * sy};
   const double s = aspect.slice ? std::max(sx, sy) : std::min(sx, sy);
   double tx = -box.x * s;
   double ty = -box.y * s;
@@ -484,13 +612,21 @@ core::Affine view_box_transform(const SvgViewBox& box, const SvgAspect& aspect, 
   const double free_y = height - box.h * s;
   using A = SvgAspect::Align;
   switch (aspect.align) {
-    case A::XMidYMin: case A::XMidYMid: case A::XMidYMax: tx += free_x / 2; break;
-    case A::XMaxYMin: case A::XMaxYMid: case A::XMaxYMax: tx += free_x; break;
+    case A::XMidYMin:
+    case A::XMidYMid:
+    case A::XMidYMax: tx += free_x / 2; break;
+    case A::XMaxYMin:
+    case A::XMaxYMid:
+    case A::XMaxYMax: tx += free_x; break;
     default: break;
   }
   switch (aspect.align) {
-    case A::XMinYMid: case A::XMidYMid: case A::XMaxYMid: ty += free_y / 2; break;
-    case A::XMinYMax: case A::XMidYMax: case A::XMaxYMax: ty += free_y; break;
+    case A::XMinYMid:
+    case A::XMidYMid:
+    case A::XMaxYMid: ty += free_y / 2; break;
+    case A::XMinYMax:
+    case A::XMidYMax:
+    case A::XMaxYMax: ty += free_y; break;
     default: break;
   }
   return core::Affine{s, 0, 0, s, tx, ty};
@@ -535,7 +671,9 @@ void SvgPathBuilder::quad(double x1, double y1, double x, double y) {
 }
 
 void SvgPathBuilder::cubic(double x1, double y1, double x2, double y2, double x, double y) {
-  push({SvgPathCommand::Kind::Cubic, to_f32(x1), to_f32(y1), to_f32(x2), to_f32(y2), to_f32(x), to_f32(y)}, true);
+  push({SvgPathCommand::Kind::Cubic, to_f32(x1), to_f32(y1), to_f32(x2), to_f32(y2), to_f32(x),
+        to_f32(y)},
+       true);
   x_ = x;
   y_ = y;
 }
@@ -548,7 +686,8 @@ void SvgPathBuilder::close() {
 
 // The endpoint arc turned into its centre form and drawn as cubic curves of at most a quarter
 // turn each, whose handles 4/3·tan(θ/4) of the radius long follow the ellipse closely.
-void SvgPathBuilder::arc(double rx, double ry, double rotation_deg, bool large, bool sweep, double x, double y) {
+void SvgPathBuilder::arc(double rx, double ry, double rotation_deg, bool large, bool sweep,
+                         double x, double y) {
   const double x0 = x_;
   const double y0 = y_;
   if (x0 == x && y0 == y) return;  // an arc to its own start is left out
@@ -590,7 +729,8 @@ void SvgPathBuilder::arc(double rx, double ry, double rotation_deg, bool large, 
     line(x, y);
     return;
   }
-  const int pieces = std::max(1, static_cast<int>(std::ceil(std::fabs(dtheta) / (std::numbers::pi / 2) - 1e-9)));
+  const int pieces =
+      std::max(1, static_cast<int>(std::ceil(std::fabs(dtheta) / (std::numbers::pi / 2) - 1e-9)));
   const double delta = dtheta / pieces;
   const double t = 4.0 / 3.0 * std::tan(delta / 4.0);
   const auto point = [&](double a) {
@@ -610,8 +750,8 @@ void SvgPathBuilder::arc(double rx, double ry, double rotation_deg, bool large, 
     const auto [t2x, t2y] = tangent(a2);
     const bool last = i + 1 == pieces;
     const auto [ex, ey] = last ? std::pair{x, y} : point(a2);
-    push({SvgPathCommand::Kind::Cubic, to_f32(px + t * t1x), to_f32(py + t * t1y), to_f32(ex - t * t2x),
-          to_f32(ey - t * t2y), to_f32(ex), to_f32(ey)},
+    push({SvgPathCommand::Kind::Cubic, to_f32(px + t * t1x), to_f32(py + t * t1y),
+          to_f32(ex - t * t2x), to_f32(ey - t * t2y), to_f32(ex), to_f32(ey)},
          last);
     px = ex;
     py = ey;
@@ -660,31 +800,36 @@ void parse_path_data(std::string_view d, SvgPathBuilder& out) {
     };
     char kind = 0;
     switch (command) {
-      case 'M': case 'm': {
+      case 'M':
+      case 'm': {
         double x, y;
         if (!num(x) || !num(y)) return;
         out.move(bx + x, by + y);
         break;
       }
-      case 'L': case 'l': {
+      case 'L':
+      case 'l': {
         double x, y;
         if (!num(x) || !num(y)) return;
         out.line(bx + x, by + y);
         break;
       }
-      case 'H': case 'h': {
+      case 'H':
+      case 'h': {
         double x;
         if (!num(x)) return;
         out.line(bx + x, out.y());
         break;
       }
-      case 'V': case 'v': {
+      case 'V':
+      case 'v': {
         double y;
         if (!num(y)) return;
         out.line(out.x(), by + y);
         break;
       }
-      case 'C': case 'c': {
+      case 'C':
+      case 'c': {
         double x1, y1, x2, y2, x, y;
         if (!num(x1) || !num(y1) || !num(x2) || !num(y2) || !num(x) || !num(y)) return;
         out.cubic(bx + x1, by + y1, bx + x2, by + y2, bx + x, by + y);
@@ -693,7 +838,8 @@ void parse_path_data(std::string_view d, SvgPathBuilder& out) {
         kind = 'C';
         break;
       }
-      case 'S': case 's': {
+      case 'S':
+      case 's': {
         double x2, y2, x, y;
         if (!num(x2) || !num(y2) || !num(x) || !num(y)) return;
         const double x1 = last_kind == 'C' ? 2 * out.x() - last_cx : out.x();
@@ -704,7 +850,8 @@ void parse_path_data(std::string_view d, SvgPathBuilder& out) {
         kind = 'C';
         break;
       }
-      case 'Q': case 'q': {
+      case 'Q':
+      case 'q': {
         double x1, y1, x, y;
         if (!num(x1) || !num(y1) || !num(x) || !num(y)) return;
         out.quad(bx + x1, by + y1, bx + x, by + y);
@@ -713,7 +860,8 @@ void parse_path_data(std::string_view d, SvgPathBuilder& out) {
         kind = 'Q';
         break;
       }
-      case 'T': case 't': {
+      case 'T':
+      case 't': {
         double x, y;
         if (!num(x) || !num(y)) return;
         const double x1 = last_kind == 'Q' ? 2 * out.x() - last_cx : out.x();
@@ -724,7 +872,8 @@ void parse_path_data(std::string_view d, SvgPathBuilder& out) {
         kind = 'Q';
         break;
       }
-      case 'A': case 'a': {
+      case 'A':
+      case 'a': {
         double rx, ry, rotation, x, y;
         if (!num(rx) || !num(ry) || !num(rotation)) return;
         c.skip_separator();
@@ -736,7 +885,8 @@ void parse_path_data(std::string_view d, SvgPathBuilder& out) {
         out.arc(rx, ry, rotation, *large, *sweep, bx + x, by + y);
         break;
       }
-      case 'Z': case 'z': out.close(); break;
+      case 'Z':
+      case 'z': out.close(); break;
       default: return;
     }
     last_kind = kind;

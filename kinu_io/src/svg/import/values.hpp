@@ -98,14 +98,26 @@ struct SvgViewBox {
 std::optional<SvgViewBox> parse_view_box(std::string_view text);
 
 struct SvgAspect {
-  enum class Align : std::uint8_t { None, XMinYMin, XMidYMin, XMaxYMin, XMinYMid, XMidYMid, XMaxYMid, XMinYMax, XMidYMax, XMaxYMax };
+  enum class Align : std::uint8_t {
+    None,
+    XMinYMin,
+    XMidYMin,
+    XMaxYMin,
+    XMinYMid,
+    XMidYMid,
+    XMaxYMid,
+    XMinYMax,
+    XMidYMax,
+    XMaxYMax
+  };
   Align align = Align::XMidYMid;
   bool slice = false;
 };
 SvgAspect parse_aspect(std::string_view text);
 
 // Maps the view box onto the rectangle (0, 0, width, height).
-core::Affine view_box_transform(const SvgViewBox& box, const SvgAspect& aspect, double width, double height);
+core::Affine view_box_transform(const SvgViewBox& box, const SvgAspect& aspect, double width,
+                                double height);
 
 // ---------------------------------------------------------------------------------------------
 // Path data
