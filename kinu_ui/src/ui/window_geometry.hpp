@@ -18,8 +18,8 @@ struct WindowGeometry {
   bool operator==(const WindowGeometry&) const = default;
 };
 
-// Reads and writes `geometry` as the window-state file's "[Window][Main]" section (read when the
-// file is loaded, written when it is saved; none is written while it is empty). A section
+// Reads and writes `geometry` as the window-state file's "[KinuWindow][Main]" section (read when
+// the file is loaded, written when it is saved; none is written while it is empty). A section
 // without a positive size, or with a line that is not a number where one belongs, reads as none.
 void install_geometry_settings(std::optional<WindowGeometry>& geometry);
 
