@@ -65,6 +65,7 @@ struct FileDialogRequest;
 namespace prefs {
 struct Layout;
 struct Prefs;
+struct PrefsLoad;
 enum class PanelKind : std::uint8_t;
 enum class WorkspaceKind : std::uint8_t;
 }  // namespace prefs
@@ -366,6 +367,10 @@ class App final : public ui::AppInterface, public ShellRoutines {
   bool only_unblocking_dialog() const;
 
  private:
+  // The start-up after the preferences are read: the part both constructors share, then the rest.
+  App(prefs::PrefsLoad loaded, ui::CreationContext& context, LaunchOptions options,
+      std::shared_ptr<EarlyProject> early);
+
   void demo_step_once(ui::Context& ctx, ui::WindowFrame& frame);
   // Hands the image to the screenshot writer; `waker` repaints once it is written.
   void screenshot_step(ui::WindowFrame& frame, const ui::Waker& waker);

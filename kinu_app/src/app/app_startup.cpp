@@ -123,21 +123,15 @@ App::App(prefs::Prefs p)
 App::~App() = default;
 
 App::App(ui::CreationContext& context, LaunchOptions options, std::shared_ptr<EarlyProject> early)
-    : documents_(std::make_unique<Documents>()),
-      settings_(std::make_unique<Settings>()),
-      dialogs_(std::make_unique<DialogState>()),
-      media_(std::make_unique<Media>()),
-      jobs_(std::make_unique<BackgroundJobs>()),
-      services_(std::make_unique<WindowServices>()),
-      views_(std::make_unique<ViewStates>()) {
-  // 1. The preferences; the loader's mark that the file must be rewritten.
-  prefs::PrefsLoad loaded = prefs::prefs_load();
-  settings().prefs = std::move(loaded.prefs);
+    : App(prefs::prefs_load(), context, std::move(options), std::move(early)) {}
+
+// 1-4. The preferences, the keymap of the preferred workspace, the first tool and the render
+// cache, as for tests; the loader's notice stays in `loaded` for step 10.
+App::App(prefs::PrefsLoad loaded, ui::CreationContext& context, LaunchOptions options,
+         std::shared_ptr<EarlyProject> early)
+    : App(std::move(loaded.prefs)) {
+  // The loader's mark that the file must be rewritten.
   settings().prefs_dirty = settings().prefs.needs_save;
-  // 2-4. Keymap of the preferred workspace, the first tool, the render cache.
-  settings().keymap = keymap::resolve_keymap_for(settings().prefs);
-  views().tool_state.tool = first_tool(settings().prefs);
-  media().render_cache = render::new_render_cache();
   // 5. The sound cache in the data folder's "audio-cache", else the per-user fallback folder.
   std::optional<std::filesystem::path> audio_folder;
   if (auto data = io::data_dir()) {
