@@ -10,6 +10,7 @@ usage: run_window_input.py PROGRAM CASE [ARTEFACTS_DIR] [--late-ms MS]
 --late-ms: how long after its delay a hover text may come (default 100 ms).
 """
 import os
+import re
 import sys
 import time
 
@@ -94,16 +95,29 @@ def in_edit_bar(s, tree, text):
     return any(n["bounds"][3] <= top + 1 for n in containing(s, tree, text))
 
 
+def zoom_texts(s, tree):
+    """Every zoom the window shows (the status bar's "Zoom N%", the zoom field's "N%")."""
+    return sorted(v for n in s.nodes(tree) for v in (n.get("name"), n.get("value"))
+                  if v and re.fullmatch(r"(Zoom )?\d+%", v))
+
+
 def case_symbol(workspace):
+    """A double click on an instance edits it in place and one beside it leaves: the view, fitted
+    to the window at a zoom other than 100 %, stays where it was both ways."""
     def run(s):
         cx, cy = draw_symbol(s)
+        zoom = zoom_texts(s, s.tree())
+        check(zoom and not any(z.endswith(" 100%") or z == "100%" for z in zoom),
+              "the fitted view shows %r, not a zoom other than 100 %%" % zoom)
         s.click(cx, cy, count=2)
         _, tree = shown_without_more_input(s, "enter-symbol", (cx, cy))
         check(in_edit_bar(s, tree, "Symbol 1"), "the edit bar does not show the symbol after the double-click")
+        check(zoom_texts(s, tree) == zoom, "editing in place shows %r, not %r" % (zoom_texts(s, tree), zoom))
         corner = (cx - 300, cy - 180)
         s.click(*corner, count=2)
         _, tree = shown_without_more_input(s, "leave-symbol", corner)
         check(not in_edit_bar(s, tree, "Symbol 1"), "the edit bar still shows the symbol after leaving it")
+        check(zoom_texts(s, tree) == zoom, "leaving shows %r, not %r" % (zoom_texts(s, tree), zoom))
     return workspace, run
 
 
