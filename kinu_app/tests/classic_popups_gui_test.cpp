@@ -134,7 +134,7 @@ TEST_F(ClassicPopupsGui, EveryPopupsRowsReadAgainstItsFillInBothThemes) {
        tools::ToolKind::Rectangle,
        {},
        {{rectangle, ui::Role::Button, true}},
-       "Oval Tool"},
+       "Oval Tool O"},
       {"ease_list",
        tools::ToolKind::Selection,
        {},
@@ -159,7 +159,7 @@ TEST_F(ClassicPopupsGui, EveryPopupsRowsReadAgainstItsFillInBothThemes) {
           name, row.actions,
           [&](ui::Context& ctx) {
             if (const ui::AccessNode* n = ctx.access().find(row.row)) other = *n;
-            if (const ui::AccessNode* n = ctx.access().find("Rectangle Tool", ui::Role::Button))
+            if (const ui::AccessNode* n = ctx.access().find("Rectangle Tool R", ui::Role::Button))
               current = *n;
           },
           picture));

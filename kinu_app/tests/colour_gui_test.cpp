@@ -213,11 +213,11 @@ TEST_F(ColourGui, TheRectangleGroupsFlyoutOpensAfterAHoldAndItsReleaseChoosesNot
   bool flyout = false;
   tools::ToolKind after_hold = tools::ToolKind::Hand;
   check([&](ui::Context& ctx) {
-    flyout = ctx.access().find("Oval Tool", ui::Role::Button) != nullptr;
+    flyout = ctx.access().find("Oval Tool O", ui::Role::Button) != nullptr;
     after_hold = app.views().tool_state.tool;
   });
   screenshot("tools_panel_flyout.png");
-  click("Oval Tool", ui::Role::Button);
+  click("Oval Tool O", ui::Role::Button);
   std::optional<panels_classic::ToolGroupMemory> memory;
   check([&](ui::Context& ctx) {
     memory = ctx.memory().get<panels_classic::ToolGroupMemory>(

@@ -658,11 +658,11 @@ TEST_F(ToolFlyoutGui, RowsNameEachToolWithItsKeysAndAClickChoosesOne) {
     }
     testing::end_test_panel(ctx);
     if (frame == 3) {
-      if (const ui::AccessNode* n = ctx.access().find("Oval Tool")) {
+      if (const ui::AccessNode* n = ctx.access().find("Oval Tool O, Shift+O")) {
         oval = *n;
         at = centre_of(*n);
       }
-      if (const ui::AccessNode* n = ctx.access().find("Rectangle Tool");
+      if (const ui::AccessNode* n = ctx.access().find("Rectangle Tool R");
           n != nullptr && n->toggled) {
         rectangle_selected = *n->toggled == ui::Toggled::True;
       }

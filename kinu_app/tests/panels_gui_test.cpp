@@ -317,7 +317,7 @@ TEST_F(ClassicPanelsGui, TheRectangleGroupKeepsShowingTheOvalChosenFromItsFlyout
         ui::make_id(widgets::key::classic_tools_panel));
   };
   ASSERT_TRUE(play("flyout", {{rectangle, ui::Role::Button, PointerGesture::RightClick},
-                              {"Oval Tool", ui::Role::Button, PointerGesture::Click},
+                              {"Oval Tool O", ui::Role::Button, PointerGesture::Click},
                               {selection, ui::Role::Button, PointerGesture::Click}}));
   EXPECT_EQ(app.views().tool_state.tool, tools::ToolKind::Selection)
       << "the Selection group's button ran the Tool action";

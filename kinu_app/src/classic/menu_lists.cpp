@@ -2,6 +2,7 @@
 #include "classic/menu_lists.hpp"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "icons/tool_icons.hpp"
@@ -89,7 +90,11 @@ ui::Response classic_icon_text_button(ui::Context& ctx, ui::Id id, const IconTex
   const ui::Response r =
       ui::allocate_exact_size(ctx, {row.width, row.compact ? compact_row_height : menu_row_height},
                               ui::Sense::clicks(), id);
-  widgets::widget_info_button_formatted(ctx, r, row.name, row.checked);
+  // A reader hears the keys with the name, as the row shows them.
+  const std::string label = row.shortcut.empty()
+                                ? std::string(row.name)
+                                : std::string(row.name) + " " + std::string(row.shortcut);
+  widgets::widget_info_button_formatted(ctx, r, label, row.checked);
   const bool dark = ctx.dark_theme();
   const ui::Painter painter = ui::Painter::current(ctx);
   if (r.hovered) painter.rect_filled(r.rect, {}, widgets::by_theme(dark, 0x35404d, 0xc8d4e2));

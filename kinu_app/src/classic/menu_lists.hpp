@@ -29,7 +29,8 @@ void end_option_popup(ui::Context& ctx);
 // One row of those popups: `width` × 22 (compact) or 24 points, filled while hovered, a check mark
 // at its left while checked, the icon in the 15-point square from (left + 21, middle − 7.5), the
 // name at left + 46 and the shortcut (when not empty) right-aligned 10 before the row's end, in the
-// style's body font and text colour. Named by `name`, selected while checked.
+// style's body font and text colour. Named by `name` (with a shortcut: `name`, a space and the
+// shortcut), selected while checked.
 struct IconTextRow {
   float width = 0;
   bool compact = false;
