@@ -100,8 +100,8 @@ void flyout_mark(ui::Context& ctx, ui::Vec2 c) {
   ui::Painter::current(ctx).polygon(mark, by_theme(ctx.dark_theme(), 0x969696, 0x6e6e6e), {});
 }
 
-void group_button(const feature::FeatureContext& fc, ToolGroupMemory& memory, std::size_t group,
-                  float left, float width) {
+void classic_tool_group_button(const feature::FeatureContext& fc, ToolGroupMemory& memory,
+                               std::size_t group, float left, float width) {
   ui::Context& ctx = fc.ui;
   const keymap::Keymap& keymap = keymap_of(fc);
   const tools::ToolKind current = current_tool(fc);
@@ -173,8 +173,8 @@ void colour_command_button(const feature::FeatureContext& fc, ui::ScreenRect rec
 
 // One chip: the stroke chip a ring, the fill chip a square, crossed out while the shape tools
 // draw without that paint; a click opens the colour popup over the tool colour.
-void colour_chip(const feature::FeatureContext& fc, ui::ScreenRect chip, bool stroke,
-                 colour_ui::PopupPlace anchor) {
+void classic_swatch_chip(const feature::FeatureContext& fc, ui::ScreenRect chip, bool stroke,
+                         colour_ui::PopupPlace anchor) {
   ui::Context& ctx = fc.ui;
   const prefs::Prefs& prefs = prefs_of(fc);
   const tools::ToolKind tool = current_tool(fc);
@@ -214,7 +214,8 @@ void colour_chip(const feature::FeatureContext& fc, ui::ScreenRect chip, bool st
   });
 }
 
-void colour_block(const feature::FeatureContext& fc, float left, float width, float panel_right) {
+void classic_tools_colour_block(const feature::FeatureContext& fc, float left, float width,
+                                float panel_right) {
   widgets::set_cursor_screen_pos({left, widgets::cursor_screen_pos().y});
   const ui::ScreenRect row = widgets::reserve_space({width, colour_row_height});
   const float mid = row.center().x;
@@ -228,12 +229,13 @@ void colour_block(const feature::FeatureContext& fc, float left, float width, fl
   widgets::set_cursor_screen_pos({left + (width - side) / 2, widgets::cursor_screen_pos().y});
   const ui::ScreenRect area = widgets::reserve_space({side, side});
   const float chip_side = std::round(chip_ratio * side);
-  colour_chip(fc, ui::ScreenRect{{area.max.x - chip_side, area.max.y - chip_side}, area.max}, true,
-              anchor);
-  colour_chip(fc, ui::ScreenRect::from_min_size(area.min, {chip_side, chip_side}), false, anchor);
+  classic_swatch_chip(
+      fc, ui::ScreenRect{{area.max.x - chip_side, area.max.y - chip_side}, area.max}, true, anchor);
+  classic_swatch_chip(fc, ui::ScreenRect::from_min_size(area.min, {chip_side, chip_side}), false,
+                      anchor);
 }
 
-void drawing_option(const feature::FeatureContext& fc, float left, float width) {
+void classic_drawing_option(const feature::FeatureContext& fc, float left, float width) {
   if (fc.session == nullptr) return;
   ui::Context& ctx = fc.ui;
   const prefs::Prefs& prefs = prefs_of(fc);
@@ -345,6 +347,28 @@ bool gap_size_menu(ui::Context& ctx, double& gap) {
   return changed;
 }
 
+// The body, top to bottom: the group buttons with their separators, the colour block and the
+// drawing option, each centred in the column.
+void classic_tools_panel_body(const feature::FeatureContext& fc, ToolGroupMemory& memory,
+                              float panel_right) {
+  ui::Context& ctx = fc.ui;
+  const widgets::SpacingScope spaced({spacing, spacing});
+  widgets::add_vertical_space(spacing);
+  const float avail = widgets::available_size().x;
+  const float width = std::clamp(avail, column_min_width, column_max_width);
+  const float origin = widgets::cursor_screen_pos().x;
+  const float left = origin + std::max(0.0f, (avail - width) / 2);
+  const float separator_left = origin + std::max(0.0f, (avail - separator_size.x) / 2);
+  for (std::size_t g = 0; g < tool_group_count; ++g) {
+    classic_tool_group_button(fc, memory, g, left, width);
+    if (tool_group_separator_after(g)) separator(ctx, separator_left);
+  }
+  widgets::add_vertical_space(8);
+  classic_tools_colour_block(fc, left, width, panel_right);
+  widgets::add_vertical_space(6);
+  classic_drawing_option(fc, left, width);
+}
+
 void classic_tools_panel(const feature::FeatureContext& fc) {
   ui::Context& ctx = fc.ui;
   const ui::Id record_id = ui::make_id(widgets::key::classic_tools_panel);
@@ -354,21 +378,7 @@ void classic_tools_panel(const feature::FeatureContext& fc) {
   const float panel_right = widgets::cursor_screen_pos().x + room.x;
   if (classic::begin_classic_scroll_area(ctx, ui::make_id("classic_tools"),
                                          {std::max(room.x, 1.0f), std::max(room.y, 1.0f)})) {
-    const widgets::SpacingScope spaced({spacing, spacing});
-    widgets::add_vertical_space(spacing);
-    const float avail = widgets::available_size().x;
-    const float width = std::clamp(avail, column_min_width, column_max_width);
-    const float origin = widgets::cursor_screen_pos().x;
-    const float left = origin + std::max(0.0f, (avail - width) / 2);
-    const float separator_left = origin + std::max(0.0f, (avail - separator_size.x) / 2);
-    for (std::size_t g = 0; g < tool_group_count; ++g) {
-      group_button(fc, memory, g, left, width);
-      if (tool_group_separator_after(g)) separator(ctx, separator_left);
-    }
-    widgets::add_vertical_space(8);
-    colour_block(fc, left, width, panel_right);
-    widgets::add_vertical_space(6);
-    drawing_option(fc, left, width);
+    classic_tools_panel_body(fc, memory, panel_right);
   }
   classic::end_classic_scroll_area();
   ctx.memory().insert(record_id, memory);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "feature/context.hpp"
+#include "panels_classic/tools_panel_groups.hpp"
 #include "prefs/prefs.hpp"
 #include "ui/context.hpp"
 
@@ -13,6 +14,10 @@ namespace kinu::app::panels_classic {
 
 // The panel: the scroll area `classic_tools` with the body laid out top to bottom, centred.
 void classic_tools_panel(const feature::FeatureContext& fc);
+// The body inside that area, with the groups' memory kept between frames; a colour popup opens
+// 3 points right of `panel_right`.
+void classic_tools_panel_body(const feature::FeatureContext& fc, ToolGroupMemory& memory,
+                              float panel_right);
 
 // Bodies of popup menus their caller opened: a clicked row writes its value and closes the
 // menu; true when the value changed.
