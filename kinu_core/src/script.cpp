@@ -36,7 +36,7 @@ std::string too_large(const std::string& name) {
 }  // namespace
 
 std::string finish_sentence(std::string_view text) {
-  std::string out(text.substr(0, text.size() - trailing_white_space_bytes(text)));
+  std::string out(trim_trailing_white_space(text));
   if (!(out.ends_with('.') || out.ends_with('!') || out.ends_with('?') || out.ends_with("\u2026")))
     out += '.';
   return out;

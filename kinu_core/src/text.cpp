@@ -213,10 +213,14 @@ std::size_t trailing_white_space_bytes(std::string_view utf8) {
   return 0;
 }
 
-std::string_view trim_white_space(std::string_view utf8) {
-  while (const std::size_t n = leading_white_space_bytes(utf8)) utf8.remove_prefix(n);
+std::string_view trim_trailing_white_space(std::string_view utf8) {
   while (const std::size_t n = trailing_white_space_bytes(utf8)) utf8.remove_suffix(n);
   return utf8;
+}
+
+std::string_view trim_white_space(std::string_view utf8) {
+  while (const std::size_t n = leading_white_space_bytes(utf8)) utf8.remove_prefix(n);
+  return trim_trailing_white_space(utf8);
 }
 
 std::string single_quoted(std::string_view name) {

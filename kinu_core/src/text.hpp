@@ -58,6 +58,8 @@ std::string_view take_chars(std::string_view utf8, std::size_t max_chars);
 // Byte length of the Unicode White_Space character that begins or ends a text, or 0.
 std::size_t leading_white_space_bytes(std::string_view utf8);
 std::size_t trailing_white_space_bytes(std::string_view utf8);
+// The text without Unicode White_Space at its end, however many characters of it there are.
+std::string_view trim_trailing_white_space(std::string_view utf8);
 // The text without Unicode White_Space at either end.
 std::string_view trim_white_space(std::string_view utf8);
 

@@ -165,6 +165,29 @@ TEST(Script, StepRefusals) {
   }
 }
 
+// Every white-space character at the end goes before the full stop is judged and added.
+TEST(Script, FinishSentenceDropsAllTrailingWhiteSpace) {
+  struct Row {
+    const char* text;
+    const char* sentence;
+  };
+  const Row rows[] = {
+      {"abc", "abc."},
+      {"abc ", "abc."},
+      {"abc  ", "abc."},
+      {"abc.  ", "abc."},
+      {"Done!\n\r\n", "Done!"},
+      {"why? \t ", "why?"},
+      {"wait\u2026\u3000 \u00A0", "wait\u2026"},
+      {"a b\u2009\u2009", "a b."},
+      {"   ", "."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(finish_sentence(row.text), row.sentence);
+  }
+}
+
 TEST(Script, StepsRead) {
   auto value = json::parse(R"({"cmd":"layer.delete","layer":5,"note":"x","tl":{"symbol":3}})");
   auto r = decode_script_command(1, *value);
