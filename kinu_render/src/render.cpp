@@ -125,6 +125,32 @@ std::vector<std::uint8_t> unpremultiply(const Pixmap& pixmap) {
   return out;
 }
 
+std::optional<Pixmap> copy_pixmap_region(SourceRows source, std::uint32_t x, std::uint32_t y,
+                                         std::uint32_t w, std::uint32_t h,
+                                         std::vector<std::uint32_t> storage) {
+  const auto negative = [](std::uint32_t v) { return static_cast<std::int32_t>(v) < 0; };
+  if (negative(x) || negative(y)) return std::nullopt;
+  if (std::uint64_t{x} + w > source.width || y < source.first_row ||
+      std::uint64_t{y} + h > source.last_row)
+    return std::nullopt;
+  if (w == 0 || h == 0 || std::uint64_t{w} * h >= pixel_count_limit || w > max_pixmap_width)
+    return std::nullopt;
+  auto region = Pixmap::create_in(std::move(storage), w, h);
+  if (!region) return std::nullopt;
+  // The words of row y of a window are at row y − first_row of its buffer.
+  for (std::uint32_t r = 0; r < h; ++r) {
+    const std::uint32_t* from =
+        source.words + std::size_t{y - source.first_row + r} * source.width + x;
+    std::copy(from, from + w, region->words() + std::size_t{r} * w);
+  }
+  return region;
+}
+
+std::optional<Pixmap> copy_pixmap_region(const Pixmap& pixmap, std::uint32_t x, std::uint32_t y,
+                                         std::uint32_t w, std::uint32_t h) {
+  return copy_pixmap_region(SourceRows(pixmap), x, y, w, h, {});
+}
+
 void copy_pixmap_block(SourceRows source, std::uint32_t sx, std::uint32_t sy, TargetRows target,
                        std::uint32_t tx, std::uint32_t ty, std::uint32_t w, std::uint32_t h) {
   const auto negative = [](std::uint32_t v) { return static_cast<std::int32_t>(v) < 0; };
@@ -207,7 +233,11 @@ GeometryMemory& FrameMemory::geometry() {
 }
 
 std::optional<Pixmap> FrameMemory::pixmap(std::uint32_t width, std::uint32_t height) {
-  return Pixmap::create_in(take_buffer(words_, std::uint64_t{width} * height), width, height);
+  return Pixmap::create_in(storage(std::uint64_t{width} * height), width, height);
+}
+
+std::vector<std::uint32_t> FrameMemory::storage(std::uint64_t pixels) {
+  return take_buffer(words_, pixels);
 }
 
 void FrameMemory::keep(Pixmap&& pixmap) {

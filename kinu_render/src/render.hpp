@@ -2,7 +2,7 @@
 // keeps, in the caller's cache, decoded images and the notes on what a render left out.
 //
 // Sections:
-//   pixmaps .............. Pixmap, unpremultiply, copy_pixmap_block
+//   pixmaps .............. Pixmap, unpremultiply, copy_pixmap_region, copy_pixmap_block
 //   requests ............. RenderOptions, RenderOverride
 //   cache and notes ...... FrameMemory, RenderCache, new_render_cache, the note texts
 //   entry points ......... render_to_pixmap, render_frame, paint_background, KeptScene,
@@ -99,6 +99,11 @@ core::Rgba8 premultiply(core::Rgba8 straight);
 // Straight-alpha RGBA bytes for encoders, rows top to bottom.
 std::vector<std::uint8_t> unpremultiply(const Pixmap& pixmap);
 
+// The w × h region at (x, y) as a pixmap of its own. None when x or y, read as a signed 32-bit
+// number, is negative, when the region passes the pixmap's right or bottom edge, when w or h is
+// 0, when w × h reaches 2^62, when w exceeds `max_pixmap_width`, or when the memory cannot be had.
+std::optional<Pixmap> copy_pixmap_region(const Pixmap& pixmap, std::uint32_t x, std::uint32_t y,
+                                         std::uint32_t w, std::uint32_t h);
 // Copies the block; nothing when it does not lie wholly inside both pixmaps.
 void copy_pixmap_block(const Pixmap& source, std::uint32_t sx, std::uint32_t sy, Pixmap& target,
                        std::uint32_t tx, std::uint32_t ty, std::uint32_t w, std::uint32_t h);
@@ -209,6 +214,8 @@ class FrameMemory {
   // A transparent pixmap in kept memory (the smallest buffer that holds it, else the largest,
   // grown); none as for `Pixmap::create`.
   std::optional<Pixmap> pixmap(std::uint32_t width, std::uint32_t height);
+  // The kept buffer `pixmap` would take for that many pixels, for `Pixmap::create_in`.
+  std::vector<std::uint32_t> storage(std::uint64_t pixels);
   // Takes the pixmap's memory back for a later `pixmap`.
   void keep(Pixmap&& pixmap);
   // `count` zero bytes in kept memory, and their return.

@@ -320,6 +320,12 @@ bool set_source(cairo_t* cr, const Shader& shader);
 // The path with every point mapped by the affine (f32 arithmetic, as the rasteriser's own).
 std::optional<RasterPath> transform_path(const RasterPath& path, const core::Affine& affine);
 
+// copy_pixmap_region from rows of a picture: y counted in the whole picture, and none as well
+// unless the region lies in the rows the source holds. The region is made in `storage`'s memory
+// when that is large enough.
+std::optional<Pixmap> copy_pixmap_region(SourceRows source, std::uint32_t x, std::uint32_t y,
+                                         std::uint32_t w, std::uint32_t h,
+                                         std::vector<std::uint32_t> storage);
 // copy_pixmap_block between rows of pictures: the w × h block at (sx, sy) of the source to
 // (tx, ty) of the target, rows counted in the whole picture; nothing unless the block lies
 // wholly inside the rows each holds.

@@ -535,18 +535,22 @@ void band_open(Band& b, const PlanOp& op) {
   if (layer.state == LayerState::Live && bottom > top) {
     layer.top = static_cast<std::uint32_t>(top - planned.y);
     layer.bottom = static_cast<std::uint32_t>(bottom - planned.y);
-    layer.pixels = b.dc.memory.pixmap(planned.width, layer.bottom - layer.top);
+    const std::uint32_t rows = layer.bottom - layer.top;
     const bool mask = planned.enclosure.kind == Enclosure::Kind::Mask;
+    if (mask && b.dc.scene_blends) {
+      // Masked content over a blending scene starts from the backdrop it is drawn over.
+      const Parent parent = parent_of(b, planned);
+      layer.pixels =
+          copy_pixmap_region(parent.rows, static_cast<std::uint32_t>(parent.dx),
+                             static_cast<std::uint32_t>(layer.top + parent.dy), planned.width, rows,
+                             b.dc.memory.storage(std::uint64_t{planned.width} * rows));
+    } else {
+      layer.pixels = b.dc.memory.pixmap(planned.width, rows);
+    }
     b.dc.notes.ordinal = op.ordinal;
     if (!layer.pixels) {
       b.dc.notes.note(mask ? notes::masked_content : notes::offscreen_memory);
       layer.state = mask ? LayerState::Dead : LayerState::Skipped;
-    } else if (mask && b.dc.scene_blends) {
-      // Masked content over a blending scene starts from the backdrop it is drawn over.
-      const Parent parent = parent_of(b, planned);
-      copy_pixmap_block(parent.rows, static_cast<std::uint32_t>(parent.dx),
-                        static_cast<std::uint32_t>(layer.top + parent.dy), *layer.pixels, 0, 0,
-                        planned.width, layer.bottom - layer.top);
     }
   }
   b.stack.push_back(std::move(layer));

@@ -93,6 +93,52 @@ TEST(CopyBlock, BetweenWindowsOfRows) {
   }
 }
 
+// A region of a band is placed by the picture's rows and must lie in the rows the band holds; it
+// is made in the memory it is given when that is large enough.
+TEST(CopyRegion, FromWindowsOfRows) {
+  Pixmap picture = blank(2, 4);
+  for (std::uint32_t y = 0; y < 4; ++y)
+    picture.set_pixel(1, y, {static_cast<std::uint8_t>(10 * y), 0, 0, 255});
+  // Rows 2 and 3 of the picture, in a buffer of their own.
+  std::vector<std::uint32_t> band(picture.words() + 2 * 2, picture.words() + 4 * 2);
+  const SourceRows rows(TargetRows(band.data(), 2, 4, 2, 4));
+
+  std::vector<std::uint32_t> kept(16);
+  const std::uint32_t* kept_words = kept.data();
+  const auto region = copy_pixmap_region(rows, 1, 3, 1, 1, std::move(kept));
+  ASSERT_TRUE(region);
+  EXPECT_EQ(region->width(), 1u);
+  EXPECT_EQ(region->height(), 1u);
+  EXPECT_EQ(region->pixel(0, 0), picture.pixel(1, 3)) << "picture row 3 is band row 1";
+  EXPECT_EQ(region->words(), kept_words);
+
+  struct Case {
+    const char* name;
+    std::uint32_t y, h;
+  };
+  for (const Case& c : {Case{"above the window", 1, 1}, Case{"into the row below it", 3, 2}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(copy_pixmap_region(rows, 0, c.y, 1, c.h, {}));
+  }
+
+  // Sizes no pixmap can have are refused before a word is read: the window claims rows it does
+  // not hold.
+  std::uint32_t word = 0;
+  const std::uint32_t all = std::numeric_limits<std::uint32_t>::max();
+  const SourceRows vast(TargetRows(&word, all, all, 0, all));
+  struct Limit {
+    const char* name;
+    std::uint32_t x, y, w, h;
+  };
+  for (const Limit& c : {Limit{"x negative as i32", 1u << 31, 0, 1, 1},
+                         Limit{"y negative as i32", 0, 1u << 31, 1, 1},
+                         Limit{"one wider than a row may be", 0, 0, max_pixmap_width + 1, 1},
+                         Limit{"2^62 pixels", 0, 0, 1u << 31, 1u << 31}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(copy_pixmap_region(vast, c.x, c.y, c.w, c.h, {}));
+  }
+}
+
 TEST(BlendModes, SeparableModesFollowTheStandard) {
   const core::Rgba8 dest{200, 120, 40, 255};
   const core::Rgba8 sources[] = {{60, 180, 240, 255}, premul({250, 30, 128, 128})};

@@ -63,6 +63,34 @@ TEST(Pixmap, CopyBlock) {
   }
 }
 
+TEST(Pixmap, CopyRegion) {
+  Pixmap p = blank(3, 2);
+  for (std::uint32_t y = 0; y < 2; ++y) {
+    for (std::uint32_t x = 0; x < 3; ++x)
+      p.set_pixel(x, y, {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 0, 255});
+  }
+  const auto region = copy_pixmap_region(p, 1, 0, 2, 2);
+  ASSERT_TRUE(region);
+  expect_pixels(*region, {{{1, 0, 0, 255}, {2, 0, 0, 255}}, {{1, 1, 0, 255}, {2, 1, 0, 255}}});
+  const auto whole = copy_pixmap_region(p, 0, 0, 3, 2);
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(*whole, p);
+
+  struct Case {
+    const char* name;
+    std::uint32_t x, y, w, h;
+  };
+  for (const Case& c :
+       {Case{"one past the right", 2, 0, 2, 1}, Case{"one past the bottom", 0, 1, 1, 2},
+        Case{"one wider than the pixmap", 0, 0, 4, 1}, Case{"no columns", 0, 0, 0, 1},
+        Case{"no rows", 0, 0, 1, 0}, Case{"x negative as i32", 0x80000000u, 0, 1, 1},
+        Case{"y negative as i32", 0, 0xFFFFFFFFu, 1, 1},
+        Case{"x + w past 2^32", 1, 0, 0xFFFFFFFFu, 1}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(copy_pixmap_region(p, c.x, c.y, c.w, c.h));
+  }
+}
+
 RenderOptions options(std::uint32_t w, std::uint32_t h) {
   RenderOptions o;
   o.width = w;
