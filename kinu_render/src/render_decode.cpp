@@ -14,7 +14,7 @@
 //   formats ............... decode_bitmap
 //
 //   PNG .... the header, and image data that could hold the pixels at deflate's best ratio
-//            (16-bit samples keep their high byte)
+//            (16-bit samples keep their high byte; no gamma or colour-space change)
 //   JPEG ... the header, and the quantization tables of the first scan
 //   GIF .... the screen, and the whole first image, read once without a canvas
 //   WebP ... the header, every byte the file's RIFF header declares, and the whole bitstream
@@ -267,67 +267,44 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // PNG
 
-// 16-bit files go through the full reader: libpng's simplified one takes 2-byte samples for
-// linear light and brightens them into sRGB, where every other reader, and the tile codec, keep
-// the stored value. The high byte of each sample is kept, with no gamma change.
-std::expected<void, RenderError> read_png16(Bytes bytes, Pixmap& pixmap) {
+// Every file through the full reader, under one rule for every colour type and bit depth: 16-bit
+// samples keep their high byte, a transparency chunk becomes alpha, and neither a gamma nor a
+// colour-space chunk changes a stored value. (libpng's simplified reader would carry a tagged
+// file's samples to sRGB, and take 2-byte samples for linear light.)
+std::expected<Pixmap, RenderError> decode_png(Bytes bytes, std::uint64_t image_data_bytes) {
+  std::optional<RenderError> refusal;
+  std::optional<Pixmap> pixmap;
   const auto read =
       read_png_rgba(bytes, PngReading{}, [&](std::uint32_t w, std::uint32_t h) -> std::uint8_t* {
-        // The simplified reader has read the same header.
-        return w == pixmap.width() && h == pixmap.height() ? bytes_of(pixmap) : nullptr;
+        if (auto error = size_error(w, h)) {
+          refusal = std::move(*error);
+          return nullptr;
+        }
+        if (png_data_too_short(bytes, image_data_bytes)) {
+          refusal = RenderError::damaged("Not enough image data");  // the decoder's own text
+          return nullptr;
+        }
+        auto made = pixmap_for(w, h);
+        if (!made) {
+          refusal = std::move(made.error());
+          return nullptr;
+        }
+        pixmap = std::move(*made);
+        return bytes_of(*pixmap);
       });
-  if (read) return {};
+  if (read) {
+    premultiply_in_place(*pixmap);
+    return std::move(*pixmap);
+  }
   switch (read.error().cause) {
     case PngReadError::Cause::NoMemory:
       return std::unexpected(RenderError::no_memory(no_memory_text));
     case PngReadError::Cause::Codec:
       return std::unexpected(RenderError::damaged(read.error().text));
-    case PngReadError::Cause::Refused:
+    case PngReadError::Cause::Refused: return std::unexpected(std::move(*refusal));
     case PngReadError::Cause::Layout: break;
   }
   return std::unexpected(RenderError::damaged(invalid_size_text));
-}
-
-std::expected<Pixmap, RenderError> decode_png(Bytes bytes, std::uint64_t image_data_bytes) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
-    std::string message = image.message;
-    png_image_free(&image);
-    return std::unexpected(RenderError::damaged(std::move(message)));
-  }
-  if (auto error = size_error(image.width, image.height)) {
-    png_image_free(&image);
-    return std::unexpected(std::move(*error));
-  }
-  if (png_data_too_short(bytes, image_data_bytes)) {
-    png_image_free(&image);
-    return std::unexpected(
-        RenderError::damaged("Not enough image data"));  // the decoder's own text for it
-  }
-  auto pixmap = pixmap_for(image.width, image.height);
-  if (!pixmap) {
-    png_image_free(&image);
-    return pixmap;
-  }
-  // The file's own format: the linear flag marks 2-byte samples.
-  if ((image.format & PNG_FORMAT_FLAG_LINEAR) != 0) {
-    png_image_free(&image);
-    if (auto read = read_png16(bytes, *pixmap); !read)
-      return std::unexpected(std::move(read.error()));
-    premultiply_in_place(*pixmap);
-    return pixmap;
-  }
-  image.format = PNG_FORMAT_RGBA;
-  const auto stride = static_cast<png_int_32>(image.width * 4);
-  if (!png_image_finish_read(&image, nullptr, bytes_of(*pixmap), stride, nullptr)) {
-    std::string message = image.message;
-    png_image_free(&image);
-    return std::unexpected(RenderError::damaged(std::move(message)));
-  }
-  premultiply_in_place(*pixmap);
-  return pixmap;
 }
 
 // ---------------------------------------------------------------------------------------------
