@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -377,7 +379,7 @@ TEST(CanvasTools, APenClickNearTheLastNodeAddsNothing) {
   r.view.zoom = 2.0;
   r.app.views().tool_state.tool = tools::ToolKind::Pen;
   r.click({20, 20});  // stage (10, 10)
-  r.click({28, 20});  // 8 screen points from the last node at zoom 2: its handles, no new node
+  r.click({28, 20});  // 8 screen points from the last node at zoom 2: no new node
   EXPECT_EQ(r.app.views().tool_state.pen_path->nodes.size(), 1u);
   r.click({29, 20});
   EXPECT_EQ(r.app.views().tool_state.pen_path->nodes.size(), 2u);
@@ -394,6 +396,134 @@ TEST(CanvasTools, APenClickNearTheLastNodeAddsNothing) {
   ASSERT_EQ(again.notices.size(), 1u);
   EXPECT_EQ(again.notices[0].text, gestures::pen_point_there_text);
   EXPECT_EQ(r.app.views().tool_state.pen_path->nodes.size(), 2u);
+}
+
+// At zoom 2 through the pointer handler: the path starts with a corner at stage (10, 10), screen
+// (20, 20), or with a curve node there whose out-handle points 10 stage units right.
+TEST(CanvasTools, APenPressOnTheLastNodeIsAClickUnlessItIsDragged) {
+  const Pt none{0, 0};
+  const struct Row {
+    const char* name;
+    bool curved;                          // the first node was dragged out
+    std::function<void(ToolsRig&)> then;  // after the first node
+    std::size_t nodes;                    // left in the open path
+    Pt hi, ho;                            // of the last node
+    std::optional<std::string> notice;    // the latest, when the row gives one
+  } rows[] = {
+      {"a click 8 pixels away: the notice", false,
+       [](ToolsRig& r) {
+         r.click({28, 20});
+       },
+       1, none, none, gestures::pen_point_there_text},
+      {"a click 8 pixels away, nudged within the click distance", false,
+       [](ToolsRig& r) {
+         r.press({28, 20});
+         r.move({29, 21});
+         r.release({29, 21});
+       },
+       1, none, none, gestures::pen_point_there_text},
+      {"a click 9 pixels away: a new node", false,
+       [](ToolsRig& r) {
+         r.click({29, 20});
+       },
+       2, none, none, std::nullopt},
+      {"a click 8 pixels from a curve node: its out-handle goes, its in-handle stays",
+       true,
+       [](ToolsRig& r) {
+         r.click({28, 20});
+       },
+       1,
+       {-10, 0},
+       none,
+       std::nullopt},
+      {"a second click there: the notice",
+       true,
+       [](ToolsRig& r) {
+         r.click({28, 20});
+         r.click({28, 20});
+       },
+       1,
+       {-10, 0},
+       none,
+       gestures::pen_point_there_text},
+      {"a drag from 8 pixels away shapes the handles",
+       false,
+       [](ToolsRig& r) {
+         r.press({28, 20});
+         r.move({34, 20});
+         r.move({40, 26});
+         r.release({40, 26});
+       },
+       1,
+       {-10, -3},
+       {10, 3},
+       std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ToolsRig r;
+    r.view.zoom = 2.0;
+    r.app.views().tool_state.tool = tools::ToolKind::Pen;
+    if (row.curved) {
+      r.press({20, 20});
+      r.move({30, 20});
+      r.release({40, 20});
+    } else {
+      r.click({20, 20});
+    }
+    row.then(r);
+    ASSERT_TRUE(r.app.views().tool_state.pen_path);
+    const auto& nodes = r.app.views().tool_state.pen_path->nodes;
+    ASSERT_EQ(nodes.size(), row.nodes);
+    expect_pt(nodes.front().p, {10, 10});
+    expect_pt(nodes.back().hi, row.hi);
+    expect_pt(nodes.back().ho, row.ho);
+    EXPECT_TRUE(tools::gesture_idle(r.app.views().tool_state.gesture));
+    if (row.notice) {
+      ASSERT_FALSE(r.notices().empty());
+      EXPECT_EQ(r.notices().back(), *row.notice);
+    } else {
+      EXPECT_TRUE(r.notices().empty());
+    }
+  }
+}
+
+// The bulge a click on the last node used to leave: the path after it runs straight.
+TEST(CanvasTools, APenPathClickedOnItsLastNodeStaysStraight) {
+  ToolsRig r;
+  r.view.zoom = 2.0;
+  r.app.views().tool_state.tool = tools::ToolKind::Pen;
+  r.click({20, 20});
+  r.click({27.8, 20});
+  r.click({20, 100});
+  r.key(ui::Key::Enter);
+  ASSERT_EQ(r.elements().size(), 1u);
+  const auto& path = std::get<core::VectorPath>(r.elements()[0]->type);
+  ASSERT_EQ(path.contours[0].nodes.size(), 2u);
+  for (const core::PathNode& n : path.contours[0].nodes) {
+    expect_pt(n.hi, {0, 0});
+    expect_pt(n.ho, {0, 0});
+  }
+  const auto box = core::bounds(path);
+  ASSERT_TRUE(box);
+  EXPECT_NEAR(box->x0 + box->x1, 20, 1e-9) << "the outline lies evenly about x = 10";
+}
+
+// The second click of a double-click lands on the node the first placed: it finishes the path
+// without the notice of a click on the last node.
+TEST(CanvasTools, APenDoubleClickAtZoomTwoFinishesThePathWithoutANotice) {
+  ToolsRig r;
+  r.view.zoom = 2.0;
+  r.app.views().tool_state.tool = tools::ToolKind::Pen;
+  r.click({20, 20});
+  r.double_click({100, 20});
+  EXPECT_FALSE(r.app.views().tool_state.pen_path);
+  ASSERT_EQ(r.elements().size(), 1u);
+  const auto& path = std::get<core::VectorPath>(r.elements()[0]->type);
+  ASSERT_EQ(path.contours[0].nodes.size(), 2u);
+  expect_pt(path.contours[0].nodes[1].p, {50, 10});
+  expect_pt(path.contours[0].nodes[1].hi, {0, 0});
+  EXPECT_TRUE(r.notices().empty());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -166,6 +166,7 @@ std::optional<core::Pt> gesture_start(const tools::Gesture& g) {
           [](const tools::gesture::PivotDrag& x) -> std::optional<core::Pt> { return x.start; },
           [](const tools::gesture::NodeEdit& x) -> std::optional<core::Pt> { return x.start; },
           [](const tools::gesture::GuideDrag& x) { return x.grab; },
+          [](const tools::gesture::PenPath& x) -> std::optional<core::Pt> { return x.start; },
           [](const tools::gesture::EraseStroke& x) -> std::optional<core::Pt> {
             if (x.points.empty()) return std::nullopt;
             return x.points.front();
@@ -609,7 +610,7 @@ std::optional<tools::SelectionFrame> live_selection_frame(const CanvasScope& c) 
 // ---------------------------------------------------------------------------------------------
 // The release
 
-void canvas_pointer_release(CanvasScope& c) {
+void canvas_pointer_release(CanvasScope& c, bool double_click) {
   tools::ToolState& t = c.tools;
   const doc::DocSession& s = c.session();
   const prefs::Prefs& prefs = prefs_of(c);
@@ -686,7 +687,12 @@ void canvas_pointer_release(CanvasScope& c) {
                 });
           },
           [&](const tools::gesture::PenPath& x) {
-            if (!x.close_on_release) return;
+            if (!x.close_on_release) {
+              // Only a real drag shapes the last node's handles; a press on it is a click.
+              if (!t.moved)
+                post_pen_outcome(c.fc.out, gestures::pen_last_node_click(t, x, double_click));
+              return;
+            }
             const gestures::SessionOpen here = [&](std::string_view id) {
               return id == s.session_id;
             };
@@ -1194,7 +1200,7 @@ void canvas_pointer_press(CanvasScope& c, const PointerFrame& f) {
     } else if (std::holds_alternative<tools::gesture::GuideDrag>(t.gesture)) {
       guide_release(c, f);
     } else {
-      canvas_pointer_release(c);
+      canvas_pointer_release(c, f.clicked && f.double_clicked);
     }
   }
   // The Pen's double-click arrives with the release click of its second press.

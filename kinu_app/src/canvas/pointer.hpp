@@ -106,8 +106,9 @@ void begin_freehand_stroke(CanvasScope& c, core::Pt at, float pressure, float ti
 // The whole-object eraser's hit test from the gesture's last point to `p`, adding new hits.
 void erase_along_segment(CanvasScope& c, core::Pt p);
 // Ends the gesture in progress (leaving it idle) as its kind ends: a command, a selection, a
-// stored transformation point, an erase, or nothing.
-void canvas_pointer_release(CanvasScope& c);
+// stored transformation point, an erase, or nothing. `double_click`: the release is the second
+// click of a double-click, which the Pen takes as its finish rather than as a click.
+void canvas_pointer_release(CanvasScope& c, bool double_click = false);
 
 // The presses of the Selection, Free Transform and Subselection tools at a stage point.
 void selection_press(CanvasScope& c, core::Pt at, bool shift);

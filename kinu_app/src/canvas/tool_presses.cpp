@@ -76,6 +76,8 @@ void pen_press(CanvasScope& c, core::Pt at, bool shift, bool drag, bool double_c
   const gestures::PenPress press{snap_point_to_guides(c, at), shift, drag, double_click};
   post_pen_outcome(c.fc.out,
                    gestures::pen_add_node(c.tools, c.session(), press, c.view.zoom, prefs_of(c)));
+  // A click is told from a drag by where the button went down, not by the snapped point.
+  if (auto* g = std::get_if<tools::gesture::PenPath>(&c.tools.gesture)) g->start = at;
 }
 
 void paint_bucket_press(CanvasScope& c, core::Pt at) {

@@ -31,6 +31,16 @@ core::PathNode new_node(core::Pt at, std::size_t index) {
   return core::PathNode{static_cast<std::uint32_t>(index), at, {}, {}, 1.0f};
 }
 
+// A click on the last node: its out-handle goes first (the next segment leaves it as a corner),
+// then the notice that the point is there.
+PenOutcome click_on_last_node(core::PathNode& last) {
+  if (last.ho != core::Pt{}) {
+    last.ho = {};
+    return {};
+  }
+  return notice_only(notices::NoticeLevel::Info, pen_point_there_text);
+}
+
 }  // namespace
 
 tools::PenShapeSettings pen_shape_settings(const prefs::Prefs& prefs) {
@@ -102,21 +112,18 @@ PenOutcome pen_add_node(tools::ToolState& tools, const doc::DocSession& session,
     std::vector<core::PathNode>& nodes = tools.pen_path->nodes;
     if (nodes.size() >= 2 && near(p, nodes.front().p)) {
       if (drag) {
-        tools.gesture = tools::gesture::PenPath{0, true};
+        tools.gesture = tools::gesture::PenPath{0, true, p};
         return {};
       }
       return pen_path_commit(tools, PenCommitMode::Closed, prefs, std::nullopt, here);
     }
     if (near(p, nodes.back().p)) {
-      if (drag) {
-        tools.gesture = tools::gesture::PenPath{nodes.size() - 1, false};
-        return {};
-      }
-      if (nodes.back().ho != core::Pt{}) {
-        nodes.back().ho = {};
-        return {};
-      }
-      return notice_only(notices::NoticeLevel::Info, pen_point_there_text);
+      if (!drag) return click_on_last_node(nodes.back());
+      // Whether this is a drag or a click is known only at the release.
+      tools.gesture =
+          tools::gesture::PenPath{nodes.size() - 1, false, p,
+                                  tools::gesture::PenNodeHandles{nodes.back().hi, nodes.back().ho}};
+      return {};
     }
     if (press.shift) {
       const core::Pt last = nodes.back().p;
@@ -124,7 +131,7 @@ PenOutcome pen_add_node(tools::ToolState& tools, const doc::DocSession& session,
       p = {last.x + v.x, last.y + v.y};
     }
     nodes.push_back(new_node(p, nodes.size()));
-    if (drag) tools.gesture = tools::gesture::PenPath{nodes.size() - 1, false};
+    if (drag) tools.gesture = tools::gesture::PenPath{nodes.size() - 1, false, p};
     return {};
   };
 
@@ -156,15 +163,28 @@ PenOutcome pen_add_node(tools::ToolState& tools, const doc::DocSession& session,
                                          *session.active_layer_id,
                                          session.current_frame,
                                          {new_node(p, 0)}};
-    if (press.drag) tools.gesture = tools::gesture::PenPath{0, false};
+    if (press.drag) tools.gesture = tools::gesture::PenPath{0, false, p};
     return {};
   }
   if (tools.pen_path->nodes.empty()) {
     tools.pen_path->nodes.push_back(new_node(p, 0));
-    if (press.drag) tools.gesture = tools::gesture::PenPath{0, false};
+    if (press.drag) tools.gesture = tools::gesture::PenPath{0, false, p};
     return {};
   }
   return click(press.drag);
+}
+
+PenOutcome pen_last_node_click(tools::ToolState& tools, const tools::gesture::PenPath& released,
+                               bool double_click) {
+  if (!tools.pen_path || !released.last_node_before) return {};
+  std::vector<core::PathNode>& nodes = tools.pen_path->nodes;
+  if (released.node >= nodes.size()) return {};
+  core::PathNode& node = nodes[released.node];
+  node.hi = released.last_node_before->hi;
+  node.ho = released.last_node_before->ho;
+  // The second click of a double-click finishes the path instead.
+  if (double_click) return {};
+  return click_on_last_node(node);
 }
 
 PenOutcome pen_path_backspace(tools::ToolState& tools) {

@@ -86,6 +86,13 @@ struct PenPress {
 PenOutcome pen_add_node(tools::ToolState& tools, const doc::DocSession& session,
                         const PenPress& press, double zoom, const prefs::Prefs& prefs);
 
+// The release of a press on the last node that stayed within the click distance: the node's
+// handles go back to what they were before the press, then the press counts as a click on the
+// node (its out-handle cleared, else the notice); none of that for the second click of a
+// double-click beyond putting the handles back. Nothing for any other PenPath gesture.
+PenOutcome pen_last_node_click(tools::ToolState& tools, const tools::gesture::PenPath& released,
+                               bool double_click);
+
 // Drops the last node; a running PenPath gesture becomes idle, an emptied path is cancelled.
 PenOutcome pen_path_backspace(tools::ToolState& tools);
 

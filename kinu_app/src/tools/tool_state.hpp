@@ -118,9 +118,15 @@ struct EraseObjects {
   core::LayerId layer{};
   std::uint32_t frame = 0;
 };
+struct PenNodeHandles {
+  core::Pt hi, ho;
+};
 struct PenPath {
   std::size_t node = 0;  // index into the pen path's nodes whose handles this drag shapes
   bool close_on_release = false;
+  core::Pt start{};  // where the button went down, stage: a click is told from a drag by it
+  // A press on the last node: its handles before the press, which a click puts back.
+  std::optional<PenNodeHandles> last_node_before{};
 };
 struct GuideDrag {
   std::optional<core::Pt>
