@@ -220,6 +220,30 @@ TEST_F(TimelineGui, TheLoopButtonWritesItsPreference) {
   EXPECT_TRUE(app.settings().prefs_dirty);
 }
 
+TEST_F(TimelineGui, TheFrameWidthAfterAZoomOverTheGridShowsOneDecimal) {
+  // 20 times this factor, in single precision, is the 37.66114807128906 a pinch left behind.
+  constexpr float factor = 1.8830574f;
+  std::optional<ui::Vec2> grid;
+  bool zoomed = false;
+  std::optional<std::string> shown;
+  run_with("timeline frame width", 20, [&](int, ui::Context& ctx) -> std::vector<ui::Event> {
+    if (!grid) {
+      grid = cell(3, 0);
+      return {testing::move_to(*grid)};
+    }
+    if (!zoomed) {
+      zoomed = true;
+      return {ui::ZoomEvent{factor}};
+    }
+    if (const ui::AccessNode* n = ctx.access().find("Frame width")) shown = n->value;
+    return {};
+  });
+  ASSERT_TRUE(zoomed);
+  EXPECT_FLOAT_EQ(app.settings().prefs.timeline_frame_width, 20.0f * factor);
+  EXPECT_NE(app.settings().prefs.timeline_frame_width, 37.7f) << "only the text is rounded";
+  EXPECT_EQ(shown, "37.7");
+}
+
 TEST_F(TimelineGui, OnionSkinShowsItsRangeOnlyWhileOn) {
   std::optional<ui::Vec2> box;
   bool outlines_before = false, outlines_after = false;

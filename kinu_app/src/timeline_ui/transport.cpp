@@ -26,6 +26,7 @@ namespace {
 
 constexpr ui::Vec2 transport_button_size{24, 22};
 constexpr double onion_frames_max = 10;
+constexpr int frame_width_decimals = 1;
 
 constexpr float glyph_inset = 4;  // the glyph square lies inside the button by this much
 constexpr float loop_stroke = 1.4f;
@@ -277,6 +278,8 @@ void timeline_transport(const feature::FeatureContext& fc) {
   double width = prefs.timeline_frame_width;
   ui::Slider slider(width, frame_width_min, frame_width_max);
   slider.id = ui::make_id("tl_frame_width");
+  // A zoom gesture leaves any width; the slider shows it to a tenth.
+  slider.max_decimals = frame_width_decimals;
   const ui::Response wr = ui::add_slider(ctx, slider);
   widgets::set_accessible_label(ctx, wr, "Frame width");
   same_line();
