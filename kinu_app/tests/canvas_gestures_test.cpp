@@ -15,6 +15,7 @@
 #include "app/app.hpp"
 #include "canvas/pen_input.hpp"
 #include "canvas/pointer.hpp"
+#include "gestures/selection_box.hpp"
 #include "gestures/selection_frame.hpp"
 #include "path.hpp"
 #include "pointers/pen_queue.hpp"
@@ -229,6 +230,70 @@ TEST(CanvasGestures, ARotationTurnsAboutTheMovedPivotAndKeepsItsFrame) {
   ASSERT_TRUE(pivot);
   EXPECT_NEAR(pivot->x, 20, 1e-9);
   EXPECT_NEAR(pivot->y, 20, 1e-9);
+}
+
+// The box and the point the overlays draw and the state report writes: the gesture in progress
+// first, then what the pivot drag stored and the frame the rotation left.
+TEST(CanvasGestures, TheSelectionBoxAndPivotFollowTheGestureAndWhatItLeft) {
+  Rig r;
+  r.doc().selection = {core::ElementId{10}};
+  r.app.views().tool_state.tool = tools::ToolKind::FreeTransform;
+  const auto view = [&r] {
+    return gestures::SelectionView{r.app.views().tool_state, r.app.settings().prefs,
+                                   gestures::selection_query(r.doc()), r.state.kept_frame,
+                                   r.state.stored_pivot};
+  };
+  const auto box = gestures::selection_box(view());
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->to_stage, core::Affine{});
+  EXPECT_EQ(gestures::selection_pivot(view()), (Pt{40, 40})) << "the box's centre";
+
+  // The transformation point while it is dragged, then where it was stored.
+  r.press({40, 40});
+  r.move({31, 33});
+  ASSERT_TRUE(std::holds_alternative<tools::gesture::PivotDrag>(r.app.views().tool_state.gesture));
+  EXPECT_EQ(gestures::selection_pivot(view()), (Pt{31, 33}));
+  r.move({21, 22});
+  r.release({21, 22});
+  EXPECT_EQ(gestures::selection_pivot(view()), (Pt{20, 20})) << "snapped to the corner";
+
+  // Half-way through a quarter turn the box is the one the rotation is turning.
+  r.press({70, 70});
+  r.move({40, 90});
+  ASSERT_TRUE(std::holds_alternative<tools::gesture::Transform>(r.app.views().tool_state.gesture));
+  const auto turning = gestures::selection_box(view());
+  ASSERT_TRUE(turning);
+  EXPECT_GT(std::abs(turning->to_stage.b), 0.1) << "a slanted box";
+  const auto during = gestures::selection_pivot(view());
+  ASSERT_TRUE(during);
+  EXPECT_NEAR(during->x, 20, 1e-9);
+  EXPECT_NEAR(during->y, 20, 1e-9);
+  r.with_scope([&](canvas::CanvasScope& c) {
+    const auto drawn = canvas::live_selection_frame(c);
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(drawn->to_stage, turning->to_stage) << "the canvas draws that box";
+  });
+  r.move({-30, 70});
+  r.release({-30, 70});
+  ASSERT_EQ(r.steps().size(), 1u);
+
+  // After the commit: the turned frame, its corners carried through it, and the stored point.
+  const auto kept = gestures::selection_box(view());
+  ASSERT_TRUE(kept);
+  EXPECT_NEAR(kept->to_stage.b, 1.0, 1e-9);
+  const auto corners = gestures::frame_corners(*kept);
+  EXPECT_NEAR(corners[0].x, 20, 1e-6) << "the top-left corner turned about (20, 20) stays";
+  EXPECT_NEAR(corners[0].y, 20, 1e-6);
+  EXPECT_NEAR(corners[1].x, 20, 1e-6) << "the top-right corner turned below it";
+  EXPECT_GT(corners[1].y, 55);
+  const auto after = gestures::selection_pivot(view());
+  ASSERT_TRUE(after);
+  EXPECT_NEAR(after->x, 20, 1e-9);
+  EXPECT_NEAR(after->y, 20, 1e-9);
+
+  r.doc().selection.clear();
+  EXPECT_FALSE(gestures::selection_box(view()));
+  EXPECT_FALSE(gestures::selection_pivot(view()));
 }
 
 TEST(CanvasGestures, DraggingAPointEditsThatNodeInOneStep) {

@@ -507,14 +507,17 @@ TEST(GuiScriptState, TheReportDescribesTheActiveDocument) {
   const auto past = gui_state_dump(s.current_timeline(), s);
   EXPECT_EQ(core::json::write(*past[0].find("elements")), "[]");
   EXPECT_EQ(core::json::write(*past[0].find("keyframes")), "[1,4]");
-  // The selection's box, corner by corner, and its centre.
+  // The selection's box, corner by corner through its matrix (a quarter turn, then 100 to the
+  // right), and its transformation point, as the canvas gave them.
   s.current_frame = 0;
   s.selection = {core::ElementId{8}};
+  in.transform_box = tools::SelectionFrame{{1, 2, 5, 10}, core::Affine{0, 1, -1, 0, 100, 0}};
+  in.transform_point = core::Pt{350, 280};
   const auto report = gui_state_json(in);
   EXPECT_EQ(core::json::write(*report.find("selection")), "[8]");
   EXPECT_EQ(core::json::write(*report.find("transform_box")),
-            "[[1.0,2.0],[5.0,2.0],[5.0,10.0],[1.0,10.0]]");
-  EXPECT_EQ(core::json::write(*report.find("transform_point")), "[3.0,6.0]");
+            "[[98.0,1.0],[98.0,5.0],[90.0,5.0],[90.0,1.0]]");
+  EXPECT_EQ(core::json::write(*report.find("transform_point")), "[350.0,280.0]");
 }
 
 }  // namespace

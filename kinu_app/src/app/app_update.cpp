@@ -31,6 +31,7 @@
 #include "diag/events/frame.hpp"
 #include "diag/panic.hpp"
 #include "diag/recorder.hpp"
+#include "gestures/selection_box.hpp"
 #include "gui_script/state_report.hpp"
 #include "pointers/pen_queue.hpp"
 #include "prefs/store.hpp"
@@ -130,6 +131,20 @@ class ScriptHost final : public gui_script::PlayerHost {
     if (const auto& gaps = app_.views().tool_state.gap_markers;
         gaps && in.session != nullptr && gaps->session == in.session->session_id) {
       in.fill_gaps = gaps->points;
+    }
+    if (in.session != nullptr) {
+      // The box and the point the canvas draws, from the canvas's own state of this document.
+      static const std::optional<gestures::KeptFrame> no_kept_frame;
+      static const std::optional<gestures::StoredPivot> no_stored_pivot;
+      const auto& states = app_.views().canvas_states;
+      const auto it = states.find(in.session->session_id);
+      const bool drawn = it != states.end();
+      const gestures::SelectionView view{app_.views().tool_state, app_.settings().prefs,
+                                         gestures::selection_query(*in.session),
+                                         drawn ? it->second.kept_frame : no_kept_frame,
+                                         drawn ? it->second.stored_pivot : no_stored_pivot};
+      in.transform_box = gestures::selection_box(view);
+      in.transform_point = gestures::selection_pivot(view);
     }
     return gui_script::gui_state_json(in);
   }

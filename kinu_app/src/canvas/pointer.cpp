@@ -22,6 +22,7 @@
 #include "eval.hpp"
 #include "gestures/gesture_command.hpp"
 #include "gestures/pen_tool.hpp"
+#include "gestures/selection_box.hpp"
 #include "gestures/selection_frame.hpp"
 #include "gestures/shape_drag.hpp"
 #include "json.hpp"
@@ -87,7 +88,7 @@ void transform_diag_event(const CanvasScope& c, std::string_view event) {
   payload.insert("pivot", point_value(g->pivot));
   payload.insert("shift", Value(g->shift));
   payload.insert("alt", Value(g->alt));
-  const auto m = gesture_live_matrix(c.tools, prefs_of(c));
+  const auto m = gestures::gesture_live_matrix(c.tools, prefs_of(c));
   payload.insert("matrix", m ? diag::diag_affine_json(*m) : Value(nullptr));
   payload.insert("ids", ids_value(c.session().selection));
   diag::diag_record(event, std::move(payload));
@@ -581,30 +582,9 @@ void set_transformation_point(CanvasScope& c, std::optional<core::Pt> point) {
   c.state.stored_pivot = gestures::StoredPivot{s.selection, *point, s.history.revision()};
 }
 
-std::optional<core::Affine> gesture_live_matrix(const tools::ToolState& tools,
-                                                const prefs::Prefs& prefs) {
-  if (const auto* o = std::get_if<tools::gesture::ObjectPress>(&tools.gesture))
-    return gestures::move_matrix(o->start, o->current);
-  if (const auto* t = std::get_if<tools::gesture::Transform>(&tools.gesture)) {
-    return gestures::transform_matrix(t->handle, t->start, t->current, t->frame, t->shift, t->pivot,
-                                      t->alt, gestures::rotate_snap_option(prefs));
-  }
-  return std::nullopt;
-}
-
-std::optional<tools::SelectionFrame> live_selection_frame(
-    const tools::Gesture& gesture, const std::optional<core::Affine>& live,
-    const gestures::SelectionQuery& q, const std::optional<gestures::KeptFrame>& kept) {
-  if (const auto* t = std::get_if<tools::gesture::Transform>(&gesture)) {
-    if (!live) return t->frame;
-    return tools::SelectionFrame{t->frame.local, core::affine_then(t->frame.to_stage, *live)};
-  }
-  return gestures::selection_frame(q, kept);
-}
-
 std::optional<tools::SelectionFrame> live_selection_frame(const CanvasScope& c) {
-  return live_selection_frame(c.tools.gesture, gesture_live_matrix(c.tools, prefs_of(c)),
-                              gestures::selection_query(c.session()), c.state.kept_frame);
+  return gestures::selection_box({c.tools, prefs_of(c), gestures::selection_query(c.session()),
+                                  c.state.kept_frame, c.state.stored_pivot});
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -137,15 +137,8 @@ bool within_pen_lockout(const std::optional<tools::MonotonicInstant>& instant,
 std::optional<core::Guide> guide_at_pointer(const CanvasScope& c, tools::ToolKind tool,
                                             core::Pt at);
 
-// The matrix of the running move or transform; none for another gesture or a degenerate drag.
-std::optional<core::Affine> gesture_live_matrix(const tools::ToolState& tools,
-                                                const prefs::Prefs& prefs);
-// The selection frame to draw: during a transform the press's frame moved by the live matrix
-// (`live`, from gesture_live_matrix; none leaves the frame as pressed), else the query's frame.
-std::optional<tools::SelectionFrame> live_selection_frame(
-    const tools::Gesture& gesture, const std::optional<core::Affine>& live,
-    const gestures::SelectionQuery& q, const std::optional<gestures::KeptFrame>& kept);
-// The same for the canvas's active session, its tools and its kept frame.
+// The selection frame to draw for the canvas's active session: `selection_box` of its tools,
+// its selection and its kept frame (during a transform, the box the transform is moving).
 std::optional<tools::SelectionFrame> live_selection_frame(const CanvasScope& c);
 
 }  // namespace kinu::app::canvas

@@ -9,6 +9,7 @@
 #include "canvas/pointer.hpp"
 #include "canvas/same_bits.hpp"
 #include "eval.hpp"
+#include "gestures/selection_box.hpp"
 #include "gestures/selection_pattern.hpp"
 #include "tools/canvas_geometry.hpp"
 
@@ -198,11 +199,10 @@ std::optional<InstanceMarks> instance_marks(const Marks& m, const gestures::Sele
 
 // 6d. The Free Transform frame, its handles and its pivot.
 void free_transform_frame(const Marks& m, const gestures::SelectionQuery& q, bool boxes_drawn,
-                          const std::optional<InstanceMarks>& instance,
-                          const std::optional<core::Affine>& t, OverlayList& out) {
+                          const std::optional<InstanceMarks>& instance, OverlayList& out) {
   const OverlayInput& in = m.in;
-  const std::optional<tools::SelectionFrame> frame =
-      live_selection_frame(in.tools.gesture, t, q, in.kept_frame);
+  const gestures::SelectionView view{in.tools, in.prefs, q, in.kept_frame, in.stored_pivot};
+  const std::optional<tools::SelectionFrame> frame = gestures::selection_box(view);
   if (!frame) return;
   const core::Rect& r = frame->local;
   if (in.classic && boxes_drawn) {
@@ -222,14 +222,7 @@ void free_transform_frame(const Marks& m, const gestures::SelectionQuery& q, boo
     square(out, h, handle_half_pt, 0x000000ff);
     square_outline(out, h, handle_half_pt, 0xffffffff, true);
   }
-  std::optional<core::Pt> pivot;
-  if (const auto* g = std::get_if<tools::gesture::Transform>(&in.tools.gesture)) {
-    pivot = m.live.apply(g->pivot);
-  } else if (const auto* p = std::get_if<tools::gesture::PivotDrag>(&in.tools.gesture)) {
-    pivot = p->pivot;
-  } else {
-    pivot = gestures::selection_transform_point(q, in.kept_frame, in.stored_pivot);
-  }
+  const std::optional<core::Pt> pivot = gestures::selection_pivot(view);
   if (!pivot) return;
   const ui::Vec2 at = m.screen_untransformed(*pivot);
   if (in.classic) {
@@ -302,7 +295,7 @@ void selection_overlays(const OverlayInput& in, OverlayList& out) {
   const doc::DocSession& s = in.session;
   if (s.active_layer_id && !s.selection.empty()) {
     const gestures::SelectionQuery q = gestures::selection_query(s);
-    const std::optional<core::Affine> t = gesture_live_matrix(in.tools, in.prefs);
+    const std::optional<core::Affine> t = gestures::gesture_live_matrix(in.tools, in.prefs);
     const Marks marks{in, t.value_or(core::Affine{})};
     std::vector<core::ElementId> single_paint;
     for (const core::SharedElement& e : s.current_keyframe()) {
@@ -313,7 +306,7 @@ void selection_overlays(const OverlayInput& in, OverlayList& out) {
     const bool boxes = object_boxes(marks, q, single_paint, out);
     dot_pattern(marks, q, single_paint, out);
     const std::optional<InstanceMarks> instance = instance_marks(marks, q, free_transform, out);
-    if (free_transform) free_transform_frame(marks, q, boxes, instance, t, out);
+    if (free_transform) free_transform_frame(marks, q, boxes, instance, out);
   }
   subselection_nodes(in, out);
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "doc/stage_clip.hpp"
+#include "gestures/selection_frame.hpp"
 #include "path.hpp"
 #include "prefs/value_tree.hpp"
 
@@ -142,19 +143,16 @@ json::Value gui_state_json(const StateInputs& in) {
     o.insert("frame_selection", json::Value());
   }
   o.insert("layers", gui_state_dump(s.current_timeline(), s));
-  // The selection's box is axis-aligned on the stage; its transformation point is its centre.
-  const auto box = s.selection.empty() ? std::nullopt : doc::active_selection_bounds(s);
-  if (box) {
-    o.insert("transform_box", json::Value::Array{prefs::field_value(core::Pt{box->x0, box->y0}),
-                                                 prefs::field_value(core::Pt{box->x1, box->y0}),
-                                                 prefs::field_value(core::Pt{box->x1, box->y1}),
-                                                 prefs::field_value(core::Pt{box->x0, box->y1})});
-    o.insert("transform_point",
-             prefs::field_value(core::Pt{(box->x0 + box->x1) / 2, (box->y0 + box->y1) / 2}));
+  if (in.transform_box) {
+    json::Value::Array corners;
+    for (const core::Pt& p : gestures::frame_corners(*in.transform_box))
+      corners.push_back(prefs::field_value(p));
+    o.insert("transform_box", std::move(corners));
   } else {
     o.insert("transform_box", json::Value());
-    o.insert("transform_point", json::Value());
   }
+  o.insert("transform_point",
+           in.transform_point ? prefs::field_value(*in.transform_point) : json::Value());
   return o;
 }
 

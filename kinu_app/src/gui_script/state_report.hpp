@@ -8,6 +8,7 @@
 #include "doc/session.hpp"
 #include "json.hpp"
 #include "model.hpp"
+#include "tools/tool_state.hpp"
 
 namespace kinu::app::gui_script {
 
@@ -24,6 +25,10 @@ struct StateInputs {
   std::uint64_t pointers_built = 0;
   std::uint64_t pointers_cached = 0;
   std::optional<std::vector<core::Pt>> fill_gaps;
+  // The selection's box and transformation point as the canvas shows them (`selection_box` and
+  // `selection_pivot`); none when nothing is selected.
+  std::optional<tools::SelectionFrame> transform_box;
+  std::optional<core::Pt> transform_point;
 };
 
 inline constexpr std::size_t state_report_notices = 5;
