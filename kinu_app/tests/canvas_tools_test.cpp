@@ -480,8 +480,7 @@ TEST(CanvasTools, APenPressOnTheLastNodeIsAClickUnlessItIsDragged) {
     expect_pt(nodes.back().ho, row.ho);
     EXPECT_TRUE(tools::gesture_idle(r.app.views().tool_state.gesture));
     if (row.notice) {
-      ASSERT_FALSE(r.notices().empty());
-      EXPECT_EQ(r.notices().back(), *row.notice);
+      EXPECT_EQ(r.notices().empty() ? std::string() : r.notices().back(), *row.notice);
     } else {
       EXPECT_TRUE(r.notices().empty());
     }
