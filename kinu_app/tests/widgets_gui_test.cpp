@@ -370,6 +370,48 @@ TEST_F(Gui, ChoiceRowsTakeClicksAndActivations) {
   EXPECT_EQ(changed_frames.size(), 3u) << "activating the selected row changes nothing";
 }
 
+// A strip button takes a press and release on itself; a press that began elsewhere and is
+// released over it is a drag, never its click.
+TEST_F(Gui, AStripButtonIsClickedOnlyByAPressOnIt) {
+  struct Row {
+    const char* name;
+    bool classic;
+    bool press_on_button;
+    bool clicked;
+  };
+  const Row rows[] = {
+      {"modern, click", false, true, true},
+      {"modern, drag from beside it", false, false, false},
+      {"classic, click", true, true, true},
+      {"classic, drag from beside it", true, false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::optional<std::size_t> slot;
+    ui::ScreenRect button_rect;
+    FrameScript script;
+    script.input = [&](int frame, ui::RawInput& in) {
+      const ui::Vec2 on = button_rect.center();
+      const ui::Vec2 start = row.press_on_button ? on : ui::Vec2{on.x, on.y + 120};
+      if (frame == 3)
+        in.events.insert(in.events.end(), {testing::move_to(start), testing::primary(start, true)});
+      if (frame == 4) in.events.push_back(testing::move_to(on));
+      if (frame == 5) in.events.push_back(testing::primary(on, false));
+    };
+    script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
+      set_classic_chrome_on(ctx, row.classic);
+      in_panel(ctx, {40, 40}, [&] {
+        const StripButton ok{"OK", std::nullopt, std::nullopt, 0, true};
+        strip_button(slot, ctx, 0, ok);
+        button_rect = ui::last_item_response(ctx).rect;
+      });
+      return frame < 8;
+    };
+    run("strip", script);
+    EXPECT_EQ(slot.has_value(), row.clicked);
+  }
+}
+
 TEST_F(Gui, ShortcutCaptureReadsTheFramesEvents) {
   ui::Modifiers ctrl;
   ctrl.ctrl = ctrl.command = true;

@@ -98,9 +98,9 @@ void strip_button(std::optional<std::size_t>& click_slot, ui::Context& ctx, std:
   } else if (button.hover) {
     hover_text(ctx, r, *button.hover);
   }
-  const bool released_over =
-      r.enabled && r.contains_pointer && ImGui::IsMouseReleased(ImGuiMouseButton_Left);
-  if (r.clicked || released_over) click_slot = index;
+  // Only a press and release on the button itself: a drag that began elsewhere (out of a field
+  // or another button) and ends over it must not confirm the dialog.
+  if (r.clicked) click_slot = index;
 }
 
 ui::Response align_to_stage_toggle(ui::Context& ctx, bool& to_stage) {

@@ -32,8 +32,8 @@ struct StripButton {
   std::uint8_t kind = 1;                            // the dialog button kind; 0 is the main button
   bool enabled = true;
 };
-// Draws the button; the click slot receives its index when it is clicked (or when a primary
-// click is released over it in this frame).
+// Draws the button; the click slot receives its index when it is clicked (a press and release on
+// it, or an activation from the keyboard or the accessibility tree).
 void strip_button(std::optional<std::size_t>& click_slot, ui::Context& ctx, std::size_t index,
                   const StripButton& button);
 
