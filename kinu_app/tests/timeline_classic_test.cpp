@@ -603,6 +603,22 @@ TEST_F(LayerPropsCase, ChoosingAnotherTypeGivesBackTheLock) {
   EXPECT_FALSE(s.locked) << "Normal again unticks the automatic Lock";
 }
 
+// The layer list can lock the layer while the window shows: a type other than Mask then gives
+// back the layer's lock as it is now, not as it was when the window opened.
+TEST_F(LayerPropsCase, AnotherTypeGivesBackTheLayersPresentLock) {
+  LayerPropsState s = state();  // opened on the unlocked layer
+  core::Document locked = session.history.document();
+  core::shared_layer_mut(locked.root.layers[0]).locked = true;
+  session = doc::DocSession(locked, std::nullopt);
+  layer_props_follow_layer(s, session.current_timeline(), top());
+  EXPECT_FALSE(s.locked) << "the window keeps the user's own Lock";
+  classic::layer_props_choose_role(s, LayerRole::Mask);
+  EXPECT_TRUE(s.auto_locked);
+  classic::layer_props_choose_role(s, LayerRole::Normal);
+  EXPECT_TRUE(s.locked) << "the layer is locked now";
+  EXPECT_EQ(ok_shape(s), "nothing");
+}
+
 TEST_F(LayerPropsCase, ALockTakenByHandStaysWhateverTheType) {
   LayerPropsState s = state();
   classic::layer_props_choose_role(s, LayerRole::Mask);
@@ -626,8 +642,8 @@ TEST_F(LayerPropsCase, TheWindowStateStartsFromTheLayer) {
   EXPECT_EQ(s.name, "Top");
   EXPECT_EQ(s.opened_pass, 7u);
   EXPECT_EQ(s.session, session.session_id);
-  EXPECT_EQ(s.role_at_open, LayerRole::Mask);
-  EXPECT_TRUE(s.locked_at_open);
+  EXPECT_EQ(s.layer_role, LayerRole::Mask);
+  EXPECT_TRUE(s.layer_locked);
   EXPECT_FALSE(s.auto_locked);
   EXPECT_FALSE(s.apply);
   EXPECT_FALSE(s.masked_by);

@@ -51,12 +51,12 @@ void layer_props_choose_role(LayerPropsState& state, core::LayerRole role) {
   state.role = role;
   if (role == before) return;
   if (role == core::LayerRole::Mask) {
-    if (state.role_at_open != core::LayerRole::Mask && !state.locked) {
+    if (state.layer_role != core::LayerRole::Mask && !state.locked) {
       state.locked = true;
       state.auto_locked = true;
     }
   } else if (before == core::LayerRole::Mask && state.auto_locked) {
-    state.locked = state.locked_at_open;
+    state.locked = state.layer_locked;
     state.auto_locked = false;
   }
 }

@@ -44,11 +44,12 @@ struct LayerPropsState {
   bool outline = false;
   bool auto_locked = false;  // Lock was ticked by choosing Mask, not by hand
   core::LayerRole role = core::LayerRole::Normal;
-  // Read only: the layer's kind and the name of the mask that covers it.
+  // Read only, the layer as it is now (taken again every frame): its kind, the name of the mask
+  // that covers it, its role and its lock, which a type other than Mask gives back.
   core::LayerKind kind = core::LayerKind::Normal;
   std::optional<std::string> masked_by;
-  core::LayerRole role_at_open = core::LayerRole::Normal;
-  bool locked_at_open = false;
+  core::LayerRole layer_role = core::LayerRole::Normal;
+  bool layer_locked = false;
   std::optional<LayerPropsChoice> apply;  // set by OK or Cancel in the frame it was clicked
 };
 

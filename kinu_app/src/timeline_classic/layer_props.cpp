@@ -39,11 +39,16 @@ LayerPropsState layer_props_state(const doc::DocSession& session, const core::La
   s.locked = layer.locked;
   s.outline = layer.outline;
   s.role = layer.role;
-  s.kind = layer.kind;
-  s.masked_by = covering_mask_name(session.current_timeline(), layer.id);
-  s.role_at_open = layer.role;
-  s.locked_at_open = layer.locked;
+  layer_props_follow_layer(s, session.current_timeline(), layer);
   return s;
+}
+
+void layer_props_follow_layer(LayerPropsState& state, const core::LayerList& layers,
+                              const core::Layer& layer) {
+  state.kind = layer.kind;
+  state.masked_by = covering_mask_name(layers, layer.id);
+  state.layer_role = layer.role;
+  state.layer_locked = layer.locked;
 }
 
 void open_layer_properties(ui::Context& ctx, const doc::DocSession& session,
@@ -104,8 +109,7 @@ void host_layer_properties(const feature::FeatureContext& fc) {
   }
   state->opened_pass = ctx.pass();
   const core::Layer layer = *found;  // the snapshot this frame shows and compares with
-  state->kind = layer.kind;
-  state->masked_by = covering_mask_name(layers, layer.id);
+  layer_props_follow_layer(*state, layers, layer);
   state->apply.reset();
 
   bool open = true;

@@ -27,6 +27,10 @@ using classic::LayerPropsState;
 // The window state for the layer, as the layer list opens it.
 LayerPropsState layer_props_state(const doc::DocSession& session, const core::Layer& layer,
                                   std::uint64_t pass);
+// Takes the read-only part of the state from the layer as it is now in `layers` (every frame, so
+// that a lock changed in the layer list while the window shows is the one a type gives back).
+void layer_props_follow_layer(LayerPropsState& state, const core::LayerList& layers,
+                              const core::Layer& layer);
 void open_layer_properties(ui::Context& ctx, const doc::DocSession& session,
                            const core::Layer& layer);
 // The window was shown in this frame or the previous one.
