@@ -69,8 +69,12 @@ TEST_F(GeometryFile, DamagedSectionsReadAsNone) {
   }
 }
 
-TEST(KeptGeometry, OpensWhereADisplayHoldsItsCornerAndSize) {
+TEST(KeptGeometry, OpensThereWhereItsTitleBarLiesOnADisplayElseInTheMiddle) {
   const std::vector<PixelRect> displays = {{0, 0, 1920, 1080}, {1920, 0, 3200, 1024}};
+  // The kept size in the middle of the first display.
+  const auto middle = [](int width, int height, bool maximised = false) {
+    return WindowGeometry{(1920 - width) / 2, (1080 - height) / 2, width, height, maximised};
+  };
   const struct {
     const char* name;
     WindowGeometry kept;
@@ -80,16 +84,28 @@ TEST(KeptGeometry, OpensWhereADisplayHoldsItsCornerAndSize) {
       {"its corner on the second",
        {2000, 100, 1200, 800, true},
        WindowGeometry{2000, 100, 1200, 800, true}},
-      {"running off the screen's edge",
+      {"running off the first display onto the second",
        {1500, 500, 1200, 800, false},
        WindowGeometry{1500, 500, 1200, 800, false}},
-      {"larger than the display under its corner", {2000, 0, 1300, 800, false}, std::nullopt},
-      {"its corner on no display", {-200, 100, 1200, 800, false}, std::nullopt},
-      {"below both displays", {100, 2000, 1200, 800, false}, std::nullopt},
+      {"running off the screen's edge", {2800, 100, 1200, 800, false}, middle(1200, 800)},
+      {"its corner on the screen, most of its title bar off it",
+       {1620, 1050, 1200, 800, false},
+       middle(1200, 800)},
+      {"its corner left of the screen, most of its title bar on it",
+       {-200, 100, 1200, 800, false},
+       WindowGeometry{-200, 100, 1200, 800, false}},
+      {"three quarters left of the screen", {-900, 100, 1200, 800, true}, middle(1200, 800, true)},
+      {"larger than the display under its title bar",
+       {2000, 0, 1300, 800, false},
+       middle(1300, 800)},
+      {"below both displays", {100, 2000, 1200, 800, false}, middle(1200, 800)},
+      {"above both displays", {100, -900, 1200, 800, false}, middle(1200, 800)},
       {"below the least size",
        {100, 80, 400, 300, false},
        WindowGeometry{100, 80, 960, 600, false}},
-      {"past the range", {2147483000, 0, 2147483000, 800, false}, std::nullopt},
+      {"off the screen, larger than it", {5000, 4000, 2500, 1500, false}, middle(1920, 1080)},
+      {"off the screen, below the least size", {5000, 4000, 400, 300, false}, middle(960, 600)},
+      {"past the range", {2147483000, 0, 2147483000, 800, false}, middle(1920, 800)},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -97,6 +113,11 @@ TEST(KeptGeometry, OpensWhereADisplayHoldsItsCornerAndSize) {
   }
   EXPECT_EQ(fitted_geometry({100, 80, 1200, 800, false}, {}, 960, 600), std::nullopt)
       << "no display at all";
+  // Mirrored displays share their bounds: the part of the title bar they hold counts once.
+  const std::vector<PixelRect> mirrored = {{0, 0, 1920, 1080}, {0, 0, 1920, 1080}};
+  EXPECT_EQ(fitted_geometry({1400, 100, 1200, 800, false}, mirrored, 960, 600), middle(1200, 800));
+  EXPECT_EQ(fitted_geometry({1300, 100, 1200, 800, false}, mirrored, 960, 600),
+            (WindowGeometry{1300, 100, 1200, 800, false}));
 }
 
 TEST(KeptGeometry, AMaximisedWindowKeepsTheSizeItHadBefore) {

@@ -370,6 +370,11 @@ ZOOM_100 = ("+Control_L", "1", "-Control_L")
 FRAME_SIDE_MAX = 8
 # Where a started window's inner area goes (window-state geometry), well inside the screen.
 KEPT_PLACE = (120, 70)
+# A kill this long after the last change with no input since, past the 30 s at which the window
+# state is kept.
+KILL_AFTER_RESIZE_S = 35
+# The window-state file's size limit (kinu_ui/src/ui/state_file.hpp).
+STATE_FILE_MAX_BYTES = 1 << 20
 
 
 def park_pointer(s):
@@ -535,9 +540,15 @@ def write_geometry(s, text):
         f.write("[KinuWindow][Main]\n" + text)
 
 
+def in_the_middle(s, size):
+    """Centred as the window manager centres the frame: the inner area lies within a frame's width."""
+    return abs(s.position()[0] - (xsession.SCREEN[0] - size[0]) // 2) <= FRAME_SIDE_MAX
+
+
 def case_geometry_kept(s):
-    """The window's size, place and maximised state come back after a restart; a kept geometry that
-    no display holds, or a damaged one, opens at the default size in the middle of the screen, and
+    """The window's size, place and maximised state come back after a restart, and after a kill that
+    came 35 s after the last change with no input since; a kept place whose title bar no display
+    holds opens at its size in the middle of the screen, a damaged one at the default size there, and
     one below the least size at the least size."""
     start = KEPT_PLACE + (1200, 800)
     check(s.size() == start[2:] and s.position() == start[:2],
@@ -561,19 +572,65 @@ def case_geometry_kept(s):
     s.maximise(False)
     s.wait_for(lambda: not s.maximised() and s.size() == size, "the window did not come back from maximised")
     check(s.position() == place, "restored from maximised at %r, not %r" % (s.position(), place))
-    # Centred as the window manager centres the frame: the inner area lies within a frame's width.
-    middle = (xsession.SCREEN[0] - 1600) // 2
-    for text, wanted, what in (
-            ("Pos=5000,4000\nSize=1200,800\nMaximized=0\n", (1600, 960), "a place on no display"),
-            ("Pos=100,50\nSize=1200,eight hundred\nMaximized=0\n", (1600, 960), "a damaged size"),
-            ("Pos=100,50\nSize=500,300\nMaximized=0\n", LEAST_SIZE, "a size below the least")):
+    for text, wanted, middle, what in (
+            ("Pos=5000,4000\nSize=1200,800\nMaximized=0\n", (1200, 800), True, "a place on no display"),
+            ("Pos=1620,100\nSize=1200,800\nMaximized=0\n", (1200, 800), True,
+             "a place with three quarters of its title bar off the screen"),
+            ("Pos=100,50\nSize=1200,eight hundred\nMaximized=0\n", (1600, 960), True, "a damaged size"),
+            ("Pos=100,50\nSize=500,300\nMaximized=0\n", LEAST_SIZE, False, "a size below the least")):
         s.quit()
         write_geometry(s, text)
         s.restart()
         check(s.size() == wanted, "%s opened at %r, not %r" % (what, s.size(), wanted))
-        if wanted == (1600, 960):
-            check(abs(s.position()[0] - middle) <= FRAME_SIDE_MAX, "%s opened at %r, not in the middle" %
-                  (what, s.position()))
+        if middle:
+            check(in_the_middle(s, wanted), "%s opened at %r, not in the middle" % (what, s.position()))
+    s.resize(1250, 820)
+    s.wait_size((1250, 820))
+    s.settle()
+    time.sleep(KILL_AFTER_RESIZE_S)
+    s.kill()
+    s.restart()
+    check(s.size() == (1250, 820), "killed %d s after a resize to 1250x820, the window opened again at %r"
+          % (KILL_AFTER_RESIZE_S, s.size()))
+
+
+def fifo(path):
+    os.mkfifo(path)
+
+
+def zeros(path):
+    os.symlink("/dev/zero", path)
+
+
+def hundred_megabytes(path):
+    with open(path, "wb") as f:
+        f.truncate(100 * 1000 * 1000)
+
+
+def window_entries_to_the_limit(path):
+    lines, size, i = [], 0, 0
+    while True:
+        line = "[Window][%d]\n" % i
+        if size + len(line) > STATE_FILE_MAX_BYTES:
+            break
+        lines.append(line)
+        size += len(line)
+        i += 1
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("".join(lines))
+
+
+def case_state_file_refused(program):
+    """Started with a window state that is a named pipe, a link to /dev/zero, 100 MB, or nothing but
+    window entries up to the file's size limit, the studio shows its window at the default size in
+    the middle of the screen, lives on, and quits as it should."""
+    for prepare in (fifo, zeros, hundred_megabytes, window_entries_to_the_limit):
+        with xsession.Session(program, workspace="modern", state=prepare) as s:
+            what = prepare.__name__.replace("_", " ")
+            check(s.size() == (1600, 960) and in_the_middle(s, (1600, 960)),
+                  "with %s for the window state the window opened at %r %r" % (what, s.position(), s.size()))
+            check_alive(s, "starting with %s for the window state" % what)
+            s.quit()
 
 
 CASES = {
@@ -597,6 +654,7 @@ CASES = {
     "size_changes_classic": case_size_changes("classic"),
     "size_change_playing_modern": ("modern", case_size_change_playing, "own sessions"),
     "geometry_kept_modern": ("modern", case_geometry_kept, {"geometry": KEPT_PLACE + (1200, 800, False)}),
+    "state_file_refused_modern": ("modern", case_state_file_refused, "own sessions"),
 }
 
 

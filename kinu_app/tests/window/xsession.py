@@ -174,11 +174,14 @@ class Picture:
 class Session:
     """Xvfb, a window manager and the studio; `close` ends all three."""
 
-    def __init__(self, program, workspace="modern", args=(), prefs=None, keep=None, geometry=None, env=None):
+    def __init__(self, program, workspace="modern", args=(), prefs=None, keep=None, geometry=None, env=None,
+                 state=None):
         """`geometry`: (x, y, width, height, maximised) kept in the window state the studio starts with;
+        `state`: instead, a function that puts what it likes at the window state's path;
         `env`: more of the studio's environment."""
         self.work = tempfile.mkdtemp(prefix="kinu-window-")
         self.geometry = geometry
+        self.state = state
         self.extra_env = env or {}
         self.keep = keep
         self.procs = []
@@ -236,6 +239,8 @@ class Session:
             x, y, w, h, maximised = self.geometry
             with open(self.state_file, "w", encoding="utf-8") as f:
                 f.write("[KinuWindow][Main]\nPos=%d,%d\nSize=%d,%d\nMaximized=%d\n" % (x, y, w, h, int(maximised)))
+        if first and self.state:
+            self.state(self.state_file)
         env = dict(os.environ, DISPLAY=self.name, KINU_CONFIG_DIR=config, KINU_DATA_DIR=data, KINU_NO_AUDIO="1",
                    KINU_IDLE_REPAINT_MS=str(IDLE_REPAINT_MS), KINU_WINDOW_REPORT_DIR=self.report, **self.extra_env)
         env.pop("WAYLAND_DISPLAY", None)
@@ -288,6 +293,11 @@ class Session:
             time.sleep(0.05)
         if self.studio.returncode != 0:
             raise Failure("the studio quit with status %d" % self.studio.returncode)
+
+    def kill(self):
+        """Ends the studio at once, as a crash or a power cut does: nothing of it runs after."""
+        self.studio.kill()
+        self.studio.wait()
 
     def _end_studio(self):
         """Asks the studio to quit as the window's close does. With unsaved work it asks what to do

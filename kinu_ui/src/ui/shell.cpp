@@ -6,20 +6,15 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <SDL_opengl.h>
 
-#include <fcntl.h>
 #include <langinfo.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <mutex>
-#include <sstream>
-#include <system_error>
 
 #include "ui/areas.hpp"
 #include "ui/displays.hpp"
@@ -28,6 +23,7 @@
 #include "ui/pointer_os.hpp"
 #include "ui/retained_frame.hpp"
 #include "ui/shader_warmup.hpp"
+#include "ui/state_file.hpp"
 #include "ui/window_geometry.hpp"
 
 namespace kinu::ui {
@@ -68,39 +64,6 @@ void use_utf8_character_type() {
   for (const char* name : {"C.UTF-8", "C.utf8"}) {
     if (std::setlocale(LC_CTYPE, name) != nullptr && utf8_character_type()) return;
   }
-}
-
-std::string read_state(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return {};
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Written whole under a temporary sibling name, synced, then moved into place, as every file of
-// the program is. The toolkit may not include the file layer of kinu_io (LAYERS.txt), whose
-// write_file_atomically does this for everyone else, so this is its own copy of that rule. A
-// failure is ignored and leaves the old file and no temporary. The window report, rewritten
-// while frames run, is not synced (`durable` false): a frame never waits on the disk for it.
-void write_state(const std::filesystem::path& file, const std::string& text, bool durable = true) {
-  std::error_code ec;
-  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-  auto tmp = file;
-  tmp += ".tmp";
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return;
-  bool written = true;
-  for (std::size_t done = 0; written && done < text.size();) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    written = n > 0;
-    if (written) done += static_cast<std::size_t>(n);
-  }
-  written = written && (!durable || ::fsync(fd) == 0);
-  written = ::close(fd) == 0 && written;
-  if (written) std::filesystem::rename(tmp, file, ec);
-  if (!written || ec) std::filesystem::remove(tmp, ec);
 }
 
 // The displays' bounds, desktop pixels.
@@ -180,7 +143,8 @@ class WindowReport {
   void frame_drawn(double secs, bool woken, const std::string& tree) {
     if (tree != tree_) {
       tree_ = tree;
-      write_state(dir_ / "access.json", tree_, false);
+      // Not synced: a frame never waits on the disk for a report.
+      (void)write_state_file(dir_ / "access.json", tree_, false);
     }
     std::ofstream log(dir_ / "frames.log", std::ios::app);
     log << secs << (woken ? " woken\n" : " settle\n");
@@ -331,8 +295,11 @@ std::expected<void, UiError> Shell::run(const WindowDesc& desc,
   install_memory_settings(ctx->memory());
   std::optional<WindowGeometry> kept_geometry;
   install_geometry_settings(kept_geometry);
-  const std::string state = read_state(state_file);
+  // A file that is no plain file or too large reads as none, and gives the defaults.
+  const std::string state = without_surplus_entries(read_state_file(state_file));
   if (!state.empty()) ImGui::LoadIniSettingsFromMemory(state.data(), state.size());
+  StateFileKeeper state_keeper(state_file, ImGui::SaveIniSettingsToMemory(),
+                               StateFileKeeper::Clock::now());
   // The faces the last run drew with are baked before the first frame.
   if (const auto faces = ctx->memory().persisted(baked_faces_id()))
     ctx->fonts().expect_faces(*faces);
@@ -425,6 +392,14 @@ std::expected<void, UiError> Shell::run(const WindowDesc& desc,
   WindowReport report;
   if (report.on()) ctx->set_accessibility(true);
   GeometryTracker geometry(opening ? asked : shown_geometry(window), Clock::now());
+  // The window-state file's text now: the faces baked and the geometry to keep among it.
+  const auto state_text = [&] {
+    ctx->memory().set_persisted(baked_faces_id(), ctx->fonts().baked_faces_text());
+    if (desc.keep_geometry) kept_geometry = geometry.kept();
+    std::size_t size = 0;
+    const char* ini = ImGui::SaveIniSettingsToMemory(&size);
+    return std::string(ini, size);
+  };
   bool close_pending = false;
   bool device_ready = false;
   bool exposed = true;  // the window's pixels on screen are not the back buffer's
@@ -463,16 +438,23 @@ std::expected<void, UiError> Shell::run(const WindowDesc& desc,
                              Vec2{static_cast<float>(w), static_cast<float>(h)}, fresh);
       }
     };
-    // Sleep until an event arrives or the repaint asked for is due.
+    // Sleep until an event arrives, the repaint asked for is due or the state file is to be kept.
     SDL_Event event;
     const auto now = Clock::now();
-    if (next_repaint > now) {
+    auto wake_at = next_repaint;
+    if (const auto keep_at = state_keeper.wake_at()) wake_at = std::min(wake_at, *keep_at);
+    if (wake_at > now) {
       const auto wait =
-          std::chrono::duration_cast<std::chrono::milliseconds>(next_repaint - now).count();
+          std::chrono::duration_cast<std::chrono::milliseconds>(wake_at - now).count();
       if (SDL_WaitEventTimeout(&event, static_cast<int>(std::min<long long>(wait + 1, 0x7fffffff))))
         handle(event);
     }
     while (SDL_PollEvent(&event)) handle(event);
+    if (!had_events && Clock::now() < next_repaint) {
+      // Woken for the state file alone: no frame is due.
+      state_keeper.keep_if_due(Clock::now(), state_text);
+      continue;
+    }
     // The frame is laid out at the size the window has once its events are in: a resize that
     // arrived while waiting shows now, not at the next repaint asked for, which may be seconds off.
     measure();
@@ -518,6 +500,7 @@ std::expected<void, UiError> Shell::run(const WindowDesc& desc,
     if (frame.screenshot_) frame.screenshot_(read_back(dw, dh));
     retained.show(std::exchange(exposed, false));
     if (report.on()) report.frame_drawn(fresh.time, woken, ctx->access().to_json());
+    state_keeper.frame_drawn();
     ctx->textures().collect();
 
     if (auto text = ctx->take_copied_text()) SDL_SetClipboardText(text->c_str());
@@ -544,15 +527,12 @@ std::expected<void, UiError> Shell::run(const WindowDesc& desc,
     if (retained.awaits_window_size())
       next_repaint = std::min(next_repaint, frame_start + least_gap);
     ctx->set_frame(creation_frame);
+    state_keeper.keep_if_due(Clock::now(), state_text);
   }
 
   app->on_exit();
   app.reset();
-  ctx->memory().set_persisted(baked_faces_id(), ctx->fonts().baked_faces_text());
-  if (desc.keep_geometry) kept_geometry = geometry.kept();
-  std::size_t state_size = 0;
-  const char* ini = ImGui::SaveIniSettingsToMemory(&state_size);
-  write_state(state_file, std::string(ini, state_size));
+  state_keeper.keep(state_text());
   shutdown();
   return {};
 }

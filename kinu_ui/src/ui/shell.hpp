@@ -30,7 +30,8 @@ struct WindowDesc {
   bool activate = true;
   bool accepts_drops = true;
   // The window opens at the size, place and maximised state kept in the window-state file, where
-  // they still fit a display (else at the inner size, centred on the primary display)...
+  // its title bar still lies on a display (else at the kept size in the middle of the primary
+  // display, and with none kept at the inner size there)...
   bool restore_geometry = true;
   // ...and the ones it has when it closes are kept there.
   bool keep_geometry = true;

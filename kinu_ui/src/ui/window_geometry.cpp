@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace kinu::ui {
 namespace {
@@ -60,6 +63,44 @@ void geometry_write(ImGuiContext*, ImGuiSettingsHandler* handler, ImGuiTextBuffe
                geometry->maximised ? 1 : 0);
 }
 
+// How much of the row `y` from `left` to `right` the displays cover, each point counted once
+// (mirrored displays share their bounds).
+std::int64_t covered_width(std::int64_t left, std::int64_t right, std::int64_t y,
+                           std::span<const PixelRect> displays) {
+  std::vector<std::pair<std::int64_t, std::int64_t>> spans;
+  for (const PixelRect& d : displays) {
+    const std::int64_t from = std::max<std::int64_t>(left, d.left);
+    const std::int64_t to = std::min<std::int64_t>(right, d.right);
+    if (y >= d.top && y < d.bottom && from < to) spans.emplace_back(from, to);
+  }
+  std::sort(spans.begin(), spans.end());
+  std::int64_t covered = 0, reached = left;
+  for (const auto& [from, to] : spans) {
+    if (to <= reached) continue;
+    covered += to - std::max(from, reached);
+    reached = to;
+  }
+  return covered;
+}
+
+// The display that holds the most of the row `y` from `left` to `right`; the first of equals.
+// Called where some display holds part of it.
+const PixelRect* most_under(std::int64_t left, std::int64_t right, std::int64_t y,
+                            std::span<const PixelRect> displays) {
+  const PixelRect* most = &displays.front();
+  std::int64_t most_width = -1;
+  for (const PixelRect& d : displays) {
+    const std::int64_t width = y >= d.top && y < d.bottom ? std::min<std::int64_t>(right, d.right) -
+                                                                std::max<std::int64_t>(left, d.left)
+                                                          : -1;
+    if (width > most_width) {
+      most = &d;
+      most_width = width;
+    }
+  }
+  return most;
+}
+
 }  // namespace
 
 void install_geometry_settings(std::optional<WindowGeometry>& geometry) {
@@ -77,17 +118,31 @@ void install_geometry_settings(std::optional<WindowGeometry>& geometry) {
 std::optional<WindowGeometry> fitted_geometry(const WindowGeometry& kept,
                                               std::span<const PixelRect> displays, int least_width,
                                               int least_height) {
+  if (displays.empty()) return std::nullopt;
   WindowGeometry g = kept;
   g.width = std::max(g.width, least_width);
   g.height = std::max(g.height, least_height);
   // In 64 bits: a damaged file may hold numbers near the ends of the range.
-  for (const PixelRect& d : displays) {
-    const bool corner_on = g.x >= d.left && g.x < d.right && g.y >= d.top && g.y < d.bottom;
-    if (corner_on && g.width <= std::int64_t{d.right} - d.left &&
-        g.height <= std::int64_t{d.bottom} - d.top)
+  const std::int64_t left = g.x, right = left + g.width;
+  // The title bar runs along the inner area's top edge: a person must be able to take hold of it.
+  if (2 * covered_width(left, right, g.y, displays) > right - left) {
+    if (const PixelRect* under = most_under(left, right, g.y, displays);
+        g.width <= std::int64_t{under->right} - under->left &&
+        g.height <= std::int64_t{under->bottom} - under->top)
       return g;
   }
-  return std::nullopt;
+  const PixelRect& primary = displays.front();
+  const std::int64_t room_x = std::int64_t{primary.right} - primary.left;
+  const std::int64_t room_y = std::int64_t{primary.bottom} - primary.top;
+  const std::int64_t width =
+      std::max<std::int64_t>(least_width, std::min<std::int64_t>(g.width, room_x));
+  const std::int64_t height =
+      std::max<std::int64_t>(least_height, std::min<std::int64_t>(g.height, room_y));
+  g.width = static_cast<int>(width);
+  g.height = static_cast<int>(height);
+  g.x = static_cast<int>(primary.left + (room_x - width) / 2);
+  g.y = static_cast<int>(primary.top + (room_y - height) / 2);
+  return g;
 }
 
 GeometryTracker::GeometryTracker(const WindowGeometry& start, Clock::time_point now)

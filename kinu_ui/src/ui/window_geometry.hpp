@@ -23,8 +23,10 @@ struct WindowGeometry {
 // without a positive size, or with a line that is not a number where one belongs, reads as none.
 void install_geometry_settings(std::optional<WindowGeometry>& geometry);
 
-// `kept`, grown to the least size, where one of `displays` (desktop pixels) holds its top-left
-// corner and is large enough for it; none where none is (a display gone, a smaller screen).
+// Where the window opens from `kept`, grown to the least size: there when the displays (desktop
+// pixels) hold its title bar for more than half its width and the display under most of it is
+// large enough for it; else at that size, as far as the primary display (the first) holds it, in
+// the middle of the primary display. None without a display.
 std::optional<WindowGeometry> fitted_geometry(const WindowGeometry& kept,
                                               std::span<const PixelRect> displays, int least_width,
                                               int least_height);
