@@ -417,6 +417,59 @@ TEST_F(StartUp, HugeSingleNumbersLoseNoSettingOverTwoStarts) {
   EXPECT_EQ(p.classic_onion->opacity, defaults.classic_onion->opacity);
 }
 
+// Frames come only for input and deadlines: a change must reach the disk without more of them.
+TEST_F(StartUp, ChangedPreferencesAreSavedOnThe120thFrameOrSoonAfterTheChange) {
+  const auto prefs_file = dir / "config" / "prefs.json";
+  App app(creation, LaunchOptions{});
+  const auto t0 = std::chrono::steady_clock::now();
+  const auto change = [&](std::uint64_t frame) {
+    std::filesystem::remove(prefs_file);
+    app.settings().prefs.show_home = !app.settings().prefs.show_home;
+    app.settings().prefs_dirty = true;
+    app.services().frame_count = frame;
+  };
+
+  change(7);
+  EXPECT_EQ(app.save_prefs_if_due(t0), 1500ms) << "the frame that finds it asks for one then";
+  EXPECT_EQ(app.save_prefs_if_due(t0 + 1499ms), 1ms);
+  EXPECT_FALSE(std::filesystem::exists(prefs_file));
+  EXPECT_EQ(app.save_prefs_if_due(t0 + 1500ms), std::nullopt);
+  EXPECT_TRUE(std::filesystem::exists(prefs_file));
+  EXPECT_FALSE(app.settings().prefs_dirty);
+  EXPECT_EQ(app.save_prefs_if_due(t0 + 1600ms), std::nullopt) << "nothing changed since";
+
+  // The 120th frame saves at once, as while frames are drawn.
+  change(240);
+  EXPECT_EQ(app.save_prefs_if_due(t0 + 2s), std::nullopt);
+  EXPECT_TRUE(std::filesystem::exists(prefs_file));
+
+  // The time counts from the frame that first found the change, not from the last save.
+  change(241);
+  EXPECT_EQ(app.save_prefs_if_due(t0 + 60s), 1500ms);
+  EXPECT_EQ(app.save_prefs_if_due(t0 + 61s), 500ms);
+  EXPECT_FALSE(std::filesystem::exists(prefs_file));
+  EXPECT_EQ(app.save_prefs_if_due(t0 + 61500ms), std::nullopt);
+  EXPECT_TRUE(std::filesystem::exists(prefs_file));
+}
+
+// The frame that finds a change asks for the frame that saves it, however long the idle repaint.
+TEST_F(StartUp, AFrameThatFindsChangedPreferencesAsksForAnotherSoon) {
+  ui::HeadlessFrames frames;
+  ui::CreationContext made{nullptr, &frames.context()};
+  App app(made, LaunchOptions{});
+  // The first frames follow each other at once until the picture settles; the Classic workspace's
+  // first one also keeps its tool among the preferences.
+  for (int i = 0; i < 10 && frames.next_frame_in() == 0ms; ++i) frames.frame(app, {}, {});
+  app.settings().prefs_dirty = false;
+  frames.frame(app, {}, {});
+  EXPECT_GT(frames.next_frame_in(), 2s) << "idle";
+  app.settings().prefs.show_home = !app.settings().prefs.show_home;
+  app.settings().prefs_dirty = true;
+  frames.frame(app, {}, {});
+  EXPECT_GT(frames.next_frame_in(), 0ms);
+  EXPECT_LE(frames.next_frame_in(), 1500ms);
+}
+
 TEST_F(StartUp, NamedPipesAreNeverOpenedForReading) {
   {
     SCOPED_TRACE("as the preferences file: the defaults, without a word");

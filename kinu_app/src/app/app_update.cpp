@@ -52,6 +52,9 @@ namespace {
 
 constexpr std::uint64_t title_every_frames = 30;
 constexpr std::uint64_t prefs_every_frames = 120;
+// Frames come only for input and deadlines, so a change may see no 120th frame for hours: it is
+// saved this long after a frame first found it, which puts it on disk within two seconds.
+constexpr std::chrono::milliseconds prefs_save_after_ms{1500};
 constexpr auto busy_repaint = std::chrono::milliseconds(100);
 constexpr auto sound_repaint = std::chrono::milliseconds(500);
 // How soon an idle window looks again for the audio output being opened.
@@ -323,7 +326,7 @@ void App::update_after_interface(ui::Context& ctx, ui::WindowFrame& frame) {
     settings().prefs_dirty = true;
   }
   // 24. Preferences.
-  save_prefs_if_due();
+  if (const auto wait = save_prefs_if_due()) frame.request_repaint_after(*wait);
   // 25. Next frame.
   playback_repaint(documents(), media(), frame);
   frame.request_repaint_after(idle_repaint_delay());
@@ -608,12 +611,22 @@ void App::set_title(ui::WindowFrame& frame) {
   frame.set_title(std::move(title));
 }
 
-void App::save_prefs_if_due() {
-  if (!settings().prefs_dirty || services().frame_count % prefs_every_frames != 0) return;
+std::optional<std::chrono::milliseconds> App::save_prefs_if_due(
+    std::chrono::steady_clock::time_point now) {
+  auto& seen = settings().prefs_dirty_seen;
+  if (!settings().prefs_dirty) {
+    seen.reset();
+    return std::nullopt;
+  }
+  if (!seen) seen = now;
+  if (services().frame_count % prefs_every_frames != 0 && now - *seen < prefs_save_after_ms)
+    return std::chrono::ceil<std::chrono::milliseconds>(*seen + prefs_save_after_ms - now);
   if (auto saved = prefs::prefs_store(settings().prefs); !saved)
     notice(notices::NoticeLevel::Warn, "Could not save preferences: " + saved.error());
   // A failed save is tried again only after the next change.
   settings().prefs_dirty = false;
+  seen.reset();
+  return std::nullopt;
 }
 
 std::chrono::milliseconds App::idle_repaint_delay() const {

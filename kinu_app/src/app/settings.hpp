@@ -3,6 +3,8 @@
 // edits change the preferences; any routine may add a notice.
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,8 @@ namespace kinu::app {
 struct Settings {
   prefs::Prefs prefs;
   bool prefs_dirty = false;
+  // When a frame first found `prefs_dirty` set since the last save.
+  std::optional<std::chrono::steady_clock::time_point> prefs_dirty_seen;
   keymap::Keymap keymap;
   // Oldest first, at most `message_list_max`.
   std::vector<notices::Notice> messages;

@@ -9,6 +9,7 @@ usage: run_window_input.py PROGRAM CASE [ARTEFACTS_DIR] [--late-ms MS]
 
 --late-ms: how long after its delay a hover text may come (default 100 ms).
 """
+import json
 import os
 import re
 import sys
@@ -371,8 +372,9 @@ FRAME_SIDE_MAX = 8
 # Where a started window's inner area goes (window-state geometry), well inside the screen.
 KEPT_PLACE = (120, 70)
 # A kill this long after the last change with no input since, past the 30 s at which the window
-# state is kept.
+# state is kept and the two seconds at which the preferences are.
 KILL_AFTER_RESIZE_S = 35
+KILL_AFTER_PREFS_S = 40
 # The window-state file's size limit (kinu_ui/src/ui/state_file.hpp).
 STATE_FILE_MAX_BYTES = 1 << 20
 
@@ -594,6 +596,27 @@ def case_geometry_kept(s):
           % (KILL_AFTER_RESIZE_S, s.size()))
 
 
+def case_prefs_kept_after_kill(s):
+    """A preference changed in the Preferences dialog, which is then closed, with no input after it:
+    a kill KILL_AFTER_PREFS_S later finds the change in prefs.json."""
+    s.keys("+Control_L", "u", "-Control_L")
+    box = s.settled_find("Show Home at startup")
+    check(box.get("toggled") == "false", "the Preferences dialog shows Show Home at startup on: %r" % box)
+    s.click(*center(box))
+    s.wait_for(lambda: (s.find("Show Home at startup", required=False) or {}).get("toggled") == "true",
+               "Show Home at startup did not come on")
+    s.keys("Escape")
+    s.wait_for(lambda: s.find("Show Home at startup", required=False) is None, "the Preferences dialog stayed open")
+    park_pointer(s)
+    s.settle()
+    time.sleep(KILL_AFTER_PREFS_S)
+    s.kill()
+    with open(os.path.join(s.work, "config", "prefs.json"), encoding="utf-8") as f:
+        saved = json.load(f)
+    check(saved.get("show_home") is True, "killed %d s after the change, prefs.json holds show_home %r"
+          % (KILL_AFTER_PREFS_S, saved.get("show_home")))
+
+
 def fifo(path):
     os.mkfifo(path)
 
@@ -654,6 +677,7 @@ CASES = {
     "size_changes_classic": case_size_changes("classic"),
     "size_change_playing_modern": ("modern", case_size_change_playing, "own sessions"),
     "geometry_kept_modern": ("modern", case_geometry_kept, {"geometry": KEPT_PLACE + (1200, 800, False)}),
+    "prefs_kept_after_kill_modern": ("modern", case_prefs_kept_after_kill),
     "state_file_refused_modern": ("modern", case_state_file_refused, "own sessions"),
 }
 

@@ -18,6 +18,8 @@ import time
 SCREEN = (1920, 1080)
 START_TIMEOUT_S = 60
 IDLE_REPAINT_MS = 600000
+# How long after its start the studio may take to rewrite the preferences it was given.
+PREFS_REWRITE_S = 5
 # How long the studio may take to quit when asked to.
 QUIT_TIMEOUT_S = 10
 # The button of the question a quit with unsaved work asks.
@@ -255,7 +257,21 @@ class Session:
         self.window = self._find_window()
         self._until(lambda: self.tree() is not None and self.canvas(required=False),
                     "the studio did not draw its canvas")
+        # The studio rewrites preferences that lack what this version writes a moment after its
+        # first frame, with a frame of its own: a case begins after that.
+        prefs_file = os.path.join(config, "prefs.json")
+        deadline = time.monotonic() + PREFS_REWRITE_S
+        while time.monotonic() < deadline and not self._prefs_rewritten(prefs_file):
+            time.sleep(0.05)
         self.settle()
+
+    @staticmethod
+    def _prefs_rewritten(path):
+        try:
+            with open(path, encoding="utf-8") as f:
+                return "written_by" in json.load(f)
+        except (OSError, ValueError):
+            return False
 
     def close(self):
         if self.display:
