@@ -32,7 +32,8 @@ std::string without_surplus_entries(std::string_view text,
 
 // Writes `text` whole under a temporary name of this process's own beside `file`, then moves it
 // into place; `durable` syncs the file before the move and the folder after it. False when it
-// failed, which leaves the old file and no temporary.
+// failed, which leaves the old file and no temporary. The toolkit may not include the file layer
+// of kinu_io (LAYERS.txt), whose writer does this for every other file, so this is its own copy.
 bool write_state_file(const std::filesystem::path& file, std::string_view text,
                       bool durable = true);
 
