@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <string>
 
 namespace kinu::app {
 namespace {
@@ -158,6 +160,22 @@ TEST_F(WindowState, MigratesFromEarlierIdOnce) {
   in >> text;
   EXPECT_EQ(text, "new");
   EXPECT_TRUE(std::filesystem::exists(earlier));
+}
+
+TEST_F(WindowState, AnEarlierStateTheToolkitWouldNotReadIsNotCopied) {
+  const auto earlier = root / "kinu-studio" / "data" / "app.ron";
+  std::filesystem::create_directories(earlier.parent_path());
+  for (const char* what : {"100 MB", "a link to a device"}) {
+    SCOPED_TRACE(what);
+    std::filesystem::remove(earlier);
+    if (std::string(what) == "100 MB") {
+      { std::ofstream(earlier) << "x"; }
+      std::filesystem::resize_file(earlier, 100'000'000);  // takes no disk
+    } else {
+      std::filesystem::create_symlink("/dev/zero", earlier);
+    }
+    EXPECT_FALSE(std::filesystem::exists(window_state_location(std::nullopt, root)));
+  }
 }
 
 TEST_F(WindowState, NoEarlierStateCopiesNothing) {

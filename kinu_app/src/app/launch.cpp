@@ -3,9 +3,10 @@
 #include <atomic>
 #include <cstdlib>
 #include <system_error>
+#include <vector>
 
 #include "archive/fs.hpp"
-#include "archive/read.hpp"
+#include "ui/state_file.hpp"
 
 namespace kinu::app {
 namespace {
@@ -116,10 +117,14 @@ std::filesystem::path window_state_location(const std::optional<std::string>& co
   if (!std::filesystem::exists(state_file, ec) && !ec &&
       std::filesystem::exists(earlier_file, ec) && !ec) {
     std::filesystem::create_directories(state_file.parent_path(), ec);
-    // Copied whole under a temporary name, then moved into place; every failure is ignored.
+    // Copied whole under a temporary name, then moved into place; every failure is ignored. Only
+    // what the toolkit reads is copied: of a larger file, or one that is no plain file, it would
+    // read nothing.
     if (!ec) {
-      if (auto bytes = io::read_whole_file_bytes(earlier_file))
-        (void)io::write_file_atomically(state_file, *bytes);
+      const std::string text = ui::read_state_file(earlier_file);
+      if (!text.empty())
+        (void)io::write_file_atomically(state_file,
+                                        std::vector<std::uint8_t>(text.begin(), text.end()));
     }
   }
   return state_file;
