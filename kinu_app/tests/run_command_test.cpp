@@ -93,6 +93,24 @@ TEST_F(RunCommandTest, AScriptThatCannotBeReadChangesNothing) {
   }
 }
 
+// A file name that is not valid text is named with the replacement character, in the run's
+// notice and undo step as in the reader's own messages.
+TEST_F(RunCommandTest, AFileNameThatIsNotTextIsNamedAsTheReaderNamesIt) {
+  const std::string shown = "s\uFFFD.json";
+  auto ran = run_command_file(session, write(R"([{"cmd":"layer.create"}])", "s\xFF.json"));
+  ASSERT_TRUE(ran) << ran.error();
+  EXPECT_EQ(*ran, "Ran 1 command(s) from '" + shown + "' as one undo step.");
+  ASSERT_EQ(session.history.undo_steps().size(), 1u);
+  EXPECT_EQ(session.history.undo_steps().back().label, "Run Command '" + shown + "'");
+
+  // Text that is not UTF-8 inside: the reader's refusal names the file.
+  const auto bad = write("[\xFF]", "b\xFF.json");
+  auto refused = run_command_file(session, bad);
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().starts_with("'b\uFFFD.json' is not UTF-8 text")) << refused.error();
+  EXPECT_EQ(core::script_display_name(bad), "b\uFFFD.json");
+}
+
 // A frame-rate change that keeps the seconds reports what it re-timed: one note per step.
 std::string retime_step(int fps) {
   return R"({"cmd":"timeline.set_fps","fps":{"num":)" + std::to_string(fps) +

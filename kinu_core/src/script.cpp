@@ -19,11 +19,6 @@ constexpr std::string_view utf16_hint =
     "Save the script as UTF-8: in Windows PowerShell 5.1, \">\" and Out-File write UTF-16; use Set-Content "
     "-Encoding utf8 or Out-File -Encoding utf8 instead.";
 
-std::string display_name(const std::filesystem::path& path) {
-  const auto u8 = (path.has_filename() ? path.filename() : path).u8string();
-  return lossy_utf8(std::string_view(reinterpret_cast<const char*>(u8.data()), u8.size()));
-}
-
 std::string cannot_read(const std::string& name, std::string_view reason) {
   return finish_sentence("Cannot read '" + name + "': " + std::string(reason));
 }
@@ -35,6 +30,11 @@ std::string too_large(const std::string& name) {
 
 }  // namespace
 
+std::string script_display_name(const std::filesystem::path& path) {
+  const auto u8 = (path.has_filename() ? path.filename() : path).u8string();
+  return lossy_utf8(std::string_view(reinterpret_cast<const char*>(u8.data()), u8.size()));
+}
+
 std::string finish_sentence(std::string_view text) {
   std::string out(trim_trailing_white_space(text));
   if (!(out.ends_with('.') || out.ends_with('!') || out.ends_with('?') || out.ends_with("\u2026")))
@@ -43,7 +43,7 @@ std::string finish_sentence(std::string_view text) {
 }
 
 std::expected<std::string, std::string> read_command_script(const std::filesystem::path& path) {
-  const std::string name = display_name(path);
+  const std::string name = script_display_name(path);
   std::error_code ec;
   const auto size = std::filesystem::file_size(path, ec);
   if (ec) return std::unexpected(cannot_read(name, ec.message()));

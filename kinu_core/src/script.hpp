@@ -16,6 +16,9 @@ namespace kinu::core {
 
 inline constexpr std::size_t script_max_bytes = 8 * 1024 * 1024;
 
+// How messages name a script: the path's final component (the whole path when it has none)
+// as text, each byte of an invalid sequence replaced.
+std::string script_display_name(const std::filesystem::path& path);
 // The file's text after a UTF-8 byte-order mark, or the message.
 std::expected<std::string, std::string> read_command_script(const std::filesystem::path& path);
 // The command objects of a script (an array, or an object with a "commands" array).

@@ -18,11 +18,6 @@ std::string nothing_changed(std::string_view error) {
   return core::finish_sentence(error) + " Nothing was changed.";
 }
 
-std::string script_name(const std::filesystem::path& path) {
-  const std::filesystem::path name = path.filename();
-  return name.empty() ? path.string() : name.string();
-}
-
 // A painted stroke and a node insert report their own progress in the message, not a note.
 bool message_is_note(const core::Command& command) {
   return !std::holds_alternative<core::Command::RasterStroke>(command.kind) &&
@@ -33,7 +28,8 @@ bool message_is_note(const core::Command& command) {
 
 std::expected<std::string, std::string> run_command_file(doc::DocSession& session,
                                                          const std::filesystem::path& path) {
-  const std::string name = script_name(path);
+  // Named as the reader's own messages name it.
+  const std::string name = core::script_display_name(path);
   auto commands = core::run_command_script(path);
   if (!commands) return std::unexpected(nothing_changed(commands.error()));
 
