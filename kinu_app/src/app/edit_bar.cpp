@@ -74,9 +74,14 @@ ui::Color hover_fill(bool dark) { return by_theme(dark, 0x3e3e3e, 0xe2e2e2); }
 // A 26-point button with a glyph; a toggle shows its state in the selection colours.
 ui::Response icon_button(ui::Context& ctx, EditBarIcon glyph, std::string_view label,
                          std::string_view hover, bool enabled, std::optional<bool> toggle) {
-  const ui::Response r =
-      ui::allocate_exact_size(ctx, {icon_button_side, icon_button_side},
-                              enabled ? ui::Sense::clicks() : ui::Sense::hover());
+  ui::Response r;
+  {
+    // A disabled button is a disabled widget to the toolkit, which shows the hover texts for
+    // disabled widgets on such a one only; it is painted dimmed by hand below, outside the scope.
+    const widgets::DisabledScope disabled(!enabled);
+    r = ui::allocate_exact_size(ctx, {icon_button_side, icon_button_side},
+                                enabled ? ui::Sense::clicks() : ui::Sense::hover());
+  }
   widgets::widget_info_edit_bar_button(ctx, r, label, enabled, toggle);
   const ui::Visuals& v = ctx.style().visuals;
   const ui::Painter painter = ui::Painter::current(ctx);

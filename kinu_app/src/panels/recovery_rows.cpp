@@ -39,7 +39,9 @@ void recovery_row(const feature::FeatureContext& fc, const io::RecoveryEntry& en
   widgets::IdScope scope(ui::make_id("recovery_row", entry.meta.session));
   label(ctx, recovery_age_line(entry, std::chrono::system_clock::now()));
   if (entry.meta.original_path) label(ctx, "Original file: " + *entry.meta.original_path);
-  if (button(ctx, "Recover").clicked) {
+  const ui::Response recover = button(ctx, "Recover");
+  widgets::hover_text(ctx, recover, keep_hint);
+  if (recover.clicked) {
     auto opened = io::open_project(entry.project_path);
     if (!opened) {
       fc.out.notice(notices::NoticeLevel::Error,

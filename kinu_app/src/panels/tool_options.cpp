@@ -27,8 +27,10 @@ struct Options {
   void slider(std::string_view name, double& value, double min, double max, bool logarithmic) {
     changed |= classic::slider_log_row(ctx, name, value, min, max, "", logarithmic).changed;
   }
-  void slider(std::string_view name, float& value, float min, float max, bool logarithmic) {
-    changed |= classic::slider_log_row_b(ctx, name, value, min, max, logarithmic).changed;
+  ui::Response slider(std::string_view name, float& value, float min, float max, bool logarithmic) {
+    const ui::Response r = classic::slider_log_row_b(ctx, name, value, min, max, logarithmic);
+    changed |= r.changed;
+    return r;
   }
   void slider(std::string_view name, std::uint32_t& value, std::uint32_t min, std::uint32_t max) {
     changed |= classic::tool_option_slider_b(ctx, name, value, min, max).changed;
@@ -143,7 +145,8 @@ void brush_tool(Options& o, bool paint_layer) {
   o.slider("Smoothing", b.smoothing, 0.0f, 1.0f, false);
   o.check(b.use_pressure, "Pressure controls width");
   o.slider("Min width", b.min_width, 0.0f, 1.0f, false);
-  o.slider("Pressure curve", b.pressure_gamma, 0.2f, 4.0f, false);
+  widgets::hover_text(o.ctx, o.slider("Pressure curve", b.pressure_gamma, 0.2f, 4.0f, false),
+                      "<1 = softer, >1 = firmer");
   o.slider("Taper start", b.taper_start, 0.0f, 0.5f, false);
   o.slider("Taper end", b.taper_end, 0.0f, 0.5f, false);
   o.text(o.prefs.brush_as_fill ? "Color: the Fill color in the tool palette."
