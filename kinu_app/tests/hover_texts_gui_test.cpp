@@ -103,7 +103,7 @@ struct HoverTextsGui : testing::WindowTest {
   }
 
   void expect_shown(const std::string& shot, const Target& target, bool disabled,
-                    const std::string& text) {
+                    const std::optional<std::string>& text) {
     const std::optional<Rested> r = rest(shot, target);
     ASSERT_TRUE(r.has_value());
     EXPECT_TRUE(r->tooltip) << "the control's own tooltip shows";
@@ -155,6 +155,33 @@ TEST_F(HoverTextsGui, PressureCurveSaysWhichWayItBends) {
                   classic ? std::vector<std::string>{"Tool"} : std::vector<std::string>{}},
                  false, "<1 = softer, >1 = firmer");
   }
+}
+
+// Disabled controls whose hover text says why: a reason given through the disabled routine
+// reaches no description; one folded into the hover text of a control drawn dimmed by hand is
+// its description too.
+TEST_F(HoverTextsGui, DisabledControlsSayWhy) {
+  for (const auto& w : workspaces) {
+    const std::string shot = std::string("close_path_one_point_") + w.name;
+    SCOPED_TRACE(shot);
+    start(w.workspace);
+    app->views().tool_state.tool = tools::ToolKind::Pen;
+    const doc::DocSession& s = app->active_doc();
+    app->views().tool_state.pen_path = tools::PenPathDraft{s.edit_context,
+                                                           s.session_id,
+                                                           *s.active_layer_id,
+                                                           s.current_frame,
+                                                           {{0, {100, 100}, {}, {}, 1.0f}}};
+    const bool classic = w.workspace == prefs::WorkspaceKind::Classic;
+    expect_shown(shot,
+                 {"Close path", ui::Role::Button,
+                  classic ? std::vector<std::string>{"Tool"} : std::vector<std::string>{}},
+                 true, std::nullopt);
+  }
+  start(prefs::WorkspaceKind::Classic);
+  expect_shown("delete_swatch_classic", {"Delete Swatch", ui::Role::Button, {"Swatches"}}, true,
+               "Delete the swatch you pressed: Press one of the colours you added first; the "
+               "default swatches stay");
 }
 
 TEST_F(HoverTextsGui, EveryButtonOfRecoverUnsavedWorkSaysWhatItDoes) {
