@@ -378,7 +378,8 @@ void App::show_shortcuts(ui::Context& ctx, dialogs::dialog::KeyboardShortcuts& d
                                                         : settings().prefs.keymap_overrides;
   dialogs::ShortcutsEdit edit;
   dialog_window(ctx, "Keyboard Shortcuts", open, FrameKind::Titled, [&] {
-    edit = dialogs::keyboard_shortcuts_body(ctx, settings().keymap, classic_workspace, d.capturing);
+    edit =
+        dialogs::keyboard_shortcuts_dialog(ctx, settings().keymap, classic_workspace, d.capturing);
   });
   if (edit.reset) {
     overrides.clear();

@@ -34,48 +34,63 @@ void column(float x0, float offset) {
 
 }  // namespace
 
-ShortcutsEdit keyboard_shortcuts_body(ui::Context& ctx, const keymap::Keymap& keymap,
-                                      bool classic_workspace,
-                                      std::optional<actions::MenuCommand> capturing) {
+std::optional<actions::MenuCommand> shortcut_dialog_row(
+    ui::Context& ctx, const keymap::Keymap& keymap, bool show_all,
+    std::optional<actions::MenuCommand> capturing) {
+  std::optional<actions::MenuCommand> change;
+  // Every other row on the style's stripe, each stripe reaching halfway into the spacing around
+  // its row.
+  widgets::UnderlayScope stripes(ctx);
+  const float half_gap = ctx.style().spacing.item_spacing.y / 2;
+  const float width = shortcut_label_column + keys_column + grid_last_column;
+  std::size_t row = 0;
+  for (const actions::MenuCommand action : actions::shortcut_dialog_commands(show_all)) {
+    const bool striped = row % 2 == 1;
+    widgets::IdScope scope(ui::make_id("keys_row", row++));
+    const ui::Vec2 top = widgets::cursor_screen_pos();
+    const float x0 = top.x;
+    text_line(ctx, actions::command_label(action));
+    column(x0, shortcut_label_column);
+    const std::vector<std::string> texts = keymap::shortcut_texts_collect(keymap, action);
+    text_line(ctx, texts.empty() ? std::string("\u2014") : joined(texts));
+    column(x0, shortcut_label_column + keys_column);
+    if (capturing == action) {
+      text_line(ctx, "Press keys\u2026");
+    } else if (push_button(ctx, "Change").clicked) {
+      change = action;
+    }
+    if (striped) {
+      const ui::ScreenRect stripe{{x0, top.y - half_gap},
+                                  {x0 + width, widgets::cursor_screen_pos().y - half_gap}};
+      stripes.paint_beneath([&](const ui::Painter& p) {
+        p.rect_filled(stripe, {}, ctx.style().visuals.faint_bg_color);
+      });
+    }
+  }
+  return change;
+}
+
+std::optional<actions::MenuCommand> keyboard_shortcuts_grid(
+    ui::Context& ctx, bool classic_workspace, const keymap::Keymap& keymap,
+    std::optional<actions::MenuCommand> capturing) {
+  std::optional<actions::MenuCommand> change;
+  const float width = shortcut_label_column + keys_column + grid_last_column;
+  if (classic::begin_classic_scroll_area(ctx, ui::make_id("keys"), {width, grid_max_height}))
+    change = shortcut_dialog_row(ctx, keymap, classic_workspace, capturing);
+  classic::end_classic_scroll_area();
+  return change;
+}
+
+ShortcutsEdit keyboard_shortcuts_dialog(ui::Context& ctx, const keymap::Keymap& keymap,
+                                        bool classic_workspace,
+                                        std::optional<actions::MenuCommand> capturing) {
   ShortcutsEdit edit;
   text_line(
       ctx,
       "Click 'Change' and press a key combination. Escape cancels; Backspace in capture mode unbinds.");
   for (const keymap::ShortcutConflict& conflict : keymap::shortcut_conflicts(keymap))
     text_line(ctx, keymap::conflict_line(conflict), conflict_colour);
-  const float height = grid_max_height;
-  const float width = shortcut_label_column + keys_column + grid_last_column;
-  if (classic::begin_classic_scroll_area(ctx, ui::make_id("keys"), {width, height})) {
-    // Every other row on the style's stripe, each stripe reaching halfway into the spacing around
-    // its row.
-    widgets::UnderlayScope stripes(ctx);
-    const float half_gap = ctx.style().spacing.item_spacing.y / 2;
-    std::size_t row = 0;
-    for (const actions::MenuCommand action : actions::shortcut_dialog_commands(classic_workspace)) {
-      const bool striped = row % 2 == 1;
-      widgets::IdScope scope(ui::make_id("keys_row", row++));
-      const ui::Vec2 top = widgets::cursor_screen_pos();
-      const float x0 = top.x;
-      text_line(ctx, actions::command_label(action));
-      column(x0, shortcut_label_column);
-      const std::vector<std::string> texts = keymap::shortcut_texts_collect(keymap, action);
-      text_line(ctx, texts.empty() ? std::string("\u2014") : joined(texts));
-      column(x0, shortcut_label_column + keys_column);
-      if (capturing == action) {
-        text_line(ctx, "Press keys\u2026");
-      } else if (push_button(ctx, "Change").clicked) {
-        edit.change = action;
-      }
-      if (striped) {
-        const ui::ScreenRect stripe{{x0, top.y - half_gap},
-                                    {x0 + width, widgets::cursor_screen_pos().y - half_gap}};
-        stripes.paint_beneath([&](const ui::Painter& p) {
-          p.rect_filled(stripe, {}, ctx.style().visuals.faint_bg_color);
-        });
-      }
-    }
-  }
-  classic::end_classic_scroll_area();
+  edit.change = keyboard_shortcuts_grid(ctx, classic_workspace, keymap, capturing);
   edit.reset = push_button(ctx, "Reset all shortcuts to defaults").clicked;
   return edit;
 }

@@ -17,10 +17,21 @@ struct ShortcutsEdit {
   std::optional<actions::MenuCommand> change;  // its "Change" was clicked: capture a key for it
   bool reset = false;                          // "Reset all shortcuts to defaults"
 };
-// One frame of the body over the live keymap; `capturing` shows "Press keys…" in its row.
-ShortcutsEdit keyboard_shortcuts_body(ui::Context& ctx, const keymap::Keymap& keymap,
-                                      bool classic_workspace,
-                                      std::optional<actions::MenuCommand> capturing);
+// One frame of the body over the live keymap: the hint, the conflict lines, the grid and the
+// reset button.
+ShortcutsEdit keyboard_shortcuts_dialog(ui::Context& ctx, const keymap::Keymap& keymap,
+                                        bool classic_workspace,
+                                        std::optional<actions::MenuCommand> capturing);
+// The scroll area with the grid "keys"; the action whose "Change" was clicked.
+std::optional<actions::MenuCommand> keyboard_shortcuts_grid(
+    ui::Context& ctx, bool classic_workspace, const keymap::Keymap& keymap,
+    std::optional<actions::MenuCommand> capturing);
+// The grid's rows, one per action of `shortcut_dialog_commands(show_all)`: its label, its
+// shortcut texts joined by ", " (an em dash for none), and "Change", or "Press keys…" in the
+// row of `capturing`. The action whose "Change" was clicked.
+std::optional<actions::MenuCommand> shortcut_dialog_row(
+    ui::Context& ctx, const keymap::Keymap& keymap, bool show_all,
+    std::optional<actions::MenuCommand> capturing);
 
 // What the key captured for `action` does to the workspace's overrides: Escape changes nothing
 // (false), Backspace leaves the action without any shortcut, any other key makes it the
