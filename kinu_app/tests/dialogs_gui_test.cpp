@@ -265,6 +265,23 @@ TEST_F(DialogsGui, ClassicDocumentSettingsReachTheSavedFile) {
   EXPECT_EQ(doc().stage.fps, (core::Fps{24, 1}));
 }
 
+// The Background button is the colour button of the chrome: in the Classic one it opens the
+// Classic colour popup, whose colour a pick then sets.
+TEST_F(DialogsGui, ClassicDocumentSettingsBackgroundOpensTheClassicColourPopup) {
+  app->settings().prefs.workspace = prefs::WorkspaceKind::Classic;
+  app->rebuild_keymap();
+  ASSERT_TRUE(play("docset_classic_colour",
+                   {
+                       action(actions::ActionId::DocumentSettings),
+                       DialogStep{.click = "Color", .role = ui::Role::ColorWell, .last = true},
+                       check([&](ui::Context& ctx) {
+                         EXPECT_TRUE(showing("Document Settings"));
+                         EXPECT_TRUE(widgets::colour_popup_open(ctx));
+                       }),
+                       shot("document_settings_classic_colour"),
+                   }));
+}
+
 TEST_F(DialogsGui, ConvertToSymbolMakesTheSelectionAnInstance) {
   app->active_doc_mut().selection = {core::ElementId{10}};
   ASSERT_TRUE(play(

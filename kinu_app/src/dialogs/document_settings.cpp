@@ -5,9 +5,9 @@
 #include <array>
 
 #include "classic/menus.hpp"
+#include "colour_ui/edit_button.hpp"
 #include "dialogs/rows.hpp"
 #include "widgets/classic_kit.hpp"
-#include "widgets/colour_button.hpp"
 #include "widgets/layout.hpp"
 
 namespace kinu::app::dialogs {
@@ -46,7 +46,7 @@ bool document_settings_body(ui::Context& ctx, DocumentSettingsForm& form) {
     widgets::classic_checkbox(ctx, form.scale_spans,
                               "Scale spans (keep animation timing in seconds)");
     grid_label(ctx, "Background", settings_label_column);
-    widgets::toolkit_colour_button(ctx, ui::make_id("docset_background"), form.background);
+    colour_ui::colour_edit_button(ctx, ui::make_id("docset_background"), form.background);
   }
   text_line(ctx, "Audio clips always keep their position in time.");
   const auto parsed = core::parse_fps(form.fps_text);

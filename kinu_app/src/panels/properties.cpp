@@ -7,6 +7,7 @@
 
 #include "classic/choices.hpp"
 #include "classic/instance_lists.hpp"
+#include "colour_ui/edit_button.hpp"
 #include "doc/symbol_choices.hpp"
 #include "panels/rows.hpp"
 #include "panels/transform_fields.hpp"
@@ -61,7 +62,7 @@ void instance_rows(const feature::FeatureContext& fc, const doc::EditPlace& at,
   v.changed |= alpha_row(ctx, v.alpha_percent);
 
   row_caption(ctx, "Tint");
-  if (colour_edit_button(ctx, ui::make_id("tint_colour"), v.tint)) v.tint_changed = true;
+  if (colour_ui::colour_edit_button(ctx, ui::make_id("tint_colour"), v.tint)) v.tint_changed = true;
   widgets::same_line();
   if (number_field(ctx, "Tint amount", v.tint_percent, 1.0, 0, 100, " %", field_width).changed)
     v.tint_changed = true;

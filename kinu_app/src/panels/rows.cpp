@@ -258,14 +258,4 @@ std::optional<std::string> commit_text_field(ui::Context& ctx, ui::Id id, std::s
 
 void separator(ui::Context& ctx) { classic::classic_separator(ctx); }
 
-bool colour_edit_button(ui::Context& ctx, ui::Id id, core::Rgba8& colour) {
-  if (widgets::is_classic_chrome_on(ctx)) {
-    const ui::Vec2 size = ctx.style().spacing.interact_size;
-    return classic::colour_swatch_button(
-        ctx, colour, size.x, size.y,
-        colour_ui::classic_colour_popup(colour_ui::place::BelowButton{}));
-  }
-  return widgets::toolkit_colour_button(ctx, id, colour).changed;
-}
-
 }  // namespace kinu::app::panels

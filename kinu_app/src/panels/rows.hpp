@@ -60,8 +60,6 @@ ui::Response number_field(ui::Context& ctx, std::string_view name, double& value
 std::optional<std::string> commit_text_field(ui::Context& ctx, ui::Id id, std::string_view name,
                                              std::string_view stored, float width);
 void separator(ui::Context& ctx);
-// A colour button editing `colour` in place (the toolkit's picker); whether it changed it.
-bool colour_edit_button(ui::Context& ctx, ui::Id id, core::Rgba8& colour);
 
 // A text cut where it holds a pictograph that the interface fonts have no glyph for (they lie
 // beyond the fonts' 16-bit ranges): the rows draw the project's own icon in its place, and the

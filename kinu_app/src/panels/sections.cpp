@@ -6,6 +6,7 @@
 
 #include "classic/choices.hpp"
 #include "classic/text_fields.hpp"
+#include "colour_ui/edit_button.hpp"
 #include "colour_ui/popup.hpp"
 #include "eval.hpp"
 #include "classic/property_rows.hpp"
@@ -145,14 +146,15 @@ void stroke_fill_section(const feature::FeatureContext& fc, const doc::EditPlace
     for (const std::string& line : shape_info_lines(shape)) label(ctx, line);
     stroke_changed = checkbox(ctx, v.has_stroke, "Stroke").changed;
     widgets::same_line();
-    stroke_changed |= colour_edit_button(ctx, ui::make_id("stroke_colour"), v.stroke_colour);
+    stroke_changed |=
+        colour_ui::colour_edit_button(ctx, ui::make_id("stroke_colour"), v.stroke_colour);
     widgets::same_line();
     stroke_changed |=
         number_field(ctx, "Stroke width", v.stroke.width, 0.1, 0, 500, " px", field_width).changed;
     if (v.fill_applies) {
       fill_changed = checkbox(ctx, v.has_fill, "Fill").changed;
       widgets::same_line();
-      fill_changed |= colour_edit_button(ctx, ui::make_id("fill_colour"), v.fill_colour);
+      fill_changed |= colour_ui::colour_edit_button(ctx, ui::make_id("fill_colour"), v.fill_colour);
     }
   }
   // The stroke goes first when both changed in one frame.

@@ -5,6 +5,7 @@
 #include "classic/choice_lists.hpp"
 #include "classic/property_rows.hpp"
 #include "classic/text_fields.hpp"
+#include "colour_ui/edit_button.hpp"
 #include "colour_ui/popup.hpp"
 #include "panels/blend_row.hpp"
 #include "panels/properties.hpp"
@@ -50,7 +51,7 @@ struct Options {
     }
     label(ctx, name);
     widgets::same_line();
-    changed |= colour_edit_button(ctx, ui::make_id("tool_colour", name), value);
+    changed |= colour_ui::colour_edit_button(ctx, ui::make_id("tool_colour", name), value);
   }
   void text(std::string_view words) {
     if (!classic) wrapped_label(ctx, words);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "classic/menus.hpp"
+#include "colour_ui/edit_button.hpp"
 #include "icons/tools_panel_icons.hpp"
 #include "panels/rows.hpp"
 #include "ui/painter.hpp"
@@ -46,7 +47,7 @@ ui::Response tool_button(const feature::FeatureContext& fc, tools::ToolKind tool
 void colour_chip(const feature::FeatureContext& fc, std::string_view name, core::Rgba8 colour,
                  core::Rgba8 prefs::Prefs::*field) {
   label(fc.ui, name);
-  if (colour_edit_button(fc.ui, ui::make_id("tools_panel_chip", name), colour)) {
+  if (colour_ui::colour_edit_button(fc.ui, ui::make_id("tools_panel_chip", name), colour)) {
     fc.out.edit_prefs([colour, field](prefs::Prefs& p) { p.*field = colour; });
   }
 }
