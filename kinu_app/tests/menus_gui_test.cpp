@@ -544,6 +544,33 @@ TEST_F(MenusGui, HomeIsOfferedAndShowsTheStartScreen) {
   EXPECT_TRUE(app->dialogs().home_visible);
 }
 
+// A described row's hover text is its description while its action can run and the refusal,
+// on the greyed row, while it cannot.
+TEST_F(MenusGui, ModernGuidesRowsHoverWithTheirDescriptionOrTheirRefusal) {
+  start(prefs::WorkspaceKind::Modern);
+  const std::optional<std::string> refusal =
+      app->action_refusal_reason(actions::ActionId::ClearGuides);
+  ASSERT_TRUE(refusal.has_value()) << "the scene has no guides";
+  std::optional<ui::AccessNode> show, clear;
+  const auto row = [](ui::Context& ctx, std::string_view label) -> std::optional<ui::AccessNode> {
+    const ui::AccessNode* n = testing::last_matching(ctx, [&](const ui::AccessNode& node) {
+      return node.name && node.name->starts_with(label);
+    });
+    return n ? std::optional(*n) : std::nullopt;
+  };
+  walk("modern guides", {"View", "Guides"}, "Clear Guides", [&](ui::Context& ctx) {
+    show = row(ctx, "Show Guides");
+    clear = row(ctx, "Clear Guides");
+  });
+  ASSERT_TRUE(show.has_value());
+  ASSERT_TRUE(clear.has_value());
+  EXPECT_FALSE(show->disabled);
+  EXPECT_EQ(show->description,
+            std::optional<std::string>("Show the guides pulled from the rulers"));
+  EXPECT_TRUE(clear->disabled);
+  EXPECT_EQ(clear->description, refusal) << "never the description of a row that cannot run";
+}
+
 TEST_F(MenusGui, EditBarButtonsRunTheirActionsAndTheCrumbsLeaveSymbols) {
   start(prefs::WorkspaceKind::Classic);
   const bool clip = app->settings().prefs.stage_view.classic.clip_to_stage;
