@@ -282,6 +282,21 @@ TEST_F(DialogsGui, ClassicDocumentSettingsBackgroundOpensTheClassicColourPopup) 
                    }));
 }
 
+TEST_F(DialogsGui, ClassicNewDocumentBackgroundOpensTheClassicColourPopup) {
+  app->settings().prefs.workspace = prefs::WorkspaceKind::Classic;
+  app->rebuild_keymap();
+  ASSERT_TRUE(play("newdoc_classic_colour",
+                   {
+                       action(actions::ActionId::NewDocument),
+                       DialogStep{.click = "Color", .role = ui::Role::ColorWell, .last = true},
+                       check([&](ui::Context& ctx) {
+                         EXPECT_TRUE(showing("New Document"));
+                         EXPECT_TRUE(widgets::colour_popup_open(ctx));
+                       }),
+                       shot("new_document_classic_colour"),
+                   }));
+}
+
 TEST_F(DialogsGui, ConvertToSymbolMakesTheSelectionAnInstance) {
   app->active_doc_mut().selection = {core::ElementId{10}};
   ASSERT_TRUE(play(

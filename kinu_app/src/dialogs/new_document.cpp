@@ -10,6 +10,7 @@
 #include "classic/choices.hpp"
 #include "classic/look.hpp"
 #include "classic/menus.hpp"
+#include "colour_ui/edit_button.hpp"
 #include "dialogs/rows.hpp"
 #include "doc/presets.hpp"
 #include "icons/pictures.hpp"
@@ -18,7 +19,6 @@
 #include "ui/painter.hpp"
 #include "widgets/access.hpp"
 #include "widgets/classic_kit.hpp"
-#include "widgets/colour_button.hpp"
 #include "widgets/hover.hpp"
 #include "widgets/layout.hpp"
 #include "widgets/option_rows.hpp"
@@ -209,7 +209,7 @@ std::optional<NewDocumentChoice> details_column(ui::Context& ctx, const Panel& p
   at_left();
   text_line(ctx, "Background");
   at_left();
-  widgets::toolkit_colour_button(ctx, ui::make_id("newdoc_background"), form.background);
+  colour_ui::colour_edit_button(ctx, ui::make_id("newdoc_background"), form.background);
   widgets::same_line();
   const ui::Response swap = push_button(ctx, "Swap W/H");
   widgets::hover_text(ctx, swap, swap_hover);
@@ -313,7 +313,7 @@ std::optional<NewDocumentChoice> modern_body(ui::Context& ctx, NewDocumentForm& 
                           dialog_field_size, modern_fps_width);
     widgets::hover_text(ctx, fps, fps_hover);
     grid_label(ctx, "Background", grid_label_width);
-    widgets::toolkit_colour_button(ctx, ui::make_id("newdoc_background"), form.background);
+    colour_ui::colour_edit_button(ctx, ui::make_id("newdoc_background"), form.background);
     text_line(ctx, doc::size_summary(form.width, form.height, form.fps_text));
     weak_text_line(ctx, later_note);
   }

@@ -8,12 +8,12 @@
 
 #include "classic/number_fields.hpp"
 #include "classic/property_rows.hpp"
+#include "colour_ui/edit_button.hpp"
 #include "dialogs/rows.hpp"
 #include "ui/drag_value.hpp"
 #include "archive/fs.hpp"
 #include "widgets/access.hpp"
 #include "widgets/classic_kit.hpp"
-#include "widgets/colour_button.hpp"
 #include "widgets/drag_field.hpp"
 #include "widgets/hover.hpp"
 #include "widgets/layout.hpp"
@@ -123,11 +123,11 @@ PreferencesEdit preferences_body(ui::Context& ctx, prefs::Prefs& prefs,
   changed |= slider_log_row(ctx, "Onion skin opacity", opacity, 0.05f, 1.0f, false).changed;
   text_line(ctx, "Onion colors: before");
   widgets::same_line();
-  changed |= widgets::toolkit_colour_button(ctx, ui::make_id("onion_before"), before).changed;
+  changed |= colour_ui::colour_edit_button(ctx, ui::make_id("onion_before"), before);
   widgets::same_line();
   text_line(ctx, "after");
   widgets::same_line();
-  changed |= widgets::toolkit_colour_button(ctx, ui::make_id("onion_after"), after).changed;
+  changed |= colour_ui::colour_edit_button(ctx, ui::make_id("onion_after"), after);
   const ui::Response restore = widgets::toolkit_button(ctx, "Restore default preferences");
   widgets::hover_text(ctx, restore, "Projects are not affected");
   if (restore.clicked) {
