@@ -1,10 +1,12 @@
-// Small anti-aliased fills drawn three ways into the same bands: the rasteriser the renderer uses
-// today (one context per band, one fill call per shape), FreeType's anti-aliasing scan converter
-// with direct spans, and a sparse-cell exact-area coverage accumulator of our own (non-zero and
-// even-odd). Every way gets the same device-space polygons, so what differs is the scan converter
-// and its compositing alone; the tool prints the pixel differences from the rasteriser's picture
-// and the time per frame, and `--only NAME` draws the frames with one way for an instruction
-// count (callgrind with --toggle-collect on the band routines).
+// Small anti-aliased fills drawn five ways into the same bands: the rasteriser the renderer uses
+// today (one context per band, one fill call per shape with its state saved around it), the same
+// rasteriser without that per-fill set-up, FreeType's anti-aliasing scan converter with direct
+// spans, a sparse-cell exact-area coverage accumulator of our own (non-zero and even-odd), and
+// the same cells from the rasteriser's kind of point samples (15 rows a pixel). Every way gets the
+// same device-space polygons, so what differs is the scan converter and its compositing alone;
+// the tool prints the pixel differences from the rasteriser's picture and the time per frame, and
+// `--only NAME` draws the frames with one way for an instruction count (callgrind with
+// --toggle-collect on the band routines).
 //
 // Usage: bench_fill_scan_prototype [--rounds N] [--threads N]
 //        [--only cairo|lean|freetype|cells|cells15 [--scene 0|1]]
