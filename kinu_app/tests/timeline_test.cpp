@@ -470,6 +470,42 @@ TEST_F(DragFixture, ClicksSelectExtendAndKeepForTheMenu) {
 
 // --- waveforms
 
+TEST_F(DragFixture, ARubberBandAndAMovedSelectionKeepTheirAnchor) {
+  const auto apply = [this](const std::vector<doc::FrameDragStep>& steps) {
+    for (const auto& pick : steps_of<doc::FramePick>(steps)) doc::apply_frame_pick(session, *pick);
+  };
+  // A band from frame 2 of Sketch, dragged over two frames to frame 7 of Paint.
+  apply(press(cell(2, 1), true));
+  apply(drag_to(cell(5, 1)));
+  apply(drag_to(cell(7, 2)));
+  apply(release());
+  ASSERT_TRUE(session.frame_selection);
+  EXPECT_EQ(session.frame_selection->layers, (std::vector<LayerId>{LayerId{50}, LayerId{2}}));
+  EXPECT_EQ(session.frame_selection->start, 2u);
+  EXPECT_EQ(session.frame_selection->end, 8u);
+  EXPECT_EQ(session.current_frame, 7u);
+  EXPECT_EQ(session.range_anchor, (std::pair{LayerId{50}, 2u}));
+  // Shift-click extends from where the band began.
+  doc::FrameDragInput in = input();
+  in.press_at = cell(0, 1);
+  in.shift = true;
+  apply(doc::frame_drag_move(in, &session));
+  EXPECT_EQ(session.frame_selection->start, 0u);
+  EXPECT_EQ(session.frame_selection->end, 3u);
+  // A moved selection lands whole, and the anchor stays where it was.
+  session.frame_selection = doc::FrameSelection{{LayerId{50}}, 2, 4};
+  session.range_anchor = std::pair{LayerId{50}, 2u};
+  session.current_frame = 2;
+  const auto applied = steps_of<doc::frame_step::Apply>(move_selection(cell(2, 1), cell(7, 1)));
+  ASSERT_EQ(applied.size(), 1u);
+  ASSERT_TRUE(applied[0]->then);
+  doc::apply_frame_pick(session, *applied[0]->then);
+  EXPECT_EQ(session.frame_selection->start, 7u);
+  EXPECT_EQ(session.frame_selection->end, 9u);
+  EXPECT_EQ(session.current_frame, 7u);
+  EXPECT_EQ(session.range_anchor, (std::pair{LayerId{50}, 2u}));
+}
+
 audio::Sound decoded(std::vector<float> samples, std::uint32_t rate, std::uint16_t channels = 1) {
   auto d = std::make_shared<audio::DecodedSound>();
   d->samples = std::move(samples);

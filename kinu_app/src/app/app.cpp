@@ -190,20 +190,6 @@ feature::FeatureContext App::feature_context(ui::Context& ctx, feature::Outbox& 
   return fc;
 }
 
-namespace {
-
-// The timeline's selection changes, in the order FramePick gives.
-void select_timeline_frames(doc::DocSession& s, const doc::FramePick& pick) {
-  if (pick.hold_at) s.hold_frame_selection_at(*pick.hold_at);
-  if (pick.active_layer) s.active_layer_id = pick.active_layer;
-  if (pick.frame) s.set_frame(*pick.frame);
-  if (pick.selection) s.frame_selection = pick.selection;
-  if (pick.anchor) s.range_anchor = pick.anchor;
-  if (pick.clear_selection) s.frame_selection.reset();
-}
-
-}  // namespace
-
 void apply_effects(App& app, ui::Context& ctx, std::vector<feature::Effect> effects) {
   for (feature::Effect& posted : effects) {
     std::visit(
@@ -282,7 +268,7 @@ void apply_effects(App& app, ui::Context& ctx, std::vector<feature::Effect> effe
           if (app.documents().docs.empty()) return;
           doc::DocSession& session = app.active_doc_mut();
           if constexpr (std::is_same_v<E, feature::effect::SelectFrames>) {
-            select_timeline_frames(session, e.pick);
+            doc::apply_frame_pick(session, e.pick);
           } else if constexpr (std::is_same_v<E, feature::effect::SelectLayer>) {
             doc::select_layer(session, e.layer);
           } else if constexpr (std::is_same_v<E, feature::effect::StopPlayback>) {
@@ -350,7 +336,7 @@ void apply_posted_command(App& app, ui::Context& ctx, feature::effect::Apply pos
     apply_effects(app, ctx, more.take());
     return;
   }
-  if (posted.then) select_timeline_frames(app.documents().docs[index], *posted.then);
+  if (posted.then) doc::apply_frame_pick(app.documents().docs[index], *posted.then);
   if (posted.applied_notice)
     app.notice(notices::NoticeLevel::Info, std::move(*posted.applied_notice));
   if (!posted.on_applied) return;

@@ -239,6 +239,17 @@ std::uint64_t snap_to_frame_start(std::uint64_t sample, core::Fps fps) {
   return audio::mix_frame_of(audio::timeline_frame_of(sample, fps), fps);
 }
 
+void apply_frame_pick(DocSession& s, const FramePick& pick) {
+  if (pick.hold_at) s.hold_frame_selection_at(*pick.hold_at);
+  if (pick.active_layer) s.active_layer_id = pick.active_layer;
+  // The selection first: a frame moved outside the old selection would otherwise collapse it
+  // and move the anchor, which a rubber band and a moved selection keep.
+  if (pick.selection) s.frame_selection = pick.selection;
+  if (pick.frame) s.set_frame(*pick.frame);
+  if (pick.anchor) s.range_anchor = pick.anchor;
+  if (pick.clear_selection) s.frame_selection.reset();
+}
+
 std::vector<FrameDragStep> frame_drag_move(const FrameDragInput& in, const DocSession* session) {
   std::vector<FrameDragStep> out;
   std::optional<TimelineDrag> drag = timeline_drag_get();

@@ -18,9 +18,11 @@
 
 namespace kinu::app::doc {
 
-// Changes of the session's frame and layer selection, made in field order: the frame selection
-// held at `hold_at` (as DocSession::hold_frame_selection_at), the active layer, the current
-// frame (as DocSession::set_frame), the frame selection, its anchor, the clearing.
+// Changes of the session's frame and layer selection, made in field order except that the
+// frame selection comes before the current frame: the frame selection held at `hold_at` (as
+// DocSession::hold_frame_selection_at), the active layer, the frame selection, the current frame
+// (as DocSession::set_frame, which then finds the frame inside the new selection and so leaves
+// the selection and its anchor alone), the anchor, the clearing.
 struct FramePick {
   std::optional<std::uint32_t> hold_at;
   std::optional<core::LayerId> active_layer;
@@ -86,5 +88,8 @@ std::uint64_t snap_to_frame_start(std::uint64_t sample, core::Fps fps);
 // One frame of the grid's pointer work: press, drag and release, in that order. `session` is the
 // active one (null: none). Reads and writes the process-wide drag state.
 std::vector<FrameDragStep> frame_drag_move(const FrameDragInput& in, const DocSession* session);
+
+// Makes the pick's changes in `s`, in the order FramePick gives.
+void apply_frame_pick(DocSession& s, const FramePick& pick);
 
 }  // namespace kinu::app::doc
