@@ -329,6 +329,28 @@ TEST_F(ClassicPanelsGui, TheRectangleGroupKeepsShowingTheOvalChosenFromItsFlyout
   EXPECT_EQ(memory->slots[2], panels_classic::no_tool_yet) << "no brush used yet";
 }
 
+TEST_F(ClassicPanelsGui, AToolChosenWithoutTheFlyoutShowsInItsGroup) {
+  const std::string rectangle =
+      panels_classic::tool_label_with_shortcuts(app.settings().keymap, tools::ToolKind::Rectangle);
+  const std::string oval =
+      panels_classic::tool_label_with_shortcuts(app.settings().keymap, tools::ToolKind::Oval);
+  // As its key or the Tools menu leaves it.
+  app.views().tool_state.tool = tools::ToolKind::Oval;
+  bool oval_shown = false, rectangle_shown = true;
+  std::optional<panels_classic::ToolGroupMemory> memory;
+  after_steps = [&](ui::Context& ctx) {
+    oval_shown = ctx.access().find(oval, ui::Role::Button) != nullptr;
+    rectangle_shown = ctx.access().find(rectangle, ui::Role::Button) != nullptr;
+    memory = ctx.memory().get<panels_classic::ToolGroupMemory>(
+        ui::make_id(widgets::key::classic_tools_panel));
+  };
+  ASSERT_TRUE(play("tool by key", {}));
+  EXPECT_TRUE(oval_shown) << "the group shows the current tool";
+  EXPECT_FALSE(rectangle_shown);
+  ASSERT_TRUE(memory.has_value());
+  EXPECT_EQ(memory->slots[4], static_cast<std::uint8_t>(tools::ToolKind::Oval));
+}
+
 // The Classic properties panel in the Classic workspace: "Ink" also holds the instance E13 of the
 // graphic symbol "Ball" (10 frames) on its key at 0, which has a classic tween to the key at 5.
 core::Document classic_panel_document() {

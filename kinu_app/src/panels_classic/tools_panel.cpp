@@ -373,6 +373,8 @@ void classic_tools_panel(const feature::FeatureContext& fc) {
   ui::Context& ctx = fc.ui;
   const ui::Id record_id = ui::make_id(widgets::key::classic_tools_panel);
   ToolGroupMemory memory = ctx.memory().get<ToolGroupMemory>(record_id).value_or(ToolGroupMemory{});
+  // A tool chosen by its key, a menu or the other workspace shows in its group as well.
+  remember_tool(memory, current_tool(fc));
   // The column is as narrow as the panel: a wider scroll area would push its buttons out of it.
   const ui::Vec2 room = widgets::available_size();
   const float panel_right = widgets::cursor_screen_pos().x + room.x;
