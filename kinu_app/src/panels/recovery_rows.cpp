@@ -33,17 +33,15 @@ std::string recovery_age_line(const io::RecoveryEntry& entry,
          std::to_string(recovery_age_minutes(now, entry.meta.saved_unix)) + " min ago";
 }
 
-void recovery_row(const feature::FeatureContext& fc, const io::RecoveryEntry& entry,
-                  std::size_t index, std::optional<std::size_t>& handled) {
+void recovery_prompt(const feature::FeatureContext& fc, const io::RecoveryEntry& entry,
+                     std::size_t index, std::optional<std::size_t>& handled) {
   ui::Context& ctx = fc.ui;
-  widgets::IdScope scope(ui::make_id("recovery_row", entry.meta.session));
-  label(ctx, recovery_age_line(entry, std::chrono::system_clock::now()));
-  if (entry.meta.original_path) label(ctx, "Original file: " + *entry.meta.original_path);
   const ui::Response recover = button(ctx, "Recover");
   widgets::hover_text(ctx, recover, keep_hint);
   if (recover.clicked) {
     auto opened = io::open_project(entry.project_path);
     if (!opened) {
+      // The entry stays listed, so that it can still be discarded.
       fc.out.notice(notices::NoticeLevel::Error,
                     "Recovery failed: " + io::io_error_text(opened.error()));
     } else {
@@ -71,6 +69,15 @@ void recovery_row(const feature::FeatureContext& fc, const io::RecoveryEntry& en
     fc.out.discard_recovery(entry.project_path, entry.meta_path);
     handled = index;
   }
+}
+
+void recovery_row(const feature::FeatureContext& fc, const io::RecoveryEntry& entry,
+                  std::size_t index, std::optional<std::size_t>& handled) {
+  ui::Context& ctx = fc.ui;
+  widgets::IdScope scope(ui::make_id("recovery_row", entry.meta.session));
+  label(ctx, recovery_age_line(entry, std::chrono::system_clock::now()));
+  if (entry.meta.original_path) label(ctx, "Original file: " + *entry.meta.original_path);
+  recovery_prompt(fc, entry, index, handled);
 }
 
 }  // namespace kinu::app::panels

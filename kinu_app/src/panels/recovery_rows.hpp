@@ -20,6 +20,11 @@ std::uint64_t recovery_age_minutes(std::chrono::system_clock::time_point now,
 std::string recovery_age_line(const io::RecoveryEntry& entry,
                               std::chrono::system_clock::time_point now);
 
+// "Recover" (opens the copy as a new unsaved document keeping the entry's session id; a copy
+// that cannot be opened stays listed) and "Discard" (removes both files, silently); either
+// writes `index` into `handled` once it dealt with the copy.
+void recovery_prompt(const feature::FeatureContext& fc, const io::RecoveryEntry& entry,
+                     std::size_t index, std::optional<std::size_t>& handled);
 // The entry's lines and buttons; `handled` receives `index` once the copy was recovered or
 // discarded, and the list drops it.
 void recovery_row(const feature::FeatureContext& fc, const io::RecoveryEntry& entry,
