@@ -492,6 +492,12 @@ TEST_F(DragFixture, ARubberBandAndAMovedSelectionKeepTheirAnchor) {
   apply(doc::frame_drag_move(in, &session));
   EXPECT_EQ(session.frame_selection->start, 0u);
   EXPECT_EQ(session.frame_selection->end, 3u);
+  // And so does the next one: a Shift-click leaves the anchor where it was.
+  in.press_at = cell(5, 1);
+  apply(doc::frame_drag_move(in, &session));
+  EXPECT_EQ(session.frame_selection->start, 2u);
+  EXPECT_EQ(session.frame_selection->end, 6u);
+  EXPECT_EQ(session.range_anchor, (std::pair{LayerId{50}, 2u}));
   // A moved selection lands whole, and the anchor stays where it was.
   session.frame_selection = doc::FrameSelection{{LayerId{50}}, 2, 4};
   session.range_anchor = std::pair{LayerId{50}, 2u};
