@@ -234,6 +234,31 @@ TEST(ClassicTimelineRails, TheFrameRailSpansAtLeastFiveHundredFrames) {
 
 // --- grid input
 
+TEST(ClassicGridInput, TheLastRowCanAlwaysBeScrolledIntoFullView) {
+  const struct {
+    const char* name;
+    std::size_t rows;
+    float row_height;
+    float room;
+    float limit;
+  } table[] = {
+      {"one point of the last row would show", 8, 24, 167, 48},
+      {"a row and a point hidden", 10, 24, 167, 96},
+      {"hidden rows fill whole rows", 10, 24, 192, 48},
+      {"short rows, a part of one hidden", 12, 19, 200, 38},
+      {"all rows fit", 2, 24, 167, 0},
+      {"no rows", 0, 32, 100, 0},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.name);
+    const float limit = classic_row_scroll_limit(row.rows, row.row_height, row.room);
+    EXPECT_FLOAT_EQ(limit, row.limit);
+    // At the limit the rows drawn from floor(limit / h) end inside the room.
+    const float first = std::floor(limit / row.row_height);
+    EXPECT_LE((static_cast<float>(row.rows) - first) * row.row_height, row.room + 1e-3f);
+  }
+}
+
 TEST(ClassicGridInput, ZoomKeepsTheLimitsAndTheWheelScrolls) {
   EXPECT_EQ(zoomed_frame_width(54, 1.2f), 54);
   EXPECT_EQ(zoomed_frame_width(6, 0.5f), 6);
@@ -244,8 +269,8 @@ TEST(ClassicGridInput, ZoomKeepsTheLimitsAndTheWheelScrolls) {
   const GridScroll shifted = wheel_scrolled({10, 48}, {0, 40}, true, false, 20, 10, 24, 33, 200);
   EXPECT_FLOAT_EQ(shifted.frames, 8) << "Shift turns the wheel horizontal";
   EXPECT_FLOAT_EQ(shifted.points, 48);
-  EXPECT_FLOAT_EQ(wheel_scrolled({0, 0}, {0, -500}, false, false, 20, 10, 24, 33, 200).points, 73)
-      << "the last row reaches the bottom edge, never beyond";
+  EXPECT_FLOAT_EQ(wheel_scrolled({0, 0}, {0, -500}, false, false, 20, 10, 24, 33, 200).points, 96)
+      << "rows start at whole rows: the scroll stops at the whole row that shows the last in full";
   EXPECT_FLOAT_EQ(wheel_scrolled({0, 30}, {0, -50}, false, true, 20, 10, 24, 33, 200).points, 30)
       << "single layer view keeps the vertical scroll";
   EXPECT_FLOAT_EQ(wheel_scrolled({0, 0}, {0, -50}, false, false, 20, 2, 24, 33, 200).points, 0)

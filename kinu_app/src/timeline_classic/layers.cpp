@@ -496,8 +496,7 @@ void classic_timeline_layers(const feature::FeatureContext& fc, doc::TimelineSta
         if (const auto* d = std::get_if<ui::ScrollEvent>(&e)) dy += d->delta.y;
       }
       if (dy != 0) {
-        const float most =
-            std::max(static_cast<float>(list.rows.size()) * list.h - rect.height(), 0.0f);
+        const float most = classic_row_scroll_limit(list.rows.size(), list.h, rect.height());
         state.row_scroll = std::min(most, std::max(state.row_scroll - dy, 0.0f));
       }
     }

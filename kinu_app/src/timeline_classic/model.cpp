@@ -145,6 +145,12 @@ std::optional<float> zoomed_frame_width(float frame_width, float factor) {
   return std::min(classic_frame_width_max, std::max(classic_frame_width_min, factor * frame_width));
 }
 
+float classic_row_scroll_limit(std::size_t row_count, float row_height, float rows_room) {
+  if (!(row_height > 0)) return 0;
+  const float hidden = static_cast<float>(row_count) * row_height - rows_room;
+  return hidden > 0 ? std::ceil(hidden / row_height) * row_height : 0.0f;
+}
+
 GridScroll wheel_scrolled(GridScroll now, ui::Vec2 delta, bool shift, bool single_layer,
                           float frame_width, std::size_t row_count, float row_height,
                           float ruler_height, float grid_height) {
@@ -153,8 +159,7 @@ GridScroll wheel_scrolled(GridScroll now, ui::Vec2 delta, bool shift, bool singl
   out.frames = std::max(0.0f, now.frames - dh / frame_width);
   if (!single_layer) {
     const float dv = shift ? 0.0f : delta.y;
-    const float most =
-        std::max(0.0f, static_cast<float>(row_count) * row_height + ruler_height - grid_height);
+    const float most = classic_row_scroll_limit(row_count, row_height, grid_height - ruler_height);
     out.points = std::min(most, std::max(0.0f, now.points - dv));
   }
   return out;

@@ -112,8 +112,12 @@ struct GridScroll {
   float frames = 0;  // horizontal, frames
   float points = 0;  // vertical, points
 };
+// The largest vertical scroll of `row_count` rows in `rows_room` points. Rows start at whole
+// rows (floor(scroll / row height)), so the limit goes on to the whole row past what is hidden:
+// the last row then shows in full, however little of it was cut.
+float classic_row_scroll_limit(std::size_t row_count, float row_height, float rows_room);
 // A wheel step of (dx, dy) points: Shift turns dy into horizontal scrolling; the vertical scroll
-// stays still in Single Layer View and stops where the last row reaches the bottom edge.
+// stays still in Single Layer View and stops once the last row shows in full.
 GridScroll wheel_scrolled(GridScroll now, ui::Vec2 delta, bool shift, bool single_layer,
                           float frame_width, std::size_t row_count, float row_height,
                           float ruler_height, float grid_height);

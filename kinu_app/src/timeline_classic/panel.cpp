@@ -120,13 +120,15 @@ void rails(const feature::FeatureContext& fc, doc::TimelineState& state,
       ctx, ui::ScreenRect{{L.list_right, L.content_bottom}, {L.content_right, R.max.y}},
       "Scroll Frames", false, state.frame_scroll, visible, total);
   if (h.changed) state.frame_scroll = std::max(0.0f, h.offset);
-  const float rows_height =
-      static_cast<float>(rows.rows.size()) * classic_row_height(fc.prefs->classic_layer_height);
+  const float row_height = classic_row_height(fc.prefs->classic_layer_height);
+  const float rows_height = static_cast<float>(rows.rows.size()) * row_height;
   const float room = L.content_bottom - strip_bottom;
   if (rows_height <= room || rows.single_layer) return;
+  // The rail reaches as far as the wheel: to the whole row that shows the last one in full.
+  const float content = room + classic_row_scroll_limit(rows.rows.size(), row_height, room);
   const classic::RailResult v = classic::classic_scroll_rail(
       ctx, ui::ScreenRect{{L.content_right, strip_bottom}, {R.max.x, L.content_bottom}},
-      "Scroll Layers", true, state.row_scroll, room, rows_height);
+      "Scroll Layers", true, state.row_scroll, room, content);
   if (v.changed) state.row_scroll = std::max(0.0f, v.offset);
 }
 
