@@ -1,22 +1,24 @@
 // The export job runner on the job slot.
 #include "jobs/export_job.hpp"
 
-#include <optional>
+#include <string>
 
 namespace kinu::app::jobs {
 
 JobResult run_export_job(io::ExportJob job, io::ExportProgress& progress,
                          const Exporter& exporter) {
-  std::optional<io::ExportResult> outcome;
+  // The result is worded inside the try, from a result initialised in place: g++ 12 at -O3 left
+  // a moved IoError's text owned twice when the result was assigned into an optional here.
+  JobResult message = std::unexpected(std::string(io::export_crash_text));
   try {
-    outcome = exporter(job, progress);
-  } catch (...) {
-    outcome.reset();
-  }
+    const io::ExportResult outcome = exporter(job, progress);
+    if (outcome)
+      message = io::export_report_text(outcome);
+    else
+      message = std::unexpected(io::export_report_text(outcome));
+  } catch (...) {}
   { const io::ExportJob released = std::move(job); }  // the document copy goes before the message
-  if (!outcome) return std::unexpected(std::string(io::export_crash_text));
-  if (!*outcome) return std::unexpected(io::export_report_text(*outcome));
-  return io::export_report_text(*outcome);
+  return message;
 }
 
 JobHandle spawn_export_job(std::string label, io::ExportJob job, Exporter exporter) {
