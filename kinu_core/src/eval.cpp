@@ -773,11 +773,6 @@ std::optional<ItemOwner> element_at_point(const Document& doc, TimelineRef timel
 std::vector<ItemOwner> marquee_keep(const std::vector<OwnerBounds>& entries, const Rect& rect,
                                     const LayerList& layers, std::uint32_t frame,
                                     const EvalScene& scene) {
-  const auto path_meets = [&](const EvalItem& item, const ItemOwner& owner) {
-    if (!item.owner || !(*item.owner == owner)) return false;
-    const auto* path = item.element ? std::get_if<VectorPath>(&item.element->type) : nullptr;
-    return !path || intersects_rect(*path, item.xform, rect);
-  };
   std::vector<ItemOwner> kept;
   for (const auto& entry : entries) {
     if (!touches(entry.rect, rect)) continue;
@@ -785,15 +780,21 @@ std::vector<ItemOwner> marquee_keep(const std::vector<OwnerBounds>& entries, con
     if (!layer || layer_locked(layers, entry.owner.layer)) continue;
     const Element* element = layer->element_at(frame, entry.owner.element);
     if (element && std::holds_alternative<VectorPath>(element->type)) {
-      bool meets = std::any_of(scene.items.begin(), scene.items.end(),
-                               [&](const EvalItem& item) { return path_meets(item, entry.owner); });
-      for (std::size_t m = 0; !meets && m < scene.masks.size(); ++m)
-        for (const auto& item : scene.masks[m].items)
-          if (is_mask_layer_item(scene.masks[m], item) && path_meets(item, entry.owner)) {
-            meets = true;
-            break;
-          }
-      if (!meets) continue;
+      // Only what the scene shows of the path can miss the rectangle: a path it does not show
+      // at all is judged by its bounds alone.
+      bool shown = false;
+      bool meets = false;
+      const auto visit = [&](const EvalItem& item) {
+        if (meets || !item.owner || !(*item.owner == entry.owner)) return;
+        shown = true;
+        const auto* path = item.element ? std::get_if<VectorPath>(&item.element->type) : nullptr;
+        meets = !path || intersects_rect(*path, item.xform, rect);
+      };
+      for (const auto& item : scene.items) visit(item);
+      for (const auto& mask : scene.masks)
+        for (const auto& item : mask.items)
+          if (is_mask_layer_item(mask, item)) visit(item);
+      if (shown && !meets) continue;
     }
     kept.push_back(entry.owner);
   }

@@ -237,6 +237,32 @@ TEST(Picking, ThroughNestedInstancesAndMarquees) {
   EXPECT_FALSE(timeline_bounds_at(doc, SymbolId{99}, 0));
 }
 
+TEST(Picking, MarqueeJudgesAPathTheSceneDoesNotShowByItsBounds) {
+  Document doc;
+  add_layer(doc.root.layers, 1, "Main", 1)->keys[0] = key({square_el(5, 0)});
+  const ItemOwner square{LayerId{1}, ElementId{5}};
+  // The entry's box reaches past the drawn square, so a rectangle can meet the box alone.
+  const std::vector<OwnerBounds> entries{{square, Rect{0, 0, 30, 30}}};
+  const EvalScene shown = evaluate(doc, TimelineRef::root(), 0, {});
+  const EvalScene none;
+  struct Row {
+    const char* name;
+    const EvalScene* scene;
+    Rect marquee;
+    std::vector<ItemOwner> kept;
+  };
+  const Row rows[] = {
+      {"shown, outline met", &shown, {5, 5, 8, 8}, {square}},
+      {"shown, outline missed", &shown, {20, 20, 25, 25}, {}},
+      {"not shown, box met", &none, {20, 20, 25, 25}, {square}},
+      {"not shown, box missed", &none, {40, 40, 45, 45}, {}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(marquee_keep(entries, row.marquee, doc.root.layers, 0, *row.scene), row.kept);
+  }
+}
+
 TEST(Bounds, OwnerLocalBoundsAndLayerBoxes) {
   Document doc = empty_doc();
   add_image(doc, 40, 20);
