@@ -99,7 +99,7 @@ TEST(EscapeControls, ControlsAndInvisiblesAreSpelledOut) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<std::uint32_t>(c.ch));
-    EXPECT_EQ(escape_controls(c.ch), c.text);
+    EXPECT_EQ(escape_display_char(c.ch), c.text);
   }
 }
 

@@ -611,7 +611,7 @@ std::string escape_entry_name(std::string_view name) {
   for (std::size_t i = 0; i < name.size();) {
     const std::size_t n = core::utf8_sequence_length(name, i);
     if (n == 0) {
-      out += escape_controls(0xFFFD);  // a byte that begins no character
+      out += escape_display_char(0xFFFD);  // a byte that begins no character
       ++i;
       continue;
     }
@@ -626,7 +626,7 @@ std::string escape_entry_name(std::string_view name) {
         n == 1 ? static_cast<unsigned char>(c) : static_cast<unsigned char>(c) & (0x7F >> n);
     for (std::size_t k = 1; k < n; ++k)
       ch = (ch << 6) | (static_cast<unsigned char>(name[i + k]) & 0x3F);
-    out += escape_controls(ch);
+    out += escape_display_char(ch);
     i += n;
   }
   return out;

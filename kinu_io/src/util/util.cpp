@@ -174,7 +174,7 @@ void append_escaped(std::string& out, std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const Utf8Char d = utf8_char_at(text, i);
     if (d.ch) {
-      out += escape_controls(*d.ch);
+      out += escape_display_char(*d.ch);
     } else {
       out += text[i];
     }
@@ -196,7 +196,7 @@ Utf8Char utf8_char_at(std::string_view text, std::size_t i) {
   return {ch, length};
 }
 
-std::string escape_controls(char32_t ch) {
+std::string escape_display_char(char32_t ch) {
   switch (ch) {
     case 0x00: return "\\0";
     case 0x09: return "\\t";

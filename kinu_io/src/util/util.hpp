@@ -103,10 +103,10 @@ Utf8Char utf8_char_at(std::string_view text, std::size_t i);
 // A character of a foreign name as it may appear in a message: controls become "\0", "\t",
 // "\n", "\r" or "\u{1b}"; invisible format characters and the line and paragraph separators
 // take the "\u{…}" form; everything else stands for itself, UTF-8 encoded.
-std::string escape_controls(char32_t ch);
+std::string escape_display_char(char32_t ch);
 
 // Texts longer than `max` characters keep their first ⌊2·max/3⌋ characters, "…" and their last
-// ones (max + 1 characters in all); then every character goes through escape_controls.
+// ones (max + 1 characters in all); then every character goes through escape_display_char.
 // Counts Unicode scalar values; a byte that begins no well-formed sequence is kept as it is.
 std::string shorten_middle(std::string_view text, std::uint64_t max);
 

@@ -259,7 +259,7 @@ class XmlReader {
   }
   std::string char_text_at(std::string_view text, std::size_t i) const {
     const Utf8Char u = utf8_char_at(text, i);
-    return u.ch ? escape_controls(*u.ch) : std::string(1, text[i]);
+    return u.ch ? escape_display_char(*u.ch) : std::string(1, text[i]);
   }
   std::string current_char() const { return char_text_at(top().text, top().pos); }
   bool fail_expected(char expected) {
