@@ -127,7 +127,7 @@ struct Filtered {
                          buttons.erase(buttons.begin());
                          return b;
                        }};
-    pen_touches_filter(events, contact_button, pen);
+    pen_touches_input_hook(events, contact_button, pen);
   }
 };
 

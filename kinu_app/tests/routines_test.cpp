@@ -97,7 +97,7 @@ TEST(PenTouches, BarrelButtonContactsBecomeSecondaryClicks) {
   Pen pen;
   pen.queue = {1};
   std::vector<ui::Event> events = {touch(7, ui::TouchPhase::Start), button(true)};
-  pointers::pen_touches_filter(events, pen.contact, pen.queries());
+  pointers::pen_touches_input_hook(events, pen.contact, pen.queries());
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(std::get<ui::TouchEvent>(events[0]).phase, ui::TouchPhase::Move);
   EXPECT_EQ(std::get<ui::PointerButtonEvent>(events[1]).button, ui::PointerButton::Secondary);
@@ -105,7 +105,7 @@ TEST(PenTouches, BarrelButtonContactsBecomeSecondaryClicks) {
 
   // The matching end and release, in a later frame.
   events = {touch(7, ui::TouchPhase::End), button(false)};
-  pointers::pen_touches_filter(events, pen.contact, pen.queries());
+  pointers::pen_touches_input_hook(events, pen.contact, pen.queries());
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(std::get<ui::TouchEvent>(events[0]).phase, ui::TouchPhase::Move);
   EXPECT_EQ(std::get<ui::PointerButtonEvent>(events[1]).button, ui::PointerButton::Secondary);
@@ -118,12 +118,12 @@ TEST(PenTouches, ContactsThatMustNotClickLoseTheirButtonsAndPointerGone) {
   pen.queue = {2};
   std::vector<ui::Event> events = {touch(8, ui::TouchPhase::Start), ui::PointerMovedEvent{{6, 6}},
                                    button(true)};
-  pointers::pen_touches_filter(events, pen.contact, pen.queries());
+  pointers::pen_touches_input_hook(events, pen.contact, pen.queries());
   ASSERT_EQ(events.size(), 2u) << "the press is removed, the move stays";
   EXPECT_TRUE(std::holds_alternative<ui::PointerMovedEvent>(events[1]));
 
   events = {touch(8, ui::TouchPhase::End), button(false), ui::PointerGoneEvent{}};
-  pointers::pen_touches_filter(events, pen.contact, pen.queries());
+  pointers::pen_touches_input_hook(events, pen.contact, pen.queries());
   ASSERT_EQ(events.size(), 1u) << "the release and the pointer gone are removed";
   EXPECT_TRUE(std::holds_alternative<ui::TouchEvent>(events[0]));
 }
@@ -131,7 +131,7 @@ TEST(PenTouches, ContactsThatMustNotClickLoseTheirButtonsAndPointerGone) {
 TEST(PenTouches, FingersAndAnEmptyQueueArePlain) {
   Pen pen;
   std::vector<ui::Event> events = {touch(3, ui::TouchPhase::Start), button(true)};
-  pointers::pen_touches_filter(events, pen.contact, pen.queries());
+  pointers::pen_touches_input_hook(events, pen.contact, pen.queries());
   EXPECT_EQ(std::get<ui::TouchEvent>(events[0]).phase, ui::TouchPhase::Start)
       << "a finger passes unchanged";
   EXPECT_EQ(std::get<ui::PointerButtonEvent>(events[1]).button, ui::PointerButton::Primary);
@@ -139,11 +139,11 @@ TEST(PenTouches, FingersAndAnEmptyQueueArePlain) {
   // A pen start with nothing queued counts as a plain contact; a finger between clears the pen.
   pen.queue = {};
   events = {touch(7, ui::TouchPhase::Start), button(true)};
-  pointers::pen_touches_filter(events, pen.contact, pen.queries());
+  pointers::pen_touches_input_hook(events, pen.contact, pen.queries());
   EXPECT_EQ(std::get<ui::PointerButtonEvent>(events[1]).button, ui::PointerButton::Primary);
   pen.queue = {2};
   events = {touch(7, ui::TouchPhase::Start), touch(3, ui::TouchPhase::Move), button(true)};
-  pointers::pen_touches_filter(events, pen.contact, pen.queries());
+  pointers::pen_touches_input_hook(events, pen.contact, pen.queries());
   EXPECT_EQ(events.size(), 3u) << "the finger's touch cleared the pending pen contact";
 }
 

@@ -1,4 +1,4 @@
-// The pen touch filter and its plugin.
+// The pen touches input hook and its plugin.
 #include "pointers/pen_touches.hpp"
 
 #include <memory>
@@ -8,8 +8,8 @@
 
 namespace kinu::app::pointers {
 
-void pen_touches_filter(std::vector<ui::Event>& events, std::uint8_t& contact_button,
-                        const PenTouchSource& pen) {
+void pen_touches_input_hook(std::vector<ui::Event>& events, std::uint8_t& contact_button,
+                            const PenTouchSource& pen) {
   // The byte that decides the next primary button event; none: leave it alone.
   std::optional<std::uint8_t> pending;
   std::vector<ui::Event> kept;
@@ -67,7 +67,7 @@ ui::InputPlugin pen_touches_plugin() {
                                  return std::nullopt;
                                return code;
                              }};
-    pen_touches_filter(input.events, *contact_button, pen);
+    pen_touches_input_hook(input.events, *contact_button, pen);
     pen_buttons_clear();
   };
 }

@@ -23,8 +23,8 @@ struct PenTouchSource {
 
 // Rewrites the frame's events in place; `contact_button` is the plugin's one byte of state, the
 // button byte of the current pen contact. Events are changed or removed, never added.
-void pen_touches_filter(std::vector<ui::Event>& events, std::uint8_t& contact_button,
-                        const PenTouchSource& pen);
+void pen_touches_input_hook(std::vector<ui::Event>& events, std::uint8_t& contact_button,
+                            const PenTouchSource& pen);
 
 // The plugin over the process-wide pen state; it empties the button queue after every frame.
 ui::InputPlugin pen_touches_plugin();
