@@ -287,6 +287,40 @@ TEST_F(ClassicChromeGui, DockedTabsTheirMenuButtonAndTheDocumentTabsTakeThePoint
   EXPECT_EQ(app.documents().docs.size(), 2u) << "resting on the cross and the plus changed nothing";
 }
 
+TEST_F(ClassicChromeGui, APanelMenuButtonOpensItsMenuAndASecondClickClosesIt) {
+  struct Case {
+    const char* name;
+    std::vector<testing::Step> before;
+    Finder button;
+  };
+  const Case cases[] = {
+      {"docked tabs", {}, named("\u2630", ui::Role::Button, [](ui::Vec2 p) { return p.x > 800; })},
+      {"strip flyout",
+       {click("the Align strip button", named("Align", ui::Role::Button))},
+       [](ui::Context& ctx) { return ctx.access().node(ui::make_id("classic_flyout_menu")); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto menu_open = [](bool& into) {
+      return check([&into](ui::Context& ctx) {
+        into = ctx.access().find("Float in Window", ui::Role::Button) != nullptr;
+      });
+    };
+    bool after_first = false, after_second = false, after_third = false;
+    std::vector<testing::Step> steps = c.before;
+    for (testing::Step step : {click("the panel menu button", c.button), menu_open(after_first),
+                               click("the same button again", c.button), menu_open(after_second),
+                               click("the button a third time", c.button), menu_open(after_third),
+                               press(ui::Key::Escape)}) {
+      steps.push_back(std::move(step));
+    }
+    ASSERT_TRUE(play(c.name, std::move(steps)));
+    EXPECT_TRUE(after_first) << "a click opens the panel menu";
+    EXPECT_FALSE(after_second) << "a click on the button of the open menu closes it";
+    EXPECT_TRUE(after_third) << "the next click opens it again";
+  }
+}
+
 // Widgets at the window's edges and corners, each with a long hover text, in the plain and the
 // Classic tooltip: every tooltip shown lies wholly inside the window.
 struct TooltipEdgesGui : testing::WindowTest {};

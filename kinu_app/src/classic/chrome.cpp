@@ -245,13 +245,11 @@ void classic_flyout_body(ui::Context& ctx, FlyoutContext& flyout) {
     const ui::Response menu =
         classic_panel_menu_button(ctx, strip, ui::make_id("classic_flyout_menu"));
     widgets::hover_text(ctx, menu, panel_menu_hover);
-    const ui::Id menu_popup = ui::make_id("classic_flyout_menu").with("menu");
-    if (menu.clicked) widgets::open_popup(menu_popup);
-    if (begin_classic_menu(ctx, menu_popup)) {
-      if (flyout.panel_menu && flyout.open_flyout != no_flyout)
-        flyout.panel_menu(ctx, static_cast<prefs::PanelKind>(flyout.open_flyout));
-      end_classic_menu(ctx);
-    }
+    classic_menu_button(ctx, menu, ui::make_id("classic_flyout_menu").with("menu"),
+                        [&](ui::Context& c) {
+                          if (flyout.panel_menu && flyout.open_flyout != no_flyout)
+                            flyout.panel_menu(c, static_cast<prefs::PanelKind>(flyout.open_flyout));
+                        });
     const ui::Response collapse =
         classic_flyout_collapse_button(ctx, strip, ui::make_id("classic_flyout_collapse"));
     if (collapse.clicked || primary_released_over(ctx, collapse)) flyout.collapse_request = true;

@@ -2,6 +2,7 @@
 #include "classic/menus.hpp"
 
 #include <algorithm>
+#include <variant>
 #include <vector>
 
 #include "classic/look.hpp"
@@ -71,6 +72,43 @@ bool begin_classic_menu(ui::Context& ctx, ui::Id id) {
 void end_classic_menu(ui::Context& ctx) {
   widgets::end_popup();
   pop_menu_style(ctx);
+}
+
+namespace {
+
+bool primary_button_event(ui::Context& ctx, bool pressed) {
+  for (const ui::Event& e : ctx.input().events) {
+    if (const auto* b = std::get_if<ui::PointerButtonEvent>(&e);
+        b && b->button == ui::PointerButton::Primary && b->pressed == pressed) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void classic_menu_button(ui::Context& ctx, const ui::Response& button, ui::Id popup,
+                         const std::function<void(ui::Context&)>& content) {
+  const ui::Id was_open = popup.with("was_open");
+  const ui::Id closed_by_press = popup.with("closed_by_press");
+  // The toolkit closes an open popup at a press outside it, the button's included; while the
+  // popup is open the button underneath takes no press, so the press is read from the input.
+  if (button.contains_pointer && primary_button_event(ctx, true) &&
+      ctx.memory().get<bool>(was_open).value_or(false)) {
+    ctx.memory().insert(closed_by_press, true);
+  }
+  if (button.clicked || primary_released_over(ctx, button)) {
+    const bool closed_now = ctx.memory().take<bool>(closed_by_press).value_or(false);
+    if (!closed_now && !widgets::popup_is_open(popup)) widgets::open_popup(popup);
+  }
+  // A press that closed the menu and was released elsewhere must not swallow the next click.
+  if (primary_button_event(ctx, false)) ctx.memory().remove<bool>(closed_by_press);
+  if (begin_classic_menu(ctx, popup)) {
+    if (content) content(ctx);
+    end_classic_menu(ctx);
+  }
+  ctx.memory().insert(was_open, widgets::popup_is_open(popup));
 }
 
 void classic_context_menu(ui::Context& ctx, const ui::Response& widget,

@@ -157,11 +157,8 @@ void open_panel_menu(ui::Context& ctx, const ui::Response& button, ui::Id popup,
                      prefs::PanelKind panel, std::vector<LayoutRequest>& requests,
                      const PanelMenuRows& rows) {
   widgets::hover_text(ctx, button, classic::panel_menu_hover);
-  if (button.clicked || classic::primary_released_over(ctx, button)) widgets::open_popup(popup);
-  if (classic::begin_classic_menu(ctx, popup)) {
-    panel_menu(ctx, panel, requests, rows);
-    classic::end_classic_menu(ctx);
-  }
+  classic::classic_menu_button(ctx, button, popup,
+                               [&](ui::Context& c) { panel_menu(c, panel, requests, rows); });
 }
 
 void context_panel_menu(ui::Context& ctx, const ui::Response& widget, prefs::PanelKind panel,
