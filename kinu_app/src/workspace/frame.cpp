@@ -502,6 +502,14 @@ void floating_panel_menu_button(Frame& f, prefs::PanelKind p) {
   open_panel_menu(ctx, button, menu_id.with("menu"), p, f.requests, f.host.panel_menu_rows);
 }
 
+// A floating window's contents: the header row with its panel menu button, then the panel where
+// its row places it in this workspace.
+void floating_panel_body(Frame& f, prefs::PanelKind p) {
+  floating_panel_menu_button(f, p);
+  const prefs::PanelRow& row = prefs::panel_row(p);
+  placed_panel(f, p, f.classic ? row.classic_floating : row.floating);
+}
+
 void floating_panels(Frame& f) {
   for (prefs::FloatingPanel& entry : f.work.floating) {
     if (is_hidden(f.work, entry.panel)) continue;
@@ -513,11 +521,7 @@ void floating_panels(Frame& f) {
                                          {entry.pos.x, entry.pos.y},
                                          {entry.size.x, entry.size.y},
                                          f.sizes_pending};
-    if (widgets::begin_floating_window(window, open, rect)) {
-      floating_panel_menu_button(f, p);
-      const prefs::PanelRow& row = prefs::panel_row(p);
-      placed_panel(f, p, f.classic ? row.classic_floating : row.floating);
-    }
+    if (widgets::begin_floating_window(window, open, rect)) floating_panel_body(f, p);
     widgets::end_floating_window();
     if (rect) {
       entry.pos = {std::round(rect->min.x), std::round(rect->min.y)};
