@@ -321,6 +321,58 @@ TEST_F(ClassicChromeGui, APanelMenuButtonOpensItsMenuAndASecondClickClosesIt) {
   }
 }
 
+// A press on the stage dragged onto a widget of the dock and released there.
+testing::Step drag_from_stage_onto(std::string what, Finder find) {
+  return {"a drag from the stage onto " + what,
+          [find](ui::Context& ctx, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
+            const ui::AccessNode* n = find(ctx);
+            if (n == nullptr) return std::nullopt;
+            const ui::Vec2 to = testing::centre_of(*n);
+            const ui::Vec2 from{500, 500};
+            testing::StepPlan plan;
+            plan.then({testing::move_to(from), testing::primary(from, true)});
+            constexpr int moves = 10;
+            for (int i = 1; i <= moves; ++i) {
+              const float t = static_cast<float>(i) / moves;
+              plan.then(
+                  {testing::move_to({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t})});
+            }
+            plan.then({testing::primary(to, false)});
+            return plan.after(3);
+          }};
+}
+
+TEST_F(ClassicChromeGui, ADragThatEndsOnATabOrAStripItemIsNoClickOnIt) {
+  struct Case {
+    const char* name;
+    const char* widget;
+    std::function<bool(ui::Context&)> opened;
+  };
+  const Case cases[] = {
+      {"the Library tab", "Library",
+       [](ui::Context& ctx) {
+         return ctx.access().find("New Symbol", ui::Role::Button) != nullptr;
+       }},
+      {"the Align strip item", "Align",
+       [](ui::Context& ctx) {
+         return ctx.access().node(ui::make_id("classic_flyout_menu")) != nullptr;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool before = true, after_drag = true, after_click = false;
+    const Finder widget = named(c.widget, ui::Role::Button);
+    const auto read = [&c](bool& into) {
+      return check([&c, &into](ui::Context& ctx) { into = c.opened(ctx); });
+    };
+    ASSERT_TRUE(play(c.name, {read(before), drag_from_stage_onto(c.name, widget), read(after_drag),
+                              click(c.name, widget), read(after_click)}));
+    EXPECT_FALSE(before);
+    EXPECT_FALSE(after_drag) << "the drag that ended on it changed nothing";
+    EXPECT_TRUE(after_click) << "a click on it does";
+  }
+}
+
 // Widgets at the window's edges and corners, each with a long hover text, in the plain and the
 // Classic tooltip: every tooltip shown lies wholly inside the window.
 struct TooltipEdgesGui : testing::WindowTest {};

@@ -119,6 +119,31 @@ bool primary_released_over(ui::Context& ctx, const ui::Response& r) {
   return false;
 }
 
+bool primary_click_on(ui::Context& ctx, const ui::Response& r) {
+  if (r.clicked) return true;
+  if (!r.enabled) return false;
+  const ui::Id began_over = r.id.with("primary_press_began_over");
+  bool pressed_over = ctx.memory().get<bool>(began_over).value_or(false);
+  bool clicked = false;
+  for (const ui::Event& e : ctx.input().events) {
+    const auto* b = std::get_if<ui::PointerButtonEvent>(&e);
+    if (b == nullptr || b->button != ui::PointerButton::Primary) continue;
+    const bool over = r.contains_pointer && r.rect.contains(b->pos);
+    if (b->pressed) {
+      pressed_over = over;
+    } else {
+      clicked = clicked || (pressed_over && over);
+      pressed_over = false;
+    }
+  }
+  if (pressed_over) {
+    ctx.memory().insert(began_over, true);
+  } else {
+    ctx.memory().remove<bool>(began_over);
+  }
+  return clicked;
+}
+
 float round_to_32nd(float v) { return std::round(v * 32) / 32; }
 
 void bare_widget_states(ui::Style& style, ui::Color fg) {

@@ -72,6 +72,11 @@ ui::Color undimmed_colour(ui::Color target, ui::Color under, float alpha);
 // elsewhere, on a menu's title for one, counts as a click of the widget it ends on).
 bool primary_released_over(ui::Context& ctx, const ui::Response& r);
 
+// A primary click on the widget: the toolkit's click, or a press and its release both over the
+// widget while it could not take the press itself (an open popup closes at a press outside it
+// and keeps it from the widget underneath). A drag begun elsewhere that ends over it is none.
+bool primary_click_on(ui::Context& ctx, const ui::Response& r);
+
 // Painted edges sit on multiples of 1/32 point.
 float round_to_32nd(float v);
 

@@ -98,7 +98,7 @@ void classic_menu_button(ui::Context& ctx, const ui::Response& button, ui::Id po
       ctx.memory().get<bool>(was_open).value_or(false)) {
     ctx.memory().insert(closed_by_press, true);
   }
-  if (button.clicked || primary_released_over(ctx, button)) {
+  if (primary_click_on(ctx, button)) {
     const bool closed_now = ctx.memory().take<bool>(closed_by_press).value_or(false);
     if (!closed_now && !widgets::popup_is_open(popup)) widgets::open_popup(popup);
   }

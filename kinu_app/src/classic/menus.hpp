@@ -25,10 +25,9 @@ namespace kinu::app::classic {
 // A popup menu, in the Classic menu style while the Classic chrome is on; end only after true.
 bool begin_classic_menu(ui::Context& ctx, ui::Id id);
 void end_classic_menu(ui::Context& ctx);
-// Turns `button` into a menu button: a click on it (or a press begun elsewhere released over it)
-// opens the popup `popup` below it, a click on it while the popup is open closes it (the press
-// that closes it does not open it again on its release), and `content` draws the entries while
-// it is open.
+// Turns `button` into a menu button: a click on it opens the popup `popup` below it, a click on it
+// while the popup is open closes it (the press that closes it does not open it again on its
+// release), a drag that ends on it does neither, and `content` draws the entries while it is open.
 void classic_menu_button(ui::Context& ctx, const ui::Response& button, ui::Id popup,
                          const std::function<void(ui::Context&)>& content);
 // A widget's context menu (opened by a secondary click on it), styled the same way; the

@@ -217,7 +217,7 @@ void tabs_body(Frame& f, prefs::DockArea& area, const std::vector<prefs::PanelKi
     const ui::Response tab = classic::classic_tab_button(
         ctx, row.min.y, row.max.y, x, ui::make_id("classic_panel_tab", n(p)), prefs::panel_title(p),
         11.0f, p == shown, 0, 19.0f, true);
-    if (tab.clicked || classic::primary_released_over(ctx, tab)) area.active = p;
+    if (classic::primary_click_on(ctx, tab)) area.active = p;
     context_panel_menu(ctx, tab, p, f.requests, f.host.panel_menu_rows);
   }
   const ui::Id menu_id = ui::make_id("classic_panel_menu", n(area.side));
@@ -366,8 +366,7 @@ void classic_panel_strip(Frame& f, prefs::DockArea& area,
   const ui::Response collapse = classic::classic_strip_collapse_button(
       ctx, ui::ScreenRect{{l, t}, {r, t + 11.2f}},
       ui::make_id("classic_strip_chevron", n(area.side)), !icons, forced);
-  if ((collapse.clicked || classic::primary_released_over(ctx, collapse)) && !forced)
-    area.icons_only = !area.icons_only;
+  if (classic::primary_click_on(ctx, collapse) && !forced) area.icons_only = !area.icons_only;
   const ui::Painter painter = ui::Painter::current(ctx);
   painter.rect_filled(ui::ScreenRect{{l, t + 11.2f}, {r, t + 12.8f}}, {},
                       widgets::by_theme(f.dark, 0x292929, 0xd6d6d6));
@@ -383,7 +382,7 @@ void classic_panel_strip(Frame& f, prefs::DockArea& area,
     const bool open = f.host.open_flyout == p;
     const ui::Response click = classic::classic_panel_title_toggle(
         ctx, item, ui::make_id("classic_strip_item", n(p)), prefs::panel_title(p), open, icons, p);
-    if (click.clicked || classic::primary_released_over(ctx, click)) {
+    if (classic::primary_click_on(ctx, click)) {
       f.host.open_flyout = open ? std::nullopt : std::optional(p);
     }
   }
