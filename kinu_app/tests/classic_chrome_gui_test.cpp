@@ -20,6 +20,7 @@
 #include "app/window_services.hpp"
 #include "env_var.hpp"
 #include "panels2_fixture.hpp"
+#include "prefs/layout_rules.hpp"
 #include "studio_prefs.hpp"
 #include "ui/tooltips.hpp"
 #include "ui_harness.hpp"
@@ -370,6 +371,55 @@ TEST_F(ClassicChromeGui, ADragThatEndsOnATabOrAStripItemIsNoClickOnIt) {
     EXPECT_FALSE(before);
     EXPECT_FALSE(after_drag) << "the drag that ended on it changed nothing";
     EXPECT_TRUE(after_click) << "a click on it does";
+  }
+}
+
+// A floating Library window in each workspace: its panel menu button ("\u2630" in its header row)
+// shows the panel menu's hover text, opens the menu on a click and closes it on the next.
+struct FloatingPanelGui : testing::WindowTest {
+  testing::TempConfigDir config{"floating_panel_gui"};
+};
+
+TEST_F(FloatingPanelGui, TheMenuButtonOfAFloatingWindowShowsItsHoverTextAndToggles) {
+  for (const prefs::WorkspaceKind workspace :
+       {prefs::WorkspaceKind::Modern, prefs::WorkspaceKind::Classic}) {
+    SCOPED_TRACE(workspace == prefs::WorkspaceKind::Modern ? "Modern" : "Classic");
+    prefs::Prefs p = testing::studio_prefs(workspace);
+    prefs::float_panel(
+        workspace == prefs::WorkspaceKind::Modern ? p.modern_layout : p.classic_layout,
+        prefs::PanelKind::Library);
+    App app{p};
+    app.add_document(testing::panels_document());
+    app.services().applied_visuals.reset();
+    // The floating window opens at (220, 140), 320 wide.
+    const Finder button = named("\u2630", ui::Role::Button, [](ui::Vec2 at) {
+      return at.x > 220 && at.x < 540 && at.y > 140 && at.y < 200;
+    });
+    const auto menu_open = [](bool& into) {
+      return check([&into](ui::Context& ctx) {
+        into = ctx.access().find("Close Library", ui::Role::Button) != nullptr;
+      });
+    };
+    Rest rest;
+    bool after_first = false, after_second = true;
+    testing::StepScript script;
+    script.steps = {rest_on("the floating window's panel menu button", button),
+                    read_rest(button, rest),
+                    click("the button", button),
+                    menu_open(after_first),
+                    click("the button again", button),
+                    menu_open(after_second)};
+    script.draw = [&app](int, ui::Context& ctx, ui::WindowFrame& wf) {
+      app.update(ctx, wf);
+      return true;
+    };
+    script.first = settle_frames;
+    script.patience = 200;
+    script.max_frames = 3000;
+    ASSERT_TRUE(run_steps("floating panel menu", script).all(script));
+    expect_hover_text(rest, "Panel menu: dock, float or close this panel");
+    EXPECT_TRUE(after_first) << "a click opens the panel menu";
+    EXPECT_FALSE(after_second) << "the next click closes it";
   }
 }
 
