@@ -85,6 +85,10 @@ TEST(Toast, BorderAndAnnouncementFollowTheLevel) {
   EXPECT_EQ(toast_live(notices::NoticeLevel::Error), ui::Live::Assertive);
   EXPECT_EQ(toast_live(notices::NoticeLevel::Done), ui::Live::Polite);
   EXPECT_EQ(toast_live(notices::NoticeLevel::Info), ui::Live::Polite);
+  EXPECT_EQ(toast_role(notices::NoticeLevel::Warn), ui::Role::Alert);
+  EXPECT_EQ(toast_role(notices::NoticeLevel::Error), ui::Role::Alert);
+  EXPECT_EQ(toast_role(notices::NoticeLevel::Done), ui::Role::Status);
+  EXPECT_EQ(toast_role(notices::NoticeLevel::Info), ui::Role::Status);
 }
 
 TEST(ColourShield, TheFirstLayerOverThePointDecides) {

@@ -229,6 +229,41 @@ TEST_F(WorkspaceFrameGui, AToastCardStandsAboveTheBottomCentreOnlyWhereItFits) {
   }
 }
 
+TEST_F(WorkspaceFrameGui, AToastIsAStatusMessageOrAnAlertByItsLevel) {
+  struct Row {
+    const char* name;
+    notices::NoticeLevel level;
+    ui::Role role;
+    ui::Live live;
+  };
+  const Row rows[] = {
+      {"done", notices::NoticeLevel::Done, ui::Role::Status, ui::Live::Polite},
+      {"info", notices::NoticeLevel::Info, ui::Role::Status, ui::Live::Polite},
+      {"warn", notices::NoticeLevel::Warn, ui::Role::Alert, ui::Live::Assertive},
+      {"error", notices::NoticeLevel::Error, ui::Role::Alert, ui::Live::Assertive},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::vector<notices::Notice> messages{
+        {"Saved.", std::chrono::steady_clock::now(), row.level}};
+    std::optional<ui::Role> role;
+    std::optional<ui::Live> live;
+    FrameScript script;
+    script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
+      // Without the status bar and with routine messages on, every level pops up.
+      workspace::toast_area(ctx, messages, true, {{100, 100}, {900, 700}}, false);
+      if (const ui::AccessNode* n = ctx.access().node(ui::make_id("kinu_message_toast"))) {
+        role = n->role;
+        live = n->live;
+      }
+      return frame < 5;
+    };
+    run(row.name, script);
+    EXPECT_EQ(role, row.role);
+    EXPECT_EQ(live, row.live);
+  }
+}
+
 TEST_F(WorkspaceFrameGui, TheStartScreenLeavesTheLayoutAloneAndTheWorkspaceNotesItsReturn) {
   HostState s;
   s.layout = prefs::default_layout(prefs::WorkspaceKind::Modern);

@@ -82,6 +82,12 @@ ui::Live toast_live(notices::NoticeLevel level) {
              : ui::Live::Polite;
 }
 
+ui::Role toast_role(notices::NoticeLevel level) {
+  return level == notices::NoticeLevel::Warn || level == notices::NoticeLevel::Error
+             ? ui::Role::Alert
+             : ui::Role::Status;
+}
+
 ui::Response toast_scope(ui::Context& ctx, ui::AreaOptions area, ToastContent& content) {
   const ui::Color border = toast_border_color(ctx.style(), content.level);
   area.frame = ui::FrameStyle::menu(ctx.style());
@@ -94,8 +100,11 @@ ui::Response toast_scope(ui::Context& ctx, ui::AreaOptions area, ToastContent& c
   ImGui::EndGroup();
   const ImVec2 min = ImGui::GetItemRectMin();
   const ImVec2 max = ImGui::GetItemRectMax();
-  toast_accessibility_props(ctx, ui::make_id(area.id), content.live,
+  const ui::Id node = ui::make_id(area.id);
+  toast_accessibility_props(ctx, node, content.live,
                             ui::ScreenRect{{min.x, min.y}, {max.x, max.y}});
+  // The area's node is a window until told otherwise; a reader treats a notice by its role.
+  if (ui::AccessNode* n = ctx.access().node(node)) n->role = content.role;
   return ui::end_area(ctx);
 }
 

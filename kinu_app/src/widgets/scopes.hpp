@@ -49,12 +49,15 @@ struct ToastContent {
   float width_limit = 0;
   bool dismissed = false;  // set by the content
   ui::Live live = ui::Live::Polite;
+  ui::Role role = ui::Role::Status;
   // Lays out the toast's text row with the level's border colour.
   std::function<void(ui::Context&, ToastContent&, ui::Color border)> draw;
 };
 ui::Color toast_border_color(const ui::Style& style, notices::NoticeLevel level);
 // Polite for Done and Info, assertive for Warn and Error.
 ui::Live toast_live(notices::NoticeLevel level);
+// A status message for Done and Info, an alert for Warn and Error.
+ui::Role toast_role(notices::NoticeLevel level);
 ui::Response toast_scope(ui::Context& ctx, ui::AreaOptions area, ToastContent& content);
 
 // The label following the pointer while a library item is dragged: the tooltip order, 14

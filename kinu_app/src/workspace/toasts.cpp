@@ -124,6 +124,7 @@ void toast_area(ui::Context& ctx, const std::vector<notices::Notice>& messages, 
   content.text = notice.text;
   content.width_limit = width;
   content.live = widgets::toast_live(notice.level);
+  content.role = widgets::toast_role(notice.level);
   content.draw = [](ui::Context& c, widgets::ToastContent& t, ui::Color border) {
     classic::ToastRowParts parts{paint_toast_icon, toast_dismiss_button};
     classic::toast_message_row(c, t.text, t.level, border, t.width_limit, t.dismissed, parts);

@@ -226,6 +226,7 @@ void scopes_column(ui::Context& ctx) {
                    : level == notices::NoticeLevel::Warn ? "The clip is longer than the layer"
                                                          : "Could not open the file";
     content.live = toast_live(level);
+    content.role = toast_role(level);
     content.draw = [](ui::Context& c, ToastContent& t, ui::Color) {
       ui::rich_text_label(c, ui::RichText(std::string(t.text)), c.style().visuals.text_color());
     };

@@ -142,6 +142,8 @@ std::string_view role_name(Role role) {
     case Role::Slider: return "slider";
     case Role::TextInput: return "text_input";
     case Role::SpinButton: return "spin_button";
+    case Role::Status: return "status";
+    case Role::Alert: return "alert";
   }
   return "unknown";
 }

@@ -42,6 +42,8 @@ enum class Role : std::uint8_t {
   Slider,
   TextInput,
   SpinButton,  // a number changed by dragging or typed in
+  Status,      // a notice that is read out when the reader is free
+  Alert,       // a notice that interrupts the reader
 };
 std::string_view role_name(Role role);
 
