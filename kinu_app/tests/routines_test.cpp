@@ -38,7 +38,7 @@ notices::Notice notice(notices::NoticeLevel level, Clock::time_point at, std::st
 }
 
 std::vector<std::size_t> all_candidates(const std::vector<notices::Notice>& notices,
-                                        const notices::ToastAreaState& state, bool routine,
+                                        const notices::ToastState& state, bool routine,
                                         Clock::time_point now) {
   notices::ToastCandidates c(notices, state, routine, now);
   std::vector<std::size_t> out;
@@ -55,18 +55,18 @@ TEST(Toasts, CandidatesByAgeAndLevelFromTheNewest) {
       notice(notices::NoticeLevel::Done, now - 1s),      // 3: routine
       notice(notices::NoticeLevel::Info, now - 1s),      // 4
   };
-  notices::ToastAreaState state;
+  notices::ToastState state;
   EXPECT_EQ(all_candidates(notices, state, true, now), (std::vector<std::size_t>{4, 3, 2, 0}));
   EXPECT_EQ(all_candidates(notices, state, false, now), (std::vector<std::size_t>{4, 2, 0}));
 
   // An error at or before the dismissed one is no candidate any more, nor anything older.
-  state.dismissed_error = notices[0].time;
+  state.dismissed = notices[0].time;
   EXPECT_EQ(all_candidates(notices, state, true, now), (std::vector<std::size_t>{4, 3, 2}));
 
   // The notice on display skips the age test but not the level test.
-  state.on_display = notices[1];
+  state.current = notices[1];
   EXPECT_EQ(all_candidates(notices, state, true, now), (std::vector<std::size_t>{4, 3, 2, 1}));
-  state.on_display = notices[3];
+  state.current = notices[3];
   EXPECT_EQ(all_candidates(notices, state, false, now + 10s), (std::vector<std::size_t>{}))
       << "a routine notice never shows with the preference off, even on display";
 }

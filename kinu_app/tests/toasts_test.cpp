@@ -19,7 +19,7 @@ using Clock = std::chrono::steady_clock;
 struct DrivenToasts {
   Clock::time_point start = Clock::now();
   std::vector<notices::Notice> notices;
-  notices::ToastAreaState state;
+  notices::ToastState state;
   bool routine = false;
   bool status_bar = false;
 

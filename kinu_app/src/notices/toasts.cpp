@@ -12,7 +12,7 @@ bool same_notice(const Notice& a, const Notice& b) {
 
 }  // namespace
 
-ToastCandidates::ToastCandidates(const std::vector<Notice>& notices, const ToastAreaState& state,
+ToastCandidates::ToastCandidates(const std::vector<Notice>& notices, const ToastState& state,
                                  bool toast_routine, std::chrono::steady_clock::time_point now)
     : notices_(notices),
       state_(state),
@@ -24,9 +24,9 @@ std::optional<std::size_t> ToastCandidates::next() {
   while (remaining_ > 0) {
     const std::size_t i = --remaining_;
     const Notice& n = notices_[i];
-    if (state_.dismissed_error && n.time <= *state_.dismissed_error) continue;
-    const bool on_display = state_.on_display && same_notice(*state_.on_display, n);
-    if (!on_display) {
+    if (state_.dismissed && n.time <= *state_.dismissed) continue;
+    const bool is_current = state_.current && same_notice(*state_.current, n);
+    if (!is_current) {
       if (n.level == NoticeLevel::Error) return i;
       const double limit = n.level == NoticeLevel::Warn ? toast_warn_secs : toast_done_info_secs;
       const double age = std::chrono::duration<double>(now_ - n.time).count();
@@ -48,15 +48,12 @@ std::optional<double> toast_display_secs(NoticeLevel level) {
   return std::nullopt;
 }
 
-std::optional<std::size_t> choose_toast(const std::vector<Notice>& notices,
-                                        const ToastAreaState& state, bool toast_routine,
-                                        bool status_bar,
+std::optional<std::size_t> choose_toast(const std::vector<Notice>& notices, const ToastState& state,
+                                        bool toast_routine, bool status_bar,
                                         std::chrono::steady_clock::time_point now) {
   for (std::size_t i = notices.size(); i-- > 0;) {
     const Notice& n = notices[i];
-    if (n.level == NoticeLevel::Error &&
-        (!state.dismissed_error || n.time > *state.dismissed_error))
-      return i;
+    if (n.level == NoticeLevel::Error && (!state.dismissed || n.time > *state.dismissed)) return i;
   }
   ToastCandidates candidates(notices, state, toast_routine, now);
   while (const auto i = candidates.next()) {
@@ -66,12 +63,12 @@ std::optional<std::size_t> choose_toast(const std::vector<Notice>& notices,
   return std::nullopt;
 }
 
-bool toast_timing(ToastAreaState& state, const Notice& chosen, double now, bool focused_now,
+bool toast_timing(ToastState& state, const Notice& chosen, double now, bool focused_now,
                   bool pointer_over) {
-  if (state.on_display && same_notice(*state.on_display, chosen)) {
+  if (state.current && same_notice(*state.current, chosen)) {
     if (!state.window_focused) state.shown_since += now - state.last_time;
   } else {
-    state.on_display = chosen;
+    state.current = chosen;
     state.shown_since = now;
     state.last_time = now;
     state.hidden = false;
@@ -88,20 +85,20 @@ bool toast_timing(ToastAreaState& state, const Notice& chosen, double now, bool 
   return true;
 }
 
-void toast_drawn(ToastAreaState& state, const Notice& chosen, bool dismissed, bool pointer_over,
+void toast_drawn(ToastState& state, const Notice& chosen, bool dismissed, bool pointer_over,
                  double now) {
   if (dismissed) {
     state.hidden = true;
-    if (chosen.level == NoticeLevel::Error) state.dismissed_error = chosen.time;
+    if (chosen.level == NoticeLevel::Error) state.dismissed = chosen.time;
     return;
   }
   if (pointer_over) state.shown_since = now;
   state.shown = true;
 }
 
-std::optional<double> toast_repaint_after(const ToastAreaState& state, double now) {
-  if (!state.on_display || state.hidden) return std::nullopt;
-  const std::optional<double> limit = toast_display_secs(state.on_display->level);
+std::optional<double> toast_repaint_after(const ToastState& state, double now) {
+  if (!state.current || state.hidden) return std::nullopt;
+  const std::optional<double> limit = toast_display_secs(state.current->level);
   if (!limit) return std::nullopt;
   return std::max(0.0, *limit - (now - state.shown_since));
 }

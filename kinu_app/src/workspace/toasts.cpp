@@ -24,6 +24,12 @@ ui::AreaLayer toast_layer() {
   return ui::AreaLayer{ui::Order::Foreground, ui::make_id(toast_id_text)};
 }
 
+// A toast that appears or goes away shows at once, without waiting for other input.
+void save_toast_state(ui::Context& ctx, const notices::ToastState& state, bool was_shown) {
+  ctx.memory().insert(state_id(), state);
+  if (state.shown != was_shown) ctx.request_repaint();
+}
+
 bool toast_dismiss_button(ui::Context& ctx) {
   const ui::Response r =
       ui::allocate_exact_size(ctx, {dismiss_side, dismiss_side}, ui::Sense::clicks(),
@@ -74,7 +80,7 @@ void paint_toast_icon(const ui::Painter& painter, ui::ScreenRect square, notices
 }
 
 float toast_reserved_height(ui::Context& ctx) {
-  const auto state = ctx.memory().get<notices::ToastAreaState>(state_id());
+  const auto state = ctx.memory().get<notices::ToastState>(state_id());
   if (!state || !state->shown) return 0;
   const auto rect = ctx.areas().rect(toast_layer());
   return rect ? rect->height() + 24 : 0;
@@ -82,13 +88,10 @@ float toast_reserved_height(ui::Context& ctx) {
 
 void toast_area(ui::Context& ctx, const std::vector<notices::Notice>& messages, bool toast_routine,
                 ui::ScreenRect rect, bool status_bar) {
-  notices::ToastAreaState state =
-      ctx.memory().get<notices::ToastAreaState>(state_id()).value_or(notices::ToastAreaState{});
+  notices::ToastState state =
+      ctx.memory().get<notices::ToastState>(state_id()).value_or(notices::ToastState{});
   const bool was_shown = state.shown;
-  const auto store = [&] {
-    ctx.memory().insert(state_id(), state);
-    if (state.shown != was_shown) ctx.request_repaint();
-  };
+  const auto store = [&] { save_toast_state(ctx, state, was_shown); };
   const auto chosen = notices::choose_toast(messages, state, toast_routine, status_bar,
                                             std::chrono::steady_clock::now());
   if (!chosen) {
