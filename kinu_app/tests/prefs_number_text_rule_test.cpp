@@ -43,12 +43,12 @@ TEST(NumberText, DisplayTextHasAtMostTwoDecimals) {
 }
 
 TEST(NumberText, NormalisingDropsUnicodeSpacesAndTheMinusSign) {
-  EXPECT_EQ(prefs::normalise_number_text("1 000"), "1000");
-  EXPECT_EQ(prefs::normalise_number_text("1\u00a0000"), "1000");
-  EXPECT_EQ(prefs::normalise_number_text("\t1\u2009000\u3000\n"), "1000");
-  EXPECT_EQ(prefs::normalise_number_text("\u2028\u2029\u0085 "), "");
-  EXPECT_EQ(prefs::normalise_number_text("\u22120.5"), "-0.5");
-  EXPECT_EQ(prefs::normalise_number_text("\u20130.5"), "\u20130.5")
+  EXPECT_EQ(prefs::settings_text_collect("1 000"), "1000");
+  EXPECT_EQ(prefs::settings_text_collect("1\u00a0000"), "1000");
+  EXPECT_EQ(prefs::settings_text_collect("\t1\u2009000\u3000\n"), "1000");
+  EXPECT_EQ(prefs::settings_text_collect("\u2028\u2029\u0085 "), "");
+  EXPECT_EQ(prefs::settings_text_collect("\u22120.5"), "-0.5");
+  EXPECT_EQ(prefs::settings_text_collect("\u20130.5"), "\u20130.5")
       << "an en dash is no minus sign";
 }
 

@@ -27,7 +27,7 @@ TEST(PrefsNumberText, Normalising) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.in);
-    EXPECT_EQ(prefs::normalise_number_text(r.in), r.out);
+    EXPECT_EQ(prefs::settings_text_collect(r.in), r.out);
   }
 }
 

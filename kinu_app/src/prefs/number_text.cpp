@@ -59,7 +59,7 @@ std::string format_decimal_trimmed(double value) {
   return text;
 }
 
-std::string normalise_number_text(std::string_view text) {
+std::string settings_text_collect(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
@@ -138,7 +138,7 @@ std::optional<double> parse_decimal(std::string_view text, NonFinite non_finite)
 
 std::optional<double> decimal_text_equals(double current, std::string_view typed,
                                           NonFinite non_finite) {
-  const std::string text = normalise_number_text(typed);
+  const std::string text = settings_text_collect(typed);
   if (text == format_decimal_trimmed(current)) return current;
   return parse_decimal(text, non_finite);
 }

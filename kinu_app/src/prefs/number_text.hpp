@@ -16,7 +16,7 @@ std::string format_decimal_trimmed(double value);
 
 // The text without any Unicode White_Space character, with the minus sign U+2212
 // turned into the hyphen-minus.
-std::string normalise_number_text(std::string_view text);
+std::string settings_text_collect(std::string_view text);
 
 // Whether a field can hold infinities and not-a-number. Fields that cannot (all of
 // them so far) read "inf", "infinity" and "nan", and numbers too large for a double,
