@@ -225,6 +225,23 @@ TEST(ZoomPresets, EntriesInOrderWithTheirActions) {
   EXPECT_FALSE(actions::is_zoom_level(actions::ActionId::ShowFrame));
 }
 
+TEST(ZoomPresetEntries, EachPresetIsItsPercentageWithItsActionAndNoDescription) {
+  const actions::ZoomPreset presets[] = {{100, actions::ActionId::Zoom100},
+                                         {65535, actions::MenuCommand::zoom_percent(65535)},
+                                         {7, actions::MenuCommand::zoom_percent(7)}};
+  std::vector<actions::ZoomMenuEntry> entries{{"Fit in Window", actions::ActionId::ZoomFit, "x"}};
+  actions::zoom_preset_entries(presets, entries);
+  const char* labels[] = {"Fit in Window", "100%", "65535%", "7%"};
+  ASSERT_EQ(entries.size(), std::size(labels));
+  for (std::size_t i = 1; i < entries.size(); ++i) {
+    SCOPED_TRACE(labels[i]);
+    EXPECT_EQ(entries[i].label, labels[i]);
+    EXPECT_EQ(entries[i].action, presets[i - 1].action);
+    EXPECT_TRUE(entries[i].description.empty());
+  }
+  EXPECT_EQ(entries[0].label, "Fit in Window") << "the caller's entries stay in front";
+}
+
 TEST_F(ViewActions, TheZoomTextReadsTheZoomInWholePercent) {
   EXPECT_EQ(actions::zoom_percent_text(view().zoom), "100%");
   app.run_action(actions::ActionId::ZoomOut, &ctx);

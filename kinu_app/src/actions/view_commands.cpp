@@ -103,19 +103,22 @@ void view_command(doc::DocSession& session, MenuCommand action, ui::ScreenRect c
   }
 }
 
+void zoom_preset_entries(std::span<const ZoomPreset> presets, std::vector<ZoomMenuEntry>& out) {
+  for (const ZoomPreset& preset : presets)
+    out.push_back({std::to_string(preset.percent) + "%", preset.action, {}});
+}
+
 std::vector<ZoomMenuEntry> zoom_menu_entries() {
   std::vector<ZoomMenuEntry> entries;
   entries.push_back({"Fit in Window", ActionId::ZoomFit,
                      "Fit the whole stage in the window (the stage rotation is reset)"});
-  const std::array<std::pair<std::uint16_t, MenuCommand>, 6> levels{
-      {{25, MenuCommand::zoom_percent(25)},
-       {50, MenuCommand::zoom_percent(50)},
-       {100, ActionId::Zoom100},
-       {200, MenuCommand::zoom_percent(200)},
-       {400, MenuCommand::zoom_percent(400)},
-       {800, MenuCommand::zoom_percent(800)}}};
-  for (const auto& [percent, action] : levels)
-    entries.push_back({std::to_string(percent) + "%", action, {}});
+  const std::array<ZoomPreset, 6> levels{{{25, MenuCommand::zoom_percent(25)},
+                                          {50, MenuCommand::zoom_percent(50)},
+                                          {100, ActionId::Zoom100},
+                                          {200, MenuCommand::zoom_percent(200)},
+                                          {400, MenuCommand::zoom_percent(400)},
+                                          {800, MenuCommand::zoom_percent(800)}}};
+  zoom_preset_entries(levels, entries);
   entries.push_back(
       {"Show Frame", ActionId::ShowFrame, "Show the whole stage, keeping the stage rotation"});
   entries.push_back(

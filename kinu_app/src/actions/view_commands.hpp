@@ -2,7 +2,9 @@
 // session's view, and the entries of the zoom presets menu.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +36,13 @@ struct ZoomMenuEntry {
   MenuCommand action;
   std::string_view description;  // empty: none
 };
+// A zoom level offered by the presets menu and the action that sets it.
+struct ZoomPreset {
+  std::uint16_t percent;
+  MenuCommand action;
+};
+// One entry per preset onto `out`: "{percent}%", the preset's action, no description.
+void zoom_preset_entries(std::span<const ZoomPreset> presets, std::vector<ZoomMenuEntry>& out);
 // "Fit in Window", the percentages 25 to 800, "Show Frame", "Show All", in display order.
 std::vector<ZoomMenuEntry> zoom_menu_entries();
 // A zoom level row (ZoomPercent or Zoom100): the menu separates them from the others.
