@@ -43,7 +43,25 @@ std::expected<j::Kind, j::Error> refuse_unless(Slot& slot, j::Kind wanted,
   return std::unexpected(slot.fail(j::invalid_type(j::describe(found), expecting)));
 }
 
-// Elements that convert are kept in order; the others are dropped without a word.
+// An array whose elements are each converted on their own by `inner`, from the parsed value:
+// those that convert are kept in order, the others are dropped without a word. Only a value
+// that is not an array is refused.
+template <class C, class Slot>
+std::expected<std::vector<typename C::type>, j::Error> read_lenient_list(Slot& slot,
+                                                                         const C& inner) {
+  KINU_JSON_TRY(refuse_unless(slot, j::Kind::array, "a sequence"));
+  std::vector<typename C::type> list;
+  auto count = slot.elements([&](auto& element) -> std::expected<bool, j::Error> {
+    auto v = take_value(element);
+    if (!v) return std::unexpected(std::move(v.error()));
+    j::TreeSlot tree(*v, j::Dialect::settings);
+    if (auto item = inner.read(tree)) list.push_back(std::move(*item));
+    return true;
+  });
+  if (!count) return std::unexpected(std::move(count.error()));
+  return list;
+}
+
 template <class C>
 struct LenientListCodec {
   using type = std::vector<typename C::type>;
@@ -51,17 +69,7 @@ struct LenientListCodec {
 
   template <class Slot>
   std::expected<type, j::Error> read(Slot& slot) const {
-    KINU_JSON_TRY(refuse_unless(slot, j::Kind::array, "a sequence"));
-    type list;
-    auto count = slot.elements([&](auto& element) -> std::expected<bool, j::Error> {
-      auto v = take_value(element);
-      if (!v) return std::unexpected(std::move(v.error()));
-      j::TreeSlot tree(*v, j::Dialect::settings);
-      if (auto item = inner.read(tree)) list.push_back(std::move(*item));
-      return true;
-    });
-    if (!count) return std::unexpected(std::move(count.error()));
-    return list;
+    return read_lenient_list(slot, inner);
   }
   void write(j::Writer& w, const type& list) const {
     w.begin_array();
@@ -77,23 +85,29 @@ LenientListCodec<C> lenient_list_of(C inner) {
 
 const auto panel_codec = j::unit_enum<PanelKind>(panel_kind_names);
 
-// The chosen panel of an area: null, or anything that does not read as a panel, is none.
+// The chosen panel of an area: null, or anything that does not read as a panel, is none; only
+// a value the JSON reader cannot take fails.
+template <class Slot>
+std::expected<std::optional<PanelKind>, j::Error> read_lenient_panel(Slot& slot) {
+  auto kind = slot.kind();
+  if (!kind) return std::unexpected(std::move(kind.error()));
+  if (*kind == j::Kind::null) {
+    KINU_JSON_TRY(slot.scalar());
+    return std::optional<PanelKind>{};
+  }
+  auto v = take_value(slot);
+  if (!v) return std::unexpected(std::move(v.error()));
+  j::TreeSlot tree(*v, j::Dialect::settings);
+  auto panel = panel_codec.read(tree);
+  return panel ? std::optional<PanelKind>(*panel) : std::nullopt;
+}
+
 struct LenientPanelCodec {
   using type = std::optional<PanelKind>;
 
   template <class Slot>
   std::expected<type, j::Error> read(Slot& slot) const {
-    auto kind = slot.kind();
-    if (!kind) return std::unexpected(std::move(kind.error()));
-    if (*kind == j::Kind::null) {
-      KINU_JSON_TRY(slot.scalar());
-      return type{};
-    }
-    auto v = take_value(slot);
-    if (!v) return std::unexpected(std::move(v.error()));
-    j::TreeSlot tree(*v, j::Dialect::settings);
-    auto panel = panel_codec.read(tree);
-    return panel ? type(*panel) : type{};
+    return read_lenient_panel(slot);
   }
   void write(j::Writer& w, const type& panel) const {
     if (panel) {
