@@ -322,5 +322,23 @@ TEST(PrefsRead, LenientLayoutLists) {
             prefs::default_layout(prefs::WorkspaceKind::Modern));
 }
 
+TEST(PrefsRead, SetAsideMembersBecomeAByteOrderedMapWhereTheLaterOfTwoEqualKeysStays) {
+  std::vector<std::pair<std::string, j::Value>> members;
+  members.emplace_back("zeta", j::Value(1));
+  members.emplace_back("Zeta", j::Value("upper"));
+  members.emplace_back("zeta", j::Value(j::Value::Array{j::Value(2), j::Value(-3)}));
+  members.emplace_back("ze", j::Value(nullptr));
+  const auto map = prefs::content_map_to_json(std::move(members));
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : map) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"Zeta", "ze", "zeta"}));
+  EXPECT_EQ(j::write(map.at("zeta")), "[2,-3]");
+  EXPECT_TRUE(prefs::content_map_to_json({}).empty());
+  // The text reader sets the same unknown key aside twice; the later one is kept.
+  const auto read = prefs::prefs_from_text(R"({"later": 1, "later": [true]})");
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(j::write(read->extra_keys.at("later")), "[true]");
+}
+
 }  // namespace
 }  // namespace kinu::app

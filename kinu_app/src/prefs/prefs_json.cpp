@@ -421,7 +421,7 @@ std::expected<Prefs, j::Error> read_prefs(Slot& slot) {
   Prefs prefs;
   std::uint64_t seen = 0;
   static_assert(PrefsRecord::field_count <= 64, "the stored keys are tracked in one 64-bit mask");
-  std::map<std::string, j::Value> extra;
+  std::vector<std::pair<std::string, j::Value>> set_aside;
   auto ok = slot.members([&](std::string_view key, auto& value) -> std::expected<void, j::Error> {
     for (std::size_t i = 0; i < rec.keys.size(); ++i) {
       if (rec.keys[i] != key) continue;
@@ -433,14 +433,14 @@ std::expected<Prefs, j::Error> read_prefs(Slot& slot) {
     std::string name(key);  // the reader's view of the key ends with the next read
     auto kept = take_value(value);
     if (!kept) return std::unexpected(std::move(kept.error()));
-    extra.insert_or_assign(std::move(name), std::move(*kept));
+    set_aside.emplace_back(std::move(name), std::move(*kept));
     return {};
   });
   if (!ok) return std::unexpected(std::move(ok.error()));
   for (std::size_t i = 0; i < rec.keys.size(); ++i) {
     if (!((seen >> i) & 1)) settle_absent(rec.keys[i], prefs);
   }
-  prefs.extra_keys = std::move(extra);
+  prefs.extra_keys = content_map_to_json(std::move(set_aside));
   return prefs;
 }
 
@@ -515,6 +515,13 @@ std::expected<Prefs, std::string> prefs_from_text(std::string_view text) {
   auto end = reader.finish();
   if (!end) return std::unexpected(end.error().text());
   return std::move(*prefs);
+}
+
+std::map<std::string, core::json::Value> content_map_to_json(
+    std::vector<std::pair<std::string, core::json::Value>> members) {
+  std::map<std::string, core::json::Value> map;
+  for (auto& [key, value] : members) map.insert_or_assign(std::move(key), std::move(value));
+  return map;
 }
 
 std::string prefs_pretty_text(const Prefs& prefs) {

@@ -7,8 +7,11 @@
 #pragma once
 
 #include <expected>
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "json.hpp"
 #include "prefs/prefs.hpp"
@@ -21,6 +24,11 @@ std::expected<Prefs, std::string> prefs_from_value(const core::json::Value& valu
 // The text reader: the bytes of a preferences file. The error text ends in
 // " at line {line} column {column}"; a key given twice in one object is refused.
 std::expected<Prefs, std::string> prefs_from_text(std::string_view text);
+
+// The members set aside for keys the reader does not know, in reading order, as `extra_keys`
+// holds them: ordered by the bytes of the key; of two equal keys the later value stays.
+std::map<std::string, core::json::Value> content_map_to_json(
+    std::vector<std::pair<std::string, core::json::Value>> members);
 
 // The text of prefs.json: two spaces per level, the 52 keys in their order (`classic_layout_all`
 // and `written_by` left out when none), then `extra_keys`; no line break after the last brace.
