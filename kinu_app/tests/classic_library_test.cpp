@@ -247,18 +247,18 @@ TEST_F(Keys, NextDoesNothingWhenEveryItemIsInAClosedFolder) {
 TEST_F(Keys, DeleteAndEnterActOnPressesNotRepeats) {
   press({{widgets::LibraryKeyCode::Delete, false},
          {widgets::LibraryKeyCode::Delete, true},
-         {widgets::LibraryKeyCode::Confirm, false},
-         {widgets::LibraryKeyCode::Confirm, true},
-         {widgets::LibraryKeyCode::Swallow, false}},
+         {widgets::LibraryKeyCode::Enter, false},
+         {widgets::LibraryKeyCode::Enter, true},
+         {widgets::LibraryKeyCode::Ignored, false}},
         asset_item(2));
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(std::get<request::Delete>(requests[0]).item, asset_item(2));
   EXPECT_EQ(std::get<request::Action>(requests[1]).action, "rename") << "Enter on a bitmap";
   requests.clear();
-  press({{widgets::LibraryKeyCode::Confirm, false}}, symbol_item(1));
+  press({{widgets::LibraryKeyCode::Enter, false}}, symbol_item(1));
   EXPECT_EQ(std::get<request::Action>(requests.at(0)).action, "edit") << "Enter on a symbol";
   requests.clear();
-  press({{widgets::LibraryKeyCode::Delete, false}, {widgets::LibraryKeyCode::Confirm, false}},
+  press({{widgets::LibraryKeyCode::Delete, false}, {widgets::LibraryKeyCode::Enter, false}},
         std::nullopt);
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(std::get<request::Message>(requests[0]).text, "Select a library item first.");
@@ -429,7 +429,7 @@ struct Hook : ::testing::Test {
   void store_area(std::uint64_t pass, bool accepts) {
     widgets::classic_library_area_state(
         ctx, ClassicLibraryState{},
-        widgets::LibraryListArea{library, pass, {{0, 0}, {200, 300}}, accepts});
+        widgets::ClassicLibraryArea{library, pass, {{0, 0}, {200, 300}}, accepts});
   }
   ui::RawInput input() {
     ui::RawInput in;

@@ -102,9 +102,9 @@ TEST(PrefsLibrary, ClassicKeyTable) {
   const Row rows[] = {
       {"up", K::Up, none, widgets::LibraryKeyCode::Previous},
       {"down", K::Down, none, widgets::LibraryKeyCode::Next},
-      {"left", K::Left, none, widgets::LibraryKeyCode::Swallow},
-      {"shift down", K::Down, shift, widgets::LibraryKeyCode::Swallow},
-      {"mac command up", K::Up, mac, widgets::LibraryKeyCode::Swallow},
+      {"left", K::Left, none, widgets::LibraryKeyCode::Ignored},
+      {"shift down", K::Down, shift, widgets::LibraryKeyCode::Ignored},
+      {"mac command up", K::Up, mac, widgets::LibraryKeyCode::Ignored},
       {"tab", K::Tab, none, widgets::LibraryKeyCode::Next},
       {"shift tab", K::Tab, shift, widgets::LibraryKeyCode::Previous},
       {"shift tab with ctrl alone", K::Tab, shift_ctrl_only, widgets::LibraryKeyCode::Previous},
@@ -113,7 +113,7 @@ TEST(PrefsLibrary, ClassicKeyTable) {
       {"backspace", K::Backspace, none, widgets::LibraryKeyCode::Delete},
       {"delete", K::Delete, none, widgets::LibraryKeyCode::Delete},
       {"shift backspace", K::Backspace, shift, std::nullopt},
-      {"enter", K::Enter, none, widgets::LibraryKeyCode::Confirm},
+      {"enter", K::Enter, none, widgets::LibraryKeyCode::Enter},
       {"ctrl enter", K::Enter, ctrl, std::nullopt},
       {"escape", K::Escape, none, std::nullopt},
       {"space", K::Space, none, std::nullopt},
@@ -132,7 +132,7 @@ TEST(PrefsLibrary, ClassicKeyCaptureUnderThePointer) {
   areas.record(library, {{0, 0}, {100, 100}}, 0);
   areas.record(popup, {{60, 60}, {90, 90}}, 0);
   areas.finish_pass();
-  const widgets::LibraryListArea area{library, 0, {{0, 0}, {100, 100}}, true};
+  const widgets::ClassicLibraryArea area{library, 0, {{0, 0}, {100, 100}}, true};
 
   panels_classic::PointerTracker tracker;
   std::vector<widgets::LibraryKey> keys;
@@ -160,8 +160,8 @@ TEST(PrefsLibrary, ClassicKeyCaptureUnderThePointer) {
   EXPECT_TRUE(run(ui::Event(ui::PointerMovedEvent{{100.5f, 10}})));  // outside
   EXPECT_TRUE(run(key(ui::Key::Up)));
   EXPECT_EQ(keys, (std::vector<widgets::LibraryKey>{{widgets::LibraryKeyCode::Next, true},
-                                                    {widgets::LibraryKeyCode::Swallow, false},
-                                                    {widgets::LibraryKeyCode::Confirm, false}}));
+                                                    {widgets::LibraryKeyCode::Ignored, false},
+                                                    {widgets::LibraryKeyCode::Enter, false}}));
 }
 
 TEST(PrefsLibrary, FolderPathParts) {

@@ -92,7 +92,7 @@ TEST_F(SharedState, LibraryKeysAreUsedOnlyInTheFrameThatTookThem) {
   struct PanelState {
     int scroll = 7;
   };
-  LibraryListArea area;
+  ClassicLibraryArea area;
   area.pass = ctx.pass();
   area.accepts_keys = true;
   classic_library_area_state(ctx, PanelState{}, area);

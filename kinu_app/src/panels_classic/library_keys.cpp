@@ -18,10 +18,10 @@ std::optional<LibraryKeyCode> library_key_of(ui::Key key, const ui::Modifiers& m
   const bool none = !m.any();
   if (is_arrow(key)) {
     if (!none)
-      return LibraryKeyCode::Swallow;  // a modified arrow still must not move anything else
+      return LibraryKeyCode::Ignored;  // a modified arrow still must not move anything else
     if (key == ui::Key::Up) return LibraryKeyCode::Previous;
     if (key == ui::Key::Down) return LibraryKeyCode::Next;
-    return LibraryKeyCode::Swallow;
+    return LibraryKeyCode::Ignored;
   }
   switch (key) {
     case ui::Key::Tab:
@@ -31,12 +31,12 @@ std::optional<LibraryKeyCode> library_key_of(ui::Key key, const ui::Modifiers& m
       return std::nullopt;
     case ui::Key::Backspace:
     case ui::Key::Delete: return none ? std::optional(LibraryKeyCode::Delete) : std::nullopt;
-    case ui::Key::Enter: return none ? std::optional(LibraryKeyCode::Confirm) : std::nullopt;
+    case ui::Key::Enter: return none ? std::optional(LibraryKeyCode::Enter) : std::nullopt;
     default: return std::nullopt;
   }
 }
 
-bool classic_library_key_filter(PointerTracker& tracker, const LibraryListArea& area,
+bool classic_library_key_filter(PointerTracker& tracker, const ClassicLibraryArea& area,
                                 const ui::AreaRegistry& areas, std::vector<LibraryKey>& keys,
                                 const ui::Event& event) {
   if (const auto* moved = std::get_if<ui::PointerMovedEvent>(&event)) {

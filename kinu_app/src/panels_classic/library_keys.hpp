@@ -14,9 +14,9 @@
 
 namespace kinu::app::panels_classic {
 
+using widgets::ClassicLibraryArea;
 using widgets::LibraryKey;
 using widgets::LibraryKeyCode;
-using widgets::LibraryListArea;
 
 // The pointer position as the frame's events move it; seeded with the position known at the
 // start of the frame.
@@ -30,7 +30,7 @@ std::optional<LibraryKeyCode> library_key_of(ui::Key key, const ui::Modifiers& m
 // Called for each raw input event of a frame, in order; `areas` tells which layer lies under the
 // pointer. Returns false when the event is taken out of the frame's input (a captured key,
 // appended to `keys`), true when it stays. Only the area's rectangle and layer are read.
-bool classic_library_key_filter(PointerTracker& tracker, const LibraryListArea& area,
+bool classic_library_key_filter(PointerTracker& tracker, const ClassicLibraryArea& area,
                                 const ui::AreaRegistry& areas, std::vector<LibraryKey>& keys,
                                 const ui::Event& event);
 

@@ -201,7 +201,7 @@ KeyOutcome library_keys_apply(const std::vector<widgets::LibraryKey>& keys,
           requests.emplace_back(request::Message{std::string(select_item_first_text)});
         }
         break;
-      case widgets::LibraryKeyCode::Confirm:
+      case widgets::LibraryKeyCode::Enter:
         if (key.repeat) break;
         if (out.selection) {
           requests.emplace_back(
@@ -210,7 +210,7 @@ KeyOutcome library_keys_apply(const std::vector<widgets::LibraryKey>& keys,
           requests.emplace_back(request::Message{std::string(select_item_first_text)});
         }
         break;
-      case widgets::LibraryKeyCode::Swallow: break;
+      case widgets::LibraryKeyCode::Ignored: break;
     }
   }
   return out;

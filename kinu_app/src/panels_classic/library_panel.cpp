@@ -445,7 +445,7 @@ void classic_library_panel_show(const feature::FeatureContext& fc, library::Libr
 
   // 10. What the next frame's key hook and panel read.
   const bool accepts = keys_allowed && (fc.tools == nullptr || !fc.tools->pen_path);
-  const widgets::LibraryListArea area{ui::current_layer(ctx), ctx.pass(), region, accepts};
+  const widgets::ClassicLibraryArea area{ui::current_layer(ctx), ctx.pass(), region, accepts};
   widgets::classic_library_area_state(ctx, std::move(state), area);
   // The panel places its parts itself; the area keeps its whole size.
   widgets::set_cursor_screen_pos(region.min);

@@ -130,11 +130,11 @@ void colour_shot_set(ui::Context& ctx, std::shared_ptr<ColourShotSlot> slot) {
   ctx.memory().insert(ui::make_id(key::colour_shot), std::move(slot));
 }
 
-std::optional<LibraryListArea> classic_library_area_get(ui::Context& ctx) {
-  return ctx.memory().get<LibraryListArea>(ui::make_id(key::classic_library_area));
+std::optional<ClassicLibraryArea> classic_library_area_get(ui::Context& ctx) {
+  return ctx.memory().get<ClassicLibraryArea>(ui::make_id(key::classic_library_area));
 }
 
-std::optional<LibraryListArea> library_takes_keys(ui::Context& ctx, std::uint64_t pass) {
+std::optional<ClassicLibraryArea> library_takes_keys(ui::Context& ctx, std::uint64_t pass) {
   auto area = classic_library_area_get(ctx);
   if (!area || !area->accepts_keys || area->pass + 1 != pass) return std::nullopt;
   return area;

@@ -152,23 +152,23 @@ std::shared_ptr<ColourShotSlot> colour_shot_get(ui::Context& ctx);
 void colour_shot_set(ui::Context& ctx, std::shared_ptr<ColourShotSlot> slot);
 
 // --- The Classic library's list, from the frame that drew it to the next frame's key hook.
-struct LibraryListArea {
+struct ClassicLibraryArea {
   ui::AreaLayer layer;
   std::uint64_t pass = 0;  // the frame that drew the list
   ui::ScreenRect rect;
   bool accepts_keys = false;
-  bool operator==(const LibraryListArea&) const = default;
+  bool operator==(const ClassicLibraryArea&) const = default;
 };
 
 enum class LibraryKeyCode : std::uint8_t {
   Previous = 0,
   Next = 1,
   Delete = 2,
-  Confirm = 3,
-  Swallow = 4
+  Enter = 3,
+  Ignored = 4
 };
 struct LibraryKey {
-  LibraryKeyCode code = LibraryKeyCode::Swallow;
+  LibraryKeyCode code = LibraryKeyCode::Ignored;
   bool repeat = false;
   bool operator==(const LibraryKey&) const = default;
 };
@@ -178,10 +178,11 @@ struct LibraryKeys {
   bool operator==(const LibraryKeys&) const = default;
 };
 
-std::optional<LibraryListArea> classic_library_area_get(ui::Context& ctx);
+std::optional<ClassicLibraryArea> classic_library_area_get(ui::Context& ctx);
 // Under one write access: the area for the next frame's key hook and the panel's own state.
 template <class PanelState>
-void classic_library_area_state(ui::Context& ctx, PanelState state, const LibraryListArea& area) {
+void classic_library_area_state(ui::Context& ctx, PanelState state,
+                                const ClassicLibraryArea& area) {
   ctx.memory().write([&](ui::MemoryStore& store) {
     store.insert(ui::make_id(key::classic_library_area), area);
     store.insert(ui::make_id(key::classic_library_panel), std::move(state));
@@ -190,7 +191,7 @@ void classic_library_area_state(ui::Context& ctx, PanelState state, const Librar
 // The list's area when keys of the frame `pass` may go to it: the list was drawn in the frame
 // just before and accepts keys. The key hook, which runs before its frame begins, asks for the
 // pass about to run.
-std::optional<LibraryListArea> library_takes_keys(ui::Context& ctx, std::uint64_t pass);
+std::optional<ClassicLibraryArea> library_takes_keys(ui::Context& ctx, std::uint64_t pass);
 // Stored only when at least one key was taken.
 void classic_library_keys_set(ui::Context& ctx, std::vector<LibraryKey> keys, std::uint64_t pass);
 // Takes the entry out.
