@@ -531,6 +531,29 @@ TEST_F(MenusGui, ModernCheckBoxesStayOpenAndWriteTheirPreferences) {
   EXPECT_TRUE(app->settings().prefs_dirty);
 }
 
+TEST_F(MenusGui, TheTopBarHoldsTheMenusOfTheWorkspaceInUse) {
+  struct Row {
+    const char* name;
+    prefs::WorkspaceKind workspace;
+    bool classic_bar;
+  };
+  const Row rows[] = {{"classic", prefs::WorkspaceKind::Classic, true},
+                      {"modern", prefs::WorkspaceKind::Modern, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    start(row.workspace);
+    // The Classic bar ends in the Workspaces popup; the Modern one opens with the Home button.
+    bool workspaces = false;
+    bool home = false;
+    drive(row.name, {}, [&](ui::Context& ctx, ui::WindowFrame&) {
+      workspaces = ctx.access().find("Workspaces menu") != nullptr;
+      home = ctx.access().find("Home") != nullptr;
+    });
+    EXPECT_EQ(workspaces, row.classic_bar);
+    EXPECT_EQ(home, !row.classic_bar);
+  }
+}
+
 TEST_F(MenusGui, HomeIsOfferedAndShowsTheStartScreen) {
   start(prefs::WorkspaceKind::Modern);
   std::optional<ui::AccessNode> home;

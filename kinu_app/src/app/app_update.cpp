@@ -658,13 +658,7 @@ void App::draw_workspace(ui::Context& ctx) {
                                 .open_flyout = views().open_flyout,
                                 .popup_open = views().popup_open,
                                 .dialog_open = dialogs().dialog.has_value()};
-  host.menu_bar = [this](ui::Context& c) {
-    if (settings().prefs.workspace == prefs::WorkspaceKind::Classic) {
-      classic_menu_bar(*this, c);
-    } else {
-      modern_menu_bar(*this, c);
-    }
-  };
+  host.menu_bar = [this](ui::Context& c) { menu_bar_row(*this, c); };
   host.toasts = [this](ui::Context& c, ui::ScreenRect rect, bool status_bar) {
     workspace::toast_area(c, settings().messages, settings().prefs.toast_routine, rect, status_bar);
   };

@@ -13,6 +13,9 @@ namespace kinu::app {
 void classic_menu_bar(App& app, ui::Context& ctx);
 // Inside the toolkit's menu bar: the eight menus, File to Help.
 void modern_menu_bar(App& app, ui::Context& ctx);
+// The menus of the top bar for the workspace in use: the Classic bar in the Classic workspace,
+// else the Modern one.
+void menu_bar_row(App& app, ui::Context& ctx);
 // What a pick of a menu described as data asks for.
 void perform_menu_pick(App& app, ui::Context& ctx, MenuPick pick);
 

@@ -8,6 +8,7 @@
 
 #include "app/app.hpp"
 #include "app/documents.hpp"
+#include "app/menu_bars.hpp"
 #include "app/settings.hpp"
 #include "classic/look.hpp"
 #include "classic/menus.hpp"
@@ -187,6 +188,14 @@ void described_menu_item(App& app, MenuRefusals& refusals, ui::Context& ctx,
 void menu_command_row(App& app, MenuRefusals& refusals, ui::Context& ctx,
                       actions::MenuCommand action) {
   described_menu_item(app, refusals, ctx, action, std::nullopt, {});
+}
+
+void menu_bar_row(App& app, ui::Context& ctx) {
+  if (app.settings().prefs.workspace == prefs::WorkspaceKind::Classic) {
+    classic_menu_bar(app, ctx);
+  } else {
+    modern_menu_bar(app, ctx);
+  }
 }
 
 }  // namespace kinu::app
