@@ -326,6 +326,14 @@ const ActionHandlerRow& row_of(actions::MenuCommand action) {
   return handler_rows[handler_row_at[static_cast<std::size_t>(action.id)]];
 }
 
+// The dispatcher over every action: the handler of its row. Only run_action calls it, after the
+// refusals, which turn away every row without a handler.
+void perform_action(ActionContext& ac, actions::MenuCommand action) {
+  const ActionHandlerRow& row = row_of(action);
+  assert(row.handler != nullptr && "run_action refuses an action without a handler");
+  row.handler(ac, action);
+}
+
 actions::ActionSnapshot snapshot_of(const ActionContext& ac) {
   actions::ActionSnapshot snap;
   snap.playing = ac.media.playback.has_value();
@@ -372,7 +380,7 @@ void run_action(ActionContext& ac, actions::MenuCommand action) {
   const bool compare = actions::reports_unchanged(action.id);
   std::optional<actions::ActionSnapshot> before;
   if (compare) before = snapshot_of(ac);
-  row_of(action).handler(ac, action);
+  perform_action(ac, action);
   if (!compare || snapshot_of(ac) != *before) return;
   std::optional<std::string> layer_name;
   std::uint32_t frame = 0;
