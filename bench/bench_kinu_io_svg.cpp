@@ -1,14 +1,21 @@
 // SVG import through the guard on the reader thread: an illustration just under the user
-// import's segment budget, and a drawing near the export check's limits (a million XML nodes,
-// ten million segments). Time, and the process's peak memory during the import.
+// import's segment budget, a drawing near the export check's limits (a million XML nodes, ten
+// million segments), and style sheets built to cost as much as the user import lets through.
+// Time, and the process's peak memory during the import.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <chrono>
 #include <fstream>
 #include <span>
 #include <string>
 
 #include "svg/guard/guard.hpp"
 #include "svg/import/import.hpp"
+#include "svg/import/parse.hpp"
+#include "svg/import/prescan.hpp"
+#include "xml/xml.hpp"
 
 namespace {
 
@@ -126,6 +133,91 @@ void run_import(benchmark::State& state, const std::string& file, const SvgImpor
   state.counters["rss_before_MiB"] = before;
   state.counters["peak_MiB"] = peak;
 }
+
+// Style sheets of the user import's size (32 MiB at most) that cost as much as they can: rules of
+// one substring test whose needle almost matches everywhere in long attribute values, as `rules`
+// rules × `elements` rectangles, each value `value_bytes` long; or one rule whose :not() lists
+// `compounds` classes, over `elements` rectangles.
+std::string substring_sheet(int rules, int elements, std::size_t value_bytes,
+                            std::size_t needle_bytes) {
+  std::string t = R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><style>)";
+  const std::string needle = std::string(needle_bytes - 1, 'a') + 'b';
+  for (int r = 0; r < rules; ++r)
+    t += "[data-note" + std::to_string(r % 4) + "*=\"" + needle + "\"]{fill:#c33}\n";
+  t += "</style>";
+  const std::string value(value_bytes, 'a');
+  for (int e = 0; e < elements; ++e) {
+    t += "<rect width=\"1\" height=\"1\" data-note" + std::to_string(e % 4) + "=\"" + value +
+         "\"/>\n";
+  }
+  return t + "</svg>";
+}
+
+std::string not_list_sheet(int compounds, int elements) {
+  std::string t =
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><style>rect:not()";
+  for (int c = 0; c < compounds; ++c) t += (c > 0 ? ",.n" : ".n") + std::to_string(c);
+  t += "){fill:#c33}</style>";
+  for (int e = 0; e < elements; ++e) t += "<rect width=\"1\" height=\"1\"/>\n";
+  return t + "</svg>";
+}
+
+const std::string& costly_sheet(std::int64_t kind) {
+  static const std::string sheets[] = {
+      substring_sheet(200, 100, 32'000, 1'000), substring_sheet(1'000, 2'000, 16'000, 1'000),
+      not_list_sheet(200'000, 3'000),
+      not_list_sheet(2'000, 30'000),  // the longest list that is matched
+  };
+  return sheets[kind];
+}
+
+// The whole import on the reader thread as the benchmark's time, and the parser's part (where
+// the sheet is matched) apart, in wall and processor time (on a busy machine the first counts
+// others' work too); a refusal counts as done, with `refused` 1.
+void BM_SvgImportCostlyStyleSheet(benchmark::State& state) {
+  const std::string& file = costly_sheet(state.range(0));
+  const auto options = SvgImportOptions::user_import();
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(file.data()),
+                                            file.size());
+  bool refused = false;
+  double parse_seconds = 0.0;
+  for (auto _ : state) {
+    auto text = check_svg_text(bytes, options.max_bytes);
+    if (!text) {
+      state.SkipWithError(text.error().message.c_str());
+      return;
+    }
+    auto result = import_svg_on_reader_thread(*text, options);
+    refused = !result;
+    if (refused) state.SetLabel(result.error().message);
+    benchmark::DoNotOptimize(result);
+  }
+  // The parser alone, on the XML already read.
+  auto text = check_svg_text(bytes, options.max_bytes);
+  auto doc = read_xml(*text);
+  if (!doc) {
+    state.SkipWithError("the XML was not read");
+    return;
+  }
+  timespec cpu_start{}, cpu_end{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu_start);
+  const auto start = std::chrono::steady_clock::now();
+  SvgParseOptions parse_options;
+  parse_options.path_commands_max = options.max_segments;
+  benchmark::DoNotOptimize(parse_svg_tree(*doc, parse_options));
+  parse_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu_end);
+  state.counters["parse_cpu_s"] = static_cast<double>(cpu_end.tv_sec - cpu_start.tv_sec) +
+                                  static_cast<double>(cpu_end.tv_nsec - cpu_start.tv_nsec) * 1e-9;
+  state.counters["file_MB"] = static_cast<double>(file.size()) / 1e6;
+  state.counters["refused"] = refused ? 1 : 0;
+  state.counters["parse_s"] = parse_seconds;
+}
+BENCHMARK(BM_SvgImportCostlyStyleSheet)
+    ->ArgName("sheet")
+    ->DenseRange(0, 3)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 void BM_SvgImportNearUserBudget(benchmark::State& state) {
   run_import(state, illustration(), SvgImportOptions::user_import());

@@ -30,7 +30,7 @@ std::string selector_matches_of(const XmlDocument& doc, const CssSelector& selec
   std::string out;
   for (std::uint32_t e = 0; e < doc.nodes().size(); ++e) {
     if (doc.node(e).kind != XmlNodeKind::Element) continue;
-    std::uint64_t steps = 0;
+    CssSteps steps;
     if (!css_selector_matches(selector, elements, e, steps)) continue;
     if (!out.empty()) out += ' ';
     out += doc.attribute(e, "id").value_or("?");
@@ -203,6 +203,122 @@ TEST(CssSelectors, SelectorsNotMatchedAreRefused) {
   EXPECT_FALSE(parse_css_selector(deep, namespaces));
 }
 
+// "rect:not(.n0, .n1, …)" of `count` classes.
+std::string not_list(int count) {
+  std::string text = "rect:not(";
+  for (int i = 0; i < count; ++i) text += (i > 0 ? ", .n" : ".n") + std::to_string(i);
+  return text + ")";
+}
+
+TEST(CssSelectors, NotListsHaveALengthLimit) {
+  // Each compound listed is tried on every element the rule is tried on.
+  struct Row {
+    int compounds;
+    bool taken;
+  };
+  const Row rows[] = {{1, true}, {2048, true}, {2049, false}, {200'000, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.compounds);
+    EXPECT_EQ(parse_css_selector(not_list(row.compounds), CssNamespaces{}).has_value(), row.taken);
+  }
+}
+
+TEST(CssSelectors, SubstringTestsFindNeedlesThatOverlapThemselves) {
+  struct Row {
+    const char* value;
+    const char* selector;
+    bool matches;
+  };
+  const Row rows[] = {
+      {"aabaabaaab", "[v*=aabaaab]", true},
+      {"abababac", "[v*=ababac]", true},
+      {"abababab", "[v*=ababac]", false},
+      {"aaaaaaaa", "[v*=aaab]", false},
+      {"xxaaab", "[v*=aaab]", true},
+      {"abcabd", "[v*=abd]", true},
+      {"abcab", "[v*=abcabd]", false},
+      {"ab", "[v*=abc]", false},
+      {"b", "[v*=b]", true},
+      {"xAaBAAb", "[v*='aab' i]", true},
+      {"xAaCAAc", "[v*='aab' i]", false},
+      {"AABAAB", "[v*='aab']", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.value) + " " + row.selector);
+    const std::string text = std::string("<svg><rect id=\"r\" v=\"") + row.value + "\"/></svg>";
+    auto doc = read_xml(text);
+    ASSERT_TRUE(doc);
+    const auto selector = parse_css_selector(row.selector, CssNamespaces{});
+    ASSERT_TRUE(selector);
+    EXPECT_EQ(selector_matches_of(*doc, *selector), row.matches ? "r" : "");
+  }
+}
+
+// The steps one match of the selector takes on the only rect of the tree, whose attribute v
+// holds `value`.
+std::uint64_t steps_on_value(const char* selector_text, const std::string& value) {
+  // The document views its text, which must outlive it.
+  const std::string text = "<svg><rect class=\"" + value + "\" v=\"" + value + "\"/></svg>";
+  auto doc = read_xml(text);
+  EXPECT_TRUE(doc);
+  if (!doc) return 0;
+  const auto selector = parse_css_selector(selector_text, CssNamespaces{});
+  EXPECT_TRUE(selector);
+  if (!selector) return 0;
+  const CssElements elements(*doc);
+  CssSteps steps;
+  css_selector_matches(*selector, elements, 2, steps);
+  return steps.taken;
+}
+
+TEST(CssSelectors, ATestCostsTheBytesItSearches) {
+  // Values of 100 and of 100,000 bytes: a search reads them whole, a prefix or an equality at
+  // most its own text.
+  const std::string short_value(100, 'a'), long_value(100'000, 'a');
+  struct Row {
+    const char* selector;
+    bool grows;
+  };
+  const Row rows[] = {
+      {"[v*=ab]", true},  {"[v~=ab]", true},  {"[v*='AB' i]", true}, {".ab", true},
+      {"[v^=ab]", false}, {"[v$=ab]", false}, {"[v=ab]", false},     {"[v|=ab]", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.selector);
+    const std::uint64_t on_short = steps_on_value(row.selector, short_value);
+    const std::uint64_t on_long = steps_on_value(row.selector, long_value);
+    if (row.grows) {
+      EXPECT_GE(on_long, long_value.size());
+      EXPECT_GT(on_long, 100 * on_short);
+    } else {
+      EXPECT_EQ(on_long, on_short);
+    }
+  }
+  // Every compound of a :not() list is looked at.
+  EXPECT_GE(steps_on_value(not_list(1000).c_str(), "x"), 1000 * css_compound_steps);
+}
+
+TEST(CssSelectors, ASpentBudgetStopsMatchingBeforeTheWork) {
+  // A thousand searches of a 100,000-byte value, within a budget of one of them: matching stops
+  // at the test that would pass the budget, without making it.
+  const std::string file = "<svg><rect v=\"" + std::string(100'000, 'a') + "\"/></svg>";
+  auto doc = read_xml(file);
+  ASSERT_TRUE(doc);
+  std::string text;
+  for (int i = 0; i < 1000; ++i) text += "[v*=a]";
+  const auto selector = parse_css_selector(text, CssNamespaces{});
+  ASSERT_TRUE(selector);
+  const CssElements elements(*doc);
+  CssSteps steps;
+  steps.max = 300'000;
+  EXPECT_FALSE(css_selector_matches(*selector, elements, 2, steps));
+  EXPECT_TRUE(steps.spent);
+  EXPECT_LE(steps.taken, steps.max);
+  // Spent, it stays spent.
+  EXPECT_FALSE(
+      css_selector_matches(*parse_css_selector("rect", CssNamespaces{}), elements, 2, steps));
+}
+
 TEST(CssSelectors, SpecificityCountsIdsThenClassesThenTypes) {
   struct Row {
     const char* selector;
@@ -267,14 +383,14 @@ TEST(CssSelectors, ALongChainOfSiblingsIsLookedAtOncePerStartingElement) {
   const auto selector = parse_css_selector("a ~ b ~ b ~ b ~ c", CssNamespaces{});
   ASSERT_TRUE(selector);
   const CssElements elements(*doc);
-  std::uint64_t steps = 0;
+  CssSteps steps;
   std::uint32_t c = 0;
   for (std::uint32_t e = 0; e < doc->nodes().size(); ++e) {
     if (doc->node(e).kind == XmlNodeKind::Element && doc->node(e).name == "c") c = e;
   }
   ASSERT_NE(c, 0u);
   EXPECT_FALSE(css_selector_matches(*selector, elements, c, steps));
-  EXPECT_LT(steps, 400u);
+  EXPECT_LT(steps.taken, 400u * css_compound_steps);
 }
 
 }  // namespace

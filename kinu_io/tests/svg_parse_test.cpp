@@ -237,7 +237,7 @@ TEST(SvgCss, SelectorsMatchTheXmlTree) {
     CssStyleSheet sheet;
     sheet.add(row.sheet);
     std::vector<const CssRule*> matched;
-    std::uint64_t steps = 0;
+    CssSteps steps;
     sheet.matching_rules(elements, inner_rect, matched, steps);
     EXPECT_EQ(!matched.empty(), row.inner);
     sheet.matching_rules(elements, outer_rect, matched, steps);
@@ -261,7 +261,7 @@ TEST(SvgCss, DeclarationsAndSheetSyntax) {
   sheet.add(
       "/* a { } */ @media print { rect { fill: red } } @import 'x.css'; <!-- rect { fill: blue } -->");
   std::vector<const CssRule*> matched;
-  std::uint64_t steps = 0;
+  CssSteps steps;
   sheet.matching_rules(CssElements(*doc), 2, matched, steps);
   ASSERT_EQ(matched.size(), 1u);
   EXPECT_EQ(matched[0]->declarations[0].value, "blue");
@@ -303,7 +303,7 @@ TEST(SvgCss, NamespacesComeBeforeRulesAndEachSheetHasItsOwn) {
     for (const char* text : row.sheets) sheet.add(text);
     const CssElements elements(*doc);
     std::vector<const CssRule*> matched;
-    std::uint64_t steps = 0;
+    CssSteps steps;
     sheet.matching_rules(elements, k_rect, matched, steps);
     EXPECT_EQ(!matched.empty(), row.k);
     sheet.matching_rules(elements, svg_rect, matched, steps);
@@ -350,6 +350,39 @@ std::string drawing(const std::string& attrs, const std::string& body) {
 }
 
 SvgColor fill_colour(const SvgPath& p) { return std::get<SvgColor>(p.fill->paint); }
+
+TEST(SvgTree, StyleMatchingStopsAtItsBudgetInBytesSearched) {
+  // Four rules of a substring test over four rectangles: sixteen searches. Short values fit the
+  // budget and the rules apply; long ones do not, though the rules and elements are as few.
+  struct Row {
+    std::size_t value_bytes;
+    bool refused;
+  };
+  const Row rows[] = {{100, false}, {40'000, true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.value_bytes);
+    std::string body = "<style>";
+    for (int r = 0; r < 4; ++r) body += "[v*=\"" + std::string(r + 1, 'a') + "b\"]{fill:#00f}";
+    body += "</style>";
+    for (int e = 0; e < 4; ++e)
+      body += "<rect width=\"1\" height=\"1\" v=\"" + std::string(row.value_bytes, 'a') + "b\"/>";
+    const std::string file = drawing(R"(width="10" height="10")", body);
+    auto doc = read_xml(file);
+    ASSERT_TRUE(doc);
+    SvgParseOptions options;
+    options.style_steps_max = 1'000'000;
+    const auto tree = parse_svg_tree(*doc, options);
+    if (row.refused) {
+      ASSERT_FALSE(tree);
+      EXPECT_EQ(tree.error().kind, SvgParseError::Kind::StyleTooCostly);
+    } else {
+      ASSERT_TRUE(tree);
+      const auto drawn = paths(*tree);
+      ASSERT_EQ(drawn.size(), 4u);
+      for (const SvgPath* p : drawn) EXPECT_EQ(fill_colour(*p), (SvgColor{0, 0, 255}));
+    }
+  }
+}
 
 TEST(SvgTree, CascadeOrder) {
   // Presentation attribute < type < class < id < style attribute < !important in a sheet.

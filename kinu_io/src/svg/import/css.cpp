@@ -221,22 +221,26 @@ void CssStyleSheet::index_rule(std::uint32_t rule) {
 }
 
 void CssStyleSheet::matching_rules(const CssElements& elements, std::uint32_t element,
-                                   std::vector<const CssRule*>& out, std::uint64_t& steps) const {
+                                   std::vector<const CssRule*>& out, CssSteps& steps) const {
   const XmlDocument& doc = elements.doc();
   out.clear();
   if (rules_.empty()) return;
+  // Gathering and sorting cost about a step a candidate: each word of a class list may bring
+  // every rule of its class again.
+  if (!steps.take(universal_.size() + 1)) return;
   std::vector<std::uint32_t> candidates = universal_;
   const auto gather =
       [&](const std::unordered_map<std::string_view, std::vector<std::uint32_t>>& map,
           std::string_view key) {
-        if (const auto found = map.find(key); found != map.end()) {
-          candidates.insert(candidates.end(), found->second.begin(), found->second.end());
-        }
+        const auto found = map.find(key);
+        if (found == map.end() || !steps.take(found->second.size())) return;
+        candidates.insert(candidates.end(), found->second.begin(), found->second.end());
       };
   if (const auto id = doc.attribute(element, "id")) gather(by_id_, *id);
   if (const auto list = doc.attribute(element, "class")) {
+    if (!steps.take(list->size() * css_search_byte_steps)) return;
     std::size_t i = 0;
-    while (i < list->size()) {
+    while (i < list->size() && !steps.spent) {
       while (i < list->size() && css_is_space((*list)[i])) ++i;
       const std::size_t start = i;
       while (i < list->size() && !css_is_space((*list)[i])) ++i;
@@ -244,11 +248,13 @@ void CssStyleSheet::matching_rules(const CssElements& elements, std::uint32_t el
     }
   }
   gather(by_type_, doc.node(element).name);
+  if (steps.spent) return;
   std::sort(candidates.begin(), candidates.end());
   candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
   for (std::uint32_t r : candidates) {
     if (css_selector_matches(rules_[r].selector, elements, element, steps))
       out.push_back(&rules_[r]);
+    if (steps.spent) return;
   }
   std::stable_sort(out.begin(), out.end(), [](const CssRule* a, const CssRule* b) {
     return a->selector.specificity < b->selector.specificity;

@@ -45,10 +45,10 @@ class CssStyleSheet {
   };
   const std::vector<Unsupported>& unsupported_selectors() const { return unsupported_; }
 
-  // The rules that match the element, in cascade order: by specificity, then by order. `steps`
-  // counts the elements and ancestors looked at.
+  // The rules that match the element, in cascade order: by specificity, then by order. Their
+  // finding and every test are taken from `steps`; once it is spent the list is incomplete.
   void matching_rules(const CssElements& elements, std::uint32_t element,
-                      std::vector<const CssRule*>& out, std::uint64_t& steps) const;
+                      std::vector<const CssRule*>& out, CssSteps& steps) const;
 
  private:
   void index_rule(std::uint32_t rule);

@@ -3,6 +3,7 @@
 #include "svg/import/css_selector.hpp"
 
 #include <algorithm>
+#include <span>
 #include <tuple>
 
 #include "text.hpp"
@@ -17,6 +18,8 @@ constexpr std::uint32_t specificity_part_max = specificity_step - 1;
 // and parsing stay within the reader thread's stack.
 constexpr std::size_t compounds_max = 2048;
 constexpr int not_depth_max = 16;
+// The compounds one :not() lists, at most: each is tried on every element the rule is tried on.
+constexpr std::size_t not_list_max = 2048;
 // The largest a or b of an+b that is read; more digits make the selector invalid.
 constexpr std::size_t nth_digits_max = 9;
 constexpr std::string_view xml_namespace_uri = "http://www.w3.org/XML/1998/namespace";
@@ -37,9 +40,34 @@ bool ends_with(std::string_view text, std::string_view end, bool ignore_case) {
          same_text(text.substr(text.size() - end.size()), end, ignore_case);
 }
 
-bool contains(std::string_view text, std::string_view part, bool ignore_case) {
-  for (std::size_t i = 0; i + part.size() <= text.size(); ++i) {
-    if (same_text(text.substr(i, part.size()), part, ignore_case)) return true;
+template <bool IgnoreCase>
+char folded(char c) {
+  return IgnoreCase ? core::ascii_lower(c) : c;
+}
+
+// The borders of `part` for `contains` (CssAttributeTest::borders).
+template <bool IgnoreCase>
+std::vector<std::uint32_t> borders_of(std::string_view part) {
+  std::vector<std::uint32_t> out(part.size(), 0);
+  std::uint32_t k = 0;
+  for (std::size_t i = 1; i < part.size(); ++i) {
+    while (k > 0 && folded<IgnoreCase>(part[i]) != folded<IgnoreCase>(part[k])) k = out[k - 1];
+    if (folded<IgnoreCase>(part[i]) == folded<IgnoreCase>(part[k])) ++k;
+    out[i] = k;
+  }
+  return out;
+}
+
+// A search in time linear in the text: after a mismatch it goes on from the longest start of
+// `part` that the bytes already matched end with, instead of from the next byte.
+template <bool IgnoreCase>
+bool contains(std::string_view text, std::string_view part,
+              std::span<const std::uint32_t> borders) {
+  std::size_t k = 0;
+  for (const char byte : text) {
+    const char c = folded<IgnoreCase>(byte);
+    while (k > 0 && c != folded<IgnoreCase>(part[k])) k = borders[k - 1];
+    if (c == folded<IgnoreCase>(part[k]) && ++k == part.size()) return true;
   }
   return false;
 }
@@ -345,7 +373,9 @@ class SelectorParser {
     }
     if (peek() != ']') return false;
     ++i_;
-    out.attributes.push_back(t);
+    if (t.op == Op::Substring)
+      t.borders = t.ignore_case ? borders_of<true>(t.value) : borders_of<false>(t.value);
+    out.attributes.push_back(std::move(t));
     return true;
   }
 
@@ -423,7 +453,9 @@ class SelectorParser {
       p.kind = Kind::Not;
       // As specific as the most specific of its selectors.
       Counts most;
-      for (const std::string_view piece : split_arguments(argument)) {
+      const std::vector<std::string_view> pieces = split_arguments(argument);
+      if (pieces.size() > not_list_max) return false;
+      for (const std::string_view piece : pieces) {
         SelectorParser inner(piece, namespaces_);
         CssCompound c;
         Counts own;
@@ -455,6 +487,22 @@ bool namespace_matches(const CssNamespaceTest& test, const XmlDocument& doc, std
   return false;
 }
 
+// The work of a value test: the whole value for the tests that search it, else at most the bytes
+// of the shorter text.
+std::uint64_t value_test_steps(const CssAttributeTest& t, std::string_view value) {
+  using Op = CssAttributeTest::Op;
+  switch (t.op) {
+    case Op::Exists: return 0;
+    case Op::Includes:
+    case Op::Substring: return (value.size() + t.value.size()) * css_search_byte_steps;
+    case Op::Equals:
+    case Op::DashMatch:
+    case Op::Prefix:
+    case Op::Suffix: return std::min(value.size(), t.value.size()) + 1;
+  }
+  return 0;
+}
+
 bool value_matches(const CssAttributeTest& t, std::string_view value) {
   using Op = CssAttributeTest::Op;
   const bool ic = t.ignore_case;
@@ -470,15 +518,20 @@ bool value_matches(const CssAttributeTest& t, std::string_view value) {
               value[t.value.size()] == '-');
     case Op::Prefix: return !t.value.empty() && starts_with(value, t.value, ic);
     case Op::Suffix: return !t.value.empty() && ends_with(value, t.value, ic);
-    case Op::Substring: return !t.value.empty() && contains(value, t.value, ic);
+    case Op::Substring:
+      return !t.value.empty() && (ic ? contains<true>(value, t.value, t.borders)
+                                     : contains<false>(value, t.value, t.borders));
   }
   return false;
 }
 
-bool attribute_matches(const CssAttributeTest& t, const XmlDocument& doc, std::uint32_t element) {
+bool attribute_matches(const CssAttributeTest& t, const XmlDocument& doc, std::uint32_t element,
+                       CssSteps& steps) {
   for (const XmlAttribute& a : doc.attributes(element)) {
-    if (a.name == t.name && namespace_matches(t.ns, doc, a.ns) && value_matches(t, a.value))
-      return true;
+    if (!steps.take(1)) return false;
+    if (a.name != t.name || !namespace_matches(t.ns, doc, a.ns)) continue;
+    if (!steps.take(value_test_steps(t, a.value))) return false;
+    if (value_matches(t, a.value)) return true;
   }
   return false;
 }
@@ -492,10 +545,10 @@ bool language_matches(std::string_view language, std::string_view range) {
 }
 
 bool compound_matches(const CssCompound& c, const CssElements& elements, std::uint32_t element,
-                      std::uint64_t& steps);
+                      CssSteps& steps);
 
 bool pseudo_class_matches(const CssPseudoClass& p, const CssElements& e, std::uint32_t element,
-                          std::uint64_t& steps) {
+                          CssSteps& steps) {
   using Kind = CssPseudoClass::Kind;
   const std::int64_t position = e.position(element), siblings = e.siblings(element);
   const std::int64_t type_position = e.type_position(element),
@@ -517,7 +570,8 @@ bool pseudo_class_matches(const CssPseudoClass& p, const CssElements& e, std::ui
       const auto language = e.language(element);
       return language &&
              std::any_of(p.languages.begin(), p.languages.end(), [&](std::string_view range) {
-               return language_matches(*language, range);
+               return steps.take(std::min(language->size(), range.size()) + 1) &&
+                      language_matches(*language, range);
              });
     }
     case Kind::Not:
@@ -529,26 +583,32 @@ bool pseudo_class_matches(const CssPseudoClass& p, const CssElements& e, std::ui
 }
 
 bool compound_matches(const CssCompound& c, const CssElements& elements, std::uint32_t element,
-                      std::uint64_t& steps) {
-  ++steps;
+                      CssSteps& steps) {
+  if (!steps.take(css_compound_steps)) return false;
   const XmlDocument& doc = elements.doc();
   const XmlNode& node = doc.node(element);
   if (!c.type.empty() && node.name != c.type) return false;
   if (!namespace_matches(c.ns, doc, node.ns)) return false;
+  // Finding the id or the class looks at the element's attributes.
+  if ((!c.ids.empty() || !c.classes.empty()) && !steps.take(doc.attributes(element).size()))
+    return false;
   if (!c.ids.empty()) {
     const auto id = doc.attribute(element, "id");
-    const auto differs = [&](std::string_view want) { return *id != want; };
+    const auto differs = [&](std::string_view want) {
+      return !steps.take(std::min(id->size(), want.size()) + 1) || *id != want;
+    };
     if (!id || std::any_of(c.ids.begin(), c.ids.end(), differs)) return false;
   }
   if (!c.classes.empty()) {
     const auto list = doc.attribute(element, "class");
     if (!list) return false;
     for (const std::string_view name : c.classes) {
-      if (!has_word(*list, name, false)) return false;
+      if (!steps.take((list->size() + 1) * css_search_byte_steps) || !has_word(*list, name, false))
+        return false;
     }
   }
   for (const CssAttributeTest& t : c.attributes) {
-    if (!attribute_matches(t, doc, element)) return false;
+    if (!attribute_matches(t, doc, element, steps)) return false;
   }
   for (const CssPseudoClass& p : c.pseudo_classes) {
     if (!pseudo_class_matches(p, elements, element, steps)) return false;
@@ -563,7 +623,7 @@ enum class Outcome : std::uint8_t { Matched, TryLaterSibling, TryDescendant, Nev
 
 // Right to left from compounds[k] at the element.
 Outcome match_from(const CssSelector& s, std::size_t k, const CssElements& elements,
-                   std::uint32_t element, std::uint64_t& steps) {
+                   std::uint32_t element, CssSteps& steps) {
   if (!compound_matches(s.compounds[k], elements, element, steps)) return Outcome::TryLaterSibling;
   if (k == 0) return Outcome::Matched;
   const CssCombinator combinator = s.combinators[k - 1];
@@ -637,7 +697,8 @@ CssElements::CssElements(const XmlDocument& doc)
       type_position_(doc.nodes().size(), 0),
       type_siblings_(doc.nodes().size(), 0),
       empty_(doc.nodes().size(), true),
-      language_from_(doc.nodes().size(), 0) {
+      language_from_(doc.nodes().size(), 0),
+      own_language_(doc.nodes().size()) {
   const std::vector<XmlNode>& nodes = doc.nodes();
   std::vector<std::uint32_t> children;
   for (std::uint32_t p = 0; p < nodes.size(); ++p) {
@@ -673,15 +734,18 @@ CssElements::CssElements(const XmlDocument& doc)
       first = last;
     }
   }
-  // Parents come before their children, so each takes its parent's language unless it says its own.
+  // Parents come before their children, so each takes its parent's language unless it says its
+  // own: xml:lang first, else lang.
   for (std::uint32_t e = 0; e < nodes.size(); ++e) {
     if (nodes[e].kind != XmlNodeKind::Element) continue;
-    bool own = false;
+    std::optional<std::string_view> plain, xml;
     for (const XmlAttribute& a : doc.attributes(e)) {
-      own =
-          own || (a.name == "lang" && (a.ns == 0 || doc.namespace_name(a.ns) == xml_namespace_uri));
+      if (a.name != "lang") continue;
+      if (a.ns == 0) plain = a.value;
+      if (a.ns != 0 && !xml && doc.namespace_name(a.ns) == xml_namespace_uri) xml = a.value;
     }
-    language_from_[e] = own ? e : language_from_[nodes[e].parent];
+    if (xml || plain) own_language_[e] = xml ? *xml : *plain;
+    language_from_[e] = xml || plain ? e : language_from_[nodes[e].parent];
   }
 }
 
@@ -693,17 +757,11 @@ std::uint32_t CssElements::parent(std::uint32_t element) const {
 std::optional<std::string_view> CssElements::language(std::uint32_t element) const {
   const std::uint32_t from = language_from_[element];
   if (from == 0) return std::nullopt;
-  std::optional<std::string_view> plain;
-  for (const XmlAttribute& a : doc_.attributes(from)) {
-    if (a.name != "lang") continue;
-    if (a.ns != 0 && doc_.namespace_name(a.ns) == xml_namespace_uri) return a.value;
-    if (a.ns == 0) plain = a.value;
-  }
-  return plain;
+  return own_language_[from];
 }
 
 bool css_selector_matches(const CssSelector& selector, const CssElements& elements,
-                          std::uint32_t element, std::uint64_t& steps) {
+                          std::uint32_t element, CssSteps& steps) {
   return match_from(selector, selector.compounds.size() - 1, elements, element, steps) ==
          Outcome::Matched;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -51,6 +52,10 @@ struct CssAttributeTest {
   Op op = Op::Exists;
   std::string_view value;
   bool ignore_case = false;  // the "i" flag: ASCII letters compared without case
+  // For a substring test: of every start of the value (ASCII letters lowered under "i"), the
+  // length of its longest proper prefix that is also its suffix, so that a search reads each
+  // byte of the attribute's value at most twice.
+  std::vector<std::uint32_t> borders;
 };
 
 // an+b: the positions a·n + b for n = 0, 1, 2, …, counted from 1.
@@ -150,10 +155,34 @@ class CssElements {
   std::vector<bool> empty_;
   std::vector<std::uint32_t>
       language_from_;  // the element whose attribute gives the language; 0 for none
+  std::vector<std::string_view> own_language_;  // of the elements that give one
 };
 
-// Whether the selector matches the element; `steps` grows by every element looked at.
+// The work matching may still do, in steps of one or two nanoseconds each: a compound looked at
+// costs `css_compound_steps` (those inside :not() too), an attribute looked at one, a text test
+// the bytes it may compare, and a search `css_search_byte_steps` for every byte it searches (it
+// reads each at most twice). Once a test would pass `max`, it is not made: it and every later
+// test fail, and `spent` tells the caller to refuse.
+inline constexpr std::uint64_t css_compound_steps = 16;
+inline constexpr std::uint64_t css_search_byte_steps = 2;
+struct CssSteps {
+  std::uint64_t taken = 0;
+  std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
+  bool spent = false;
+
+  // Takes `n` steps when they fit; false, with the budget spent, when they do not.
+  bool take(std::uint64_t n) {
+    if (spent || n > max - taken) {
+      spent = true;
+      return false;
+    }
+    taken += n;
+    return true;
+  }
+};
+
+// Whether the selector matches the element; its work is taken from `steps` (false once spent).
 bool css_selector_matches(const CssSelector& selector, const CssElements& elements,
-                          std::uint32_t element, std::uint64_t& steps);
+                          std::uint32_t element, CssSteps& steps);
 
 }  // namespace kinu::io

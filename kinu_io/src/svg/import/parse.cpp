@@ -253,7 +253,9 @@ class Builder {
       : doc_(doc),
         options_(options),
         declared_(doc.nodes().size()),
-        active_(doc.nodes().size(), 0) {}
+        active_(doc.nodes().size(), 0) {
+    style_steps_.max = options.style_steps_max;
+  }
 
   std::expected<SvgTree, SvgParseError> run();
 
@@ -371,7 +373,7 @@ class Builder {
   std::uint64_t use_elements_ = 0;
   std::uint64_t marker_elements_ = 0;
   std::uint64_t path_commands_ = 0;
-  std::uint64_t style_steps_ = 0;
+  CssSteps style_steps_;
 };
 
 // ---- declarations and styles
@@ -387,7 +389,7 @@ std::span<const SvgDeclaration> Builder::declared(std::uint32_t node) {
     }
     rules_scratch_.clear();
     if (elements_) sheet_.matching_rules(*elements_, node, rules_scratch_, style_steps_);
-    if (style_steps_ > options_.style_steps_max) fail(SvgParseError::Kind::StyleTooCostly);
+    if (style_steps_.spent) fail(SvgParseError::Kind::StyleTooCostly);
     std::vector<CssDeclaration> inline_declarations;
     if (const auto style = doc_.attribute(node, "style"))
       inline_declarations = parse_css_declarations(*style);

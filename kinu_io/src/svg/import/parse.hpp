@@ -26,8 +26,9 @@ struct SvgParseOptions {
   std::uint64_t marker_elements_max = svg_marker_copies_max;
   // The parser stops once the drawn paths hold more commands than this.
   std::uint64_t path_commands_max = std::numeric_limits<std::uint64_t>::max();
-  // Elements looked at while matching style sheet selectors, at most.
-  std::uint64_t style_steps_max = 500'000'000;
+  // The work of matching style sheet selectors, at most, in the steps of CssSteps: about half a
+  // second of one processor.
+  std::uint64_t style_steps_max = 250'000'000;
 };
 
 struct SvgParseError {
