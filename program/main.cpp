@@ -8,12 +8,15 @@
 #include "app/display.hpp"
 #include "app/early_open.hpp"
 #include "app/launch.hpp"
+#include "app/memory.hpp"
 #include "diag/panic.hpp"
 #include "ui/shell.hpp"
 
 int main(int argc, char** argv) {
   using namespace kinu;
-  // First thing: a fault anywhere later still reaches a running recording.
+  // Before any thread starts, which takes its arena then.
+  app::limit_allocator_arenas();
+  // First thing after: a fault anywhere later still reaches a running recording.
   app::diag::install_panic_hook();
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   app::ParsedCommandLine parsed = app::parse_command_line(args);

@@ -13,6 +13,7 @@
 #include "app/edit_bar.hpp"
 #include "app/effects.hpp"
 #include "app/media.hpp"
+#include "app/memory.hpp"
 #include "app/menu_bars.hpp"
 #include "app/panel_draw.hpp"
 #include "app/playback.hpp"
@@ -62,6 +63,8 @@ constexpr auto audio_open_repaint = std::chrono::milliseconds(50);
 // The longest a frame of playback waits on the GUI thread for the next picture rendered ahead to
 // be due; a longer wait leaves the window to its input until then.
 constexpr auto hold_wait_limit = std::chrono::milliseconds(100);
+// How soon a stopped run looks again whether its renders ahead have given up their caches.
+constexpr auto release_poll = std::chrono::milliseconds(50);
 constexpr double nudge_step = 1.0;
 constexpr double nudge_step_shift = 10.0;
 
@@ -503,6 +506,16 @@ void App::advance_playback(ui::WindowFrame& frame) {
   // A render ahead of a run that has stopped is dropped and its memory given back.
   canvas::StageAhead* const ahead = media().stage_ahead.get();
   if (!media().playback && ahead) ahead->stop();
+  // Once they have, the pages a run left free go back to the system; otherwise every run's
+  // caches, of sizes the edits in between change, would leave their pieces in the arenas.
+  if (!media().playback && media().return_memory_after_run) {
+    if (ahead && ahead->busy()) {
+      frame.request_repaint_after(release_poll);
+    } else {
+      return_free_memory();
+      media().return_memory_after_run = false;
+    }
+  }
   auto now = std::chrono::steady_clock::now();
   std::optional<PlaybackAt> at = playback_at(now);
   if (!at) return;

@@ -46,6 +46,8 @@ struct Media {
   // The output being opened on a worker, so that device probing never holds up the first frame.
   std::future<std::expected<audio::AudioOutput, audio::AudioError>> audio_opening;
   std::optional<PlaybackRun> playback;
+  // A run has started since the free memory was last given back.
+  bool return_memory_after_run = false;
   bool use_audio_clock = false;
   std::uint32_t last_played_frame = 0;
   std::uint64_t skipped_frames = 0;

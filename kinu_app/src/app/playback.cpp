@@ -54,6 +54,7 @@ void start_playback(Documents& documents, Media& media, Settings& settings) {
   }
   s.hold_frame_selection_at(start);
   media.playback = PlaybackRun{std::chrono::steady_clock::now(), start};
+  media.return_memory_after_run = true;
   media.skipped_frames = 0;
   media.last_played_frame = start;
   if (!media.stage_ahead && std::getenv(canvas::no_stage_ahead_env) == nullptr) {

@@ -1,0 +1,21 @@
+// The allocator's hold on memory the studio no longer uses: how many arenas its threads spread
+// over, and the free pages given back once a playback run's renders have let go of theirs.
+#pragma once
+
+namespace kinu::app {
+
+// The C library's allocator gives each new thread an arena of its own, up to eight for each
+// processor: the band workers, the renders ahead and the decoders each keep the high-water mark
+// of what they once held, in pieces no other thread reuses. Four arenas shared among them keep
+// the frees of one thread usable by the next, with little waiting on their locks (a steady frame
+// allocates nothing large).
+inline constexpr int allocator_arenas_max = 4;
+
+// Sets the arena limit: called first thing in the program, before any thread starts.
+void limit_allocator_arenas();
+
+// Gives the whole free pages of every arena back to the system; costs a walk over the free
+// memory, a millisecond or two for the studio's usual heap.
+void return_free_memory();
+
+}  // namespace kinu::app
