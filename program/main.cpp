@@ -15,7 +15,7 @@
 int main(int argc, char** argv) {
   using namespace kinu;
   // Before any thread starts, which takes its arena then.
-  app::limit_allocator_arenas();
+  app::set_allocator_limits();
   // First thing after: a fault anywhere later still reaches a running recording.
   app::diag::install_panic_hook();
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);

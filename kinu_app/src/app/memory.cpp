@@ -1,4 +1,5 @@
-// The arena limit and the return of free pages, where the C library has them.
+// The arena limit, the mapping threshold and the return of free pages, where the C library has
+// them.
 #include "app/memory.hpp"
 
 #if defined(__GLIBC__)
@@ -7,9 +8,10 @@
 
 namespace kinu::app {
 
-void limit_allocator_arenas() {
+void set_allocator_limits() {
 #if defined(__GLIBC__)
   mallopt(M_ARENA_MAX, allocator_arenas_max);
+  mallopt(M_MMAP_THRESHOLD, allocator_mmap_threshold_bytes);
 #endif
 }
 

@@ -1,5 +1,6 @@
 // The allocator's hold on memory the studio no longer uses: how many arenas its threads spread
-// over, and the free pages given back once a playback run's renders have let go of theirs.
+// over, which blocks it maps on their own, and the free pages given back once a playback run's
+// renders have let go of theirs.
 #pragma once
 
 namespace kinu::app {
@@ -10,9 +11,15 @@ namespace kinu::app {
 // the frees of one thread usable by the next, with little waiting on their locks (a steady frame
 // allocates nothing large).
 inline constexpr int allocator_arenas_max = 4;
+// Blocks of this size and more are mapped each on its own and unmapped when freed. Left to
+// itself the allocator raises its threshold to the largest block freed (a picture of the canvas,
+// a few MB), after which such blocks come from the arenas and leave holes there that outlast
+// them. The renderer keeps its large buffers between frames, so few are mapped again.
+inline constexpr int allocator_mmap_threshold_bytes = 256 << 10;
 
-// Sets the arena limit: called first thing in the program, before any thread starts.
-void limit_allocator_arenas();
+// Sets the arena limit and the mapping threshold: called first thing in the program, before any
+// thread starts.
+void set_allocator_limits();
 
 // Gives the whole free pages of every arena back to the system; costs a walk over the free
 // memory, a millisecond or two for the studio's usual heap.
