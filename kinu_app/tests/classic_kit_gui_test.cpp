@@ -7,6 +7,7 @@
 // after the Modern one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -188,6 +189,46 @@ TEST_F(ClassicKitGui, LabelledNumberRowEndsItsFieldTheMarginBeforeTheRowsEnd) {
     EXPECT_NEAR(caption->bounds.left, left, 0.01);
     EXPECT_NEAR(next_top - top - spacing, 20, 0.01) << "one row 20 high";
     EXPECT_EQ(field->labelled_by, std::vector<ui::Id>{caption_id});
+  }
+}
+
+TEST_F(ClassicKitGui, SliderRowNumberFieldKeepsItsWidthForTextsUpToFiftyPoints) {
+  // Digits as wide as 39 to 50 points fit the 53 points only with the row field's narrow
+  // padding; a wider text widens the field by the same padding.
+  const struct {
+    const char* name;
+    double value;
+    bool whole;
+    bool narrow_room;  // the text is wider than the Classic field's padding leaves room for
+  } rows[] = {
+      {"one digit", 5, false, false},           {"five digits", 12345, false, false},
+      {"seven digits", 1234567, false, true},   {"whole eight digits", 87654321, true, true},
+      {"nine digits", 123456789, false, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    double value = row.value;
+    std::optional<ui::AccessNode> field;
+    float text = 0;
+    FrameScript script;
+    script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
+      in_panel(ctx, true, [&] {
+        const NumberFieldCapture capture{value, 1, 0, 1e9, "Size", {}};
+        const ui::Response r = row.whole ? slider_row_whole_number_field(ctx, capture)
+                                         : slider_row_number_field(ctx, capture);
+        if (const ui::AccessNode* n = ctx.access().node(r.id)) {
+          field = *n;
+          text = ui::text_width(ctx, n->value.value_or(""),
+                                ctx.style().text_style(ui::TextStyle::Button));
+        }
+      });
+      return frame < 4;
+    };
+    run("slider_row_number_field", script);
+    ASSERT_TRUE(field.has_value());
+    EXPECT_EQ(text > 53 - 2 * 7 && text + 2 * 1.5 <= 53, row.narrow_room) << text;
+    const double width = field->bounds.right - field->bounds.left;
+    EXPECT_NEAR(width, std::max(53.0, text + 2 * 1.5), 0.51) << "text " << text;
   }
 }
 

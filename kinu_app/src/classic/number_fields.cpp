@@ -21,23 +21,26 @@ using widgets::by_theme;
 
 constexpr float field_height = 20.0f;
 constexpr float display_padding_x = 7.0f;
+// The slider rows' field keeps its digits inside its 53 points up to about 50 points of text.
+constexpr float slider_row_padding_x = 1.5f;
 constexpr float editing_min_width = 38.4f;
 constexpr float editing_indent = 8.59375f;
 constexpr float dialog_padding_x = 10.0f;
 
-// The Classic number field's look around the field: digits in `text`, the editing look while
-// `live` and typed in.
+// The Classic number field's look around the field: digits in `text` with `padding_x` on either
+// side, the editing look (always 7 on either side) while `live` and typed in.
 ui::Response classic_field(ui::Context& ctx, ui::DragValue field, float width, Color text,
-                           bool live) {
+                           bool live, float padding_x) {
   const ClassicColours& c = classic_colours(ctx);
   if (!field.id) field.id = ui::take_auto_id(ctx);
   const bool editing = live && ui::drag_value_editing(ctx, *field.id);
   if (editing) widgets::add_horizontal_space(editing_indent);
   ui::StyleScope scope(ctx, [&](ui::Style& s) {
-    s.spacing.button_padding = {display_padding_x, 0};
+    s.spacing.button_padding = {padding_x, 0};
     s.spacing.interact_size = {width, field_height};
     bare_widget_states(s, text);
     if (editing) {
+      s.spacing.button_padding.x = display_padding_x;
       s.spacing.interact_size.x = editing_min_width;
       s.visuals.text_edit_bg_color = c[entry::text_box_fill];
       s.visuals.widgets.inactive.fg_stroke.color = c[entry::inline_text];
@@ -58,8 +61,9 @@ ui::Response number_body(ui::Context& ctx, const NumberFieldCapture& c, bool who
   field.range(c.min, c.max);
   if (whole) field.max_decimals = 0;
   // The accent even inside a disabled scope, which dims it with everything else there.
-  const ui::Response r = classic_field(ctx, std::move(field), number_row_field_width,
-                                       classic_colours(ctx)[entry::accent], ui::scope_enabled());
+  const ui::Response r =
+      classic_field(ctx, std::move(field), number_row_field_width,
+                    classic_colours(ctx)[entry::accent], ui::scope_enabled(), slider_row_padding_x);
   if (c.label) widgets::set_accessible_label(ctx, r, *c.label);
   if (c.label_widget) widgets::set_labelled_by(ctx, r, *c.label_widget);
   return r;
@@ -78,13 +82,13 @@ ui::Response classic_drag_value(ui::Context& ctx, ui::DragValue field, bool enab
   const Color text =
       live ? c[entry::accent]
            : undimmed_colour(c[entry::disabled_value], v.panel_fill, v.disabled_alpha);
-  return classic_field(ctx, std::move(field), width, text, live);
+  return classic_field(ctx, std::move(field), width, text, live, display_padding_x);
 }
 
-ui::Response number_field_body(ui::Context& ctx, const NumberFieldCapture& field) {
+ui::Response slider_row_number_field(ui::Context& ctx, const NumberFieldCapture& field) {
   return number_body(ctx, field, false);
 }
-ui::Response whole_number_field_body(ui::Context& ctx, const NumberFieldCapture& field) {
+ui::Response slider_row_whole_number_field(ui::Context& ctx, const NumberFieldCapture& field) {
   return number_body(ctx, field, true);
 }
 

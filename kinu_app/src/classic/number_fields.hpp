@@ -20,8 +20,9 @@ namespace kinu::app::classic {
 // plain drag field (disabled when `enabled` is false; `width` unused).
 ui::Response classic_drag_value(ui::Context& ctx, ui::DragValue field, bool enabled, float width);
 
-// The number field of the dialogs' slider rows, whatever the chrome: the Classic number field
-// 53 × 20 over the capture's value, always in the accent colour.
+// The number field of the slider rows, whatever the chrome: the Classic number field 53 × 20
+// over the capture's value, limited to its range, always in the accent colour, with 1.5 points
+// of padding on either side (7 while typing).
 struct NumberFieldCapture {
   double& value;
   double speed = 1.0;
@@ -31,9 +32,9 @@ struct NumberFieldCapture {
   std::optional<ui::Id> label_widget;     // the row's label, which names the field
   std::string_view suffix;                // the unit, shown as field_text_format gives it
 };
-ui::Response number_field_body(ui::Context& ctx, const NumberFieldCapture& field);
+ui::Response slider_row_number_field(ui::Context& ctx, const NumberFieldCapture& field);
 // The same, dragging in whole numbers.
-ui::Response whole_number_field_body(ui::Context& ctx, const NumberFieldCapture& field);
+ui::Response slider_row_whole_number_field(ui::Context& ctx, const NumberFieldCapture& field);
 
 // The boxed number field of the dialogs (entry 85 fill, entry 86 border), whatever the chrome.
 ui::Response dialog_number_box(ui::Context& ctx, ui::DragValue field, float width, float height);
