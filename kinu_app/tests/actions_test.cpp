@@ -2,12 +2,17 @@
 #include "actions/menu_command.hpp"
 
 #include <algorithm>
+#include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "actions/run.hpp"
+#include "prefs/panels.hpp"
 
 namespace kinu::app {
 namespace {
@@ -102,6 +107,158 @@ TEST(MenuCommand, Catalogue) {
                        actions::MenuCommand::panel(prefs::PanelKind::Color)),
             0);
   EXPECT_EQ(actions::shortcut_dialog_commands(true), all);
+}
+
+// Four facts of each action, by its stable name: whether it keeps the start screen, whether it
+// reports "unchanged" when it changes nothing, whether it carries a payload, and how the Keyboard
+// Shortcuts dialog lists it without "show all".
+TEST(MenuCommand, EveryActionKeepsItsSideFacts) {
+  enum class Listed { Always, ShowAll, BasePanels };
+  struct Row {
+    std::string_view name;
+    bool keeps_start_screen;
+    bool reports_unchanged;
+    bool payload;
+    Listed listed;
+  };
+  const Row rows[] = {
+      {"NewDocument", true, false, false, Listed::Always},
+      {"Open", true, false, false, Listed::Always},
+      {"Save", false, false, false, Listed::Always},
+      {"SaveAs", false, false, false, Listed::Always},
+      {"CloseTab", false, false, false, Listed::Always},
+      {"Quit", true, false, false, Listed::Always},
+      {"Undo", false, false, false, Listed::Always},
+      {"Redo", false, false, false, Listed::Always},
+      {"Delete", false, false, false, Listed::Always},
+      {"SelectAll", false, false, false, Listed::Always},
+      {"StageCut", false, false, false, Listed::Always},
+      {"StageCopy", false, false, false, Listed::Always},
+      {"PasteInCenter", false, false, false, Listed::Always},
+      {"PasteInPlace", false, false, false, Listed::Always},
+      {"InvertSelection", false, false, false, Listed::Always},
+      {"Deselect", false, true, false, Listed::Always},
+      {"Duplicate", false, false, false, Listed::Always},
+      {"InsertFrame", false, false, false, Listed::Always},
+      {"RemoveFrame", false, false, false, Listed::Always},
+      {"InsertKeyframe", false, false, false, Listed::Always},
+      {"InsertBlankKeyframe", false, false, false, Listed::Always},
+      {"ClearKeyframe", false, false, false, Listed::Always},
+      {"ClearFrames", false, false, false, Listed::Always},
+      {"ConvertToKeyframes", false, false, false, Listed::Always},
+      {"ConvertToBlankKeyframes", false, false, false, Listed::Always},
+      {"CopyFrames", false, false, false, Listed::Always},
+      {"CutFrames", false, false, false, Listed::Always},
+      {"PasteFrames", false, false, false, Listed::Always},
+      {"PasteOverwriteFrames", false, false, false, Listed::Always},
+      {"ReverseFrames", false, false, false, Listed::Always},
+      {"CreateClassicTween", false, false, false, Listed::Always},
+      {"CreateShapeTween", false, false, false, Listed::Always},
+      {"RemoveTween", false, false, false, Listed::Always},
+      {"PlayStop", false, false, false, Listed::Always},
+      {"NextFrame", false, true, false, Listed::Always},
+      {"PrevFrame", false, true, false, Listed::Always},
+      {"FirstFrame", false, true, false, Listed::Always},
+      {"LastFrame", false, true, false, Listed::Always},
+      {"NextKeyframe", false, true, false, Listed::Always},
+      {"PrevKeyframe", false, true, false, Listed::Always},
+      {"ToggleLoop", false, false, false, Listed::Always},
+      {"ToggleOnion", false, false, false, Listed::Always},
+      {"NewLayer", false, false, false, Listed::Always},
+      {"NewPaintLayer", false, false, false, Listed::Always},
+      {"NewAudioLayer", false, false, false, Listed::Always},
+      {"NewCameraLayer", false, false, false, Listed::Always},
+      {"ToggleCameraPreview", false, false, false, Listed::Always},
+      {"DeleteLayer", false, false, false, Listed::Always},
+      {"ConvertToSymbol", false, false, false, Listed::Always},
+      {"ConvertLinesToFills", false, false, false, Listed::Always},
+      {"EditSelectedSymbol", false, false, false, Listed::Always},
+      {"EditInPlace", false, false, false, Listed::Always},
+      {"ToggleAutoKeyframe", false, false, false, Listed::Always},
+      {"ExitSymbol", false, false, false, Listed::Always},
+      {"ZoomIn", false, true, false, Listed::Always},
+      {"ZoomOut", false, true, false, Listed::Always},
+      {"Zoom100", false, true, false, Listed::Always},
+      {"ZoomFit", false, true, false, Listed::Always},
+      {"RotateViewCw", false, false, false, Listed::Always},
+      {"RotateViewCcw", false, false, false, Listed::Always},
+      {"ResetViewRotation", false, false, false, Listed::Always},
+      {"ArrangeFront", false, false, false, Listed::Always},
+      {"ArrangeForward", false, false, false, Listed::Always},
+      {"ArrangeBackward", false, false, false, Listed::Always},
+      {"ArrangeBack", false, false, false, Listed::Always},
+      {"ImportToLibrary", false, false, false, Listed::Always},
+      {"ImportToStage", false, false, false, Listed::Always},
+      {"ExportImage", false, false, false, Listed::Always},
+      {"ExportPngSequence", false, false, false, Listed::Always},
+      {"ExportGif", false, false, false, Listed::Always},
+      {"ExportSpriteSheet", false, false, false, Listed::Always},
+      {"ExportAudio", false, false, false, Listed::Always},
+      {"ExportVideo", false, false, false, Listed::Always},
+      {"ExportSvg", false, false, false, Listed::Always},
+      {"DocumentSettings", false, false, false, Listed::Always},
+      {"RepairCameraKeys", false, false, false, Listed::ShowAll},
+      {"Preferences", true, false, false, Listed::Always},
+      {"KeyboardShortcuts", true, false, false, Listed::Always},
+      {"PenDiagnostics", true, false, false, Listed::Always},
+      {"ShowMessages", true, false, false, Listed::Always},
+      {"ShowHome", true, false, false, Listed::Always},
+      {"DiagRecord", true, false, false, Listed::Always},
+      {"DiagExport", true, false, false, Listed::Always},
+      {"DiagOpenFolder", true, false, false, Listed::Always},
+      {"DiagDelete", true, false, false, Listed::Always},
+      {"ResetWorkspace", false, false, false, Listed::Always},
+      {"About", true, false, false, Listed::Always},
+      {"SelectAllFrames", false, false, false, Listed::Always},
+      {"NewSymbol", false, false, false, Listed::Always},
+      {"ToggleEditSymbols", false, false, false, Listed::Always},
+      {"CenterStage", false, true, false, Listed::Always},
+      {"SwapColors", false, false, false, Listed::Always},
+      {"DefaultColors", false, false, false, Listed::Always},
+      {"BrushSizeUp", false, false, false, Listed::Always},
+      {"BrushSizeDown", false, false, false, Listed::Always},
+      {"RunCommandScript", false, false, false, Listed::Always},
+      {"ShowFrame", false, true, false, Listed::Always},
+      {"ShowAll", false, true, false, Listed::Always},
+      {"ToggleRulers", false, false, false, Listed::Always},
+      {"ToggleGuides", false, false, false, Listed::Always},
+      {"LockGuides", false, false, false, Listed::Always},
+      {"ClearGuides", false, false, false, Listed::Always},
+      {"ToggleSnapToGuides", false, false, false, Listed::Always},
+      {"ToggleClipToStage", false, false, false, Listed::Always},
+      {"CenterFrame", false, true, false, Listed::Always},
+      {"ZoomPercent", false, true, true, Listed::Always},
+      {"Workspace", true, false, true, Listed::Always},
+      {"TogglePanel", false, false, true, Listed::BasePanels},
+      {"Tool", false, false, true, Listed::Always},
+      {"ToggleAlignToStage", false, false, false, Listed::ShowAll},
+      {"Align", false, false, true, Listed::ShowAll},
+  };
+  ASSERT_EQ(std::size(rows), actions::action_count);
+  const auto short_list = actions::shortcut_dialog_commands(false);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.name));
+    std::optional<actions::ActionId> found;
+    for (std::size_t i = 0; i < actions::action_count; ++i) {
+      const auto id = static_cast<actions::ActionId>(i);
+      if (actions::action_name(id) == row.name) found = id;
+    }
+    ASSERT_TRUE(found);
+    const actions::ActionId id = *found;
+    EXPECT_EQ(actions::keeps_start_screen(id), row.keeps_start_screen);
+    EXPECT_EQ(actions::reports_unchanged(id), row.reports_unchanged);
+    EXPECT_EQ(actions::has_payload(id), row.payload);
+    for (const actions::MenuCommand& c : actions::command_catalogue()) {
+      if (c.id != id) continue;
+      SCOPED_TRACE(actions::command_id_text(c));
+      const bool listed = std::count(short_list.begin(), short_list.end(), c) == 1;
+      switch (row.listed) {
+        case Listed::Always: EXPECT_TRUE(listed); break;
+        case Listed::ShowAll: EXPECT_FALSE(listed); break;
+        case Listed::BasePanels: EXPECT_EQ(listed, prefs::is_base_panel(c.panel_kind())); break;
+      }
+    }
+  }
 }
 
 // The catalogue's order is the order the keymap reads the overrides in and the order the
