@@ -1,11 +1,13 @@
 // The action table: one row per action kind, with its id, its stable name, its label, the check
-// that refuses it and whether the catalogue of bindable actions lists it. The count, the name and
-// label lookups, the refusals and the catalogue are all read from it. The handlers belong to the
-// shell, which keeps them in a table of its own keyed by the same ids (app/app_actions.cpp);
-// both tables are checked when they compile to hold one row for every id.
+// that refuses it, its side facts (start screen, "unchanged" report, payload, listing in the
+// Keyboard Shortcuts dialog) and whether the catalogue of bindable actions lists it. The count,
+// the name and label lookups, the refusals, the side facts and the catalogue are all read from it.
+// The handlers belong to the shell, which keeps them in a table of its own keyed by the same ids
+// (app/app_actions.cpp); both tables are checked when they compile to hold one row for every id.
 //
 // A new action: its id in ActionId, its row here (in action_table.cpp, where it stands in the
-// catalogue), its handler's row in the shell's table, and the handler.
+// catalogue, with any side fact that differs from ActionFacts' defaults), its handler's row in
+// the shell's table, and the handler.
 #pragma once
 
 #include <array>
@@ -32,6 +34,22 @@ using RefusalCheck = std::optional<std::string> (*)(const RefusalView& view,
                                                     const doc::DocSession& session,
                                                     MenuCommand action);
 
+// What the payload of a kind is: none, `MenuCommand::arg`, or `MenuCommand::percent`.
+enum class Payload : std::uint8_t { None, Arg, Percent };
+
+// How the Keyboard Shortcuts dialog lists the kind's catalogue entries when it does not show all:
+// every one, none, or those of the base panels only.
+enum class ShortcutsListing : std::uint8_t { Always, ShowAllOnly, BasePanelsOnly };
+
+struct ActionFacts {
+  // Running any other action closes the start screen first, refused or not.
+  bool keeps_start_screen = false;
+  // It may turn out to change nothing and then tells the user why (actions/run.hpp).
+  bool reports_unchanged = false;
+  Payload payload = Payload::None;
+  ShortcutsListing listing = ShortcutsListing::Always;
+};
+
 struct ActionRow {
   ActionId id = ActionId::NewDocument;
   // As the enumeration writes it; also the stable name in the preferences, so it never changes.
@@ -39,6 +57,7 @@ struct ActionRow {
   // The menu text; empty for the payload kinds, whose label is made from the payload.
   std::string_view label;
   RefusalCheck refusal = nullptr;  // none: never refused
+  ActionFacts facts = {};
   // Listed in the catalogue of bindable actions (a payload kind once for each of its payloads).
   bool catalogued = true;
 };

@@ -2,6 +2,7 @@
 #include "actions/menu_command.hpp"
 
 #include "actions/action_table.hpp"
+#include "align.hpp"
 #include "prefs/text_rules.hpp"
 
 namespace kinu::app::actions {
@@ -10,23 +11,6 @@ namespace {
 // Also the panels' names in "Panel.{}".
 constexpr const auto& panel_labels = prefs::panel_titles;
 
-constexpr std::array<std::string_view, 17> align_labels{"Align Left Edge",
-                                                        "Align Horizontal Center",
-                                                        "Align Right Edge",
-                                                        "Align Top Edge",
-                                                        "Align Vertical Center",
-                                                        "Align Bottom Edge",
-                                                        "Distribute Left Edges",
-                                                        "Distribute Horizontal Centers",
-                                                        "Distribute Right Edges",
-                                                        "Distribute Top Edges",
-                                                        "Distribute Vertical Centers",
-                                                        "Distribute Bottom Edges",
-                                                        "Match Width",
-                                                        "Match Height",
-                                                        "Match Width and Height",
-                                                        "Space Evenly Horizontally",
-                                                        "Space Evenly Vertically"};
 constexpr std::array<std::string_view, 17> align_names{"Left",
                                                        "HorizontalCenter",
                                                        "Right",
@@ -50,7 +34,6 @@ constexpr std::array<std::uint16_t, 5> catalogue_zoom_percents{25, 50, 200, 400,
 
 std::vector<MenuCommand> build_catalogue() {
   std::vector<MenuCommand> list;
-  list.reserve(catalogue_size);
   for (const ActionRow& row : action_rows()) {
     if (!row.catalogued) continue;
     switch (row.id) {
@@ -87,26 +70,24 @@ std::vector<MenuCommand> build_catalogue() {
 
 bool MenuCommand::operator==(const MenuCommand& other) const {
   if (id != other.id) return false;
-  if (id == ActionId::ZoomPercent) return percent == other.percent;
-  if (has_payload(id)) return arg == other.arg;
+  switch (action_row(id).facts.payload) {
+    case Payload::None: return true;
+    case Payload::Arg: return arg == other.arg;
+    case Payload::Percent: return percent == other.percent;
+  }
   return true;
 }
 
 bool is_action_id(std::uint8_t id) { return id < action_count; }
 
-bool has_payload(ActionId id) {
-  return id == ActionId::Tool || id == ActionId::Workspace || id == ActionId::TogglePanel ||
-         id == ActionId::ZoomPercent || id == ActionId::Align;
-}
+bool has_payload(ActionId id) { return action_row(id).facts.payload != Payload::None; }
 
 std::string_view action_name(ActionId id) { return action_row(id).name; }
 std::string_view tool_display_name(tools::ToolKind tool) { return tools::tool_row(tool).title; }
 std::string_view panel_label(prefs::PanelKind panel) {
   return panel_labels[static_cast<std::size_t>(panel)];
 }
-std::string_view align_op_label(core::AlignOp op) {
-  return align_labels[static_cast<std::size_t>(op)];
-}
+std::string_view align_op_label(core::AlignOp op) { return core::label(op); }
 std::string_view align_op_name(core::AlignOp op) {
   return align_names[static_cast<std::size_t>(op)];
 }
@@ -153,10 +134,13 @@ const std::vector<MenuCommand>& command_catalogue() {
 std::vector<MenuCommand> shortcut_dialog_commands(bool show_all) {
   std::vector<MenuCommand> list;
   for (const MenuCommand& c : command_catalogue()) {
-    const bool left_out = c.id == ActionId::Align || c.id == ActionId::ToggleAlignToStage ||
-                          c.id == ActionId::RepairCameraKeys ||
-                          (c.id == ActionId::TogglePanel && !prefs::is_base_panel(c.panel_kind()));
-    if (show_all || !left_out) list.push_back(c);
+    bool listed = true;
+    switch (action_row(c.id).facts.listing) {
+      case ShortcutsListing::Always: break;
+      case ShortcutsListing::ShowAllOnly: listed = false; break;
+      case ShortcutsListing::BasePanelsOnly: listed = prefs::is_base_panel(c.panel_kind()); break;
+    }
+    if (show_all || listed) list.push_back(c);
   }
   return list;
 }

@@ -182,6 +182,7 @@ struct MenuCommand {
 
 // Whether the id is one of the 111 kinds (0 to 110); 255 is the compact form of no action.
 bool is_action_id(std::uint8_t id);
+// The row's `ActionFacts::payload` is not None.
 bool has_payload(ActionId id);
 
 // The kind's name as the enumeration writes it ("SaveAs", "Zoom100").
@@ -201,13 +202,12 @@ std::string command_label_plain(MenuCommand action);
 // "Panel.Color", "ZoomPercent.400", "Align.DistributeLeft".
 std::string command_id_text(MenuCommand action);
 
-// Every concrete action keys can be bound to, 154, in the order overrides are read and the
-// Keyboard Shortcuts dialog lists them: the catalogued rows of the action table in its order,
-// a payload kind once for each of its payloads.
+// Every concrete action keys can be bound to, in the order overrides are read and the Keyboard
+// Shortcuts dialog lists them: the catalogued rows of the action table in its order, a payload
+// kind once for each of its payloads.
 const std::vector<MenuCommand>& command_catalogue();
-inline constexpr std::size_t catalogue_size = 154;
-// The dialog's list: without `show_all`, no Align actions, Align to Stage, Repair Camera
-// Keyframes, nor the panels from Color on (130 remain).
+// The dialog's list: without `show_all`, only what each row's `ShortcutsListing` lists (no Align
+// actions, Align to Stage, Repair Camera Keyframes, nor the panels from Color on).
 std::vector<MenuCommand> shortcut_dialog_commands(bool show_all);
 
 }  // namespace kinu::app::actions

@@ -1,49 +1,13 @@
 // Start-screen rule, unchanged-state notices and refusal texts of actions.
 #include "actions/run.hpp"
 
+#include "actions/action_table.hpp"
+
 namespace kinu::app::actions {
 
-bool keeps_start_screen(ActionId id) {
-  switch (id) {
-    case ActionId::NewDocument:
-    case ActionId::Open:
-    case ActionId::Quit:
-    case ActionId::Preferences:
-    case ActionId::KeyboardShortcuts:
-    case ActionId::PenDiagnostics:
-    case ActionId::ShowMessages:
-    case ActionId::ShowHome:
-    case ActionId::DiagRecord:
-    case ActionId::DiagExport:
-    case ActionId::DiagOpenFolder:
-    case ActionId::DiagDelete:
-    case ActionId::About:
-    case ActionId::Workspace: return true;
-    default: return false;
-  }
-}
+bool keeps_start_screen(ActionId id) { return action_row(id).facts.keeps_start_screen; }
 
-bool reports_unchanged(ActionId id) {
-  switch (id) {
-    case ActionId::Deselect:
-    case ActionId::NextFrame:
-    case ActionId::PrevFrame:
-    case ActionId::FirstFrame:
-    case ActionId::LastFrame:
-    case ActionId::NextKeyframe:
-    case ActionId::PrevKeyframe:
-    case ActionId::ZoomIn:
-    case ActionId::ZoomOut:
-    case ActionId::Zoom100:
-    case ActionId::ZoomFit:
-    case ActionId::CenterStage:
-    case ActionId::ZoomPercent:
-    case ActionId::ShowFrame:
-    case ActionId::ShowAll:
-    case ActionId::CenterFrame: return true;
-    default: return false;
-  }
-}
+bool reports_unchanged(ActionId id) { return action_row(id).facts.reports_unchanged; }
 
 std::string unchanged_notice(MenuCommand action, std::uint32_t current_frame,
                              const std::optional<std::string>& layer_name) {

@@ -13,9 +13,10 @@
 
 namespace kinu::app::actions {
 
-// Running any other action closes the start screen first, refused or not.
+// The row's facts (actions/action_table.hpp): running any other action closes the start screen
+// first, refused or not; an action that reports "unchanged" may turn out to change nothing and
+// then tells the user why.
 bool keeps_start_screen(ActionId id);
-// Actions that may turn out to change nothing and then tell the user why.
 bool reports_unchanged(ActionId id);
 
 // What "nothing changed" compares before and after such an action.
