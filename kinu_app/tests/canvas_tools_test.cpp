@@ -583,6 +583,21 @@ TEST(CanvasTools, ALeakingFillIsRefusedWithItsGapsMarkedUntilTheNextFill) {
   for (const std::string& n : left) EXPECT_FALSE(n.starts_with("Paint Bucket:")) << n;
 }
 
+// A successful fill drops the bucket's failures by what they are, not by how they are worded.
+TEST(CanvasTools, AFillDropsTheBucketsFailuresByTheirCode) {
+  prefs::Prefs prefs = tools_prefs();
+  prefs.bucket_gap = tools::gap_small_px;
+  ToolsRig r(open_frame(), prefs);
+  r.app.views().tool_state.tool = tools::ToolKind::PaintBucket;
+  r.app.notice(notices::NoticeLevel::Error, "any wording", notices::NoticeCode::PaintBucketRefusal);
+  r.app.notice(notices::NoticeLevel::Warn, "a warning", notices::NoticeCode::PaintBucketRefusal);
+  r.click({60, 50});
+  EXPECT_EQ(r.steps().size(), 1u);
+  const std::vector<std::string> left = r.notices();
+  EXPECT_EQ(std::count(left.begin(), left.end(), "any wording"), 0);
+  EXPECT_EQ(std::count(left.begin(), left.end(), "a warning"), 1);
+}
+
 TEST(CanvasTools, AFailedFillThatIsNoLeakLeavesNoMarkers) {
   prefs::Prefs prefs = tools_prefs();
   prefs.bucket_gap = tools::gap_none_px;

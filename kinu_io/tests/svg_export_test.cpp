@@ -146,15 +146,24 @@ TEST(SvgReimportCheck, ShapesGeometryAndImagesAreCompared) {
   add_note(
       with_image.notes, std::string("image1"),
       "<image> element (pictures inside SVG files are not imported; import the picture file itself)",
-      "skipped");
+      "skipped", SvgNoteCode::Image);
   add_note(
       with_image.notes, std::string("image1"),
       "<image> element (pictures inside SVG files are not imported; import the picture file itself)",
-      "skipped");
+      "skipped", SvgNoteCode::Image);
   EXPECT_TRUE(check_svg_reimport(written, with_image));
   written.images = 2;
   EXPECT_EQ(check_svg_reimport(written, with_image).error().message,
             "Verification failed: 1 image(s) found again but 2 were written.");
+
+  // The check counts the notes the import marks as images, whatever their sentence says, and no
+  // other note.
+  SvgImport reworded = shape_at(0);
+  add_note(reworded.notes, std::string("image1"), "a picture was left out", "skipped",
+           SvgNoteCode::Image);
+  add_note(reworded.notes, std::string("image2"), "<image> element", "skipped");
+  written.images = 1;
+  EXPECT_TRUE(check_svg_reimport(written, reworded));
 
   EXPECT_EQ(svg_rect_debug_text({0.00001, -0.0, 1e16, 2.5}),
             "Rect { x0: 1e-5, y0: -0.0, x1: 1e16, y1: 2.5 }");

@@ -147,6 +147,25 @@ std::string styled(int rules, int elements) {
   return drawing(sheet + body);
 }
 
+// A reader acts on the image notes by their code, never by their sentence; the code plays no part
+// in whether two notes are the same.
+TEST(SvgPrescan, ImageNotesCarryTheirCode) {
+  const std::string text = drawing(R"(<image id="photo" href="data:image/png;base64,AAAA"/>)"
+                                   "<script>alert(1)</script>"
+                                   R"(<image href="data:image/png;base64,AAAA"/>)");
+  auto doc = read_xml(text);
+  ASSERT_TRUE(doc);
+  SvgNotes notes;
+  ASSERT_TRUE(scan_svg_xml(*doc, notes));
+  std::vector<SvgNoteCode> codes;
+  for (const SvgNote& n : notes.notes) codes.push_back(n.code);
+  EXPECT_EQ(codes,
+            (std::vector<SvgNoteCode>{SvgNoteCode::Image, SvgNoteCode::Other, SvgNoteCode::Image}));
+  SvgNote other_code = notes.notes[0];
+  other_code.code = SvgNoteCode::Other;
+  EXPECT_EQ(other_code, notes.notes[0]);
+}
+
 TEST(SvgPrescan, RefusalsAtTheirLimits) {
   const std::string depth_text =
       "The SVG nests elements more than 512 levels deep. It was not imported.";

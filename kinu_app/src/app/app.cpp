@@ -55,8 +55,8 @@ std::size_t App::active_index() const { return documents().active_index(); }
 const doc::DocSession& App::active_doc() const { return documents().active_doc(); }
 doc::DocSession& App::active_doc_mut() { return documents().active_doc_mut(); }
 
-void App::notice(notices::NoticeLevel level, std::string text) {
-  app::notice(settings(), level, std::move(text));
+void App::notice(notices::NoticeLevel level, std::string text, notices::NoticeCode code) {
+  app::notice(settings(), level, std::move(text), code);
 }
 void App::notice_static(notices::NoticeLevel level, std::string_view text) {
   notice(level, std::string(text));
@@ -254,7 +254,7 @@ void apply_effects(App& app, ui::Context& ctx, std::vector<feature::Effect> effe
             return;
           } else if constexpr (std::is_same_v<E, feature::effect::DropNotices>) {
             std::erase_if(app.settings().messages, [&](const notices::Notice& n) {
-              return n.level == e.level && n.text.starts_with(e.prefix);
+              return n.level == e.level && n.code == e.code;
             });
             return;
           } else if constexpr (std::is_same_v<E, feature::effect::PenPathCommit>) {
@@ -329,7 +329,8 @@ void apply_posted_command(App& app, ui::Context& ctx, feature::effect::Apply pos
                               : app.apply_ui_command_to(index, std::move(posted.command));
   if (!result) {
     app.notice(posted.refusal_level,
-               posted.refusal_prefix.value_or(label + ": ") + result.error().display());
+               posted.refusal_prefix.value_or(label + ": ") + result.error().display(),
+               posted.refusal_code);
     if (!posted.on_refused) return;
     feature::Outbox more;
     posted.on_refused(app.documents().docs[index], more);

@@ -232,7 +232,8 @@ class App final : public ui::AppInterface, public ShellRoutines {
   void import_svg_in_thread(const std::filesystem::path& path);
 
   // --- messages
-  void notice(notices::NoticeLevel level, std::string text);
+  void notice(notices::NoticeLevel level, std::string text,
+              notices::NoticeCode code = notices::NoticeCode::None);
   void notice_static(notices::NoticeLevel level, std::string_view text);
 
   // --- commands from the interface

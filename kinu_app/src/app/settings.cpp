@@ -8,7 +8,8 @@
 
 namespace kinu::app {
 
-void notice(Settings& settings, notices::NoticeLevel level, std::string text) {
+void notice(Settings& settings, notices::NoticeLevel level, std::string text,
+            notices::NoticeCode code) {
   const auto now = std::chrono::steady_clock::now();
   if (diag::diag_is_recording()) {
     const bool repeat = notices::notice_repeats(settings.messages, level, text, now);
@@ -18,7 +19,7 @@ void notice(Settings& settings, notices::NoticeLevel level, std::string text) {
     payload.insert("repeat", core::json::Value(repeat));
     diag::diag_record("notice", std::move(payload));
   }
-  notices::add_notice(settings.messages, level, std::move(text), now);
+  notices::add_notice(settings.messages, level, std::move(text), now, code);
 }
 
 }  // namespace kinu::app

@@ -25,7 +25,8 @@ struct Settings {
 };
 
 // Adds the notice to the messages (and to a running diagnostics recording).
-void notice(Settings& settings, notices::NoticeLevel level, std::string text);
+void notice(Settings& settings, notices::NoticeLevel level, std::string text,
+            notices::NoticeCode code = notices::NoticeCode::None);
 
 // The keymap of the current workspace from the defaults and the user's overrides.
 void rebuild_keymap(Settings& settings);

@@ -16,8 +16,6 @@ namespace kinu::app::canvas {
 
 namespace {
 
-constexpr const char* bucket_error_prefix = "Paint Bucket:";
-
 // The colour a paint shows the eyedropper: a solid colour, a gradient's first stop, or opaque
 // black for a gradient without stops.
 core::Rgba8 paint_colour(const core::Paint& paint) {
@@ -47,7 +45,7 @@ std::int32_t pixel_index(double v) {
 
 feature::effect::AppliedFollowUp clear_bucket_errors() {
   return [](const doc::DocSession&, const core::ApplyOutcome&, feature::Outbox& out) {
-    out.drop_notices(notices::NoticeLevel::Error, bucket_error_prefix);
+    out.drop_notices(notices::NoticeLevel::Error, notices::NoticeCode::PaintBucketRefusal);
   };
 }
 
@@ -86,9 +84,11 @@ void paint_bucket_press(CanvasScope& c, core::Pt at) {
   if (layer == nullptr) return;
   const prefs::Prefs& prefs = prefs_of(c);
   if (layer->kind == core::LayerKind::Raster) {
-    c.fc.out.apply(core::Command::RasterFill{s.edit_context, layer->id, s.current_frame, at,
-                                             prefs.fill_color, prefs.bucket_tolerance},
-                   clear_bucket_errors());
+    feature::effect::Apply posted{core::Command::RasterFill{
+        s.edit_context, layer->id, s.current_frame, at, prefs.fill_color, prefs.bucket_tolerance}};
+    posted.on_applied = clear_bucket_errors();
+    posted.refusal_code = notices::NoticeCode::PaintBucketRefusal;
+    c.fc.out.apply_with(std::move(posted));
     return;
   }
   c.tools.gap_markers.reset();
@@ -101,6 +101,7 @@ void paint_bucket_press(CanvasScope& c, core::Pt at) {
                                  prefs.bucket_sample};
   feature::effect::Apply posted{fill};
   posted.on_applied = clear_bucket_errors();
+  posted.refusal_code = notices::NoticeCode::PaintBucketRefusal;
   // The command's refusal names the leak; the search once more says where the gaps are.
   posted.on_refused = [tools = &c.tools, fill](const doc::DocSession& after, feature::Outbox&) {
     const auto found = core::fill_bucket(after.history.document(), fill.tl, fill.layer, fill.frame,

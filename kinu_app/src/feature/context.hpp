@@ -74,6 +74,7 @@ struct Apply {
   std::optional<std::string> refusal_prefix{};
   std::function<void(const doc::DocSession&, Outbox&)> on_refused = nullptr;
   notices::NoticeLevel refusal_level = notices::NoticeLevel::Error;
+  notices::NoticeCode refusal_code = notices::NoticeCode::None;
 };
 // A continuous edit (a drag, typing): joins the top step while edits under the same key follow
 // within the merge window. With `outcome_notice`, a message in the outcome becomes a notice of
@@ -92,10 +93,10 @@ struct Select {
   // Only while this session is the active one; none: whichever is.
   std::optional<std::string> session_id{};
 };
-// The message list loses the notices of that level whose text begins with the prefix.
+// The message list loses the notices of that level and code.
 struct DropNotices {
   notices::NoticeLevel level = notices::NoticeLevel::Error;
-  std::string prefix;
+  notices::NoticeCode code = notices::NoticeCode::None;
 };
 // The Pen tool's open path finished, closed or cancelled by the shell.
 struct PenPathCommit {
@@ -338,8 +339,8 @@ class Outbox {
   void select_in(std::string session_id, std::vector<core::ElementId> ids) {
     effects_.emplace_back(effect::Select{std::move(ids), std::move(session_id)});
   }
-  void drop_notices(notices::NoticeLevel level, std::string prefix) {
-    effects_.emplace_back(effect::DropNotices{level, std::move(prefix)});
+  void drop_notices(notices::NoticeLevel level, notices::NoticeCode code) {
+    effects_.emplace_back(effect::DropNotices{level, code});
   }
   void pen_path_commit(gestures::PenCommitMode mode) {
     effects_.emplace_back(effect::PenPathCommit{mode});

@@ -24,15 +24,16 @@ bool notice_repeats(const std::vector<Notice>& messages, NoticeLevel level, cons
 }
 
 void add_notice(std::vector<Notice>& messages, NoticeLevel level, std::string text,
-                std::chrono::steady_clock::time_point now) {
+                std::chrono::steady_clock::time_point now, NoticeCode code) {
   if (level >= NoticeLevel::Warn)
     std::fprintf(stderr, "[%s] %s\n", display_text(level).data(), text.c_str());
   if (notice_repeats(messages, level, text, now)) {
     messages.back().time = now;
+    messages.back().code = code;
     return;
   }
   if (messages.size() >= message_list_max) messages.erase(messages.begin());
-  messages.push_back(Notice{std::move(text), now, level});
+  messages.push_back(Notice{std::move(text), now, level, code});
 }
 
 }  // namespace kinu::app::notices

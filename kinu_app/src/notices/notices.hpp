@@ -14,10 +14,15 @@ namespace kinu::app::notices {
 enum class NoticeLevel : std::uint8_t { Done = 0, Info = 1, Warn = 2, Error = 3 };
 std::string_view display_text(NoticeLevel level);
 
+// What a notice is about, for code that acts on notices already shown (the Paint Bucket clears
+// its own errors once it fills); the sentence is for people only.
+enum class NoticeCode : std::uint8_t { None, PaintBucketRefusal };
+
 struct Notice {
   std::string text;
   std::chrono::steady_clock::time_point time;  // when added, or last repeated
   NoticeLevel level = NoticeLevel::Info;
+  NoticeCode code = NoticeCode::None;
 };
 
 inline constexpr std::size_t message_list_max = 200;
@@ -33,6 +38,6 @@ bool notice_repeats(const std::vector<Notice>& messages, NoticeLevel level, cons
 // time; past message_list_max the oldest goes. Warn and Error are also written to standard error
 // as "[Level] text".
 void add_notice(std::vector<Notice>& messages, NoticeLevel level, std::string text,
-                std::chrono::steady_clock::time_point now);
+                std::chrono::steady_clock::time_point now, NoticeCode code = NoticeCode::None);
 
 }  // namespace kinu::app::notices

@@ -98,7 +98,7 @@ std::string svg_number_text(double value) {
 }
 
 void add_note(SvgNotes& notes, std::optional<std::string> id, std::string text,
-              std::string_view kind) {
+              std::string_view kind, SvgNoteCode code) {
   while (notes.counts.size() < notes.notes.size()) notes.counts.push_back(1);
   for (std::size_t i = 0; i < notes.notes.size(); ++i) {
     const SvgNote& n = notes.notes[i];
@@ -107,7 +107,7 @@ void add_note(SvgNotes& notes, std::optional<std::string> id, std::string text,
       return;
     }
   }
-  notes.notes.push_back(SvgNote{std::move(id), std::string(kind), std::move(text)});
+  notes.notes.push_back(SvgNote{std::move(id), std::string(kind), std::move(text), code});
   notes.counts.push_back(1);
 }
 

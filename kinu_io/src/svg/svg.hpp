@@ -21,11 +21,18 @@ namespace kinu::io {
 
 // One thing an import or export left out or changed. Kinds: "skipped", "approximated",
 // "converted", "noted". The id names what the note is about ("E12", "L3", an SVG element id).
+// What a note is, for a reader that acts on it; its text is for people and may be reworded.
+enum class SvgNoteCode : std::uint8_t { Other, Image };
+
 struct SvgNote {
   std::optional<std::string> id;
   std::string kind;
   std::string text;
-  bool operator==(const SvgNote&) const = default;
+  SvgNoteCode code = SvgNoteCode::Other;
+  // The code follows the text, so two notes are equal by what the user reads.
+  bool operator==(const SvgNote& other) const {
+    return id == other.id && kind == other.kind && text == other.text;
+  }
 };
 
 // Each distinct note once, in the order first added, with how often it was added.
@@ -38,7 +45,7 @@ struct SvgNotes {
 // Counts a repeat of an equal note (same id, kind and text) instead of adding it again; a count
 // stops at the u32 maximum.
 void add_note(SvgNotes& notes, std::optional<std::string> id, std::string text,
-              std::string_view kind);
+              std::string_view kind, SvgNoteCode code = SvgNoteCode::Other);
 // Adds a note the caller knows equals none already there, as if added `count` times; it costs
 // no search of the notes before it.
 void add_new_note(SvgNotes& notes, std::optional<std::string> id, std::string text,

@@ -14,10 +14,6 @@ namespace kinu::io {
 
 namespace {
 
-// The image note of the SVG import: every <image> the writer wrote comes back as one.
-constexpr std::string_view image_note_text =
-    "<image> element (pictures inside SVG files are not imported; import the picture file itself)";
-
 // Shortest digits, ".0" on whole numbers, exponents below 1e-4 and from 1e16 on.
 constexpr core::FloatLayout debug_layout{-4, 15, false, true};
 constexpr double relative_tolerance = 1e-5;
@@ -102,12 +98,13 @@ std::expected<void, IoError> check_svg_reimport(const SvgOutput& written, SvgImp
         " subpath(s), bounds " + found_text + "; expected " + std::to_string(info.subpaths) + ", " +
         svg_rect_debug_text(info.bounds) + ")."));
   }
-  // Images inside mask definitions are noted by the import as well, so they count here; the
-  // report still names only the images drawn outside masks.
+  // Every <image> the writer wrote comes back as an image note of the import. Images inside mask
+  // definitions are noted as well, so they count here; the report still names only the images
+  // drawn outside masks.
   const std::uint64_t images_expected = written.images + written.mask_images;
   const auto images_found = static_cast<std::uint64_t>(
       std::count_if(reimported.notes.notes.begin(), reimported.notes.notes.end(),
-                    [](const SvgNote& n) { return n.text.starts_with(image_note_text); }));
+                    [](const SvgNote& n) { return n.code == SvgNoteCode::Image; }));
   if (images_found != images_expected) {
     return std::unexpected(IoError::format("Verification failed: " + std::to_string(images_found) +
                                            " image(s) found again but " +

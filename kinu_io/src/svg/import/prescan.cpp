@@ -246,14 +246,15 @@ std::expected<void, IoError> scan_svg_xml(const XmlDocument& doc, SvgNotes& note
     }
 
     const std::string_view name = n.name;
-    const auto note = [&](std::string text) {
-      add_note(notes, note_id(doc, i), std::move(text), "skipped");
+    const auto note = [&](std::string text, SvgNoteCode code = SvgNoteCode::Other) {
+      add_note(notes, note_id(doc, i), std::move(text), "skipped", code);
     };
     if (is_accepted(name)) {
       if (name == "marker") marker_elements.push_back(i);
       if (name == "image") {
         note(
-            "<image> element (pictures inside SVG files are not imported; import the picture file itself)");
+            "<image> element (pictures inside SVG files are not imported; import the picture file itself)",
+            SvgNoteCode::Image);
       } else if (name == "use") {
         const UseHref href = use_href(doc, i);
         if (href.kind == UseHref::Kind::External) {
