@@ -260,26 +260,84 @@ class Shell {
     if (const auto caret = FrameSettler::library_deadline()) wait = std::min(wait, *caret);
     return wait;
   }
+
+ private:
+  struct Window;
+  // The library, the window, its GPU context and the application, opened in that order; on
+  // failure whatever was opened is closed again.
+  static std::expected<std::unique_ptr<Window>, UiError> open_window(
+      const WindowDesc& desc, const std::filesystem::path& state_file, const AppCreator& create);
+  // One pass of the loop: waits for an event or a deadline, then runs and draws a frame unless
+  // it woke only to keep the state file. False once the window is to close.
+  static bool next_frame(Window& w);
+  // The application's exit, the state file kept a last time, and everything open closed.
+  static void close_window(std::unique_ptr<Window> w);
+  // Closes what open_window opened, newest first.
+  static void shut_down(Window& w);
+  // The window-state file's text now: the faces baked and the geometry to keep among it.
+  static std::string state_text(Window& w);
+};
+
+// Everything the window holds while it runs. It stays at one address: the library's settings
+// handlers and clipboard, and the frame of the creation, point into it.
+struct Shell::Window {
+  using Clock = std::chrono::steady_clock;
+
+  explicit Window(const WindowDesc& d) : desc(d) {}
+
+  const WindowDesc& desc;
+  std::shared_ptr<Waker::State> wake = std::make_shared<Waker::State>();
+  Waker waker;
+  std::unique_ptr<Context> ctx;
+  InputSequencer sequencer;
+  EventTranslator translator{system_clipboard_text};
+  Clipboard clipboard{&sequencer, {}};
+  std::optional<WindowGeometry> kept_geometry;
+  std::optional<StateFileKeeper> state_keeper;
+  std::optional<WindowGeometry> opening;
+  WindowGeometry asked;
+  SDL_Window* window = nullptr;
+  SDL_GLContext gl = nullptr;
+  ShaderWarmup warmup;
+  RetainedFrame retained;
+  WindowFrame creation_frame;
+  std::unique_ptr<AppInterface> app;
+
+  Clock::time_point start;
+  Clock::time_point last_frame;
+  Clock::time_point next_repaint;
+  FrameSettler settler;
+  WindowReport report;
+  std::optional<GeometryTracker> geometry;
+  bool close_pending = false;
+  bool device_ready = false;
+  bool exposed = true;  // the window's pixels on screen are not the back buffer's
+  std::vector<std::filesystem::path> dropped;
+  RawInput fresh;
 };
 
 std::expected<void, UiError> Shell::run(const WindowDesc& desc,
                                         const std::filesystem::path& state_file,
                                         const AppCreator& create) {
+  auto opened = open_window(desc, state_file, create);
+  if (!opened) return std::unexpected(opened.error());
+  while (next_frame(**opened)) {}
+  close_window(std::move(*opened));
+  return {};
+}
+
+std::expected<std::unique_ptr<Shell::Window>, UiError> Shell::open_window(
+    const WindowDesc& desc, const std::filesystem::path& state_file, const AppCreator& create) {
   use_utf8_character_type();
   if (!desc.activate) SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
     return std::unexpected(UiError::system(SDL_GetError()));
 
-  auto wake = std::make_shared<Waker::State>();
-  wake->event_type = SDL_RegisterEvents(1);
-  Waker waker;
-  waker.state_ = wake;
-
-  auto ctx = std::make_unique<Context>();
-  ctx->set_waker(waker);
-  InputSequencer sequencer;
-  EventTranslator translator(system_clipboard_text);
-  Clipboard clipboard{&sequencer, {}};
+  auto w = std::make_unique<Window>(desc);
+  w->wake->event_type = SDL_RegisterEvents(1);
+  w->waker.state_ = w->wake;
+  w->ctx = std::make_unique<Context>();
+  w->ctx->set_waker(w->waker);
 
   // The state file is read before the window opens: it holds the window's kept geometry.
   IMGUI_CHECKVERSION();
@@ -290,251 +348,248 @@ std::expected<void, UiError> Shell::run(const WindowDesc& desc,
   io.BackendFlags |= ImGuiBackendFlags_HasMouseCursors;
   io.GetClipboardTextFn = get_clipboard;
   io.SetClipboardTextFn = set_clipboard;
-  io.ClipboardUserData = &clipboard;
+  io.ClipboardUserData = &w->clipboard;
   map_imgui_keys(io);
-  install_memory_settings(ctx->memory());
-  std::optional<WindowGeometry> kept_geometry;
-  install_geometry_settings(kept_geometry);
+  install_memory_settings(w->ctx->memory());
+  install_geometry_settings(w->kept_geometry);
   // A file that is no plain file or too large reads as none, and gives the defaults.
   const std::string state = without_surplus_entries(read_state_file(state_file));
   if (!state.empty()) ImGui::LoadIniSettingsFromMemory(state.data(), state.size());
-  StateFileKeeper state_keeper(state_file, ImGui::SaveIniSettingsToMemory(),
-                               StateFileKeeper::Clock::now());
+  w->state_keeper.emplace(state_file, ImGui::SaveIniSettingsToMemory(),
+                          StateFileKeeper::Clock::now());
   // The faces the last run drew with are baked before the first frame.
-  if (const auto faces = ctx->memory().persisted(baked_faces_id()))
-    ctx->fonts().expect_faces(*faces);
+  if (const auto faces = w->ctx->memory().persisted(baked_faces_id()))
+    w->ctx->fonts().expect_faces(*faces);
 
-  std::optional<WindowGeometry> opening;
-  if (desc.restore_geometry && kept_geometry) {
-    opening = fitted_geometry(*kept_geometry, display_bounds(), desc.min_width, desc.min_height);
+  if (desc.restore_geometry && w->kept_geometry) {
+    w->opening =
+        fitted_geometry(*w->kept_geometry, display_bounds(), desc.min_width, desc.min_height);
   }
-  WindowGeometry asked{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, desc.inner_width,
-                       desc.inner_height, false};
-  if (opening) asked = *opening;
+  w->asked = WindowGeometry{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, desc.inner_width,
+                            desc.inner_height, false};
+  if (w->opening) w->asked = *w->opening;
 
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
   const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  SDL_Window* window =
+  const WindowGeometry& asked = w->asked;
+  w->window =
       SDL_CreateWindow(desc.title.c_str(), asked.x, asked.y, asked.width, asked.height, flags);
-  const auto end_early = [&] {
-    ImGui::DestroyContext();
-    ctx.reset();
-    SDL_Quit();
-  };
-  if (!window) {
+  if (!w->window) {
     std::string error = SDL_GetError();
-    end_early();
+    shut_down(*w);
     return std::unexpected(UiError::system(std::move(error)));
   }
-  SDL_SetWindowMinimumSize(window, desc.min_width, desc.min_height);
-  if (opening) open_at(window, asked);
+  SDL_SetWindowMinimumSize(w->window, desc.min_width, desc.min_height);
+  if (w->opening) open_at(w->window, asked);
   // An icon the window cannot take leaves the window system's default.
   if (desc.icon && !desc.icon->rgba.empty())
-    (void)set_window_icons(window, std::span(&*desc.icon, 1));
+    (void)set_window_icons(w->window, std::span(&*desc.icon, 1));
   const char* glsl_version = nullptr;
-  SDL_GLContext gl = create_gl_context(window, &glsl_version);
-  if (!gl) {
+  w->gl = create_gl_context(w->window, &glsl_version);
+  if (!w->gl) {
     std::string error = SDL_GetError();
-    SDL_DestroyWindow(window);
-    end_early();
+    shut_down(*w);
     return std::unexpected(UiError::system(std::move(error)));
   }
-  SDL_GL_MakeCurrent(window, gl);
+  SDL_GL_MakeCurrent(w->window, w->gl);
   SDL_GL_SetSwapInterval(1);
   SDL_EventState(SDL_DROPFILE, desc.accepts_drops ? SDL_ENABLE : SDL_DISABLE);
 
   // Before the rest of the start, so that it is done by the first frame.
-  ShaderWarmup warmup;
-  warmup.start(window, glsl_version);
+  w->warmup.start(w->window, glsl_version);
   ImGui_ImplOpenGL3_Init(glsl_version);
-  ctx->textures().init();
-  RetainedFrame retained;
+  w->ctx->textures().init();
   // KINU_WHOLE_FRAMES draws every frame whole and swaps, for the window tests that compare the
   // ways.
-  retained.init(window, std::getenv("KINU_WHOLE_FRAMES") == nullptr);
-  ctx->textures().look_for_copies(retained.copies_pictures());
+  w->retained.init(w->window, std::getenv("KINU_WHOLE_FRAMES") == nullptr);
+  w->ctx->textures().look_for_copies(w->retained.copies_pictures());
 
   // The pointer layer dispatches this window's pointer messages; injections wake the loop.
-  attach_pointer_window(window, waker);
+  attach_pointer_window(w->window, w->waker);
 
-  auto shutdown = [&] {
-    warmup.wait();
-    detach_pointer_window();
-    ctx->textures().shutdown();
-    ImGui_ImplOpenGL3_Shutdown();
-    ImGui::DestroyContext();
-    ctx.reset();
-    {
-      std::lock_guard lock(wake->mutex);
-      wake->alive = false;
-    }
-    SDL_GL_DeleteContext(gl);
-    SDL_DestroyWindow(window);
-    SDL_Quit();
-  };
-
-  WindowFrame creation_frame;
-  ctx->set_frame(creation_frame);
-  CreationContext creation{window, ctx.get()};
+  w->ctx->set_frame(w->creation_frame);
+  CreationContext creation{w->window, w->ctx.get()};
   auto created = create(creation);
   if (!created) {
-    shutdown();
+    shut_down(*w);
     return std::unexpected(created.error());
   }
-  std::unique_ptr<AppInterface> app = std::move(*created);
+  w->app = std::move(*created);
 
-  using Clock = std::chrono::steady_clock;
-  const auto start = Clock::now();
-  auto last_frame = start;
-  auto next_repaint = start;
-  FrameSettler settler;
-  WindowReport report;
-  if (report.on()) ctx->set_accessibility(true);
-  GeometryTracker geometry(opening ? asked : shown_geometry(window), Clock::now());
-  // The window-state file's text now: the faces baked and the geometry to keep among it.
-  const auto state_text = [&] {
-    ctx->memory().set_persisted(baked_faces_id(), ctx->fonts().baked_faces_text());
-    if (desc.keep_geometry) kept_geometry = geometry.kept();
-    std::size_t size = 0;
-    const char* ini = ImGui::SaveIniSettingsToMemory(&size);
-    return std::string(ini, size);
+  w->start = Window::Clock::now();
+  w->last_frame = w->start;
+  w->next_repaint = w->start;
+  if (w->report.on()) w->ctx->set_accessibility(true);
+  w->geometry.emplace(w->opening ? asked : shown_geometry(w->window), Window::Clock::now());
+  return w;
+}
+
+std::string Shell::state_text(Window& w) {
+  w.ctx->memory().set_persisted(baked_faces_id(), w.ctx->fonts().baked_faces_text());
+  if (w.desc.keep_geometry) w.kept_geometry = w.geometry->kept();
+  std::size_t size = 0;
+  const char* ini = ImGui::SaveIniSettingsToMemory(&size);
+  return std::string(ini, size);
+}
+
+bool Shell::next_frame(Window& w) {
+  using Clock = Window::Clock;
+  const auto text = [&] { return state_text(w); };
+  int width = 0, height = 0, dw = 0, dh = 0;
+  float native_ppp = 1.0f, ppp = 1.0f;
+  const auto measure = [&] {
+    SDL_GetWindowSize(w.window, &width, &height);
+    SDL_GL_GetDrawableSize(w.window, &dw, &dh);
+    native_ppp = width > 0 ? static_cast<float>(dw) / static_cast<float>(width) : 1.0f;
+    ppp = native_ppp * w.ctx->zoom_factor();
   };
-  bool close_pending = false;
-  bool device_ready = false;
-  bool exposed = true;  // the window's pixels on screen are not the back buffer's
-  std::vector<std::filesystem::path> dropped;
-  RawInput fresh;
-  bool running = true;
-  while (running) {
-    int w = 0, h = 0, dw = 0, dh = 0;
-    float native_ppp = 1.0f, ppp = 1.0f;
-    const auto measure = [&] {
-      SDL_GetWindowSize(window, &w, &h);
-      SDL_GL_GetDrawableSize(window, &dw, &dh);
-      native_ppp = w > 0 ? static_cast<float>(dw) / static_cast<float>(w) : 1.0f;
-      ppp = native_ppp * ctx->zoom_factor();
-    };
-    measure();
-    // Window coordinates of the events to points.
-    const float points_per_unit = native_ppp / ppp;
+  measure();
+  // Window coordinates of the events to points.
+  const float points_per_unit = native_ppp / ppp;
 
-    bool had_events = false;
-    auto handle = [&](SDL_Event& event) {
-      had_events = true;
-      if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED)
-        exposed = true;
-      if (event.type == SDL_QUIT ||
-          (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
-        close_pending = true;
-      } else if (event.type == SDL_DROPFILE) {
-        dropped.emplace_back(event.drop.file);
-        SDL_free(event.drop.file);
-      } else if (event.type == wake->event_type) {
-        // Only wakes the wait below; the frame follows.
-      } else {
-        dispatch_window_event(event);
-        translator.translate(event, points_per_unit,
-                             Vec2{static_cast<float>(w), static_cast<float>(h)}, fresh);
-      }
-    };
-    // Sleep until an event arrives, the repaint asked for is due or the state file is to be kept.
-    SDL_Event event;
-    const auto now = Clock::now();
-    auto wake_at = next_repaint;
-    if (const auto keep_at = state_keeper.wake_at()) wake_at = std::min(wake_at, *keep_at);
-    if (wake_at > now) {
-      const auto wait =
-          std::chrono::duration_cast<std::chrono::milliseconds>(wake_at - now).count();
-      if (SDL_WaitEventTimeout(&event, static_cast<int>(std::min<long long>(wait + 1, 0x7fffffff))))
-        handle(event);
+  bool had_events = false;
+  auto handle = [&](SDL_Event& event) {
+    had_events = true;
+    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED)
+      w.exposed = true;
+    if (event.type == SDL_QUIT ||
+        (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
+      w.close_pending = true;
+    } else if (event.type == SDL_DROPFILE) {
+      w.dropped.emplace_back(event.drop.file);
+      SDL_free(event.drop.file);
+    } else if (event.type == w.wake->event_type) {
+      // Only wakes the wait below; the frame follows.
+    } else {
+      dispatch_window_event(event);
+      w.translator.translate(event, points_per_unit,
+                             Vec2{static_cast<float>(width), static_cast<float>(height)}, w.fresh);
     }
-    while (SDL_PollEvent(&event)) handle(event);
-    if (!had_events && Clock::now() < next_repaint) {
-      // Woken for the state file alone: no frame is due.
-      state_keeper.keep_if_due(Clock::now(), state_text);
-      continue;
-    }
-    // The frame is laid out at the size the window has once its events are in: a resize that
-    // arrived while waiting shows now, not at the next repaint asked for, which may be seconds off.
-    measure();
-    if (const Uint32 state = SDL_GetWindowFlags(window); (state & SDL_WINDOW_MINIMIZED) == 0) {
-      geometry.frame(shown_geometry(window), (state & SDL_WINDOW_MAXIMIZED) != 0, Clock::now());
-    }
-    // Pen frames that arrived meanwhile, as the window's pointer messages.
-    dispatch_pointer_frames(fresh, 1.0f / ppp);
-
-    const auto frame_start = Clock::now();
-    fresh.time = std::chrono::duration<double>(frame_start - start).count();
-    fresh.pixels_per_point = ppp;
-    fresh.screen_size = Vec2{static_cast<float>(dw), static_cast<float>(dh)} / ppp;
-    io.DeltaTime = std::max(1e-4f, std::chrono::duration<float>(frame_start - last_frame).count());
-    last_frame = frame_start;
-
-    WindowFrame frame;
-    frame.close_requested_ = close_pending;
-    frame.dropped_ = std::move(dropped);
-    dropped.clear();
-    ctx->set_frame(frame);
-
-    // A frame drawn for a deadline is followed by another only when it changed the picture.
-    const bool woken = had_events;
-    DrawnChanges changes;
-    const bool again = run_one_frame(
-        *ctx, *app, sequencer, settler, woken, fresh, frame, native_ppp, ppp,
-        [&](bool fonts_rebuilt) {
-          if (fonts_rebuilt && device_ready) {
-            ImGui_ImplOpenGL3_DestroyFontsTexture();
-            ImGui_ImplOpenGL3_CreateFontsTexture();
-          }
-          ImGui_ImplOpenGL3_NewFrame();
-          device_ready = true;
-        },
-        changes);
-    ctx->cursors().apply();
-
-    warmup.wait_for_first_frame(shader_warmup_wait_limit);
-    glViewport(0, 0, dw, dh);
-    retained.draw(*ImGui::GetDrawData(), dw, dh, changes.textures, changes.copyable,
-                  changes.fonts_rebuilt);
-    if (frame.screenshot_) frame.screenshot_(read_back(dw, dh));
-    retained.show(std::exchange(exposed, false));
-    if (report.on()) report.frame_drawn(fresh.time, woken, ctx->access().to_json());
-    state_keeper.frame_drawn();
-    ctx->textures().collect();
-
-    if (auto text = ctx->take_copied_text()) SDL_SetClipboardText(text->c_str());
-    if (frame.title_) SDL_SetWindowTitle(window, frame.title_->c_str());
-    if (frame.always_on_top_)
-      SDL_SetWindowAlwaysOnTop(window, *frame.always_on_top_ ? SDL_TRUE : SDL_FALSE);
-    if (frame.focus_) {
-      SDL_RaiseWindow(window);
-      SDL_SetWindowInputFocus(window);
-    }
-    if (close_pending && !frame.cancel_close_) running = false;
-    if (frame.cancel_close_) close_pending = false;
-    if (frame.request_close_) {
-      close_pending = true;
-      frame.request_repaint();
-    }
-    if (frame.close_) running = false;
-    // Deadlines count from the frame's start, the time the frame's interface code saw.
-    const auto least_gap =
-        frame.input_frame_
-            ? Clock::duration::zero()
-            : std::chrono::duration_cast<Clock::duration>(retained.least_frame_gap());
-    next_repaint = std::max(frame_start + next_wait(frame, again), frame_start + least_gap);
-    if (retained.awaits_window_size())
-      next_repaint = std::min(next_repaint, frame_start + least_gap);
-    ctx->set_frame(creation_frame);
-    state_keeper.keep_if_due(Clock::now(), state_text);
+  };
+  // Sleep until an event arrives, the repaint asked for is due or the state file is to be kept.
+  SDL_Event event;
+  const auto now = Clock::now();
+  auto wake_at = w.next_repaint;
+  if (const auto keep_at = w.state_keeper->wake_at()) wake_at = std::min(wake_at, *keep_at);
+  if (wake_at > now) {
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(wake_at - now).count();
+    if (SDL_WaitEventTimeout(&event, static_cast<int>(std::min<long long>(wait + 1, 0x7fffffff))))
+      handle(event);
   }
+  while (SDL_PollEvent(&event)) handle(event);
+  if (!had_events && Clock::now() < w.next_repaint) {
+    // Woken for the state file alone: no frame is due.
+    w.state_keeper->keep_if_due(Clock::now(), text);
+    return true;
+  }
+  // The frame is laid out at the size the window has once its events are in: a resize that
+  // arrived while waiting shows now, not at the next repaint asked for, which may be seconds off.
+  measure();
+  if (const Uint32 state = SDL_GetWindowFlags(w.window); (state & SDL_WINDOW_MINIMIZED) == 0) {
+    w.geometry->frame(shown_geometry(w.window), (state & SDL_WINDOW_MAXIMIZED) != 0, Clock::now());
+  }
+  // Pen frames that arrived meanwhile, as the window's pointer messages.
+  dispatch_pointer_frames(w.fresh, 1.0f / ppp);
 
-  app->on_exit();
-  app.reset();
-  state_keeper.keep(state_text());
-  shutdown();
-  return {};
+  ImGuiIO& io = ImGui::GetIO();
+  const auto frame_start = Clock::now();
+  w.fresh.time = std::chrono::duration<double>(frame_start - w.start).count();
+  w.fresh.pixels_per_point = ppp;
+  w.fresh.screen_size = Vec2{static_cast<float>(dw), static_cast<float>(dh)} / ppp;
+  io.DeltaTime = std::max(1e-4f, std::chrono::duration<float>(frame_start - w.last_frame).count());
+  w.last_frame = frame_start;
+
+  WindowFrame frame;
+  frame.close_requested_ = w.close_pending;
+  frame.dropped_ = std::move(w.dropped);
+  w.dropped.clear();
+  w.ctx->set_frame(frame);
+
+  // A frame drawn for a deadline is followed by another only when it changed the picture.
+  const bool woken = had_events;
+  DrawnChanges changes;
+  const bool again = run_one_frame(
+      *w.ctx, *w.app, w.sequencer, w.settler, woken, w.fresh, frame, native_ppp, ppp,
+      [&](bool fonts_rebuilt) {
+        if (fonts_rebuilt && w.device_ready) {
+          ImGui_ImplOpenGL3_DestroyFontsTexture();
+          ImGui_ImplOpenGL3_CreateFontsTexture();
+        }
+        ImGui_ImplOpenGL3_NewFrame();
+        w.device_ready = true;
+      },
+      changes);
+  w.ctx->cursors().apply();
+
+  w.warmup.wait_for_first_frame(shader_warmup_wait_limit);
+  glViewport(0, 0, dw, dh);
+  w.retained.draw(*ImGui::GetDrawData(), dw, dh, changes.textures, changes.copyable,
+                  changes.fonts_rebuilt);
+  if (frame.screenshot_) frame.screenshot_(read_back(dw, dh));
+  w.retained.show(std::exchange(w.exposed, false));
+  if (w.report.on()) w.report.frame_drawn(w.fresh.time, woken, w.ctx->access().to_json());
+  w.state_keeper->frame_drawn();
+  w.ctx->textures().collect();
+
+  if (auto copied = w.ctx->take_copied_text()) SDL_SetClipboardText(copied->c_str());
+  if (frame.title_) SDL_SetWindowTitle(w.window, frame.title_->c_str());
+  if (frame.always_on_top_)
+    SDL_SetWindowAlwaysOnTop(w.window, *frame.always_on_top_ ? SDL_TRUE : SDL_FALSE);
+  if (frame.focus_) {
+    SDL_RaiseWindow(w.window);
+    SDL_SetWindowInputFocus(w.window);
+  }
+  bool running = true;
+  if (w.close_pending && !frame.cancel_close_) running = false;
+  if (frame.cancel_close_) w.close_pending = false;
+  if (frame.request_close_) {
+    w.close_pending = true;
+    frame.request_repaint();
+  }
+  if (frame.close_) running = false;
+  // Deadlines count from the frame's start, the time the frame's interface code saw.
+  const auto least_gap =
+      frame.input_frame_
+          ? Clock::duration::zero()
+          : std::chrono::duration_cast<Clock::duration>(w.retained.least_frame_gap());
+  w.next_repaint = std::max(frame_start + next_wait(frame, again), frame_start + least_gap);
+  if (w.retained.awaits_window_size())
+    w.next_repaint = std::min(w.next_repaint, frame_start + least_gap);
+  w.ctx->set_frame(w.creation_frame);
+  w.state_keeper->keep_if_due(Clock::now(), text);
+  return running;
+}
+
+void Shell::close_window(std::unique_ptr<Window> w) {
+  w->app->on_exit();
+  w->app.reset();
+  w->state_keeper->keep(state_text(*w));
+  shut_down(*w);
+}
+
+void Shell::shut_down(Window& w) {
+  if (!w.gl) {
+    // The window or its GPU context failed to open: nothing after them was started.
+    if (w.window) SDL_DestroyWindow(w.window);
+    ImGui::DestroyContext();
+    w.ctx.reset();
+    SDL_Quit();
+    return;
+  }
+  w.warmup.wait();
+  detach_pointer_window();
+  w.ctx->textures().shutdown();
+  ImGui_ImplOpenGL3_Shutdown();
+  ImGui::DestroyContext();
+  w.ctx.reset();
+  {
+    std::lock_guard lock(w.wake->mutex);
+    w.wake->alive = false;
+  }
+  SDL_GL_DeleteContext(w.gl);
+  SDL_DestroyWindow(w.window);
+  SDL_Quit();
 }
 
 void post_file_drop(const std::filesystem::path& path) {
