@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "ui/state_file.hpp"
+
 namespace kinu::ui {
 namespace {
 
@@ -120,12 +122,11 @@ void Memory::read_persisted_line(std::string_view line) {
 void install_memory_settings(Memory& memory) {
   ImGuiSettingsHandler handler;
   handler.TypeName = settings_section;
-  handler.TypeHash = ImHashStr(settings_section);
   handler.ReadOpenFn = settings_open;
   handler.ReadLineFn = settings_line;
   handler.WriteAllFn = settings_write;
   handler.UserData = &memory;
-  GImGui->SettingsHandlers.push_back(handler);
+  add_state_entry_kind(handler);
 }
 
 }  // namespace kinu::ui

@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <imgui.h>
+#include <imgui_internal.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -70,6 +73,11 @@ void sync_folder(const std::filesystem::path& folder) {
 }
 
 }  // namespace
+
+void add_state_entry_kind(ImGuiSettingsHandler handler) {
+  handler.TypeHash = ImHashStr(handler.TypeName);
+  GImGui->SettingsHandlers.push_back(handler);
+}
 
 std::string read_state_file(const std::filesystem::path& file, std::size_t max_bytes) {
   // Looked at before it is opened, since opening a device may act on it...

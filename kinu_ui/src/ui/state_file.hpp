@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+struct ImGuiSettingsHandler;
+
 namespace kinu::ui {
 
 // A real session's geometry and interface memory take a few KB.
@@ -17,6 +19,10 @@ inline constexpr std::size_t state_file_max_bytes = 1 << 20;  // 1 MiB
 // The library looks up each entry among those read before it, so its read takes the square of
 // their count; the interface saves a handful of each kind.
 inline constexpr std::size_t state_entries_per_kind_max = 256;
+
+// Adds a kind of entry ("[TypeName][...]") to those the library reads from and writes to the
+// state file, filed under the hash the library finds it by. Every kind of ours comes in here.
+void add_state_entry_kind(ImGuiSettingsHandler handler);
 
 // The text of `file` when it is a regular file (a link to one is followed) of at most `max_bytes`;
 // else, and when it cannot be read, nothing. A named pipe, a device or a folder is never read, and

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "ui/state_file.hpp"
+
 namespace kinu::ui {
 namespace {
 
@@ -106,13 +108,12 @@ const PixelRect* most_under(std::int64_t left, std::int64_t right, std::int64_t 
 void install_geometry_settings(std::optional<WindowGeometry>& geometry) {
   ImGuiSettingsHandler handler;
   handler.TypeName = geometry_section;
-  handler.TypeHash = ImHashStr(geometry_section);
   handler.ReadOpenFn = geometry_open;
   handler.ReadLineFn = geometry_line;
   handler.ApplyAllFn = geometry_apply;
   handler.WriteAllFn = geometry_write;
   handler.UserData = &geometry;
-  GImGui->SettingsHandlers.push_back(handler);
+  add_state_entry_kind(handler);
 }
 
 std::optional<WindowGeometry> fitted_geometry(const WindowGeometry& kept,
