@@ -315,28 +315,28 @@ TEST(StageAhead, PlaybackHoldsUntilTheClockComesToAFrameAheadThenShowsTheLastDon
   };
   const std::vector<Case> cases = {
       {"nothing ahead: the clock's frame", {}, 3, 50ms, {}},
-      {"the frame shown", {{four, false}}, 1, 0ms, {Kind::hold, 0, four.clock_at}},
-      {"a frame between", {{four, true}}, 3, 50ms, {Kind::hold, 0, four.clock_at}},
-      {"the frame ahead, rendering", {{four, false}}, 4, 100ms, {Kind::show, 4, {}}},
-      {"the clock's frame ahead a moment early", {{four, true}}, 4, 99ms, {Kind::show, 4, {}}},
-      {"a frame past it: the frame ahead, late", {{four, false}}, 5, 140ms, {Kind::show, 4, {}}},
+      {"the frame shown", {{four, false}}, 1, 0ms, {Kind::Hold, 0, four.clock_at}},
+      {"a frame between", {{four, true}}, 3, 50ms, {Kind::Hold, 0, four.clock_at}},
+      {"the frame ahead, rendering", {{four, false}}, 4, 100ms, {Kind::Show, 4, {}}},
+      {"the clock's frame ahead a moment early", {{four, true}}, 4, 99ms, {Kind::Show, 4, {}}},
+      {"a frame past it: the frame ahead, late", {{four, false}}, 5, 140ms, {Kind::Show, 4, {}}},
       {"the first done, the next due but rendering",
        {{four, true}, {five, false}},
        5,
        150ms,
-       {Kind::show, 4, {}}},
-      {"both done and due: the later", {{four, true}, {five, true}}, 5, 150ms, {Kind::show, 5, {}}},
-      {"both done, the first due", {{four, true}, {five, true}}, 4, 120ms, {Kind::show, 4, {}}},
+       {Kind::Show, 4, {}}},
+      {"both done and due: the later", {{four, true}, {five, true}}, 5, 150ms, {Kind::Show, 5, {}}},
+      {"both done, the first due", {{four, true}, {five, true}}, 4, 120ms, {Kind::Show, 4, {}}},
       {"the first due rendering, the next done early",
        {{four, false}, {five, true}},
        4,
        100ms,
-       {Kind::show, 4, {}}},
+       {Kind::Show, 4, {}}},
       {"both due, the first rendering, the next done",
        {{four, false}, {five, true}},
        5,
        150ms,
-       {Kind::show, 5, {}}},
+       {Kind::Show, 5, {}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -349,7 +349,7 @@ TEST(StageAhead, PlaybackHoldsUntilTheClockComesToAFrameAheadThenShowsTheLastDon
                    [](Clock::time_point) { return std::optional<std::uint32_t>(4); },
                    {24, 1},
                    1});
-  EXPECT_EQ(ahead_choice(rig.ahead, rig.session, 4, t0 + 100ms).kind, Kind::show);
+  EXPECT_EQ(ahead_choice(rig.ahead, rig.session, 4, t0 + 100ms).kind, Kind::Show);
   doc::DocSession other{fixture::tweened_box_document({}), std::nullopt};
   EXPECT_EQ(ahead_choice(rig.ahead, other, 5, t0 + 140ms), AheadChoice{})
       << "another session's renders ahead";

@@ -100,7 +100,7 @@ void BandWorkers::release_memory() {
 
 struct BitmapDecodes::Job {
   Request request;
-  enum class State : std::uint8_t { queued, running, done } state = State::queued;
+  enum class State : std::uint8_t { Queued, Running, Done } state = State::Queued;
   std::optional<std::expected<Pixmap, RenderError>> result;
   std::exception_ptr thrown;
 };
@@ -141,7 +141,7 @@ void BitmapDecodes::start(std::vector<Request> requests, unsigned threads) {
   exited_.clear();
   const auto waiting =
       static_cast<unsigned>(std::count_if(jobs_.begin(), jobs_.end(), [](const auto& job) {
-        return job->state == Job::State::queued;
+        return job->state == Job::State::Queued;
       }));
   while (working_ < std::min(threads, waiting)) {
     // A thread the system refuses only means fewer helpers: the render decodes the rest.
@@ -156,8 +156,8 @@ void BitmapDecodes::start(std::vector<Request> requests, unsigned threads) {
 
 std::shared_ptr<BitmapDecodes::Job> BitmapDecodes::begin_next() {
   for (const auto& job : jobs_) {
-    if (job->state != Job::State::queued) continue;
-    job->state = Job::State::running;
+    if (job->state != Job::State::Queued) continue;
+    job->state = Job::State::Running;
     return job;
   }
   return nullptr;
@@ -175,7 +175,7 @@ void BitmapDecodes::run(Job& job, std::unique_lock<std::mutex>& lock) {
   lock.lock();
   job.result = std::move(result);
   job.thrown = thrown;
-  job.state = Job::State::done;
+  job.state = Job::State::Done;
   finished_.notify_all();
 }
 
@@ -199,11 +199,11 @@ std::optional<std::expected<Pixmap, RenderError>> BitmapDecodes::take(core::Asse
   const std::shared_ptr<Job> job = *held;
   jobs_.erase(held);
   if (job->request.sha256 != sha256) return std::nullopt;
-  if (job->state == Job::State::queued) {
-    job->state = Job::State::running;
+  if (job->state == Job::State::Queued) {
+    job->state = Job::State::Running;
     run(*job, lock);
   }
-  while (job->state != Job::State::done) {
+  while (job->state != Job::State::Done) {
     if (const std::shared_ptr<Job> other = begin_next()) {
       run(*other, lock);
     } else {

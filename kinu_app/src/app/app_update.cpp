@@ -523,7 +523,7 @@ void App::advance_playback(ui::WindowFrame& frame) {
   std::uint32_t frame_now = at->frame;
   if (ahead && !at->stops) {
     canvas::AheadChoice choice = canvas::ahead_choice(*ahead, s, at->frame, now);
-    if (choice.kind == canvas::AheadChoice::Kind::hold && choice.until - now <= hold_wait_limit) {
+    if (choice.kind == canvas::AheadChoice::Kind::Hold && choice.until - now <= hold_wait_limit) {
       // A frame that comes before the next picture is due (another repaint asked for it: a GUI
       // script's wait, an animation) waits for the picture and reads the clock again, instead of
       // drawing the frame shown once more beside the render.
@@ -534,12 +534,12 @@ void App::advance_playback(ui::WindowFrame& frame) {
       frame_now = at->frame;
       choice = at->stops ? canvas::AheadChoice{} : canvas::ahead_choice(*ahead, s, at->frame, now);
     }
-    if (choice.kind == canvas::AheadChoice::Kind::hold) {
+    if (choice.kind == canvas::AheadChoice::Kind::Hold) {
       // Rendered before its time: the window sleeps until the clock shows it.
       frame.request_repaint_after(std::chrono::ceil<std::chrono::milliseconds>(choice.until - now));
       return;
     }
-    if (choice.kind == canvas::AheadChoice::Kind::show) frame_now = choice.frame;
+    if (choice.kind == canvas::AheadChoice::Kind::Show) frame_now = choice.frame;
   }
   if (frame_now > media().last_played_frame + std::uint64_t{1})
     media().skipped_frames += frame_now - media().last_played_frame - 1;

@@ -31,7 +31,7 @@ constexpr std::size_t trace_records_most = 30'000;
 
 // What a trace notes: a render ahead, a picture the canvas showed, one given back unseen.
 struct TraceRecord {
-  enum class Kind : std::uint8_t { render, shown, dropped } kind = Kind::render;
+  enum class Kind : std::uint8_t { Render, Shown, Dropped } kind = Kind::Render;
   std::uint32_t frame = 0;
   std::uint32_t thread = 0;                  // render: which thread ahead
   Clock::time_point clock_at{};              // render: when the clock comes to its frame
@@ -64,7 +64,7 @@ struct StageAhead::Shared {
   struct Entry {
     std::uint64_t id = 0;
     AheadFrame frame;
-    enum class State : std::uint8_t { queued, rendering, done } state = State::queued;
+    enum class State : std::uint8_t { Queued, Rendering, Done } state = State::Queued;
     std::optional<StageAheadResult> result;  // once done
   };
   struct Plan {
@@ -101,7 +101,7 @@ struct StageAhead::Shared {
 
   bool queued() const {
     return std::any_of(pending.begin(), pending.end(),
-                       [](const Entry& e) { return e.state == Entry::State::queued; });
+                       [](const Entry& e) { return e.state == Entry::State::Queued; });
   }
   bool releasing() const {
     return std::any_of(released.begin(), released.end(),
@@ -129,12 +129,12 @@ struct StageAhead::Shared {
     while (plan && pending.size() < plan->depth) {
       const auto running = static_cast<std::size_t>(
           std::count_if(pending.begin(), pending.end(),
-                        [](const Entry& e) { return e.state != Entry::State::done; }));
+                        [](const Entry& e) { return e.state != Entry::State::Done; }));
       if (running >= renders_at_once) return;
       const std::optional<AheadFrame> next =
           frame_to_render_ahead(plan->clock, now, lead(), plan->last, plan->fps);
       if (!next) return;
-      pending.push_back({++next_id, *next, Entry::State::queued, std::nullopt});
+      pending.push_back({++next_id, *next, Entry::State::Queued, std::nullopt});
       plan->last = *next;
       wake.notify_one();
     }
@@ -146,7 +146,7 @@ struct StageAhead::Shared {
       Entry& e = pending[k];
       if (e.result && e.result->picture) returned.push_back(std::move(*e.result->picture));
       note(TraceRecord{
-          TraceRecord::Kind::dropped, e.frame.frame, 0, {}, now, {}, std::nullopt, false});
+          TraceRecord::Kind::Dropped, e.frame.frame, 0, {}, now, {}, std::nullopt, false});
     }
     pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(count));
   }
@@ -170,17 +170,17 @@ struct StageAhead::Shared {
              "# dropped\tframe\tat_ms\n";
       for (const TraceRecord& r : trace) {
         switch (r.kind) {
-          case TraceRecord::Kind::render:
+          case TraceRecord::Kind::Render:
             out << "render\t" << r.frame << '\t' << ms_since(origin, r.clock_at) << '\t'
                 << ms_since(origin, r.start) << '\t' << ms_since(origin, r.end) << '\t' << r.thread
                 << '\n';
             break;
-          case TraceRecord::Kind::shown:
+          case TraceRecord::Kind::Shown:
             out << "shown\t" << r.frame << '\t' << ms_since(origin, r.start) << '\t'
                 << (r.clock_frame ? std::to_string(*r.clock_frame) : std::string("-")) << '\t'
                 << (r.from_ahead ? "ahead" : "here") << '\n';
             break;
-          case TraceRecord::Kind::dropped:
+          case TraceRecord::Kind::Dropped:
             out << "dropped\t" << r.frame << '\t' << ms_since(origin, r.start) << '\n';
             break;
         }
@@ -243,7 +243,7 @@ void StageAhead::work(std::size_t index) {
     s.wake.wait(lock, [&] { return s.quit || s.released[index] != s.release || s.queued(); });
     if (s.quit) return;
     const auto entry = std::find_if(s.pending.begin(), s.pending.end(), [](const Shared::Entry& e) {
-      return e.state == Shared::Entry::State::queued;
+      return e.state == Shared::Entry::State::Queued;
     });
     if (entry == s.pending.end()) {
       // Woken for a frame the other thread took.
@@ -256,7 +256,7 @@ void StageAhead::work(std::size_t index) {
       s.done.notify_all();
       continue;
     }
-    entry->state = Shared::Entry::State::rendering;
+    entry->state = Shared::Entry::State::Rendering;
     const std::uint64_t id = entry->id;
     const AheadFrame frame = entry->frame;
     StageAheadJob job = s.plan->job;
@@ -294,13 +294,13 @@ void StageAhead::work(std::size_t index) {
     ++s.renders;
     s.render_times[s.next_time] = ended - started;
     s.next_time = (s.next_time + 1) % s.render_times.size();
-    s.note(TraceRecord{TraceRecord::Kind::render, frame.frame, static_cast<std::uint32_t>(index),
+    s.note(TraceRecord{TraceRecord::Kind::Render, frame.frame, static_cast<std::uint32_t>(index),
                        frame.clock_at, started, ended, std::nullopt, false});
     const auto own = std::find_if(s.pending.begin(), s.pending.end(),
                                   [&](const Shared::Entry& e) { return e.id == id; });
     if (own != s.pending.end()) {
       own->result = std::move(result);
-      own->state = Shared::Entry::State::done;
+      own->state = Shared::Entry::State::Done;
     } else if (result.picture) {
       s.returned.push_back(std::move(*result.picture));
     }
@@ -331,7 +331,7 @@ AheadPendingList StageAhead::pending() const {
   std::lock_guard lock(shared_->mutex);
   for (const Shared::Entry& e : shared_->pending) {
     if (out.count == out.items.size()) break;
-    out.items[out.count++] = {e.frame, e.state == Shared::Entry::State::done};
+    out.items[out.count++] = {e.frame, e.state == Shared::Entry::State::Done};
   }
   return out;
 }
@@ -353,7 +353,7 @@ std::optional<StageAheadResult> StageAhead::take(std::uint32_t frame) {
   if (entry == s.pending.end()) return std::nullopt;
   // The frames before it are ones the clock has passed.
   s.give_back_pending(static_cast<std::size_t>(entry - s.pending.begin()), Clock::now());
-  s.done.wait(lock, [&] { return s.pending.front().state == Shared::Entry::State::done; });
+  s.done.wait(lock, [&] { return s.pending.front().state == Shared::Entry::State::Done; });
   std::optional<StageAheadResult> taken = std::move(s.pending.front().result);
   s.pending.pop_front();
   s.queue_next(Clock::now());
@@ -412,7 +412,7 @@ void StageAhead::note_shown(std::uint32_t frame, Clock::time_point at,
                             std::optional<std::uint32_t> clock_frame, bool from_ahead) {
   std::lock_guard lock(shared_->mutex);
   shared_->note(
-      TraceRecord{TraceRecord::Kind::shown, frame, 0, {}, at, {}, clock_frame, from_ahead});
+      TraceRecord{TraceRecord::Kind::Shown, frame, 0, {}, at, {}, clock_frame, from_ahead});
 }
 
 std::shared_ptr<const core::Document> StageAhead::snapshot(const doc::DocSession& session) {
@@ -479,11 +479,11 @@ AheadChoice choose_ahead_frame(std::span<const AheadPending> pending, std::uint3
   while (due < pending.size() &&
          (pending[due].frame.frame == clock_frame || now >= pending[due].frame.clock_at))
     ++due;
-  if (due == 0) return {AheadChoice::Kind::hold, 0, pending.front().frame.clock_at};
+  if (due == 0) return {AheadChoice::Kind::Hold, 0, pending.front().frame.clock_at};
   for (std::size_t k = due; k-- > 0;) {
-    if (pending[k].done) return {AheadChoice::Kind::show, pending[k].frame.frame, {}};
+    if (pending[k].done) return {AheadChoice::Kind::Show, pending[k].frame.frame, {}};
   }
-  return {AheadChoice::Kind::show, pending.front().frame.frame, {}};
+  return {AheadChoice::Kind::Show, pending.front().frame.frame, {}};
 }
 
 namespace {

@@ -121,8 +121,8 @@ struct AheadPendingList {
 // ahead for it), the frame it shows now (`hold`, until the clock comes to the first frame ahead),
 // or a frame rendered ahead (`show`).
 struct AheadChoice {
-  enum class Kind : std::uint8_t { clock, hold, show };
-  Kind kind = Kind::clock;
+  enum class Kind : std::uint8_t { Clock, Hold, Show };
+  Kind kind = Kind::Clock;
   std::uint32_t frame = 0;                      // show
   std::chrono::steady_clock::time_point until;  // hold
   bool operator==(const AheadChoice&) const = default;
