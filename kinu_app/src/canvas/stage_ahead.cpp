@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <array>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <new>
 #include <system_error>
 
 #include "gestures/gesture_command.hpp"
@@ -55,6 +58,11 @@ Clock::time_point frame_start(const feature::PlaybackFrameAt& frame_at, std::uin
     (frame_at(mid) == frame ? at : before) = mid;
   }
   return at;
+}
+
+// On standard error, as warnings and errors are: the thread ahead has no message list of its own.
+void report_render_fault(std::uint32_t frame, const char* what) {
+  std::fprintf(stderr, "[Error] render ahead of frame %u failed: %s\n", frame + 1, what);
 }
 
 }  // namespace
@@ -280,11 +288,18 @@ void StageAhead::work(std::size_t index) {
     if (returned) cache.frame_memory.keep(std::move(*returned));
     const Clock::time_point started = Clock::now();
     StageAheadResult result;
+    // A render that fails gives an empty result, which the canvas replaces by a render of its
+    // own: the GUI thread waiting for it is never left waiting. Running out of memory is expected
+    // of a large frame; anything else is a fault, and says so.
     try {
       result = render_stage_ahead(job, cache);
+    } catch (const std::bad_alloc&) {
+      result = StageAheadResult{};
+    } catch (const std::exception& e) {
+      report_render_fault(frame.frame, e.what());
+      result = StageAheadResult{};
     } catch (...) {
-      // Out of memory: an empty result, which the canvas replaces by a render of its own; the GUI
-      // thread waiting for it is never left waiting.
+      report_render_fault(frame.frame, "an exception of unknown type");
       result = StageAheadResult{};
     }
     result.target = std::move(job.target);
