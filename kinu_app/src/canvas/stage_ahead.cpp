@@ -9,11 +9,13 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
+#include <span>
+#include <sstream>
 #include <new>
 #include <system_error>
 
+#include "archive/fs.hpp"
 #include "gestures/gesture_command.hpp"
 #include "jobs/thread.hpp"
 
@@ -163,40 +165,40 @@ struct StageAhead::Shared {
     if (trace_path && trace.size() < trace_records_most) trace.push_back(record);
   }
 
-  // The trace as lines of tab-separated fields, milliseconds from the first record, into a file
-  // of its own name first, then moved onto the path.
+  // The trace as lines of tab-separated fields, milliseconds from the first record, written as
+  // every whole file is (io::write_file_atomically) under the temporary name "{path}.part".
   void write_trace() const {
     if (!trace_path || trace.empty()) return;
     // Every record has its `start`; the first is the earliest but for a render noted at its end.
     Clock::time_point origin = trace.front().start;
     for (const TraceRecord& r : trace) origin = std::min(origin, r.start);
+    std::ostringstream out;
+    out << "# render\tframe\tclock_at_ms\tstart_ms\tend_ms\tthread\n# shown\tframe\tat_ms\tclock_frame\tahead|here\n"
+           "# dropped\tframe\tat_ms\n";
+    for (const TraceRecord& r : trace) {
+      switch (r.kind) {
+        case TraceRecord::Kind::Render:
+          out << "render\t" << r.frame << '\t' << ms_since(origin, r.clock_at) << '\t'
+              << ms_since(origin, r.start) << '\t' << ms_since(origin, r.end) << '\t' << r.thread
+              << '\n';
+          break;
+        case TraceRecord::Kind::Shown:
+          out << "shown\t" << r.frame << '\t' << ms_since(origin, r.start) << '\t'
+              << (r.clock_frame ? std::to_string(*r.clock_frame) : std::string("-")) << '\t'
+              << (r.from_ahead ? "ahead" : "here") << '\n';
+          break;
+        case TraceRecord::Kind::Dropped:
+          out << "dropped\t" << r.frame << '\t' << ms_since(origin, r.start) << '\n';
+          break;
+      }
+    }
     std::filesystem::path part = *trace_path;
     part += ".part";
-    {
-      std::ofstream out(part);
-      out << "# render\tframe\tclock_at_ms\tstart_ms\tend_ms\tthread\n# shown\tframe\tat_ms\tclock_frame\tahead|here\n"
-             "# dropped\tframe\tat_ms\n";
-      for (const TraceRecord& r : trace) {
-        switch (r.kind) {
-          case TraceRecord::Kind::Render:
-            out << "render\t" << r.frame << '\t' << ms_since(origin, r.clock_at) << '\t'
-                << ms_since(origin, r.start) << '\t' << ms_since(origin, r.end) << '\t' << r.thread
-                << '\n';
-            break;
-          case TraceRecord::Kind::Shown:
-            out << "shown\t" << r.frame << '\t' << ms_since(origin, r.start) << '\t'
-                << (r.clock_frame ? std::to_string(*r.clock_frame) : std::string("-")) << '\t'
-                << (r.from_ahead ? "ahead" : "here") << '\n';
-            break;
-          case TraceRecord::Kind::Dropped:
-            out << "dropped\t" << r.frame << '\t' << ms_since(origin, r.start) << '\n';
-            break;
-        }
-      }
-      if (!out.flush()) return;
-    }
-    std::error_code ec;
-    std::filesystem::rename(part, *trace_path, ec);
+    const std::string text = std::move(out).str();
+    // A trace that cannot be written is left out: it is a measurement, not the user's work.
+    (void)io::write_file_atomically(
+        *trace_path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+        io::WholeFileWrite{.temp = part});
   }
 };
 

@@ -72,6 +72,10 @@ fs::path bug_report_temp_path(const fs::path& destination) {
   return temp;
 }
 
+// Not through write_file_atomically, which takes the file's bytes whole: the zip library writes
+// the archive into an open file itself, and a copy of it in memory would only double the size of
+// the recordings held. It keeps that writer's steps: a temporary name beside the destination,
+// synced, then moved in one rename, and nothing left behind on failure.
 std::expected<void, IoError> bug_report_zip(const fs::path& destination,
                                             const std::vector<fs::path>& recordings,
                                             const core::json::Value& environment,
