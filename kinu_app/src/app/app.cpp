@@ -1,5 +1,12 @@
 // The application object: sessions, notices, commands from the interface, merged panel edits,
 // the symbols entered for editing, and the orderly end.
+//
+// Sections:
+//   Notices ........................ App::notice, App::notice_static
+//   Commands from the interface .... prepare_auto_keyframe, apply_ui_command, add_elements_as_batch
+//   Effects of the features ........ apply_effects, apply_posted_command
+//   Sessions ....................... add_document, close_document, enter_symbol, relink_asset
+//   Running and ending ............. recordings, export_bug_report, prepare_exit, on_exit
 #include "app/app.hpp"
 
 #include <algorithm>
@@ -55,12 +62,16 @@ std::size_t App::active_index() const { return documents().active_index(); }
 const doc::DocSession& App::active_doc() const { return documents().active_doc(); }
 doc::DocSession& App::active_doc_mut() { return documents().active_doc_mut(); }
 
+// Notices
+
 void App::notice(notices::NoticeLevel level, std::string text, notices::NoticeCode code) {
   app::notice(settings(), level, std::move(text), code);
 }
 void App::notice_static(notices::NoticeLevel level, std::string_view text) {
   notice(level, std::string(text));
 }
+
+// Commands from the interface
 
 doc::PreparedCommand prepare_auto_keyframe(const Settings& settings, const doc::DocSession& session,
                                            core::Command command) {
@@ -189,6 +200,8 @@ feature::FeatureContext App::feature_context(ui::Context& ctx, feature::Outbox& 
   fc.sound_cache = media().sound_cache.get();
   return fc;
 }
+
+// Effects of the features
 
 void apply_effects(App& app, ui::Context& ctx, std::vector<feature::Effect> effects) {
   for (feature::Effect& posted : effects) {
@@ -346,7 +359,6 @@ void apply_posted_command(App& app, ui::Context& ctx, feature::effect::Apply pos
   apply_effects(app, ctx, more.take());
 }
 
-// ---------------------------------------------------------------------------------------------
 // Sessions
 
 namespace {
@@ -654,7 +666,6 @@ void App::open_path(const std::filesystem::path& path,
   }
 }
 
-// ---------------------------------------------------------------------------------------------
 // Running and ending
 
 void App::start_recording(double pixels_per_point) {
