@@ -23,6 +23,7 @@
 #include "canvas/stage_image.hpp"
 #include "doc/session.hpp"
 #include "render.hpp"
+#include "env_var.hpp"
 #include "stage_fixture.hpp"
 
 namespace kinu::app::canvas {
@@ -138,6 +139,32 @@ TEST(StageAhead, EachFrameOfAPlaybackComesAheadAndEqualsTheOneRenderedHere) {
     EXPECT_FALSE(rig.frame());
     EXPECT_EQ(rig.pending_frames(), std::vector<std::uint32_t>{f + 1});
   }
+}
+
+// With the trace asked for, the render ahead leaves a whole file of its records when it ends, and
+// no temporary file beside it.
+TEST(StageAhead, ATraceIsWrittenWholeWhenTheRenderAheadEnds) {
+  const testing::TempConfigDir dir("ahead-trace");
+  const std::filesystem::path trace = dir.path() / "trace.tsv";
+  {
+    const testing::EnvVar env(stage_ahead_trace_env, trace.c_str());
+    AheadRig rig;
+    rig.frame_zero_with_one_ahead();
+    rig.session.current_frame = 1;
+    rig.guess(2);
+    ASSERT_TRUE(rig.frame());
+    rig.ahead.wait_until_idle();
+  }
+  std::ifstream in(trace);
+  std::string first;
+  std::getline(in, first);
+  EXPECT_EQ(first, "# render\tframe\tclock_at_ms\tstart_ms\tend_ms\tthread");
+  bool render = false;
+  for (std::string line; std::getline(in, line);) render = render || line.starts_with("render\t");
+  EXPECT_TRUE(render);
+  std::filesystem::path part = trace;
+  part += ".part";
+  EXPECT_FALSE(std::filesystem::exists(part));
 }
 
 TEST(StageAhead, ARenderAheadOfAnyOtherPictureIsDroppedAndTheOneRenderedHereShown) {
