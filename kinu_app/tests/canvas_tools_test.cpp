@@ -124,7 +124,6 @@ void expect_shape(const core::ShapeKind& got, const core::ShapeKind& want) {
   }
 }
 
-// ---------------------------------------------------------------------------------------------
 // Shape tools
 
 TEST(CanvasTools, EachShapeToolsDragWithAndWithoutShift) {
@@ -255,7 +254,6 @@ TEST(CanvasTools, AShapeStartsAndEndsOnGuidesWithinReach) {
                    {20, 10, 80, 50});
 }
 
-// ---------------------------------------------------------------------------------------------
 // The Pen
 
 TEST(CanvasTools, APenPathClosedOnItsFirstNodeAddsFillAndOutlineAsOneStep) {
@@ -525,7 +523,6 @@ TEST(CanvasTools, APenDoubleClickAtZoomTwoFinishesThePathWithoutANotice) {
   EXPECT_TRUE(r.notices().empty());
 }
 
-// ---------------------------------------------------------------------------------------------
 // Paint bucket and eyedropper
 
 // An outline from (50, 10) round to (56, 10): a gap of 6 between its ends, 4 between the strokes.
@@ -677,7 +674,6 @@ TEST(CanvasTools, TheEyedropperOnABitmapGivesItsNotice) {
   EXPECT_EQ(r.app.settings().prefs.fill_color, before.fill_color);
 }
 
-// ---------------------------------------------------------------------------------------------
 // Guides and previews
 
 TEST(CanvasTools, PointsSnapToTheNearestGuideWithinReach) {

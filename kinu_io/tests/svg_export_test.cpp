@@ -169,7 +169,6 @@ TEST(SvgReimportCheck, ShapesGeometryAndImagesAreCompared) {
             "Rect { x0: 1e-5, y0: -0.0, x1: 1e16, y1: 2.5 }");
 }
 
-// ---------------------------------------------------------------------------------------------
 // Round trips
 
 // Every node of the re-imported shape against the original's mapped by the item's transform.
@@ -316,7 +315,6 @@ TEST_F(SvgExportFixture, EveryKindOfContentVerifies) {
   EXPECT_NE(text.find("<mask id=\"mask1\""), std::string::npos);
 }
 
-// ---------------------------------------------------------------------------------------------
 // What the re-import used to reject
 
 TEST_F(SvgExportFixture, APictureInsideAMaskVerifies) {
@@ -345,7 +343,6 @@ TEST_F(SvgExportFixture, AFillWithoutAreaIsLeftOutAndVerifies) {
   EXPECT_EQ(r->notes, (std::vector<std::string>{background_only}));
 }
 
-// ---------------------------------------------------------------------------------------------
 // Random drawings
 
 core::VectorPath random_path(std::mt19937& rng, std::uint64_t id) {

@@ -95,7 +95,6 @@ void BandWorkers::release_memory() {
   wake_.notify_all();
 }
 
-// ---------------------------------------------------------------------------------------------
 // Bitmap decoders
 
 struct BitmapDecodes::Job {

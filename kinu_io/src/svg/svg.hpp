@@ -16,7 +16,6 @@
 
 namespace kinu::io {
 
-// ---------------------------------------------------------------------------------------------
 // Notes
 
 // One thing an import or export left out or changed. Kinds: "skipped", "approximated",
@@ -58,7 +57,6 @@ void append_repeat_counts(SvgNotes& notes);
 // "Kind: text", or "Kind (id): text", the kind's first letter upper-cased.
 std::string svg_note_text(const SvgNote& note);
 
-// ---------------------------------------------------------------------------------------------
 // Path data
 
 // The path data of one exported path and the box of every point written, in bounds space.
@@ -86,7 +84,6 @@ void svg_widen_box(core::Rect& box, bool& has_point, core::Pt p);
 void svg_path_command(const core::Affine& path_matrix, const core::Affine& bounds_matrix,
                       SvgPathData& data, char command, const std::vector<core::Pt>& points);
 
-// ---------------------------------------------------------------------------------------------
 // Imported fills and exported images
 
 // The filled path of an imported shape: open subpaths closed, degenerate ones dropped, node
