@@ -369,15 +369,16 @@ std::optional<std::string> App::action_refusal_reason(actions::MenuCommand actio
   return app::action_refusal_reason(action, view);
 }
 
+// One pass: the action's row (its side facts and refusal), its handler, then the notice.
 void run_action(ActionContext& ac, actions::MenuCommand action) {
-  if (ac.dialogs.home_visible && !actions::keeps_start_screen(action.id))
-    ac.dialogs.home_visible = false;
+  const actions::ActionFacts& facts = actions::action_row(action.id).facts;
+  if (ac.dialogs.home_visible && !facts.keeps_start_screen) ac.dialogs.home_visible = false;
   if (auto reason =
           action_refusal_reason(action, refusal_view(ac.documents, ac.views, ac.settings))) {
     notice(ac.settings, notices::NoticeLevel::Warn, actions::refusal_notice(action, *reason));
     return;
   }
-  const bool compare = actions::reports_unchanged(action.id);
+  const bool compare = facts.reports_unchanged;
   std::optional<actions::ActionSnapshot> before;
   if (compare) before = snapshot_of(ac);
   perform_action(ac, action);
