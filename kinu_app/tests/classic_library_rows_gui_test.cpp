@@ -20,19 +20,18 @@ constexpr ui::ScreenRect rows_panel{{0, 0}, {600, 400}};
 constexpr ui::ScreenRect rows_region{{20, 20}, {420, 380}};
 
 LibraryEntry library_entry(LibraryItemKind kind, std::uint64_t id, std::string name,
-                           std::string folder, std::string type, std::uint64_t uses,
+                           std::string folder, LibraryItemType type, std::uint64_t uses,
                            bool missing = false) {
-  return LibraryEntry{
-      {kind, id}, std::move(name), std::move(folder), std::move(type), uses, missing, {}};
+  return LibraryEntry{{kind, id}, std::move(name), std::move(folder), type, uses, missing, {}};
 }
 
 TEST_F(ClassicLibraryRowsGui, RowsHoverWithTheirCountsUsesAndWhatAClickDoes) {
   const std::string long_folder = "A folder name far too long for its column";
   const std::vector<LibraryEntry> entries{
-      library_entry(LibraryItemKind::Symbol, 3, "Walk", long_folder, "Graphic", 2),
-      library_entry(LibraryItemKind::Symbol, 4, "Run", "", "Movie Clip", 0),
-      library_entry(LibraryItemKind::Asset, 7, "photo", "", "Bitmap", 1, true),
-      library_entry(LibraryItemKind::Asset, 8, "steps", "", "Sound", 1),
+      library_entry(LibraryItemKind::Symbol, 3, "Walk", long_folder, LibraryItemType::Graphic, 2),
+      library_entry(LibraryItemKind::Symbol, 4, "Run", "", LibraryItemType::MovieClip, 0),
+      library_entry(LibraryItemKind::Asset, 7, "photo", "", LibraryItemType::Bitmap, 1, true),
+      library_entry(LibraryItemKind::Asset, 8, "steps", "", LibraryItemType::Sound, 1),
   };
   LibrarySort closed;
   closed.closed_folders = {long_folder};

@@ -29,12 +29,12 @@ LibraryItem symbol_item(std::uint64_t id) { return {Kind::Symbol, id}; }
 LibraryItem asset_item(std::uint64_t id) { return {Kind::Asset, id}; }
 
 LibraryEntry entry(LibraryItem item, std::string name, std::string folder,
-                   std::string type = "Graphic", std::uint64_t uses = 0) {
+                   LibraryItemType type = LibraryItemType::Graphic, std::uint64_t uses = 0) {
   LibraryEntry e;
   e.item = item;
   e.name = std::move(name);
   e.folder = std::move(folder);
-  e.type_label = std::move(type);
+  e.type = type;
   e.use_count = uses;
   return e;
 }
@@ -112,7 +112,8 @@ TEST(ClassicLibrary, UseCountsCountEachPlacementWithoutFollowingNesting) {
   const std::vector<LibraryEntry> entries = library_entries(doc, counts);
   std::vector<std::string> names;
   for (const auto& e : entries)
-    names.push_back(e.name + "/" + e.type_label + "/" + std::to_string(e.use_count));
+    names.push_back(e.name + "/" + std::string(library::library_type_text(e.type)) + "/" +
+                    std::to_string(e.use_count));
   EXPECT_EQ(names, (std::vector<std::string>{"Ball/Graphic/0", "Star/Graphic/4", "Holder/Graphic/2",
                                              "picture/Bitmap/1", "beep/Sound/2"}));
   EXPECT_FALSE(entries[3].missing);
@@ -126,7 +127,7 @@ TEST(ClassicLibrary, EntriesTakeKindsAndNormalisedFolders) {
   const auto entries = library_entries(doc, {});
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].folder, "a/b");
-  EXPECT_EQ(entries[0].type_label, "Movie Clip");
+  EXPECT_EQ(entries[0].type, LibraryItemType::MovieClip);
   EXPECT_EQ(entries[0].icon, icons::SmallIcon::MovieClipItem);
   EXPECT_EQ(rows_text(classic_library_build_rows(entries, {}, "")), "[a 1] |   [b 1] |     Walk");
 }
@@ -173,11 +174,12 @@ TEST(ClassicLibrary, RowsFollowFoldersSearchAndClosedFolders) {
 }
 
 TEST(ClassicLibrary, SortingReversesFoldersOnlyByName) {
-  const std::vector<LibraryEntry> entries = {entry(symbol_item(1), "beta", "", "Sound", 3),
-                                             entry(symbol_item(2), "Alpha", "", "Graphic", 0),
-                                             entry(symbol_item(3), "alpha", "", "Bitmap", 7),
-                                             entry(symbol_item(4), "in B", "B", "Graphic", 1),
-                                             entry(symbol_item(5), "in b", "b", "Graphic", 1)};
+  const std::vector<LibraryEntry> entries = {
+      entry(symbol_item(1), "beta", "", LibraryItemType::Sound, 3),
+      entry(symbol_item(2), "Alpha", "", LibraryItemType::Graphic, 0),
+      entry(symbol_item(3), "alpha", "", LibraryItemType::Bitmap, 7),
+      entry(symbol_item(4), "in B", "B", LibraryItemType::Graphic, 1),
+      entry(symbol_item(5), "in b", "b", LibraryItemType::Graphic, 1)};
   const struct {
     LibraryColumn column;
     bool descending;
@@ -203,7 +205,7 @@ TEST(ClassicLibrary, SortingReversesFoldersOnlyByName) {
 
 struct Keys : ::testing::Test {
   std::vector<LibraryEntry> entries = {entry(symbol_item(1), "A", ""),
-                                       entry(asset_item(2), "B", "", "Bitmap"),
+                                       entry(asset_item(2), "B", "", LibraryItemType::Bitmap),
                                        entry(symbol_item(3), "C", "")};
   std::vector<LibraryRow> rows = classic_library_build_rows(entries, {}, "");
   std::optional<std::string> message = "old";
@@ -282,7 +284,7 @@ TEST(ClassicLibrary, NewFolderAndDeleteTexts) {
       entries.push_back(entry(symbol_item(entries.size() + 1), "x", f));
     EXPECT_EQ(free_folder_name(entries), row.proposed);
   }
-  EXPECT_EQ(delete_in_use_text(entry(symbol_item(1), "Ball", "", "Graphic", 3)),
+  EXPECT_EQ(delete_in_use_text(entry(symbol_item(1), "Ball", "", LibraryItemType::Graphic, 3)),
             "'Ball' is used 3 time(s); delete or swap those uses first.");
 }
 

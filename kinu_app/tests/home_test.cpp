@@ -39,7 +39,7 @@ TEST(DocPresets, LookupsAreExactAndCategoriesClamp) {
     SCOPED_TRACE(doc::preset_categories[i]);
     EXPECT_EQ(doc::presets_in_category(i).size(), counts[i]);
     for (const doc::DocPreset& p : doc::presets_in_category(i))
-      EXPECT_EQ(p.category, doc::preset_categories[i]);
+      EXPECT_EQ(p.category, static_cast<doc::PresetCategory>(i));
   }
   const auto advanced = doc::presets_in_category(7);
   ASSERT_EQ(advanced.size(), 2u);

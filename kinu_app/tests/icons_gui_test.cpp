@@ -11,7 +11,9 @@
 
 #include "icon_sheet/icon_sheet.hpp"
 #include "icons/option_icons.hpp"
+#include "doc/presets.hpp"
 #include "icons/pictures.hpp"
+#include "icons/preset_art.hpp"
 #include "icons/small_icons.hpp"
 #include "icons/timeline_icons.hpp"
 #include "icons/tool_icons.hpp"
@@ -61,9 +63,17 @@ PaintFn option(OptionIcon kind, std::uint8_t sub = 0) {
   };
 }
 
-PaintFn card(std::string category) {
+PaintFn card(doc::PresetCategory category) {
   return [category](const ui::Painter& p, ui::ScreenRect r, ui::Color c) {
     paint_preset_card(p, r, category, c);
+  };
+}
+
+PaintFn preset_art(std::string_view name, doc::PresetPicture picture) {
+  const doc::DocPreset preset{
+      doc::PresetCategory::CharacterAnimation, name, "24", "", 1280, 720, picture};
+  return [preset](const ui::Painter& p, ui::ScreenRect r, ui::Color c) {
+    quick_preset_art(p, r, preset, c);
   };
 }
 
@@ -162,20 +172,28 @@ std::vector<Probe> probes() {
       {"panel Library",
        by_kind(panel, prefs::PanelKind::Library),
        {{{0.5f, 0.5f}, E::Empty}, {{0.12f, 0.5f}, E::LineAtLeast, 200}}},
-      // Preset cards: categories compare exactly.
+      // Preset cards: each category its own picture, Advanced the sliders.
       {"card Web",
-       card("Web"),
+       card(doc::PresetCategory::Web),
        {{{0.15f, 0.23f}, E::LineAtLeast, 230},
         {{0.5f, 0.6f}, E::Empty},
         {{0.06f, 0.5f}, E::LineAtLeast, 230}}},
-      {"card web",
-       card("web"),
+      {"card Advanced",
+       card(doc::PresetCategory::Advanced),
        {{{0.15f, 0.23f}, E::Empty},
         {{0.68f, 0.20f}, E::Empty},
         {{0.3f, 0.2f}, E::LineAtLeast, 230}}},
       {"card Social",
-       card("Social"),
+       card(doc::PresetCategory::Social),
        {{{0.5f, 0.9f}, E::LineAtLeast, 230}, {{0.5f, 0.6f}, E::Empty}}},
+      // Preset art follows the row's picture whatever the name: a 16:9 frame fills 96 by 54
+      // points, its first film hole centred 8 points in and 5 below the frame's top.
+      {"preset FilmStrip named Full HD",
+       preset_art("Full HD", doc::PresetPicture::FilmStrip),
+       {{{8.0f / 96, 26.0f / 96}, E::LineAtLeast, 240}}},
+      {"preset Frame named HD",
+       preset_art("HD", doc::PresetPicture::Frame),
+       {{{8.0f / 96, 26.0f / 96}, E::Empty}}},
       // Timeline icons.
       {"timeline Play",
        by_kind(timeline, TimelineIcon::Play),

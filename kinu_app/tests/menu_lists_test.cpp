@@ -132,23 +132,20 @@ TEST(MenuLists, VisiblePanelsOfAStripKeepTheirOrder) {
 }
 
 TEST(MenuLists, PresetsOfACategoryInTableOrder) {
-  const std::array<doc::DocPreset, 5> table{{{"Social", "Square"},
-                                             {"Game", "Sprite"},
-                                             {"Social", "Vertical"},
-                                             {"social", "lower case"},
-                                             {"Social ", "trailing space"}}};
+  using C = doc::PresetCategory;
+  const std::array<doc::DocPreset, 3> table{
+      {{C::Social, "Square"}, {C::Game, "Sprite"}, {C::Social, "Vertical"}}};
   struct Row {
-    const char* category;
+    C category;
     std::vector<std::string> names;
   };
   const Row rows[] = {
-      {"Social", {"Square", "Vertical"}},
-      {"Game", {"Sprite"}},
-      {"Web", {}},
-      {"", {}},
+      {C::Social, {"Square", "Vertical"}},
+      {C::Game, {"Sprite"}},
+      {C::Web, {}},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.category);
+    SCOPED_TRACE(doc::preset_categories[static_cast<std::size_t>(row.category)]);
     std::vector<std::string> names;
     for (const doc::DocPreset* p : doc::presets_of_category(table, row.category))
       names.emplace_back(p->name);

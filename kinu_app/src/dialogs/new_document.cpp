@@ -114,7 +114,8 @@ void category_tabs(ui::Context& ctx, const Panel& p, NewDocumentForm& form) {
                                  : (p.dark ? ui::Color::from_rgba_unmultiplied(164, 164, 164, 204)
                                            : ui::Color::from_rgba_unmultiplied(56, 56, 56, 204));
     const float cx = x + width / 2;
-    icons::paint_preset_card(painter, {{cx - 15, p.y0 + 24}, {cx + 15, p.y0 + 54}}, name, colour);
+    icons::paint_preset_card(painter, {{cx - 15, p.y0 + 24}, {cx + 15, p.y0 + 54}},
+                             static_cast<doc::PresetCategory>(i), colour);
     painter.text({cx, p.y0 + 72}, {ui::Align::Center, ui::Align::Min}, name, font, colour);
     if (selected)
       painter.rect_filled({{x, p.y0 + 106.4f}, {x + width, p.y0 + header_height}}, {},

@@ -14,25 +14,31 @@ namespace {
 constexpr std::uint32_t aspect_side_max = 32;
 
 constexpr std::array<DocPreset, 13> presets{{
-    {"Character Animation", "Full HD", "24",
-     "The usual size for cartoons and YouTube: 16:9, 24 frames per second.", 1920, 1080},
-    {"Character Animation", "HD", "24", "Smaller 16:9 frames: quicker to draw, play and export.",
-     1280, 720},
-    {"Character Animation", "4K UHD", "24",
-     "Very large 16:9 frames for high-resolution output (slower to draw and export).", 3840, 2160},
-    {"Character Animation", "Animating on twos", "12",
+    {PresetCategory::CharacterAnimation, "Full HD", "24",
+     "The usual size for cartoons and YouTube: 16:9, 24 frames per second.", 1920, 1080,
+     PresetPicture::Monitor},
+    {PresetCategory::CharacterAnimation, "HD", "24",
+     "Smaller 16:9 frames: quicker to draw, play and export.", 1280, 720, PresetPicture::FilmStrip},
+    {PresetCategory::CharacterAnimation, "4K UHD", "24",
+     "Very large 16:9 frames for high-resolution output (slower to draw and export).", 3840, 2160,
+     PresetPicture::Corners},
+    {PresetCategory::CharacterAnimation, "Animating on twos", "12",
      "Full HD at 12 frames per second: one drawing per 2 frames of a 24 fps film.", 1920, 1080},
-    {"Social", "Square", "30", "1:1 for feeds (Instagram, Facebook).", 1080, 1080},
-    {"Social", "Vertical", "30", "9:16 for TikTok, YouTube Shorts and Reels.", 1080, 1920},
-    {"Social", "Portrait 4:5", "30", "The tallest size most feeds show without cropping.", 1080,
-     1350},
-    {"Game", "Game HD", "60", "60 frames per second for smooth game animation.", 1280, 720},
-    {"Game", "Sprite", "24", "One character or prop, for a sprite sheet export.", 512, 512},
-    {"Web", "Banner 728 \u00d7 90", "24", "Leaderboard web banner.", 728, 90},
-    {"Web", "Rectangle 300 \u00d7 250", "24", "Medium rectangle web ad.", 300, 250},
-    {"Advanced", "Legacy small stage", "24",
+    {PresetCategory::Social, "Square", "30", "1:1 for feeds (Instagram, Facebook).", 1080, 1080,
+     PresetPicture::Square},
+    {PresetCategory::Social, "Vertical", "30", "9:16 for TikTok, YouTube Shorts and Reels.", 1080,
+     1920, PresetPicture::Phone},
+    {PresetCategory::Social, "Portrait 4:5", "30",
+     "The tallest size most feeds show without cropping.", 1080, 1350},
+    {PresetCategory::Game, "Game HD", "60", "60 frames per second for smooth game animation.", 1280,
+     720},
+    {PresetCategory::Game, "Sprite", "24", "One character or prop, for a sprite sheet export.", 512,
+     512},
+    {PresetCategory::Web, "Banner 728 \u00d7 90", "24", "Leaderboard web banner.", 728, 90},
+    {PresetCategory::Web, "Rectangle 300 \u00d7 250", "24", "Medium rectangle web ad.", 300, 250},
+    {PresetCategory::Advanced, "Legacy small stage", "24",
      "The small stage that older files of earlier animation programs often use.", 550, 400},
-    {"Advanced", "NTSC video", "29.97",
+    {PresetCategory::Advanced, "NTSC video", "29.97",
      "Full HD at 29.97 fps (30000/1001) for broadcast-style video.", 1920, 1080},
 }};
 
@@ -56,7 +62,7 @@ std::optional<DocPreset> preset_by_name(std::string_view name) {
 }
 
 std::vector<const DocPreset*> presets_of_category(std::span<const DocPreset> table,
-                                                  std::string_view category) {
+                                                  PresetCategory category) {
   std::vector<const DocPreset*> out;
   for (const DocPreset& p : table) {
     if (p.category == category) out.push_back(&p);
@@ -66,7 +72,7 @@ std::vector<const DocPreset*> presets_of_category(std::span<const DocPreset> tab
 
 std::vector<DocPreset> presets_in_category(std::size_t index) {
   const std::vector<const DocPreset*> found =
-      presets_of_category(doc_presets(), preset_categories[clamped_category(index)]);
+      presets_of_category(doc_presets(), static_cast<PresetCategory>(clamped_category(index)));
   std::vector<DocPreset> out;
   out.reserve(found.size());
   for (const DocPreset* p : found) out.push_back(*p);

@@ -12,20 +12,30 @@
 
 namespace kinu::app::doc {
 
+// In the order of the dialog's category tabs, which `preset_categories` names.
+enum class PresetCategory : std::uint8_t { CharacterAnimation, Social, Game, Web, Advanced };
+// The line picture of a preset's card: a film strip, a monitor, corner marks, a square, a phone,
+// or a frame of the preset's proportions.
+enum class PresetPicture : std::uint8_t { Frame, FilmStrip, Monitor, Corners, Square, Phone };
+
 struct DocPreset {
-  std::string_view category;
+  PresetCategory category = PresetCategory::Advanced;
   std::string_view name;  // unique in the table; the lookup key
   std::string_view fps;   // as the user would type it, parsed only when a document is made
   std::string_view description;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
+  PresetPicture picture = PresetPicture::Frame;
 };
 
 // Every preset, in the order the dialog lists them.
 std::span<const DocPreset> doc_presets();
 
+// The categories' names, indexed by `PresetCategory`.
 inline constexpr std::array<std::string_view, 5> preset_categories{"Character Animation", "Social",
                                                                    "Game", "Web", "Advanced"};
+static_assert(preset_categories.size() == static_cast<std::size_t>(PresetCategory::Advanced) + 1,
+              "a name for each category");
 // The presets of the start screen's quick cards, in card order.
 inline constexpr std::array<std::string_view, 5> quick_preset_names{"Full HD", "HD", "4K UHD",
                                                                     "Vertical", "Square"};
@@ -36,9 +46,9 @@ inline constexpr std::array<std::string_view, 9> fps_choices{"12",    "15", "23.
 // A category index above the last counts as the last.
 std::size_t clamped_category(std::size_t index);
 
-// The presets of `table` whose `category` text equals `category` exactly, in table order.
+// The presets of `table` in the category, in table order.
 std::vector<const DocPreset*> presets_of_category(std::span<const DocPreset> table,
-                                                  std::string_view category);
+                                                  PresetCategory category);
 
 // Byte for byte: no case folding, no trimming.
 std::optional<DocPreset> preset_by_name(std::string_view name);

@@ -120,44 +120,52 @@ void paint_panel_picture(const ui::Painter& painter, ui::ScreenRect rect, prefs:
   }
 }
 
-void paint_preset_card(const ui::Painter& painter, ui::ScreenRect rect, std::string_view category,
-                       ui::Color c) {
+void paint_preset_card(const ui::Painter& painter, ui::ScreenRect rect,
+                       doc::PresetCategory category, ui::Color c) {
   const IconPen pen(painter, rect);
   const ui::Stroke stroke{card_stroke, c};
-  if (category == "Web") {
-    pen.rect_stroke({0.06f, 0.14f}, {0.94f, 0.86f}, stroke, ui::StrokeKind::Middle, 2);
-    pen.line({0.06f, 0.32f}, {0.94f, 0.32f}, stroke);
-    for (float u : {0.15f, 0.24f, 0.33f}) pen.disc({u, 0.23f}, 0.025f, c);
-  } else if (category == "Character Animation") {
-    pen.ring({0.50f, 0.20f}, 0.14f, stroke);
-    pen.line({0.50f, 0.34f}, {0.50f, 0.66f}, stroke);
-    pen.line({0.50f, 0.44f}, {0.20f, 0.58f}, stroke);
-    pen.line({0.50f, 0.44f}, {0.80f, 0.22f}, stroke);
-    pen.line({0.50f, 0.66f}, {0.30f, 0.94f}, stroke);
-    pen.line({0.50f, 0.66f}, {0.72f, 0.94f}, stroke);
-  } else if (category == "Social") {
-    std::vector<ui::Vec2> heart = unit_arc_points(rect, {0.29f, 0.34f}, 0.21f, 150.0f, 360.0f);
-    const std::vector<ui::Vec2> right =
-        unit_arc_points(rect, {0.71f, 0.34f}, 0.21f, 180.0f, 390.0f);
-    heart.insert(heart.end(), right.begin(), right.end());
-    heart.push_back(pen.box().at({0.50f, 0.90f}));
-    painter.closed_line(heart, stroke);
-  } else if (category == "Game") {
-    pen.ring({0.50f, 0.22f}, 0.14f, stroke);
-    pen.line({0.50f, 0.36f}, {0.50f, 0.68f}, stroke);
-    pen.outline({{0.14f, 0.92f}, {0.20f, 0.68f}, {0.80f, 0.68f}, {0.86f, 0.92f}}, stroke);
-    pen.disc({0.72f, 0.58f}, 0.05f, c);
-  } else {
-    struct Slider {
-      float v, knob_u;
-    };
-    constexpr Slider sliders[] = {{0.20f, 0.68f}, {0.50f, 0.30f}, {0.80f, 0.56f}};
-    constexpr float knob_radius = 0.09f;
-    for (const Slider& s : sliders) {
-      // The track stops at the knob's edge on both sides.
-      pen.line({0.08f, s.v}, {s.knob_u - knob_radius, s.v}, stroke);
-      pen.line({s.knob_u + knob_radius, s.v}, {0.92f, s.v}, stroke);
-      pen.ring({s.knob_u, s.v}, knob_radius, stroke);
+  switch (category) {
+    case doc::PresetCategory::Web:
+      pen.rect_stroke({0.06f, 0.14f}, {0.94f, 0.86f}, stroke, ui::StrokeKind::Middle, 2);
+      pen.line({0.06f, 0.32f}, {0.94f, 0.32f}, stroke);
+      for (float u : {0.15f, 0.24f, 0.33f}) pen.disc({u, 0.23f}, 0.025f, c);
+      return;
+    case doc::PresetCategory::CharacterAnimation:
+      pen.ring({0.50f, 0.20f}, 0.14f, stroke);
+      pen.line({0.50f, 0.34f}, {0.50f, 0.66f}, stroke);
+      pen.line({0.50f, 0.44f}, {0.20f, 0.58f}, stroke);
+      pen.line({0.50f, 0.44f}, {0.80f, 0.22f}, stroke);
+      pen.line({0.50f, 0.66f}, {0.30f, 0.94f}, stroke);
+      pen.line({0.50f, 0.66f}, {0.72f, 0.94f}, stroke);
+      return;
+    case doc::PresetCategory::Social: {
+      std::vector<ui::Vec2> heart = unit_arc_points(rect, {0.29f, 0.34f}, 0.21f, 150.0f, 360.0f);
+      const std::vector<ui::Vec2> right =
+          unit_arc_points(rect, {0.71f, 0.34f}, 0.21f, 180.0f, 390.0f);
+      heart.insert(heart.end(), right.begin(), right.end());
+      heart.push_back(pen.box().at({0.50f, 0.90f}));
+      painter.closed_line(heart, stroke);
+      return;
+    }
+    case doc::PresetCategory::Game:
+      pen.ring({0.50f, 0.22f}, 0.14f, stroke);
+      pen.line({0.50f, 0.36f}, {0.50f, 0.68f}, stroke);
+      pen.outline({{0.14f, 0.92f}, {0.20f, 0.68f}, {0.80f, 0.68f}, {0.86f, 0.92f}}, stroke);
+      pen.disc({0.72f, 0.58f}, 0.05f, c);
+      return;
+    case doc::PresetCategory::Advanced: {
+      struct Slider {
+        float v, knob_u;
+      };
+      constexpr Slider sliders[] = {{0.20f, 0.68f}, {0.50f, 0.30f}, {0.80f, 0.56f}};
+      constexpr float knob_radius = 0.09f;
+      for (const Slider& s : sliders) {
+        // The track stops at the knob's edge on both sides.
+        pen.line({0.08f, s.v}, {s.knob_u - knob_radius, s.v}, stroke);
+        pen.line({s.knob_u + knob_radius, s.v}, {0.92f, s.v}, stroke);
+        pen.ring({s.knob_u, s.v}, knob_radius, stroke);
+      }
+      return;
     }
   }
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "command.hpp"
+#include "doc/presets.hpp"
 #include "icons/icon_box.hpp"
 #include "prefs/layout.hpp"
 
@@ -17,9 +18,9 @@ void paint_align_picture(const ui::Painter& painter, ui::ScreenRect rect, core::
 // other panel the generic frame.
 void paint_panel_picture(const ui::Painter& painter, ui::ScreenRect rect, prefs::PanelKind panel,
                          ui::Color colour);
-// "Web", "Game", "Social" and "Character Animation", compared exactly; any other category
-// gets the settings sliders.
-void paint_preset_card(const ui::Painter& painter, ui::ScreenRect rect, std::string_view category,
-                       ui::Color colour);
+// A browser window for Web, a figure for Character Animation, a heart for Social, a joystick for
+// Game and the settings sliders for Advanced.
+void paint_preset_card(const ui::Painter& painter, ui::ScreenRect rect,
+                       doc::PresetCategory category, ui::Color colour);
 
 }  // namespace kinu::app::icons

@@ -103,50 +103,61 @@ void paint_badge_glyphs(const ui::Painter& painter, ui::Vec2 centre, float s, st
 
 void quick_preset_art(const ui::Painter& painter, ui::ScreenRect box, const doc::DocPreset& preset,
                       ui::Color c) {
-  const std::string_view name = preset.name;
-  if (name == "HD") {
-    const ui::ScreenRect f = fit_frame(box, preset.width, preset.height);
-    outline(painter, f, 2, c);
-    constexpr int holes = 6;
-    for (int k = 0; k < holes; ++k) {
-      const float x = f.min.x + (static_cast<float>(k) + 0.5f) * f.width() / holes;
-      for (const float y : {f.min.y + 5, f.max.y - 5}) {
-        painter.rect_filled(ui::ScreenRect::from_center_size({x, y}, {4.2f, 3}),
-                            ui::Rounding::same(1), c);
+  switch (preset.picture) {
+    case doc::PresetPicture::FilmStrip: {
+      const ui::ScreenRect f = fit_frame(box, preset.width, preset.height);
+      outline(painter, f, 2, c);
+      constexpr int holes = 6;
+      for (int k = 0; k < holes; ++k) {
+        const float x = f.min.x + (static_cast<float>(k) + 0.5f) * f.width() / holes;
+        for (const float y : {f.min.y + 5, f.max.y - 5}) {
+          painter.rect_filled(ui::ScreenRect::from_center_size({x, y}, {4.2f, 3}),
+                              ui::Rounding::same(1), c);
+        }
       }
+      paint_badge_glyphs(painter, f.center(), 13, "HD", c);
+      return;
     }
-    paint_badge_glyphs(painter, f.center(), 13, "HD", c);
-  } else if (name == "Full HD") {
-    // The stand goes below the screen, so the screen fits a box 10 points shorter.
-    const ui::ScreenRect f =
-        fit_frame({box.min, {box.max.x, box.max.y - 10}}, preset.width, preset.height);
-    outline(painter, f, 2, c);
-    paint_badge_glyphs(painter, f.center(), 12, "FHD", c);
-    const float cx = f.center().x;
-    painter.line_segment({cx, f.max.y}, {cx, f.max.y + 8.5f}, art(c));
-    painter.line_segment({cx - 13, f.max.y + 8.5f}, {cx + 13, f.max.y + 8.5f}, art(c));
-  } else if (name == "4K UHD") {
-    const ui::ScreenRect f = fit_frame(box, preset.width, preset.height);
-    const float a = 0.3f * f.height();
-    const float L = f.min.x, T = f.min.y, R = f.max.x, B = f.max.y;
-    const std::array<std::array<ui::Vec2, 3>, 4> corners{{{{{L + a, T}, {L, T}, {L, T + a}}},
-                                                          {{{R - a, T}, {R, T}, {R, T + a}}},
-                                                          {{{R - a, B}, {R, B}, {R, B - a}}},
-                                                          {{{L + a, B}, {L, B}, {L, B - a}}}}};
-    for (const auto& mark : corners) painter.line(mark, art(c));
-    paint_badge_glyphs(painter, f.center(), 18, "4K", c);
-  } else if (name == "Square") {
-    const ui::ScreenRect f = fit_frame(box, preset.width, preset.height);
-    outline(painter, f, 2, c);
-    paint_badge_glyphs(painter, f.center(), 16, "1:1", c);
-  } else if (name == "Vertical") {
-    const ui::ScreenRect f = fit_frame(box, preset.width, preset.height);
-    outline(painter, f, 5, c);
-    const float cx = f.center().x;
-    painter.line_segment({cx - 4.5f, f.min.y + 5.5f}, {cx + 4.5f, f.min.y + 5.5f}, art(c));
-    painter.line_segment({cx - 6, f.max.y - 5}, {cx + 6, f.max.y - 5}, art(c));
-  } else {
-    paint_aspect_frame(painter, box, preset.width, preset.height, c);
+    case doc::PresetPicture::Monitor: {
+      // The stand goes below the screen, so the screen fits a box 10 points shorter.
+      const ui::ScreenRect f =
+          fit_frame({box.min, {box.max.x, box.max.y - 10}}, preset.width, preset.height);
+      outline(painter, f, 2, c);
+      paint_badge_glyphs(painter, f.center(), 12, "FHD", c);
+      const float cx = f.center().x;
+      painter.line_segment({cx, f.max.y}, {cx, f.max.y + 8.5f}, art(c));
+      painter.line_segment({cx - 13, f.max.y + 8.5f}, {cx + 13, f.max.y + 8.5f}, art(c));
+      return;
+    }
+    case doc::PresetPicture::Corners: {
+      const ui::ScreenRect f = fit_frame(box, preset.width, preset.height);
+      const float a = 0.3f * f.height();
+      const float L = f.min.x, T = f.min.y, R = f.max.x, B = f.max.y;
+      const std::array<std::array<ui::Vec2, 3>, 4> corners{{{{{L + a, T}, {L, T}, {L, T + a}}},
+                                                            {{{R - a, T}, {R, T}, {R, T + a}}},
+                                                            {{{R - a, B}, {R, B}, {R, B - a}}},
+                                                            {{{L + a, B}, {L, B}, {L, B - a}}}}};
+      for (const auto& mark : corners) painter.line(mark, art(c));
+      paint_badge_glyphs(painter, f.center(), 18, "4K", c);
+      return;
+    }
+    case doc::PresetPicture::Square: {
+      const ui::ScreenRect f = fit_frame(box, preset.width, preset.height);
+      outline(painter, f, 2, c);
+      paint_badge_glyphs(painter, f.center(), 16, "1:1", c);
+      return;
+    }
+    case doc::PresetPicture::Phone: {
+      const ui::ScreenRect f = fit_frame(box, preset.width, preset.height);
+      outline(painter, f, 5, c);
+      const float cx = f.center().x;
+      painter.line_segment({cx - 4.5f, f.min.y + 5.5f}, {cx + 4.5f, f.min.y + 5.5f}, art(c));
+      painter.line_segment({cx - 6, f.max.y - 5}, {cx + 6, f.max.y - 5}, art(c));
+      return;
+    }
+    case doc::PresetPicture::Frame:
+      paint_aspect_frame(painter, box, preset.width, preset.height, c);
+      return;
   }
 }
 

@@ -19,7 +19,7 @@ ui::ScreenRect fit_frame(ui::ScreenRect box, std::uint32_t width, std::uint32_t 
 // The width the badge text takes at size `s`: the letters, the narrow "1" and ":", and the gaps.
 float badge_width(std::string_view text, float s);
 
-// The preset's picture in the box, chosen by its name; 2-point lines.
+// The picture the preset's row names, in the box; 2-point lines.
 void quick_preset_art(const ui::Painter& painter, ui::ScreenRect box, const doc::DocPreset& preset,
                       ui::Color colour);
 // The badge letters (1, 4, D, F, H, K and the colon) centred on the point, `s` high.

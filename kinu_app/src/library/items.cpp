@@ -108,6 +108,16 @@ std::optional<std::string> item_menu(ui::Context& ctx, std::span<const MenuEntry
 
 }  // namespace
 
+std::string_view library_type_text(LibraryItemType type) {
+  switch (type) {
+    case LibraryItemType::Graphic: return "Graphic";
+    case LibraryItemType::MovieClip: return "Movie Clip";
+    case LibraryItemType::Bitmap: return "Bitmap";
+    case LibraryItemType::Sound: return "Sound";
+  }
+  return {};
+}
+
 bool library_item_exists(const core::Document& doc, const LibraryItem& item) {
   if (item.kind == LibraryItemKind::Symbol) return doc.symbols.contains(core::SymbolId{item.id});
   return doc.assets.contains(core::AssetId{item.id});
@@ -190,17 +200,18 @@ std::optional<std::string> library_item_menu(ui::Context& ctx, const LibraryItem
 }
 
 std::optional<std::string> classic_library_item_menu(ui::Context& ctx, const LibraryItem& item,
-                                                     std::string_view type_text,
+                                                     LibraryItemType type,
                                                      std::uint64_t use_count) {
   const bool symbol = item.kind == LibraryItemKind::Symbol;
-  const std::string kind_entry =
-      std::string("Change Type to ") + (type_text == "Graphic" ? "Movie Clip" : "Graphic");
+  const std::string kind_entry = std::string("Change Type to ") +
+                                 (type == LibraryItemType::Graphic ? "Movie Clip" : "Graphic");
   const std::string in_use =
       "Used " + std::to_string(use_count) + " time(s); delete or swap those uses first.";
   const std::optional<std::string_view> delete_refusal =
       use_count == 0 ? std::nullopt : std::optional<std::string_view>(in_use);
   const MenuEntry entries[] = {
-      {type_text == "Sound" ? "Place on Audio Layer" : "Place on Stage", "place", !symbol},
+      {type == LibraryItemType::Sound ? "Place on Audio Layer" : "Place on Stage", "place",
+       !symbol},
       {"Relink\u2026", "relink", !symbol},
       {"Edit", "edit", symbol},
       {"Place on Stage", "place", symbol},

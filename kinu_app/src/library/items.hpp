@@ -18,6 +18,11 @@ namespace kinu::app::library {
 
 enum class LibraryItemKind : std::uint8_t { Symbol, Asset };
 
+// What an item is, as its row's Type column names it.
+enum class LibraryItemType : std::uint8_t { Graphic, MovieClip, Bitmap, Sound };
+// "Graphic", "Movie Clip", "Bitmap" or "Sound".
+std::string_view library_type_text(LibraryItemType type);
+
 struct LibraryItem {
   LibraryItemKind kind = LibraryItemKind::Symbol;
   std::uint64_t id = 0;
@@ -53,12 +58,11 @@ std::optional<LibraryMessage> library_item_actions(const feature::FeatureContext
 
 // The item's context menu rows; the word of the row clicked, which closes the menu.
 std::optional<std::string> library_item_menu(ui::Context& ctx, const LibraryItem& item);
-// The context menu of a Classic library item row, from the row's type text ("Graphic", "Movie
-// Clip", "Bitmap", "Sound") and use count: "Delete" can be chosen only while the item is unused.
-// The word of the entry clicked ("delete" for Delete), which closes the menu.
+// The context menu of a Classic library item row, from the item's type and use count: "Delete"
+// can be chosen only while the item is unused. The word of the entry clicked ("delete" for
+// Delete), which closes the menu.
 std::optional<std::string> classic_library_item_menu(ui::Context& ctx, const LibraryItem& item,
-                                                     std::string_view type_text,
-                                                     std::uint64_t use_count);
+                                                     LibraryItemType type, std::uint64_t use_count);
 // A folder's context menu: "Collapse Folder" on an open folder, "Expand Folder" on a closed one;
 // whether it was clicked.
 bool library_folder_menu(ui::Context& ctx, bool open);

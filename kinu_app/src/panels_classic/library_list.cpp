@@ -112,14 +112,16 @@ std::vector<LibraryEntry> library_entries(const core::Document& doc, const UseCo
     const bool clip = symbol->kind == core::SymbolKind::MovieClip;
     const LibraryItem item{LibraryItemKind::Symbol, id.value};
     entries.push_back({item, symbol->name, normalise_folder_path(symbol->folder),
-                       clip ? "Movie Clip" : "Graphic", count_of(item), false,
+                       clip ? LibraryItemType::MovieClip : LibraryItemType::Graphic, count_of(item),
+                       false,
                        clip ? icons::SmallIcon::MovieClipItem : icons::SmallIcon::SymbolItem});
   }
   for (const auto& [id, asset] : doc.assets) {
     const bool sound = std::holds_alternative<core::AssetKind::Audio>(asset->kind.type);
     const LibraryItem item{LibraryItemKind::Asset, id.value};
     entries.push_back({item, asset->name, normalise_folder_path(asset->folder),
-                       sound ? "Sound" : "Bitmap", count_of(item), asset->content == nullptr,
+                       sound ? LibraryItemType::Sound : LibraryItemType::Bitmap, count_of(item),
+                       asset->content == nullptr,
                        sound ? icons::SmallIcon::SoundItem : icons::SmallIcon::BitmapItem});
   }
   return entries;
@@ -128,8 +130,10 @@ std::vector<LibraryEntry> library_entries(const core::Document& doc, const UseCo
 bool library_item_order(const LibrarySort& sort, const LibraryEntry& a, const LibraryEntry& b) {
   return prefs::classic_library_item_less(
       prefs::ClassicLibrarySort{sort.column, sort.descending},
-      prefs::ClassicLibraryEntry{a.name, a.type_label, a.use_count},
-      prefs::ClassicLibraryEntry{b.name, b.type_label, b.use_count});
+      prefs::ClassicLibraryEntry{a.name, std::string(library::library_type_text(a.type)),
+                                 a.use_count},
+      prefs::ClassicLibraryEntry{b.name, std::string(library::library_type_text(b.type)),
+                                 b.use_count});
 }
 
 std::vector<LibraryRow> classic_library_build_rows(const std::vector<LibraryEntry>& entries,

@@ -24,6 +24,7 @@ namespace kinu::app::panels_classic {
 
 using library::LibraryItem;
 using library::LibraryItemKind;
+using library::LibraryItemType;
 using LibraryColumn = prefs::SortColumn;
 
 struct LibraryItemHash {
@@ -37,8 +38,8 @@ using UseCounts = std::unordered_map<LibraryItem, std::uint64_t, LibraryItemHash
 struct LibraryEntry {
   LibraryItem item;
   std::string name;
-  std::string folder;      // normalised: parts joined by "/", empty at the top level
-  std::string type_label;  // "Graphic", "Movie Clip", "Bitmap" or "Sound"
+  std::string folder;  // normalised: parts joined by "/", empty at the top level
+  LibraryItemType type = LibraryItemType::Graphic;
   std::uint64_t use_count = 0;
   bool missing = false;  // a medium whose file content is absent
   icons::SmallIcon icon = icons::SmallIcon::SymbolItem;

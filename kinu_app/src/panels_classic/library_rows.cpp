@@ -113,8 +113,8 @@ void classic_library_folder_row(ui::Context& ctx, const RowPaint& p, ui::ScreenR
 std::string item_hover_text(const LibraryEntry& e) {
   if (e.missing)
     return e.name + ": the file is missing. Right-click \u203a Relink\u2026 to find it.";
-  return e.name + " (" + e.type_label + "), used " + std::to_string(e.use_count) +
-         " time(s). Double-click to " +
+  return e.name + " (" + std::string(library::library_type_text(e.type)) + "), used " +
+         std::to_string(e.use_count) + " time(s). Double-click to " +
          (e.item.kind == LibraryItemKind::Symbol ? "edit it" : "rename it") +
          "; drag to the stage to place it.";
 }
@@ -134,11 +134,12 @@ void classic_library_item_row(ui::Context& ctx, const RowPaint& p, ui::ScreenRec
   }
   paint_icon_and_name(p, row, item.depth, e.icon, e.name);
   const ui::Color text = ctx.style().visuals.text_color();
+  const std::string type(library::library_type_text(e.type));
   paint_column_text(p, row, p.columns.use_count, std::to_string(e.use_count), text);
   if (e.missing) {
-    paint_column_text(p, row, p.columns.type, e.type_label + " (missing)", missing_colour);
+    paint_column_text(p, row, p.columns.type, type + " (missing)", missing_colour);
   } else {
-    paint_column_text(p, row, p.columns.type, e.type_label, text);
+    paint_column_text(p, row, p.columns.type, type, text);
   }
   widgets::hover_text_rich(ctx, r, ui::RichText(item_hover_text(e)));
   if (r.clicked || r.secondary_or_long() || r.drag_started)
@@ -147,7 +148,7 @@ void classic_library_item_row(ui::Context& ctx, const RowPaint& p, ui::ScreenRec
     view.requests.emplace_back(request::Action{e.item, std::string(open_action(e.item))});
   if (r.drag_started) view.state.drag_source = e.item;
   classic::classic_context_menu(ctx, r, [&](ui::Context& c) {
-    const auto word = library::classic_library_item_menu(c, e.item, e.type_label, e.use_count);
+    const auto word = library::classic_library_item_menu(c, e.item, e.type, e.use_count);
     if (word == "delete") {
       view.requests.emplace_back(request::Delete{e.item});
     } else if (word) {

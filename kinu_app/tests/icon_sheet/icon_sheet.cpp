@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "icons/option_icons.hpp"
+#include "doc/presets.hpp"
 #include "icons/pictures.hpp"
 #include "icons/small_icons.hpp"
 #include "icons/timeline_icons.hpp"
@@ -97,8 +98,9 @@ std::vector<SheetIcon> make_icons() {
                              paint_tools_panel_icon);
   add_kinds<core::AlignOp>(out, "Align pictures", align_names, paint_align_picture);
   add_kinds<prefs::PanelKind>(out, "Panel pictures", prefs::panel_kind_names, paint_panel_picture);
-  for (std::string_view category : {"Web", "Character Animation", "Social", "Game", "Advanced"}) {
-    out.push_back({"Preset cards", std::string(category),
+  for (std::size_t i = 0; i < doc::preset_categories.size(); ++i) {
+    const auto category = static_cast<doc::PresetCategory>(i);
+    out.push_back({"Preset cards", std::string(doc::preset_categories[i]),
                    [category](const ui::Painter& p, ui::ScreenRect r, ui::Color c) {
                      paint_preset_card(p, r, category, c);
                    }});
