@@ -10,6 +10,9 @@
 //
 // Usage: bench_fill_scan_prototype [--rounds N] [--threads N]
 //        [--only cairo|lean|freetype|cells|cells15 [--scene 0|1]]
+//
+// Sections: scenes · pixels · today's way and the lean one · the scan converter with direct
+// spans · our own cells and their point samples · frames in bands, the comparison and the run.
 #include <cairo.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -63,7 +66,6 @@ void finish_box(Fill& f) {
     }
 }
 
-// ---------------------------------------------------------------------------------------------
 // Scenes
 
 // Points of a rotated ellipse, flattened as the rasteriser would at its 0.1-pixel tolerance, and
@@ -289,7 +291,6 @@ Scene additive_edges() {
   return s;
 }
 
-// ---------------------------------------------------------------------------------------------
 // Pixels: premultiplied ARGB words, the rasteriser's own layout.
 
 struct Source {
@@ -350,7 +351,6 @@ bool touches(const Fill& f, const Band& band) {
   return f.y1 >= band.first_row && f.y0 <= band.last_row && f.x1 >= 0.0 && f.x0 <= band.width;
 }
 
-// ---------------------------------------------------------------------------------------------
 // Today's way: one kept context over the band, each fill with its own state, path and fill call.
 
 struct CairoBand {
@@ -423,7 +423,6 @@ void draw_lean_cairo_band(const Scene& scene, const Band& band, CairoBand& ctx) 
   cairo_surface_flush(ctx.surface);
 }
 
-// ---------------------------------------------------------------------------------------------
 // FreeType's scan converter with direct spans, clipped to the band.
 
 struct FreeTypeBand {
@@ -478,7 +477,6 @@ void draw_freetype_band(const Scene& scene, const Band& band, FreeTypeBand& ctx)
   }
 }
 
-// ---------------------------------------------------------------------------------------------
 // Our own: exact area per cell on the rasteriser's 1/256-pixel grid. Each edge leaves, in every
 // pixel cell it crosses, the height it covers there (`cover`) and twice the area it leaves to
 // its right within the cell's width (`area`); a row's cells in order give every pixel's signed
@@ -689,7 +687,6 @@ void draw_cells_band(const Scene& scene, const Band& band, CellsBand& ctx, bool 
   }
 }
 
-// ---------------------------------------------------------------------------------------------
 // Frames in bands
 
 enum class Way { Cairo, LeanCairo, FreeType, Cells, SampledCells };

@@ -499,7 +499,7 @@ TEST_F(StartUp, NamedPipesAreNeverOpenedForReading) {
   }
 }
 
-// --- the application without start-up
+// The application without start-up
 
 struct Shell : ::testing::Test {
   App app;

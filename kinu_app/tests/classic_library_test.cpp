@@ -316,7 +316,8 @@ TEST(ClassicLibrary, LayoutNumbers) {
   EXPECT_FLOAT_EQ(wide.edges.use_count, 10 + 400 - 148);
 }
 
-// --- Requests, with an outbox and a session of their own.
+// Requests, with an outbox and a session of their own.
+
 struct Requests : ::testing::Test {
   ui::Context ctx;
   ui::WindowFrame frame;
@@ -418,7 +419,8 @@ TEST_F(Requests, ADropWithoutAnActiveLayerOrOfARefusedPlacementSaysWhy) {
   EXPECT_TRUE(out.take().empty());
 }
 
-// --- The key hook's hand-over between frames.
+// The key hook's hand-over between frames.
+
 struct Hook : ::testing::Test {
   ui::Context ctx;
   ui::WindowFrame frame;
@@ -470,7 +472,8 @@ TEST_F(Hook, RegistersOnce) {
   EXPECT_TRUE(ctx.plugins().contains("classic_library_keys"));
 }
 
-// --- Preview geometry and the waveform.
+// Preview geometry and the waveform.
+
 TEST(ClassicLibraryPreview, SymbolsFitWithinTheCapAndCentre) {
   const PreviewPixels px = preview_pixel_size({200, 100}, 1);
   EXPECT_EQ(px.width, 200u);

@@ -24,7 +24,7 @@ namespace {
 
 using core::Rgba8;
 
-// --- The picker's channel model
+// The picker's channel model
 
 TEST(ColourPicker, RedDownToBlackKeepsHueAndSaturationAndBrightnessBringsItBack) {
   colour::PickerColour c;
@@ -91,7 +91,7 @@ TEST(ColourPicker, AlphaPercentages) {
   EXPECT_EQ(colour_ui::hex_digits(0xa1, 0x0b, 0xff), "A10BFF");
 }
 
-// --- The hexadecimal field's texts
+// The hexadecimal field's texts
 
 TEST(HexColourField, AcceptedAndRefusedTexts) {
   const struct {
@@ -132,7 +132,7 @@ TEST(ColourToolsRow, HexTextSetsTheBytesKeepsAlphaAndTurnsTheColourOn) {
   EXPECT_FALSE(enabled) << "a text that is no colour changes nothing";
 }
 
-// --- The popup's size and place
+// The popup's size and place
 
 TEST(ColourPopup, SizeFollowsTheFolderTheOwnSwatchesAndThePicker) {
   EXPECT_FLOAT_EQ(colour_ui::colour_popup_size(false, 0, false).y, 53.6f);
@@ -170,7 +170,7 @@ TEST(ColourPopup, OpensWithTheHueSaturationAndValueOfTheColour) {
   EXPECT_FLOAT_EQ(blue.hue, 240);
 }
 
-// --- The screen pick's pixels
+// The screen pick's pixels
 
 TEST(ScreenPick, CanvasPixelsGiveTheirStraightColourOpaque) {
   EXPECT_EQ(colour_ui::canvas_pixel_colour({10, 20, 30, 255}), (Rgba8{10, 20, 30, 255}));
@@ -208,7 +208,7 @@ TEST(ScreenPick, TheCanvasPixelUnderAPoint) {
       << "past the last pixel";
 }
 
-// --- Swatches
+// Swatches
 
 TEST(Swatches, TheDefaultPalette) {
   EXPECT_EQ(colour::default_swatch(1, 0), (Rgba8{0, 0, 0, 255}));
@@ -269,7 +269,7 @@ TEST(Swatches, AddingOwnSwatches) {
   EXPECT_EQ(own.size(), 126u);
 }
 
-// --- Where a colour edit goes
+// Where a colour edit goes
 
 core::SharedElement closed_path(std::uint64_t id, bool filled) {
   core::SharedElement e = core::fixture::path(id, 0);
@@ -387,7 +387,7 @@ TEST(ApplyColour, TheColourATargetShows) {
       (colour::TargetColour{false, true, prefs.fill_color}));
 }
 
-// --- The Classic tool flyout's latch, on a clock the test drives
+// The Classic tool flyout's latch, on a clock the test drives
 
 TEST(ToolFlyout, AHoldOf045SecondsLatchesTheFlyoutAndItsReleaseChoosesNothing) {
   using namespace panels_classic;

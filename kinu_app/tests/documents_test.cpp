@@ -38,7 +38,7 @@ using testing::write_png;
 using testing::write_svg;
 using testing::write_wav;
 
-// --- names and texts
+// Names and texts
 
 TEST(FileNames, DocumentNamesGiveSafeStems) {
   struct Row {
@@ -171,7 +171,7 @@ TEST(Thumbnail, AWideStageGivesA256PixelWideImageOfItsBackground) {
   EXPECT_EQ(image->rgba[3], 255);
 }
 
-// --- the file dialog's child program
+// The file dialog's child program
 
 TEST(FileDialog, TheChooserGetsAFixedArgumentListWithTheNameInOneElement) {
   const file_dialog::FileDialogRequest save{file_dialog::FileDialogKind::Save, "Save As",
@@ -227,7 +227,7 @@ TEST(FileDialog, TheChoosersAnswerCancelAndAbsence) {
             "Open: the file dialog ended with exit code 3.");
 }
 
-// --- open, save and close
+// Open, save and close
 
 TEST_F(DocumentsTest, SaveWritesAFileThatReopensEqualKeepsTheOldOneAndListsIt) {
   const auto project = dir / "scene.kinu";
@@ -417,7 +417,7 @@ TEST_F(DocumentsTest, ClosingKeepsTheActiveDocumentAndNeverLeavesTheListEmpty) {
   EXPECT_FALSE(app.active_doc().file_path.has_value());
 }
 
-// --- autosaves
+// Autosaves
 
 TEST_F(DocumentsTest, AnEditIsAutosavedAfterTenSecondsOfTheClock) {
   app.settings().prefs.autosave_secs = 3;  // acts as 10
@@ -471,7 +471,7 @@ TEST_F(DocumentsTest, TheOrderlyEndWaitsForAutosavesBeforeItDeletesTheCopies) {
   EXPECT_FALSE(recovery_copy_exists(id));
 }
 
-// --- imports
+// Imports
 
 TEST_F(DocumentsTest, AnImageGoesOntoTheActiveLayerAtTheStagesCentre) {
   app.documents().docs.emplace_back(core::Document::create("S", 64, 48, 24, 1), std::nullopt);
@@ -576,7 +576,7 @@ TEST_F(DocumentsTest, AnSvgsShapesAreNumberedFromOneInItsCommand) {
       << "in the SVG's order, whatever ids the document gives them";
 }
 
-// --- the SVG frame export
+// The SVG frame export
 
 // A document with one rectangle on its first layer at frames 0 and 1, the current frame 1.
 core::Document rectangle_document(const char* name) {

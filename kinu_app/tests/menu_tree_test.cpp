@@ -243,7 +243,7 @@ TEST_F(MenuTreeTest, ALayerFolderBecomesTheActiveLayerWithItsFrameSelected) {
   EXPECT_EQ(doc().frame_selection->end, 3u);
 }
 
-// --- The stage view switches and Clear Guides
+// The stage view switches and Clear Guides
 
 TEST_F(MenuTreeTest, AViewSwitchChangesOnlyTheWorkspaceInUse) {
   app.settings().prefs.workspace = prefs::WorkspaceKind::Classic;

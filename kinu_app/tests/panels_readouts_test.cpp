@@ -46,7 +46,7 @@ void expect_rect(const std::optional<core::Rect>& got, const core::Rect& want) {
   EXPECT_NEAR(got->y1, want.y1, 1e-6);
 }
 
-// --- Info
+// Info
 
 using InfoRows = PanelsDoc;
 
@@ -165,7 +165,7 @@ TEST_F(InfoProbe, OneRenderPerDevicePixelUntilTheDocumentChanges) {
   EXPECT_EQ(back.rgba.a, 255);
 }
 
-// --- Align
+// Align
 
 using AlignFromPanel = PanelsDoc;
 
@@ -233,7 +233,7 @@ TEST(AlignTexts, TheGridHoldsEachOperationOnceWithDistributeVerticalFirst) {
   EXPECT_EQ(distribute.ops[0], core::AlignOp::DistributeTop);
 }
 
-// --- Transform
+// Transform
 
 using TransformRows = PanelsDoc;
 

@@ -48,7 +48,7 @@ SharedElement blended_instance(std::uint64_t id, BlendMode blend) {
   return e;
 }
 
-// --- Which rows a selection shows
+// Which rows a selection shows
 
 TEST(PropertiesRows, HeaderNamesTheKindOrTheCount) {
   const struct {
@@ -97,7 +97,7 @@ TEST(PropertiesRows, DocumentKeyframeAndToolLines) {
             "Drag to pan the view (or hold Space with any tool).");
 }
 
-// --- Fill and stroke
+// Fill and stroke
 
 TEST(StrokeFill, InfoLinesCountPointsAndSamples) {
   SharedElement e = core::fixture::path(10, 0);
@@ -230,7 +230,7 @@ TEST(StrokeFillClassic, SliderRowKnobOnALogarithmicScale) {
   EXPECT_NEAR(classic::slider_row_speed(5, 0, 100, false, 50), 2.0, 1e-12);
 }
 
-// --- The Classic tool column
+// The Classic tool column
 
 TEST(ToolGroups, EveryToolHasOneGroupInTheColumnsOrder) {
   const std::vector<std::vector<tools::ToolKind>> expected{
@@ -306,7 +306,7 @@ TEST(ToolGroups, NamesWithTheirShortcuts) {
       << "a repeat listed once";
 }
 
-// --- Pictographs drawn as icons
+// Pictographs drawn as icons
 
 TEST(TextPieces, PictographsBeyondTheFontsBecomeIcons) {
   using icons::SmallIcon;
@@ -338,7 +338,7 @@ TEST(TextPieces, PictographsBeyondTheFontsBecomeIcons) {
   }
 }
 
-// --- Instances and bitmaps
+// Instances and bitmaps
 
 TEST(InstanceRows, TintResetKeepsAlphaAndTheCommandCarriesEveryField) {
   SymbolInstance inst = std::get<SymbolInstance>(core::fixture::instance(12, 30)->type);
@@ -405,7 +405,7 @@ TEST(InstanceRows, BitmapAlphaIsClampedAndTheRestKept) {
   EXPECT_EQ(panels::image_line(picture), "Image: picture (Bitmap { width: 640, height: 480 })");
 }
 
-// --- Blend
+// Blend
 
 TEST(Blend, EntriesMixedAndMask) {
   const Document doc = core::fixture::scene();
@@ -443,7 +443,7 @@ TEST(Blend, EntriesMixedAndMask) {
       "Blend the masked layers' content instead.");
 }
 
-// --- Tween
+// Tween
 
 TEST(Tween, CommandsOfTheKindsAndTheEaseAmount) {
   Keyframe key;
@@ -478,7 +478,7 @@ TEST(Tween, CommandsOfTheKindsAndTheEaseAmount) {
   EXPECT_EQ(panels::tween_merge_key(LayerId{1}, 5), "tween_1_5");
 }
 
-// --- Audio layers
+// Audio layers
 
 TEST(AudioSection, ClipLinesAndTheClipCommand) {
   Document doc = core::fixture::scene();
@@ -522,7 +522,7 @@ TEST(AudioSection, ClipLinesAndTheClipCommand) {
   EXPECT_FALSE(c.start || c.src_offset || c.length);
 }
 
-// --- The library list
+// The library list
 
 Document library_document() {
   Document doc = core::fixture::scene();
@@ -581,7 +581,7 @@ TEST(LibraryList, DetailLines) {
   EXPECT_TRUE(panels::library_detail_lines(doc, {LibraryItemKind::Symbol, 77}).empty());
 }
 
-// --- Library item actions, carried out by the shell
+// Library item actions, carried out by the shell
 
 struct LibraryActions : ::testing::Test {
   App app;

@@ -222,7 +222,7 @@ TEST(ClassicPropertyRows, IconButtonGlyphsDimToThirtyPercent) {
             ui::Color::from_premultiplied(8, 8, 8, 77));
 }
 
-// --- The Object tab.
+// The Object tab.
 
 TEST(ClassicObjectTab, SizeMatricesAndMergeKeys) {
   using panels_classic::SizeFields;
@@ -361,7 +361,7 @@ TEST(ClassicObjectTab, ColourEffectsAsShownAndRebuilt) {
   EXPECT_EQ(panels_classic::shown_colour_fx(bright).tint, (Rgba8{51, 51, 51, 255}));
 }
 
-// --- The Doc tab.
+// The Doc tab.
 
 TEST(ClassicDocTab, FrameRateTextsAndCommits) {
   EXPECT_EQ(panels_classic::fps_text(24, 1), "24");
@@ -395,7 +395,7 @@ TEST(ClassicDocTab, FrameRateTextsAndCommits) {
   }
 }
 
-// --- Commands on a fixture document, through the panel edit path with merging.
+// Commands on a fixture document, through the panel edit path with merging.
 
 // "Ink" (L1) holds the instance E13 of Ball (S30), the bitmap E14 of A40 and the shapes E10, E11.
 Document object_scene() {

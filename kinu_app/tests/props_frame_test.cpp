@@ -244,7 +244,7 @@ TEST(ClassicFrameTab, TheMotionPathPickStartsCancelsAndMoves) {
   EXPECT_FALSE(panels_classic::pick_runs_here(in_symbol, ink)) << "another timeline";
 }
 
-// --- Commands through the shell's outbox, timed by the toolkit input's clock.
+// Commands through the shell's outbox, timed by the toolkit input's clock.
 
 struct ClassicFrameEdits : ::testing::Test {
   App app;

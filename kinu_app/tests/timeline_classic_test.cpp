@@ -80,7 +80,7 @@ core::Document doc_with(core::LayerList layers) {
   return doc;
 }
 
-// --- layout
+// Layout
 
 TEST(ClassicTimelineLayout, ListWidthFollowsThePanelWidth) {
   const struct {
@@ -165,7 +165,7 @@ TEST(ClassicTimelinePalette, FortyFiveColoursPerTheme) {
   EXPECT_EQ(light.label_text_tween, ui::Color::from_rgb(0x14, 0x14, 0x14));
 }
 
-// --- rows
+// Rows
 
 TEST(ClassicTimelineRows, SingleLayerViewShowsTheCurrentLayerAndPrunesTheSelection) {
   doc::DocSession s(doc_with({classic_layer(1, "A"), classic_layer(2, "B"), classic_layer(3, "C")}),
@@ -190,7 +190,7 @@ TEST(ClassicTimelineRows, SingleLayerViewShowsTheCurrentLayerAndPrunesTheSelecti
   EXPECT_FALSE(pruned_frame_selection(doc::FrameSelection{{LayerId{1}}, 0, 1}, {LayerId{2}}));
 }
 
-// --- column heads
+// Column heads
 
 TEST(ClassicColumnHeads, BatchesSetOnePropertyOnEveryNonAudioLayer) {
   auto hidden = classic_layer(2, "B");
@@ -232,7 +232,7 @@ TEST(ClassicTimelineRails, TheFrameRailSpansAtLeastFiveHundredFrames) {
   EXPECT_EQ(frame_rail_total({}, 900, 20), 920);
 }
 
-// --- grid input
+// Grid input
 
 TEST(ClassicGridInput, TheLastRowCanAlwaysBeScrolledIntoFullView) {
   const struct {
@@ -315,7 +315,7 @@ TEST(ClassicCenterFrame, TheCurrentFrameGoesToTheMiddleNeverBelowZero) {
   EXPECT_FLOAT_EQ(doc::centred_frame_scroll(g, 0), 0);
 }
 
-// --- menus
+// Menus
 
 TEST(ClassicLayerMenu, EntriesTheirStatesAndRefusals) {
   auto mask = classic_layer(1, "Mask");
@@ -484,7 +484,7 @@ TEST(ClassicLayerHeight, ScrollKeepsTheSameRows) {
   EXPECT_FLOAT_EQ(rescaled_row_scroll(64, prefs::LayerHeight::Tall, prefs::LayerHeight::Short), 38);
 }
 
-// --- layer actions
+// Layer actions
 
 TEST(ClassicLayerActions, HideLockAndShowOthers) {
   auto folder = classic_layer(1, "Folder", LayerKind::Folder);
@@ -545,7 +545,7 @@ TEST(ClassicLayerActions, KindLabels) {
   EXPECT_EQ(layer_kind_label(LayerKind::Normal, LayerRole::Guide, std::nullopt), "Guide");
 }
 
-// --- mask conversion
+// Mask conversion
 
 TEST(MaskAndLock, TheRoleChangeThenTheLocksOfTheMaskAndWhatItMasks) {
   const core::Document doc = doc_with({classic_layer(1, "Top"), classic_layer(2, "Below")});
@@ -570,7 +570,7 @@ TEST(MaskAndLock, LockedLayersGetNoLockAndARefusedChangeLocksOnlyTheLayer) {
             (std::vector<std::string>{"set_role 1 1", "set_props 1 locked=1"}));
 }
 
-// --- Layer Properties
+// Layer Properties
 
 struct LayerPropsCase : ::testing::Test {
   core::Document doc = doc_with({classic_layer(1, "Top"), classic_layer(2, "Below")});
@@ -710,7 +710,7 @@ TEST(LayerProps, OnlyUnmaskedDrawingAndPaintLayersChooseTheirType) {
   }
 }
 
-// --- header texts
+// Header texts
 
 TEST(ClassicHeader, FrameRateTextsAndHoverTexts) {
   EXPECT_EQ(fps_shown_text(core::Fps{24, 1}), "24.00");

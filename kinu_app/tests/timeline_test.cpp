@@ -233,7 +233,7 @@ TEST(TimelineRowBuilders, AncestorsChildrenTogglesAndMasks) {
   EXPECT_NEAR((lo_x + hi_x) / 2, 10, 1e-9);
 }
 
-// --- frame and clip drags
+// Frame and clip drags
 
 // Rows: Ink (keys 0 and 5), Sketch (L50, a key at 0), Paint (raster), Sound (a clip of 48 000
 // samples at 0), at 24 fps: a frame is 2000 samples.
@@ -468,7 +468,7 @@ TEST_F(DragFixture, ClicksSelectExtendAndKeepForTheMenu) {
   EXPECT_FALSE(doc::timeline_drag_get()) << "the release ends the scrub";
 }
 
-// --- waveforms
+// Waveforms
 
 TEST_F(DragFixture, ARubberBandAndAMovedSelectionKeepTheirAnchor) {
   const auto apply = [this](const std::vector<doc::FrameDragStep>& steps) {
@@ -566,7 +566,7 @@ TEST(ClipWaveform, LongSoundsReadThePeaksTable) {
             "missing audio");
 }
 
-// --- transport texts
+// Transport texts
 
 TEST(TransportBar, TimeCodeAndFrameRateTexts) {
   const struct {
@@ -586,7 +586,7 @@ TEST(TransportBar, TimeCodeAndFrameRateTexts) {
             "/ 48  \u00b7  00:00:01:00  \u00b7  30000/1001 (29.970) fps");
 }
 
-// --- the grid's drawing
+// The grid's drawing
 
 // Counts what the grid draws.
 struct CountingCanvas final : timeline_ui::GridCanvas {

@@ -50,7 +50,7 @@ bool have_display();
 // Runs the script in its own window; false (with the error in `error`) when no window could run.
 bool run_window(const std::string& name, FrameScript& script, std::string* error = nullptr);
 
-// --- Steps: a window test's scripted run, one step after another.
+// Steps: a window test's scripted run, one step after another.
 
 // The input a step plans, one entry per frame from the frame after its own, and the frames the
 // next step waits after the last of them (after the step's own frame when it plans none; at

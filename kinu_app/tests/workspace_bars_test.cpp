@@ -24,7 +24,7 @@
 namespace kinu::app {
 namespace {
 
-// --- Tabs and breadcrumb
+// Tabs and breadcrumb
 
 TEST(DocumentTabs, AnEditMarksTheTitleAndUndoToTheSavedRevisionClearsIt) {
   doc::DocSession s(testing::panels_document(), std::filesystem::path("/work/shots/walk.kinu"));
@@ -139,7 +139,7 @@ TEST_F(TabRequestsRun, BackLeavesTheSymbol) {
   EXPECT_TRUE(app.active_doc().edit_context.is_root());
 }
 
-// --- Status bar
+// Status bar
 
 TEST(StatusBar, FrameAndTimecode) {
   struct Row {
@@ -216,7 +216,7 @@ TEST(StatusBar, TheShellCapturesTheActiveSession) {
   EXPECT_EQ(in.messages.back().text, "Careful");
 }
 
-// --- Screenshot writer
+// Screenshot writer
 
 TEST(ScreenshotWriter, WritesAPngThatReadsBackAndReplacesAnOldFile) {
   testing::TempConfigDir dir{"screenshot_writer"};

@@ -116,7 +116,6 @@ bool is_wav_extension(std::string_view ext) {
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------
 // Texts
 
 std::string size_text(std::uint64_t bytes) {
@@ -137,7 +136,6 @@ std::string duration_text(std::uint64_t frames, std::uint32_t sample_rate) {
   return buf;
 }
 
-// ---------------------------------------------------------------------------------------------
 // Limit checks
 
 std::expected<void, AudioError> check_sound_size(std::uint32_t sample_rate, std::uint16_t channels,
@@ -186,7 +184,6 @@ AudioError format_sound_size(std::uint32_t sample_rate, std::uint16_t channels,
       "and import it again");
 }
 
-// ---------------------------------------------------------------------------------------------
 // The WAV header scan
 
 std::vector<std::uint16_t> wav_fmt_channels(std::span<const std::uint8_t> data) {
@@ -223,7 +220,6 @@ std::vector<std::uint16_t> wav_fmt_channels(std::span<const std::uint8_t> data) 
   return found;
 }
 
-// ---------------------------------------------------------------------------------------------
 // Decoding paths
 
 namespace {
@@ -484,7 +480,6 @@ std::expected<core::AssetKind, AudioError> import_sound_info(std::span<const std
   return core::AssetKind{seen};
 }
 
-// ---------------------------------------------------------------------------------------------
 // Environment
 
 std::optional<std::uint64_t> parse_byte_count(std::string_view text) {

@@ -27,7 +27,6 @@
 
 namespace kinu::audio {
 
-// ---------------------------------------------------------------------------------------------
 // Decoded sounds and limits
 
 // A whole sound in memory: frames of `channels` interleaved samples, nominally −1 … 1.
@@ -52,7 +51,6 @@ inline constexpr std::uint64_t default_stream_above_bytes = 1'073'741'824;
 // The limit the WAV export passes when it decodes its own output again.
 inline constexpr std::uint64_t export_check_memory_limit = 4'294'967'296;
 
-// ---------------------------------------------------------------------------------------------
 // The decoders' interface
 
 // One file walked by the platform's decoders: the container is recognised, its default audio
@@ -114,7 +112,6 @@ std::unique_ptr<AudioDecoder> platform_decoder();
 std::expected<DecodedSound, AudioError> read_wav(std::span<const std::uint8_t> data,
                                                  std::uint64_t memory_limit);
 
-// ---------------------------------------------------------------------------------------------
 // Decoding
 
 // Called once per decoded packet with the rate, the channel count, the packet's interleaved
@@ -150,7 +147,6 @@ std::expected<core::AssetKind, AudioError> import_sound_info(std::span<const std
                                                              std::string_view ext,
                                                              const DecoderFactory& decoders);
 
-// ---------------------------------------------------------------------------------------------
 // Limit checks and texts
 
 // Rate, channels, duration and, for the frames decoded so far, the memory limit (worded for a
@@ -177,7 +173,6 @@ std::string duration_text(std::uint64_t frames, std::uint32_t sample_rate);
 // The channel counts of every WAV "fmt " chunk in the first 1048580 bytes, wherever found.
 std::vector<std::uint16_t> wav_fmt_channels(std::span<const std::uint8_t> data);
 
-// ---------------------------------------------------------------------------------------------
 // Environment and threads
 
 inline constexpr const char* stream_above_bytes_env = "KINU_STREAM_ABOVE_BYTES";

@@ -102,7 +102,6 @@ std::optional<Rgba8> parse_hex_color(std::string_view text) {
   return Rgba8{channels[0], channels[1], channels[2], channels[3]};
 }
 
-// ---------------------------------------------------------------------------------------------
 // Frame rates
 
 namespace {
@@ -213,7 +212,6 @@ std::string Fps::to_text() const {
   return ratio_text(num, den) + " (" + std::string(buffer.data(), result.ptr) + ")";
 }
 
-// ---------------------------------------------------------------------------------------------
 // Colour effects
 
 Rgba8 apply_color_fx(const ColorFx& fx, Rgba8 color) {

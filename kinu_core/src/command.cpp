@@ -75,7 +75,6 @@ constexpr bool all_rows_fit(std::index_sequence<I...>) {
 static_assert(all_rows_fit(std::make_index_sequence<command_kind_count>{}),
               "each kind's row names a unique wire name, and its flags match the kind's members");
 
-// ---------------------------------------------------------------------------------------------
 // The vocabulary
 
 std::span<const std::string_view> command_wire_names() { return wire_names; }
@@ -160,7 +159,6 @@ std::optional<std::uint64_t> Command::frame_extent() const {
       kind);
 }
 
-// ---------------------------------------------------------------------------------------------
 // Outcome, batch and apply
 
 CoreError batch_error(std::size_t position, const Command& member, CoreError error) {

@@ -39,7 +39,6 @@ namespace kinu::core {
 // The small enumerations that only commands carry are with the code that reads them:
 // Registration in frames.hpp, CameraRepairHow in model_services.hpp, ArrangeOp in align.hpp.
 
-// ---------------------------------------------------------------------------------------------
 // The vocabulary
 //
 // One kind per edit, declared in the fixed order of the wire-name table. Frames are 0-based and
@@ -529,7 +528,6 @@ static_assert(std::variant_size_v<Command::Kind> == command_kind_count);
 // The wire names of the 71 kinds in declaration order.
 std::span<const std::string_view> command_wire_names();
 
-// ---------------------------------------------------------------------------------------------
 // Kind traits
 //
 // One row per kind, in declaration order: the facts every other table of kinds is read from
@@ -674,7 +672,6 @@ inline constexpr bool has_edit_target = command_traits_of<K>.edit_target;
 template <class K>
 inline constexpr bool has_id_list = command_traits_of<K>.id_list;
 
-// ---------------------------------------------------------------------------------------------
 // Outcome
 
 // What a successful edit reports.

@@ -340,7 +340,6 @@ std::expected<void, CoreError> check_paste_targets(const Layer& target, const Cl
 
 namespace kinu::core::exec {
 
-// ---------------------------------------------------------------------------------------------
 // Paste and move
 
 namespace {

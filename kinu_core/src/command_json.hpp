@@ -28,7 +28,8 @@ bool command_json_supported(const Command& command);
 // Fails for a kind without its JSON form; the journal then stores null.
 std::expected<json::Value, std::string> command_json_value(const Command& command);
 
-// --- Journal values of payload records -----------------------------------------------------
+// Journal values of payload records
+
 // The same keys and value forms as inside a journalled command: objects in key byte order,
 // 32-bit numbers widened, non-finite numbers as null, tagged records with their tag. Keys left
 // out: a path's "stroke", "fill" and "samples" when it has none, a node's handles at (0, 0) and
@@ -83,7 +84,8 @@ json::Value json_value(const ShapeKind& shape);
 json::Value json_value(const AnyId& id);
 json::Value json_value(const ApplyOutcome& outcome);
 
-// --- Brush settings in the preferences text ------------------------------------------------
+// Brush settings in the preferences text
+
 // One object at the writer's current nesting, keys in declaration order, numbers by the
 // writer's style (an indented preferences writer keeps 32-bit numbers in their own shortest
 // form: 0.1 stays 0.1). BrushSettings writes "as_fill" and "merge" only when true; RasterBrush

@@ -73,7 +73,6 @@ void write_pretty(json::Writer& w, const BrushSettings& brush) { write_json(w, b
 
 void write_pretty(json::Writer& w, const RasterBrush& brush) { write_json(w, brush); }
 
-// ---------------------------------------------------------------------------------------------
 // Geometry, paint, drawing payloads and the outcome
 
 namespace {

@@ -39,7 +39,6 @@ SymbolInstance new_instance(ElementId id, SymbolId symbol, Pt at, Pt pivot) {
 
 SharedElement share(Element element) { return std::make_shared<Element>(std::move(element)); }
 
-// ---------------------------------------------------------------------------------------------
 // Convert to Symbol
 
 // The union of the evaluated boxes of the selected elements of one layer, masks included.

@@ -231,7 +231,6 @@ std::expected<void, CoreError> check_new_elements(const Document& doc, TimelineR
   return {};
 }
 
-// ---------------------------------------------------------------------------------------------
 // Element lists
 
 MergeDownSplit split_merge_down_elements(const ElementList& elements,

@@ -22,7 +22,6 @@ struct ClipLayer;  // frames.hpp
 // "Layer 'name'": how a message names a layer.
 std::string layer_quoted(const Layer& layer);
 
-// ---------------------------------------------------------------------------------------------
 // Edit targets and element checks
 
 // Refuses a layer inside a locked folder (walking at most 64 parents); a missing layer passes,
@@ -58,7 +57,6 @@ std::expected<void, CoreError> check_new_elements(const Document& doc, TimelineR
 std::optional<std::string> check_transform_limits(const SymbolInstance& now,
                                                   const SymbolInstance* before);
 
-// ---------------------------------------------------------------------------------------------
 // Element lists
 
 struct MergeDownSplit {

@@ -24,7 +24,6 @@ std::optional<std::string> joined_warnings(const std::vector<std::string>& warni
   return text;
 }
 
-// ---------------------------------------------------------------------------------------------
 // Motion paths
 
 // Where a motion path goes: the key holding the frame on a drawing or paint layer, found without
@@ -134,7 +133,6 @@ void point_along_tween(Contour& contour, Pt start, Pt end) {
   for (auto& node : contour.nodes) std::swap(node.hi, node.ho);
 }
 
-// ---------------------------------------------------------------------------------------------
 // Tweens
 
 bool key_has_shapes(const Keyframe& key) {

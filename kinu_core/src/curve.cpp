@@ -15,7 +15,6 @@
 
 namespace kinu::core {
 
-// ---------------------------------------------------------------------------------------------
 // Vectors and cubics
 
 double distance_to_segment(Pt p, Pt a, Pt b) {
@@ -61,7 +60,6 @@ std::array<Cubic, 2> split_cubic(const Cubic& c, double t) {
   return {Cubic{c.p0, q0, r0, s}, Cubic{s, r1, q2, c.p3}};
 }
 
-// ---------------------------------------------------------------------------------------------
 // Roots and flattening counts
 
 int quadratic_roots(double a, double b, double c, std::array<double, 2>& roots) {
@@ -110,7 +108,6 @@ std::size_t flatten_piece_count(const Cubic& c, double tolerance) {
   return clamped_count(std::sqrt(std::max(excess, 0.0) / tol), flatten_max_pieces);
 }
 
-// ---------------------------------------------------------------------------------------------
 // Winding numbers
 
 int winding_of_line(Pt a, Pt b, Pt p) {
@@ -190,7 +187,6 @@ int winding_of_cubic(const Cubic& c, Pt p) {
   return winding;
 }
 
-// ---------------------------------------------------------------------------------------------
 // Nearest point
 
 namespace {
@@ -274,7 +270,6 @@ double signed_area(const Polyline& ring) {
   return 0.5 * sum;
 }
 
-// ---------------------------------------------------------------------------------------------
 // Stroker
 //
 // The stroke of a polyline is the union of a rectangle per segment, a wedge at every vertex on

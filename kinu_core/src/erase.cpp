@@ -32,7 +32,6 @@ double control_length(const Cubic& c) {
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------
 // Contour pieces
 
 Pt contour_point(const Contour& contour, std::size_t k, double t) {
@@ -162,7 +161,6 @@ void renumber_nodes(VectorPath& path) {
     for (PathNode& n : c.nodes) n.id = id++;
 }
 
-// ---------------------------------------------------------------------------------------------
 // Stretches
 
 StretchScan kept_stretches(const Contour& contour, const SampleCount& steps,
@@ -257,7 +255,6 @@ std::size_t clamped_steps(double count) {
   return static_cast<std::size_t>(std::ceil(count));
 }
 
-// ---------------------------------------------------------------------------------------------
 // Shapes built from a source path
 
 VectorPath cut_fill_of(const VectorPath& source, const Paint& paint,
@@ -301,7 +298,6 @@ ElementList share_split_pieces(std::vector<VectorPath> pieces, const VectorPath&
   return shared;
 }
 
-// ---------------------------------------------------------------------------------------------
 // Eraser
 
 std::optional<std::string_view> erase_request_error(const std::vector<Pt>& points, double size) {
@@ -491,7 +487,6 @@ std::optional<ElementList> erase_elements(const ElementList& elements, const Era
   return out;
 }
 
-// ---------------------------------------------------------------------------------------------
 // Stroke merge
 
 namespace {

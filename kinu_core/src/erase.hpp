@@ -23,7 +23,6 @@ struct IdCounter {
   ElementId take() { return ElementId{next++}; }
 };
 
-// ---------------------------------------------------------------------------------------------
 // Contour pieces
 
 // The part from t0 to t1 as an open contour (node ids 0); t1 may run up to one turn past the
@@ -83,7 +82,6 @@ bool is_brush_like(const StrokeStyle& stroke);
 // Node ids 0, 1, 2, … through the contours in order.
 void renumber_nodes(VectorPath& path);
 
-// ---------------------------------------------------------------------------------------------
 // Eraser
 
 struct EraserStamp {
@@ -108,7 +106,6 @@ std::optional<std::vector<VectorPath>> erase_paths(const VectorPath& path, const
 std::optional<ElementList> erase_elements(const ElementList& elements, const EraserStamp& stamp,
                                           EraseMode mode, IdCounter& ids);
 
-// ---------------------------------------------------------------------------------------------
 // Merging a new stroke
 
 // Lines crossing the new line are cut, fills it crosses are divided along it, and the new line

@@ -30,7 +30,6 @@ constexpr double identity_eps = 1e-12;
 constexpr double scale_floor = 1e-9;
 constexpr std::uint8_t raster_hit_alpha = 9;
 
-// ---------------------------------------------------------------------------------------------
 // Evaluator
 
 struct ClockRoot {};
@@ -380,7 +379,6 @@ class Evaluator {
   bool in_mask_ = false;
 };
 
-// ---------------------------------------------------------------------------------------------
 // Bounds helpers
 
 // NaN passed over: the minimum of a NaN and a number is the number.
@@ -499,7 +497,6 @@ KeyContent keyframe_elements_at(const Layer& layer, std::uint32_t key_frame, con
   return KeyContent{key.elements, {}};
 }
 
-// ---------------------------------------------------------------------------------------------
 // Scene services
 
 void remove_guides(EvalScene& scene) {
@@ -566,7 +563,6 @@ std::vector<std::pair<NestKind, std::uint32_t>> item_nesting(const EvalScene& sc
   return out;
 }
 
-// ---------------------------------------------------------------------------------------------
 // Camera
 
 std::optional<CameraState> camera_at(const Document& doc, std::uint32_t frame) {
@@ -623,7 +619,6 @@ bool is_valid(const CameraState& state) {
          state.zoom <= camera_zoom_max;
 }
 
-// ---------------------------------------------------------------------------------------------
 // Bounds
 
 std::optional<Rect> element_bounds(const Document& doc, const EvalItem& item) {
@@ -711,7 +706,6 @@ std::optional<Rect> timeline_bounds_at(const Document& doc, SymbolId symbol, std
   return out;
 }
 
-// ---------------------------------------------------------------------------------------------
 // Picking
 
 bool hit_test_item(const Document& doc, const EvalItem& item, double x, double y,

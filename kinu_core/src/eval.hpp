@@ -14,7 +14,6 @@
 
 namespace kinu::core {
 
-// ---------------------------------------------------------------------------------------------
 // The scene
 
 // The element of the evaluated timeline itself that an item belongs to; picking selects it.
@@ -92,7 +91,6 @@ enum class NestKind : std::uint8_t { Mask, Group };
 std::vector<std::pair<NestKind, std::uint32_t>> item_nesting(const EvalScene& scene,
                                                              const EvalItem& item);
 
-// ---------------------------------------------------------------------------------------------
 // Camera
 
 // The camera of the first visible camera layer of the main timeline at the frame.
@@ -106,7 +104,6 @@ inline constexpr double camera_zoom_max = 100.0;
 // hold camera views to it.
 bool is_valid(const CameraState& state);
 
-// ---------------------------------------------------------------------------------------------
 // Picking and bounds
 
 struct OwnerBounds {

@@ -32,7 +32,6 @@ double grid_to_stage(std::int32_t v) { return static_cast<double>(v) / grid_step
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------
 // Grid conversions
 
 std::int32_t to_grid(double v) {
@@ -139,7 +138,6 @@ std::vector<PolyRegion> fixed_segments_from_shapes(const GridShapeSet& shapes) {
   return out;
 }
 
-// ---------------------------------------------------------------------------------------------
 // Overlays through Clipper
 
 namespace {
@@ -215,7 +213,6 @@ GridShapeSet grid_overlay(const std::vector<GridRing>& subject, const std::vecto
   return out;
 }
 
-// ---------------------------------------------------------------------------------------------
 // The slice: ring edges and lines are noded into one planar graph in integer coordinates,
 // dangling line ends are pruned, faces are traced, and those inside the area keep their holes.
 
@@ -486,7 +483,6 @@ GridShapeSet grid_slice(const std::vector<GridRing>& rings, const std::vector<Gr
   return out;
 }
 
-// ---------------------------------------------------------------------------------------------
 // Operations
 
 GridShapeSet shapes_to_overlay(const std::vector<Polyline>& polylines, FillRule rule) {
@@ -605,7 +601,6 @@ bool exact_overlaps(const ExactShape& a, const ExactShape& b) {
   });
 }
 
-// ---------------------------------------------------------------------------------------------
 // Regions
 
 std::vector<Contour> region_contours(const PolyRegion& region) {

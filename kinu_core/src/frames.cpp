@@ -126,7 +126,6 @@ SharedKeyframe blank_key(const Layer& layer, const FrameSlots& snapshot, std::ui
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------
 // Copies under new ids
 
 Element copy_with_new_id(const Element& element, std::uint64_t& ids) {
@@ -165,7 +164,6 @@ Keyframe copy_with_new_ids(const Keyframe& key, std::uint64_t& ids, bool keep_la
   return copy;
 }
 
-// ---------------------------------------------------------------------------------------------
 // Key tables
 
 void store_dense_keyframes(Layer& layer, FrameSlots table) {
@@ -231,7 +229,6 @@ KeyMap copy_keys_with_new_ids(const KeyMap& keys, std::uint64_t& ids) {
   return KeyMap(std::move(copy));
 }
 
-// ---------------------------------------------------------------------------------------------
 // Frame range edits
 
 void insert_frames(Layer& layer, std::uint32_t at, std::uint32_t count) {
@@ -427,7 +424,6 @@ std::optional<std::string> check_reverse(const LayerList& layers, std::uint32_t 
          ": reversed, they stay the same.";
 }
 
-// ---------------------------------------------------------------------------------------------
 // Keyframe insertion and clearing
 
 std::expected<void, std::string> insert_keyframe(Layer& layer, std::uint32_t at, bool blank,
@@ -508,7 +504,6 @@ std::expected<void, std::string> clear_keyframe(Layer& layer, std::uint32_t fram
   return {};
 }
 
-// ---------------------------------------------------------------------------------------------
 // Explanations of edits that would change nothing
 
 std::optional<std::string> check_convert(const LayerList& layers, std::uint32_t start,

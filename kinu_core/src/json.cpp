@@ -20,7 +20,7 @@
 
 namespace kinu::core::json {
 
-// --- Value tree ---------------------------------------------------------------------
+// Value tree
 
 bool Value::as_bool() const {
   assert(kind() == Kind::boolean && "as_bool on a value that is not a boolean");
@@ -104,7 +104,7 @@ std::string Error::text() const {
   return message + " at line " + std::to_string(line) + " column " + std::to_string(column);
 }
 
-// --- Reader -------------------------------------------------------------------------
+// Reader
 
 namespace {
 
@@ -852,7 +852,7 @@ std::expected<Value, Error> parse(std::string_view text) {
   return value;
 }
 
-// --- Writer -------------------------------------------------------------------------
+// Writer
 
 void append_string(std::string& out, std::string_view text) {
   static constexpr char hex[] = "0123456789abcdef";
@@ -1025,7 +1025,7 @@ std::string write(const Value& v, Style style) {
   return out;
 }
 
-// --- Descriptions and failure texts -------------------------------------------------
+// Descriptions and failure texts
 
 std::string describe_float(double d) {
   if (std::isnan(d)) return "NaN";
@@ -1124,7 +1124,7 @@ std::string elements_in_sequence(std::size_t count) {
   return std::to_string(count) + (count == 1 ? " element in sequence" : " elements in sequence");
 }
 
-// --- Scalars from value trees -------------------------------------------------------
+// Scalars from value trees
 
 std::expected<std::uint64_t, std::string> to_unsigned(const Value& v, std::uint64_t max,
                                                       std::string_view expecting) {
@@ -1173,7 +1173,7 @@ std::expected<std::string, std::string> to_text(const Value& v) {
   return v.as_string();
 }
 
-// --- Enumeration names and variant tags ----------------------------------------------
+// Enumeration names and variant tags
 
 namespace {
 
@@ -1264,7 +1264,7 @@ std::expected<std::size_t, Error> read_variant_id(const TreeSlot& slot,
   return std::unexpected(slot.fail(invalid_type(describe(v), "variant identifier")));
 }
 
-// --- The record reading driver --------------------------------------------------------
+// The record reading driver
 
 namespace {
 

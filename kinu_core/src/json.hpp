@@ -322,7 +322,7 @@ std::string write(const Value& v, Style style = compact);
 // controls, \u00xx for the other characters below U+0020, every other byte as it is.
 void append_string(std::string& out, std::string_view text);
 
-// --- Descriptions and failure texts ---------------------------------------------------
+// Descriptions and failure texts
 
 // A value as failure texts describe it: "null", "boolean `true`", "integer `-1`",
 // "floating point `2.0`", "string \"red\"", "sequence", "map".
@@ -343,7 +343,7 @@ std::string with_elements(std::string_view expecting, std::size_t fields);
 // "2 elements in sequence", "1 element in sequence".
 std::string elements_in_sequence(std::size_t count);
 
-// --- Scalars from value trees, with the payload failure texts -------------------------
+// Scalars from value trees, with the payload failure texts
 
 // An integer from 0 to `max`: a float (also 2.0), or any other kind, fails as an invalid
 // type; an integer out of range, negative ones included, as an invalid value.

@@ -39,7 +39,7 @@
 
 namespace kinu::core::json {
 
-// --- Descriptions ---------------------------------------------------------------------
+// Descriptions
 
 // What a field takes when its key is absent (object form) or the array ends before it.
 enum class Absent : std::uint8_t {
@@ -135,7 +135,7 @@ Record<R, F...> record(std::string_view expecting, F... fields) {
     if (!kinu_json_try_result) return std::unexpected(std::move(kinu_json_try_result.error())); \
   } while (false)
 
-// --- Slots ----------------------------------------------------------------------------
+// Slots
 
 // The input rules a slot follows (see the top of this file); a slot's children follow its own.
 enum class Dialect : std::uint8_t { standard, settings };
@@ -300,7 +300,7 @@ class StreamSlot {
   std::string_view refused_key_;
 };
 
-// --- The generic readers --------------------------------------------------------------
+// The generic readers
 
 namespace detail {
 
@@ -408,7 +408,8 @@ void write_record(Writer& w, const Record<R, F...>& rec, const R& value) {
   w.end_object();
 }
 
-// --- Value codecs ---------------------------------------------------------------------
+// Value codecs
+
 // A codec has `type`, `read(slot)` -> expected<type, Error> for any slot, and
 // `write(writer, value)`.
 
@@ -730,7 +731,7 @@ struct FloatArrayCodec {
   }
 };
 
-// --- Enumerations and tagged records --------------------------------------------------
+// Enumerations and tagged records
 
 // Payload rules for a name: a string, or an object of exactly one member whose key is the
 // name and whose value is null or an empty object. Gives the name's position.

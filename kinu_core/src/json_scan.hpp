@@ -14,7 +14,7 @@
 
 namespace kinu::core::json::scan {
 
-// --- Eight bytes as one word -------------------------------------------------------------
+// Eight bytes as one word
 
 // The bytes at `p`, the first in the lowest byte of the word.
 inline std::uint64_t load_eight(const char* p) {
@@ -43,7 +43,7 @@ inline std::size_t first_marked(std::uint64_t marks) {
   return static_cast<std::size_t>(std::countr_zero(marks)) >> 3;
 }
 
-// --- Plain runs in strings -----------------------------------------------------------------
+// Plain runs in strings
 
 // A byte that ends a run of bytes a string holds as they are: the quote, the backslash, a
 // control byte, or a byte of a multi-byte character.
@@ -99,7 +99,7 @@ inline std::size_t plain_run_end(const char* s, std::size_t i, std::size_t n) {
 #endif
 }
 
-// --- Runs of digits ------------------------------------------------------------------------
+// Runs of digits
 
 inline constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
 

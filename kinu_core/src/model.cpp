@@ -23,7 +23,6 @@
 
 namespace kinu::core {
 
-// ---------------------------------------------------------------------------------------------
 // Errors and matrices
 
 std::string CoreError::display() const {
@@ -69,7 +68,6 @@ Affine xform_matrix_about_pivot(const Xform& xform, Pt pivot) {
   return m;
 }
 
-// ---------------------------------------------------------------------------------------------
 // Records: constructors and time queries
 
 ElementId Element::id() const {
@@ -200,7 +198,6 @@ const Element* Layer::element_at(std::uint32_t frame, ElementId id) const {
   return nullptr;
 }
 
-// ---------------------------------------------------------------------------------------------
 // Document lookups
 
 Document Document::create(std::string name, std::uint32_t width, std::uint32_t height,
@@ -301,7 +298,6 @@ std::uint32_t symbol_length(const SymbolDef& symbol) {
   return timeline_length(symbol.timeline.layers);
 }
 
-// ---------------------------------------------------------------------------------------------
 // Parent chains
 
 namespace {
@@ -363,7 +359,6 @@ bool is_inside(const LayerList& layers, LayerId id, LayerId ancestor) {
   return walk_parents(layers, *layer, [ancestor](const Layer& p) { return p.id == ancestor; });
 }
 
-// ---------------------------------------------------------------------------------------------
 // Document-wide queries
 
 std::vector<TimelineEntry> all_timelines(const Document& doc) {
@@ -477,7 +472,6 @@ std::vector<FrameLabel> frame_labels(const SymbolDef& symbol) {
   return labels;
 }
 
-// ---------------------------------------------------------------------------------------------
 // Derived names
 
 std::string fit_name(std::string_view base, std::string_view suffix) {
@@ -524,7 +518,6 @@ std::string unique_symbol_name(const Document& doc, std::string_view base) {
   return candidate;
 }
 
-// ---------------------------------------------------------------------------------------------
 // Raster pixels
 
 TileKey tile_key_of(std::int32_t x, std::int32_t y) { return {x >> tile_shift, y >> tile_shift}; }
@@ -558,7 +551,6 @@ std::optional<Rect> raster_bounds(const Raw& raster) {
   return box;
 }
 
-// ---------------------------------------------------------------------------------------------
 // Collection helpers
 
 std::vector<PathNode> polygon_vertices(Pt center, double radius, std::uint32_t vertex_count,
@@ -652,7 +644,6 @@ LayerList layers_by_ids(const std::vector<LayerId>& ids, const LayerList& layers
   return found;
 }
 
-// ---------------------------------------------------------------------------------------------
 // Comparison and schema level
 //
 // Floating-point fields compare with ==, so 0 equals −0 and a NaN equals nothing. The fast

@@ -47,7 +47,6 @@
 
 namespace kinu::core {
 
-// ---------------------------------------------------------------------------------------------
 // Ids and plain values
 
 // Distinct id types over the one counter `Document::next_id`.
@@ -177,7 +176,6 @@ struct PenSample {
   bool operator==(const PenSample&) const = default;
 };
 
-// ---------------------------------------------------------------------------------------------
 // Drawing records
 
 // Handles are relative to `p`; a segment is straight when both of its inner handles are (0, 0).
@@ -264,7 +262,6 @@ struct VectorPath {
   VectorPath clone() const { return *this; }
 };
 
-// ---------------------------------------------------------------------------------------------
 // Placed and raster elements
 
 enum class BlendMode : std::uint8_t {
@@ -351,7 +348,6 @@ struct Element {
 using SharedElement = std::shared_ptr<Element>;
 using ElementList = std::vector<SharedElement>;
 
-// ---------------------------------------------------------------------------------------------
 // Time records
 
 struct Ease {
@@ -553,7 +549,6 @@ class KeyMap {
   std::shared_ptr<Map> map_;  // null: no keys
 };
 
-// ---------------------------------------------------------------------------------------------
 // Layers and library
 
 // Positions and lengths in sample frames at 48,000 per second.
@@ -682,7 +677,6 @@ using SharedAsset = std::shared_ptr<Asset>;
 using SymbolMap = std::map<SymbolId, SharedSymbol>;
 using AssetMap = std::map<AssetId, SharedAsset>;
 
-// ---------------------------------------------------------------------------------------------
 // The document
 
 enum class GuideAxis : std::uint8_t { Horizontal, Vertical };
@@ -743,7 +737,6 @@ struct Document {
   std::expected<ApplyOutcome, CoreError> apply(const Command& command);
 };
 
-// ---------------------------------------------------------------------------------------------
 // Copy-on-write
 
 // The record behind a holder's slot, for editing: when another holder still refers to it, a
@@ -767,7 +760,6 @@ inline Keyframe& shared_keyframe_mut(SharedKeyframe& slot) { return shared_mut(s
 inline Element& shared_element_mut(SharedElement& slot) { return shared_mut(slot); }
 inline Tile& shared_tile_mut(SharedTile& slot) { return shared_mut(slot); }
 
-// ---------------------------------------------------------------------------------------------
 // Queries (lookups fail only with NotFound; yes/no and count queries never fail)
 
 std::expected<const Layer*, CoreError> find_layer(const LayerList& layers, LayerId id);
@@ -837,7 +829,6 @@ std::size_t tile_offset_of(std::int32_t x, std::int32_t y);
 Rgba8 raster_pixel(const Raw& raster, std::int32_t x, std::int32_t y);
 std::optional<Rect> raster_bounds(const Raw& raster);
 
-// ---------------------------------------------------------------------------------------------
 // Collection helpers
 
 // Vertices k of [first, end) of a regular polygon of `vertex_count` corners (a star's odd
@@ -878,7 +869,6 @@ std::vector<T> take_at_positions(std::vector<T>& list, const std::vector<std::si
   return taken;
 }
 
-// ---------------------------------------------------------------------------------------------
 // Comparison
 
 // Layer lists with the sharing shortcut (same layer, same keyframe: equal unread).

@@ -13,7 +13,7 @@ namespace kinu::core {
 
 namespace j = json;
 
-// --- Enumeration names -------------------------------------------------------------------
+// Enumeration names
 
 namespace {
 
@@ -41,7 +41,7 @@ std::string_view enum_name(Registration v) { return name_in(registration_names, 
 std::string_view enum_name(CameraRepairHow v) { return name_in(camera_repair_how_names, v); }
 std::string_view enum_name(ArrangeOp v) { return name_in(arrange_op_names, v); }
 
-// --- Map keys ------------------------------------------------------------------------------
+// Map keys
 
 std::expected<std::uint64_t, std::string> fields::map_key_number(std::string_view key,
                                                                  std::uint64_t max,
@@ -57,7 +57,7 @@ std::expected<std::uint64_t, std::string> fields::map_key_number(std::string_vie
   return j::to_unsigned(*number, max, expecting);
 }
 
-// --- Timeline references from payloads ---------------------------------------------------
+// Timeline references from payloads
 
 std::expected<TimelineRef, j::Error> read_timeline_ref(const j::Value& value) {
   std::string_view name;
@@ -87,7 +87,7 @@ std::expected<TimelineRef, j::Error> read_timeline_ref(const j::Value& value) {
   return TimelineRef::of(SymbolId{*id});
 }
 
-// --- Fingerprint -------------------------------------------------------------------------------
+// Fingerprint
 
 std::array<std::string, 6> fingerprint_parts(const Document& doc) {
   std::array<std::string, 6> parts;

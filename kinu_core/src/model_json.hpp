@@ -25,7 +25,7 @@
 
 namespace kinu::core {
 
-// --- Names of the plain enumerations, in declaration order -----------------------------
+// Names of the plain enumerations, in declaration order
 
 inline constexpr std::array<std::string_view, 2> fill_rule_names{"non_zero", "even_odd"};
 inline constexpr std::array<std::string_view, 3> line_cap_names{"butt", "round", "square"};
@@ -97,7 +97,8 @@ std::string_view enum_name(Registration v);
 std::string_view enum_name(CameraRepairHow v);
 std::string_view enum_name(ArrangeOp v);
 
-// --- Payload readers ---------------------------------------------------------------------
+// Payload readers
+
 // One value of a parsed command payload to a model value. Objects are visited in key order,
 // the first failure is the whole result, and its text carries no position. Defined for
 // every record and tagged record of the model (Fps … Document, Paint, Element, Ease,
@@ -111,7 +112,8 @@ std::expected<T, json::Error> read_payload(const json::Value& value);
 // "root", {"root": null}, or {"symbol": id}.
 std::expected<TimelineRef, json::Error> read_timeline_ref(const json::Value& value);
 
-// --- Document readers ----------------------------------------------------------------------
+// Document readers
+
 // The next value of a pull reader to a model value, in text order: a field given twice is
 // refused, tagged records read as if buffered whole (straight from the text when their tag
 // comes first), failures carry line and column. Defined for
@@ -120,7 +122,8 @@ std::expected<TimelineRef, json::Error> read_timeline_ref(const json::Value& val
 template <class T>
 std::expected<T, json::Error> read_json(json::Reader& reader);
 
-// --- Compact writer ------------------------------------------------------------------------
+// Compact writer
+
 // Keys in declaration order, a key left out only where its record's writer says so, maps
 // keyed by numbers as objects in ascending numeric order, floats by their width (non-finite
 // ones as null), colours as colour texts. Defined for the types read_json reads.

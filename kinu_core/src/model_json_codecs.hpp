@@ -21,7 +21,7 @@ namespace kinu::core::fields {
 
 namespace j = json;
 
-// --- Value codecs of model types -------------------------------------------------------
+// Value codecs of model types
 
 // A colour text: read as a string, then by parse_hex_color; a refused text fails with
 // "invalid color '{}'" quoting the string as given.
@@ -203,7 +203,7 @@ bool non_empty(const List& list) {
   return !list.empty();
 }
 
-// --- Described model values through the entry points -------------------------------------
+// Described model values through the entry points
 
 // A model value read and written by read_payload, read_json and write_json, whose templates the
 // model_json sources instantiate once. Value trees are read as command payloads are: a tree that

@@ -26,7 +26,7 @@ namespace kinu::core::fields {
 
 namespace j = json;
 
-// --- Small records ----------------------------------------------------------------------
+// Small records
 
 inline const auto& fps_record() {
   static const auto r = j::record<Fps>("struct Fps",  //
@@ -60,7 +60,7 @@ inline const auto& camera_state_record() {
   return r;
 }
 
-// --- Geometry ------------------------------------------------------------------------------
+// Geometry
 
 inline const auto& xform_record() {
   static const auto r = j::record<Xform>("struct Xform",  //
@@ -102,7 +102,7 @@ inline const auto& nib_record() {
   return r;
 }
 
-// --- Paint ---------------------------------------------------------------------------------
+// Paint
 
 inline const auto& gradient_stop_record() {
   static const auto r =
@@ -148,7 +148,7 @@ inline const auto& paint_codec() {
   return c;
 }
 
-// --- Paths -----------------------------------------------------------------------------------
+// Paths
 
 inline const auto& path_node_record() {
   static const auto r = j::record<PathNode>(
@@ -209,7 +209,7 @@ inline const auto& vector_path_record() {
   return r;
 }
 
-// --- Placed elements ----------------------------------------------------------------------------
+// Placed elements
 
 inline const auto& symbol_instance_record() {
   static const auto r = j::record<SymbolInstance>(
@@ -254,7 +254,7 @@ inline const auto& raw_record() {
   return r;
 }
 
-// --- Elements --------------------------------------------------------------------------------
+// Elements
 
 inline const auto& element_codec() {
   static const auto c = j::tagged("internally tagged enum Element", "type", element_type_names,
@@ -268,7 +268,7 @@ inline const auto& element_list_codec() {
   return c;
 }
 
-// --- Time --------------------------------------------------------------------------------------
+// Time
 
 template <class Variant>
 const auto& fieldless_record(std::string_view expecting) {
@@ -337,8 +337,7 @@ inline const auto& keyframe_record() {
   return r;
 }
 
-// --- Frame clips
-// ----------------------------------------------------------------------------------
+// Frame clips
 
 // [offset, keyframe]: the keyframe's frame counted from the clip's first frame.
 struct ClipKeyCodec {
@@ -383,8 +382,7 @@ inline const auto& frames_clip_record() {
   return r;
 }
 
-// --- Assets
-// ------------------------------------------------------------------------------------------
+// Assets
 
 inline const auto& asset_kind_codec() {
   static const auto bitmap = j::record<AssetKind::Bitmap>(
@@ -415,8 +413,7 @@ inline const auto& asset_record() {
   return r;
 }
 
-// --- Shapes of "draw.shape"
-// -----------------------------------------------------------------------------
+// Shapes of "draw.shape"
 
 inline const auto& shape_kind_codec() {
   static const auto rectangle = j::record<ShapeKind::Rectangle>(
@@ -443,8 +440,7 @@ inline const auto& shape_kind_codec() {
   return c;
 }
 
-// --- Brushes
-// ---------------------------------------------------------------------------------------------
+// Brushes
 
 inline const auto& brush_settings_record() {
   static const auto r = j::record<BrushSettings>(
@@ -479,8 +475,7 @@ inline const auto& raster_brush_record() {
   return r;
 }
 
-// --- Layers, symbols, stage and document
-// ---------------------------------------------------------------
+// Layers, symbols, stage and document
 
 inline const auto& audio_clip_record() {
   static const auto r =
@@ -585,7 +580,7 @@ inline const auto& document_record() {
   return r;
 }
 
-// --- The codec of each type with entry points ------------------------------------------
+// The codec of each type with entry points
 
 // The types with entry points in model_json.hpp, each with the codec they go through.
 using Channels = std::array<float, 4>;

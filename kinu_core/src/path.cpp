@@ -30,7 +30,6 @@ constexpr double advance_steps_per_segment = 256.0;
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------
 // Segments and nibs
 
 std::size_t segment_count(const Contour& contour) {
@@ -67,7 +66,6 @@ double nib_stretch(const StrokeStyle& stroke) {
   return std::hypot((n.a - n.d) * 0.5, n.b) + (n.a + n.d) * 0.5;
 }
 
-// ---------------------------------------------------------------------------------------------
 // Bounds
 
 namespace {
@@ -121,7 +119,6 @@ std::optional<Rect> bounds(const VectorPath& path) {
   return r;
 }
 
-// ---------------------------------------------------------------------------------------------
 // Transforms
 
 namespace {
@@ -218,7 +215,6 @@ void transform(VectorPath& path, const Affine& affine) {
   }
 }
 
-// ---------------------------------------------------------------------------------------------
 // Conversion and node edits
 
 CubicPath to_cubic_path(const VectorPath& path, const Affine& affine) {
@@ -318,7 +314,6 @@ Pt point_at(const VectorPath& path, std::size_t contour, std::size_t segment, do
   return cubic_point({a.p, a.p + a.ho, b.p + b.hi, b.p}, t);
 }
 
-// ---------------------------------------------------------------------------------------------
 // Hit tests
 
 namespace {
@@ -447,7 +442,6 @@ bool intersects_rect(const VectorPath& path, const Affine& affine, const Rect& r
   return hit_test(path, centre.x, centre.y, 0.0);
 }
 
-// ---------------------------------------------------------------------------------------------
 // Finiteness checks
 
 namespace {
@@ -538,7 +532,6 @@ std::optional<std::string_view> first_non_finite(const VectorPath& path) {
   return std::nullopt;
 }
 
-// ---------------------------------------------------------------------------------------------
 // Flattening
 
 void flatten_cubic(const Cubic& c, double tolerance, std::vector<CurvePoint>& out) {

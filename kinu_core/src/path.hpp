@@ -19,7 +19,6 @@
 
 namespace kinu::core {
 
-// ---------------------------------------------------------------------------------------------
 // Segments and nibs
 
 // Nodes when closed, one less when open; none below two nodes.
@@ -49,7 +48,6 @@ std::vector<Polyline> brush_outline(const VectorPath& path, const Affine& affine
 inline constexpr double outline_flatten_tolerance = 0.02;
 inline constexpr double brush_outline_tolerance = 0.05;
 
-// ---------------------------------------------------------------------------------------------
 // Bounds, transforms and conversion
 
 // The exact box of the curves (extremes inside segments included, handle points not), widened
@@ -69,7 +67,6 @@ bool has_non_finite_stop(const Paint& paint);
 // Move, line (straight segments), cubic and close elements of every contour with a node.
 CubicPath to_cubic_path(const VectorPath& path, const Affine& affine);
 
-// ---------------------------------------------------------------------------------------------
 // Node edits
 
 struct NodeRef {
@@ -98,7 +95,6 @@ bool delete_node(VectorPath& path, std::uint32_t id);
 // name a node of the path.
 Pt point_at(const VectorPath& path, std::size_t contour, std::size_t segment, double t);
 
-// ---------------------------------------------------------------------------------------------
 // Hit tests
 
 // Inside the fill (by its fill rule, open contours not closed), or within the stroke's reach
@@ -112,7 +108,6 @@ bool contains_by_rule(const VectorPath& path, Pt p);
 // stroke, or, for a fill, the rectangle's centre inside the fill.
 bool intersects_rect(const VectorPath& path, const Affine& affine, const Rect& rect);
 
-// ---------------------------------------------------------------------------------------------
 // Finiteness checks: the name of the first value that fails, for the callers' messages.
 
 std::optional<std::string_view> first_non_finite(const StrokeStyle& stroke);
@@ -122,7 +117,6 @@ bool is_valid(const Nib& nib);
 bool is_finite(const Affine& affine);
 bool is_finite(const Xform& xform);
 
-// ---------------------------------------------------------------------------------------------
 // Flattening
 
 struct CurvePoint {

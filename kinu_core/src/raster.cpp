@@ -60,7 +60,6 @@ std::uint8_t unit_to_byte(float v) {
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------
 // Conversions and pixel access
 
 std::int64_t floor_to_i64(double v) { return saturate_whole(std::floor(v)); }
@@ -84,7 +83,6 @@ Rgba8 raster_pixel_at(const TileMap& tiles, std::int64_t x, std::int64_t y) {
   return Rgba8{px[0], px[1], px[2], px[3]};
 }
 
-// ---------------------------------------------------------------------------------------------
 // Dab placement
 
 namespace {
@@ -260,7 +258,6 @@ double dab_strength(double d, double radius, float hardness) {
   return DabShape(radius, hardness).strength(d);
 }
 
-// ---------------------------------------------------------------------------------------------
 // Stroke
 
 namespace {
@@ -396,7 +393,6 @@ std::expected<std::size_t, CoreError> raster_stroke(TileMap& tiles, const PenSam
   return count;
 }
 
-// ---------------------------------------------------------------------------------------------
 // Fill
 
 namespace {
@@ -561,7 +557,6 @@ std::expected<std::uint64_t, CoreError> raster_fill(TileMap& tiles, std::int64_t
   return count;
 }
 
-// ---------------------------------------------------------------------------------------------
 // Empty tiles
 
 namespace {

@@ -32,7 +32,6 @@ std::int64_t saturate_index(double v) {
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------
 // Rasterising
 
 namespace {
@@ -158,7 +157,6 @@ void rasterize_polygons(const std::vector<Polyline>& polylines, FillRule rule, s
   }
 }
 
-// ---------------------------------------------------------------------------------------------
 // Outline tracing
 //
 // Marching squares over doubled cell coordinates: the centre of cell (c, r) is (2c + 1, 2r + 1),
@@ -385,7 +383,6 @@ std::vector<Polyline> trace_span_outlines(const RegionGrid& grid,
   return out;
 }
 
-// ---------------------------------------------------------------------------------------------
 // Outline fitting
 
 std::optional<Contour> fit_outline_contour(std::span<const Pt> outline, double tolerance,
@@ -435,7 +432,6 @@ std::optional<Contour> fit_outline_contour(std::span<const Pt> outline, double t
   return contour;
 }
 
-// ---------------------------------------------------------------------------------------------
 // Planar regions
 
 namespace {
@@ -583,7 +579,6 @@ std::vector<Region> planar_regions(const std::vector<PolygonSet>& sets) {
   return regions;
 }
 
-// ---------------------------------------------------------------------------------------------
 // Stroke as fill
 
 namespace {

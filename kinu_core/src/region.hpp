@@ -96,7 +96,6 @@ std::vector<Polyline> stroke_outline_polygons(const VectorPath& path, const Affi
 // numbered 0, 1, 2, … across them. None without a stroke or when no region results.
 std::optional<VectorPath> stroke_as_fill(const VectorPath& path);
 
-// ---------------------------------------------------------------------------------------------
 // The paint bucket's grid (region_bucket.cpp)
 //
 // Distances on the grid are squared and in cells; cells without a source read 1e20 or more.
@@ -157,7 +156,6 @@ void extend_under_lines(BucketGrid& grid, const std::vector<bool>& in_front, dou
 // The traced border loops of every set cell of the mask (trace_span_outlines over all rows).
 std::vector<Polyline> outline_mask(const RegionGrid& grid, std::span<const std::uint8_t> mask);
 
-// ---------------------------------------------------------------------------------------------
 // Flood, grow-back and gap search (region_bucket.cpp)
 
 struct CellFlood {
@@ -192,7 +190,6 @@ struct RegionMiss {
 std::expected<BucketGrid, RegionMiss> find_bucket_region(
     const std::vector<BucketBoundary>& boundaries, Pt click, double gap);
 
-// ---------------------------------------------------------------------------------------------
 // The paint bucket (region_fill.cpp)
 
 // A new fill for the layer: `path` (id 0, even-odd, no stroke) goes into the key's element list

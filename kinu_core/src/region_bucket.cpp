@@ -22,7 +22,6 @@
 
 namespace kinu::core {
 
-// ---------------------------------------------------------------------------------------------
 // Cell windows
 //
 // Most of a bucket grid lies far from the region. Operations whose answer depends only on cells
@@ -54,7 +53,6 @@ constexpr float no_source = 1e20f;  // squared distance of a cell with no source
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------
 // Cell runs
 //
 // A stage-wide area is a few long runs of equal cells per row. Floods, holes and pockets are
@@ -441,7 +439,6 @@ std::optional<Window> runs_box(const RowRuns& runs) {
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------
 // Distance fields
 
 void distance_transform_1d(std::span<const double> f, std::span<double> out,
@@ -608,7 +605,6 @@ std::vector<float> squared_distance_field(std::span<const std::uint8_t> mask, st
   return window_distance_field(mask, width, Window{0, 0, width, height});
 }
 
-// ---------------------------------------------------------------------------------------------
 // Grid operations
 
 namespace {
@@ -852,7 +848,6 @@ std::vector<Polyline> outline_mask(const RegionGrid& grid, std::span<const std::
   return trace_span_outlines(grid, mask, box->r0, rows);
 }
 
-// ---------------------------------------------------------------------------------------------
 // Flood and grow-back
 
 CellFlood flood_from_cell(std::size_t width, std::size_t height, std::size_t seed,
@@ -956,7 +951,6 @@ void grow_region(std::size_t width, std::size_t height, std::vector<std::uint8_t
   for (std::size_t i : reached) region[i] = 1;
 }
 
-// ---------------------------------------------------------------------------------------------
 // Gap search
 
 namespace {
@@ -1056,7 +1050,6 @@ std::vector<Pt> find_gap_points(const std::vector<BucketBoundary>& boundaries,
   return marks;
 }
 
-// ---------------------------------------------------------------------------------------------
 // Region solver
 
 namespace {

@@ -190,7 +190,6 @@ SharedElement make_element(Element element) {
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------
 // Easing
 
 double eval(const Ease& ease, double t) {
@@ -254,7 +253,6 @@ std::string display_name(const Ease& ease) {
   return std::visit(Visitor{}, ease.type);
 }
 
-// ---------------------------------------------------------------------------------------------
 // Motion paths
 
 std::optional<MotionPolyline> motion_path_points(const Contour& contour) {
@@ -323,7 +321,6 @@ Contour motion_path_section(const MotionPolyline& poly, double from, double to) 
   return c;
 }
 
-// ---------------------------------------------------------------------------------------------
 // Classic tweens
 
 const Element* find_tween_partner(const Element& element, const Keyframe& start,
@@ -397,7 +394,6 @@ BitmapElement lerp_bitmap(const BitmapElement& a, const BitmapElement& b, double
   return out;
 }
 
-// ---------------------------------------------------------------------------------------------
 // Shape morphs and paints
 
 std::vector<ContourSample> resample_contour(const Contour& contour, std::size_t n) {
@@ -532,7 +528,6 @@ std::expected<VectorPath, std::string> shape_morph(const VectorPath& a, const Ve
   return out;
 }
 
-// ---------------------------------------------------------------------------------------------
 // Key content between two keys
 
 KeyContent tween_span(const Keyframe& start, const Keyframe& end, const Tween& tween,

@@ -12,7 +12,6 @@
 
 namespace kinu::core {
 
-// ---------------------------------------------------------------------------------------------
 // Easing
 
 // The eased fraction of progress t; t is clamped to [0, 1] and a non-finite t counts as 0.
@@ -21,7 +20,6 @@ double eval(const Ease& ease, double t);
 // "Bezier(0.25,0.10,0.25,1.00)").
 std::string display_name(const Ease& ease);
 
-// ---------------------------------------------------------------------------------------------
 // Motion paths
 
 // The contour flattened and measured by arc length: at least two points, total length above 1e-9.
@@ -40,7 +38,6 @@ void motion_path_place(Xform& out, const Xform& start, const Xform& end,
 // The piece between two fractions as an open contour of straight segments, ids from 0.
 Contour motion_path_section(const MotionPolyline& polyline, double from, double to);
 
-// ---------------------------------------------------------------------------------------------
 // Tweens
 
 // What a key shows at a frame, in the start key's order, with the problems met.

@@ -29,7 +29,6 @@ bool pos_in_range(double pos) { return std::isfinite(pos) && std::abs(pos) <= gu
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------
 // Guide repair
 
 std::optional<std::string> repair_guides(Document& doc) {
@@ -77,7 +76,6 @@ std::optional<std::string> repair_guides(Document& doc) {
 
 namespace {
 
-// ---------------------------------------------------------------------------------------------
 // Findings of one run
 
 // Instance limits, with room for the rounding of a value that was written at the limit: ε is the
@@ -341,7 +339,6 @@ void Checker::check_instance(const Layer& layer, std::uint32_t frame,
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------
 // The document checks in their order
 
 std::vector<LoadProblem> validate_document(const Document& doc) {
@@ -398,7 +395,6 @@ std::vector<LoadProblem> validate_document(const Document& doc) {
   return std::move(check).result();
 }
 
-// ---------------------------------------------------------------------------------------------
 // Value checks shared with the commands
 
 bool has_non_finite(const ColorFx& fx) {

@@ -103,7 +103,6 @@ TEST(AlignElements, Moves) {
   EXPECT_EQ(label(AlignOp::MatchSize), "Match Width and Height");
 }
 
-// ---------------------------------------------------------------------------------------------
 // Through the document: checks, measurement and the whole operation
 
 SharedElement filled_rect(std::uint64_t id, Rect r) {

@@ -90,7 +90,6 @@ Document media() {
 const Build scene = [] { return fixture::scene(); };
 const Build with_media = [] { return media(); };
 
-// ---------------------------------------------------------------------------------------------
 // asset.add
 
 TEST(AssetCommands, AddRefusals) {
@@ -160,7 +159,6 @@ TEST(AssetCommands, AddTakesANewIdAndStoresTheContentsOwnDigest) {
   EXPECT_EQ((*twice.asset(AssetId{101}))->name, "Tree");
 }
 
-// ---------------------------------------------------------------------------------------------
 // asset.rename, asset.set_folder, asset.delete
 
 TEST(AssetCommands, RenameAndFolder) {
@@ -212,7 +210,6 @@ TEST(AssetCommands, DeleteCountsEveryUse) {
   EXPECT_EQ(doc.assets.size(), 3u);
 }
 
-// ---------------------------------------------------------------------------------------------
 // asset.relink
 
 TEST(AssetCommands, RelinkRefusals) {
@@ -312,7 +309,6 @@ TEST(AssetCommands, RelinkASoundTellsOfClipsPastItsNewEnd) {
   }
 }
 
-// ---------------------------------------------------------------------------------------------
 // bitmap.place
 
 TEST(BitmapCommands, PlaceCentresTheImageOnThePoint) {

@@ -68,7 +68,6 @@ BrushSettings stroke_brush(double size = 4) {
   return b;
 }
 
-// ---------------------------------------------------------------------------------------------
 // Brush strokes
 
 TEST(BrushStrokeCommand, Refusals) {
@@ -166,7 +165,6 @@ TEST(BrushStrokeCommand, TheSampleLimitItselfIsAccepted) {
   EXPECT_EQ(path_of(ink_elements(done).back()).samples->size(), many.size());
 }
 
-// ---------------------------------------------------------------------------------------------
 // Eraser
 
 TEST(EraseCommand, Refusals) {
@@ -224,7 +222,6 @@ TEST(EraseCommand, CutsWhatItTouchesAndLeavesTheRest) {
   EXPECT_TRUE(Document::eq(work, drawing()));
 }
 
-// ---------------------------------------------------------------------------------------------
 // Part selection
 
 TEST(SelectPartCommand, RefusalsAndRectanglesThatCutNothing) {
@@ -268,7 +265,6 @@ TEST(SelectPartCommand, CutsAlongTheRectangleAndReportsTheInsideParts) {
   EXPECT_GE(work.next_id, 102u);
 }
 
-// ---------------------------------------------------------------------------------------------
 // Merge down
 
 TEST(MergeDownCommand, MergesListedSingleInkShapes) {
@@ -299,7 +295,6 @@ TEST(MergeDownCommand, MergesListedSingleInkShapes) {
           "Layer 'Paint' is a paint layer; use the paint brush, or draw vectors on a drawing layer."));
 }
 
-// ---------------------------------------------------------------------------------------------
 // Lines to fills
 
 TEST(ConvertLinesToFillsCommand, OutlinesTakeThePlaceOfLines) {
@@ -329,7 +324,6 @@ TEST(ConvertLinesToFillsCommand, OutlinesTakeThePlaceOfLines) {
                  CoreError::not_found("layer L77"));
 }
 
-// ---------------------------------------------------------------------------------------------
 // Shapes
 
 ShapeKind rect_shape(double x0, double y0, double x1, double y1) {

@@ -56,7 +56,6 @@ const SymbolInstance& instance_of(const Document& doc, std::uint64_t id) {
 
 const CoreError nothing = CoreError::invalid("Nothing is selected.");
 
-// ---------------------------------------------------------------------------------------------
 // Add, delete and replace
 
 TEST(ElementAddCommand, TakesANewIdAndLinksInstances) {
@@ -156,7 +155,6 @@ TEST(ElementReplaceCommand, SameKindAtTheSamePlace) {
                  CoreError::not_found("symbol S77"));
 }
 
-// ---------------------------------------------------------------------------------------------
 // Transform
 
 TEST(ElementTransformCommand, MovesTurnsAndRefuses) {
@@ -263,7 +261,6 @@ TEST(ElementTransformCommand, InstancesFarOutMayStayButNotGrow) {
           "The bitmap cannot be transformed that far: its transform would no longer be finite."));
 }
 
-// ---------------------------------------------------------------------------------------------
 // Align
 
 TEST(ElementAlignCommand, MovesWhatIsOutOfLine) {
@@ -312,7 +309,6 @@ TEST(ElementAlignCommand, Refusals) {
       CoreError::not_found("element E77 on this frame"));
 }
 
-// ---------------------------------------------------------------------------------------------
 // Fill, stroke and blend
 
 Paint gradient(float offset, double start_x = 0) {
@@ -459,7 +455,6 @@ TEST(ElementSetBlendCommand, InstancesAndBitmapsOnly) {
           "show, so it never blends. Blend the masked layers' content instead."));
 }
 
-// ---------------------------------------------------------------------------------------------
 // Arrange
 
 TEST(ElementArrangeCommand, Orders) {

@@ -206,7 +206,6 @@ TEST(FrameCommands, Labels) {
       CoreError::invalid("Frame labels belong to keyframes; frame 11 is not a keyframe."));
 }
 
-// ---------------------------------------------------------------------------------------------
 // Keys made inside a tween
 
 Contour straight_contour(std::vector<Pt> points) {
@@ -427,7 +426,6 @@ TEST(FrameCommands, InBetweenLinksCameraViewsAndPastes) {
   EXPECT_TRUE(ink.keys.at(4)->tween.has_value());
 }
 
-// ---------------------------------------------------------------------------------------------
 // Paste and move
 
 ClipLayer clip_of_keys(std::vector<Keyframe> keys, std::uint32_t len) {

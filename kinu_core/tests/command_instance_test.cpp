@@ -70,7 +70,6 @@ const SymbolInstance& instance_at(const Document& doc, std::uint64_t layer, std:
       layer_of(doc, layer, tl).keys.at(frame)->elements.at(index)->type);
 }
 
-// ---------------------------------------------------------------------------------------------
 // instance.set
 
 TEST(InstanceCommands, PartialUpdates) {
@@ -213,7 +212,6 @@ TEST(InstanceCommands, ValuesAlreadyPastALimitMayStayButNotGrow) {
           "than 1000000 px from the origin."));
 }
 
-// ---------------------------------------------------------------------------------------------
 // lipsync.set_pose
 
 Command::LipSyncPose pose(std::uint64_t layer, std::uint32_t frame, std::string label,

@@ -20,7 +20,6 @@ using fixture::with_message;
 
 const Build layer_scene = [] { return fixture::scene(); };
 
-// ---------------------------------------------------------------------------------------------
 // Document, stage and frame rate
 
 TEST(DocumentCommands, RenameAndStage) {
@@ -121,7 +120,6 @@ TEST(DocumentCommands, FrameRate) {
       Copy::MayChange);
 }
 
-// ---------------------------------------------------------------------------------------------
 // Layer create, delete, rename, reorder, properties
 
 TEST(LayerCommands, CreateNamesColoursAndPlaces) {
@@ -335,7 +333,6 @@ TEST(LayerCommands, RecordEditsShareTheKeys) {
   }
 }
 
-// ---------------------------------------------------------------------------------------------
 // Parents and roles
 
 // A chain of folders F0 … F{n−1}, each inside the one before, with "Leaf" (id 300) and the

@@ -84,7 +84,6 @@ const Raw& raster_in(const Keyframe& key) {
   return std::get<Raw>(key.elements.back()->type);
 }
 
-// ---------------------------------------------------------------------------------------------
 // raster.stroke
 
 TEST(RasterCommands, StrokeRefusals) {
@@ -185,7 +184,6 @@ TEST(RasterCommands, Erase) {
   EXPECT_EQ(cleared.next_id, 100u);
 }
 
-// ---------------------------------------------------------------------------------------------
 // raster.fill
 
 TEST(RasterCommands, FillRefusals) {

@@ -119,7 +119,6 @@ const SymbolInstance& instance_in(const ElementList& elements, std::size_t at) {
   return std::get<SymbolInstance>(elements.at(at)->type);
 }
 
-// ---------------------------------------------------------------------------------------------
 // symbol.create_from_selection
 
 TEST(SymbolCommands, ConvertRegistersAtTheCentreOrTheCorner) {
@@ -290,7 +289,6 @@ TEST(SymbolCommands, ConvertRefusals) {
       Copy::MayChange);
 }
 
-// ---------------------------------------------------------------------------------------------
 // symbol.create_empty and symbol.place_instance
 
 TEST(SymbolCommands, CreateEmpty) {
@@ -369,7 +367,6 @@ TEST(SymbolCommands, PlaceInstanceRefusals) {
   }
 }
 
-// ---------------------------------------------------------------------------------------------
 // symbol.rename, symbol.set_kind, symbol.set_folder
 
 TEST(SymbolCommands, RenameKindAndFolder) {
@@ -422,7 +419,6 @@ TEST(SymbolCommands, RenameKindAndFolder) {
   }
 }
 
-// ---------------------------------------------------------------------------------------------
 // symbol.duplicate
 
 std::set<std::uint64_t> ids_in(const SymbolDef& symbol) {
@@ -500,7 +496,6 @@ TEST(SymbolCommands, DuplicateNames) {
                  CoreError::not_found("symbol S77"));
 }
 
-// ---------------------------------------------------------------------------------------------
 // symbol.delete
 
 TEST(SymbolCommands, Delete) {

@@ -246,7 +246,6 @@ TEST(ElementChecks, TransformLimitsMayStayButNotGrow) {
   EXPECT_EQ(check_transform_limits(pivoted, nullptr), std::nullopt);
 }
 
-// ---------------------------------------------------------------------------------------------
 // Element lists
 
 SharedElement fill_only(std::uint64_t id) {
@@ -323,7 +322,6 @@ TEST(ElementLists, SamplesGuidesNamesAndFolders) {
   EXPECT_TRUE(nodes_all_finite({}));
 }
 
-// ---------------------------------------------------------------------------------------------
 // JSON values
 
 std::string text_of(const json::Value& v) { return json::write(v); }

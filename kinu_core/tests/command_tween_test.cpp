@@ -76,7 +76,6 @@ std::string classic_warning(std::string_view layer) {
          "': the motion path is used by a classic tween; create one on this keyframe (Insert › Create Classic Tween).";
 }
 
-// ---------------------------------------------------------------------------------------------
 // tween.set_motion_path
 
 Command::TweenSetMotionPath set_path(std::uint64_t layer, std::uint32_t frame,
@@ -164,7 +163,6 @@ TEST(TweenCommands, MotionPathInsideASymbol) {
   EXPECT_TRUE(set.symbols.at(SymbolId{30})->timeline.layers[0]->keys.at(0)->motion);
 }
 
-// ---------------------------------------------------------------------------------------------
 // tween.motion_path_from_shape
 
 Command::TweenMotionPathFromShape from_shape(std::uint64_t element, std::uint64_t layer = 50,
@@ -279,7 +277,6 @@ TEST(TweenCommands, ShapeKeepsItsDirectionWithoutATweenToFollow) {
   }
 }
 
-// ---------------------------------------------------------------------------------------------
 // tween.set
 
 Command::TweenSet set_tween(std::initializer_list<std::uint64_t> layers, std::uint32_t frame,

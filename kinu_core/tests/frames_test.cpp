@@ -74,7 +74,6 @@ SharedElement instance_at(std::uint64_t id, std::uint64_t link, double x) {
   return std::make_shared<Element>(Element{instance});
 }
 
-// ---------------------------------------------------------------------------------------------
 // Key tables
 
 TEST(KeyTables, ExpandAndStore) {
@@ -225,7 +224,6 @@ TEST(HeldKey, InsideATweenShowsTheInBetweenState) {
   EXPECT_DOUBLE_EQ(linear.camera->zoom, 2.0) << "a zoom of 0 moves linearly";
 }
 
-// ---------------------------------------------------------------------------------------------
 // Frame range edits
 
 struct EditCase {
@@ -512,7 +510,6 @@ TEST(FrameEdits, LayerListSuffix) {
   EXPECT_EQ(frames::layer_list_suffix(named({"A", "B", "C", "D"})), " on 4 layers");
 }
 
-// ---------------------------------------------------------------------------------------------
 // Keyframe insertion and clearing
 
 // Keys 0 and 6 with a classic tween and a straight motion path (0, 0)–(60, 0) from key 0; one

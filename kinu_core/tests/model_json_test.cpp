@@ -28,7 +28,7 @@ void expect_cases(std::span<const Case> cases) {
   }
 }
 
-// --- Generic record and tagged-record rules --------------------------------------------------
+// Generic record and tagged-record rules
 
 TEST(PayloadRecords, ObjectAndArrayForms) {
   const Case fps[] = {
@@ -90,7 +90,7 @@ TEST(PayloadRecords, ColorEffectsAndGuides) {
   EXPECT_EQ(payload<Guide>(R"(["horizontal", 40])"), (Guide{GuideAxis::Horizontal, 40.0}));
 }
 
-// --- Numbers, texts, colours, points and lists ------------------------------------------------
+// Numbers, texts, colours, points and lists
 
 TEST(PayloadValues, ColourTexts) {
   struct ColourCase {
@@ -163,7 +163,7 @@ TEST(PayloadValues, PointsPenSamplesAndLists) {
   EXPECT_EQ(ids(R"({"0": 1})"), "invalid type: map, expected a sequence");
 }
 
-// --- Enumerations --------------------------------------------------------------------------------
+// Enumerations
 
 TEST(PayloadEnums, NamesAndOneKeyObjects) {
   const Case fill_rule[] = {
@@ -246,7 +246,7 @@ TEST(PayloadEnums, TimelineReferences) {
   }
 }
 
-// --- Transforms, rectangles, matrices and nibs ---------------------------------------------------
+// Transforms, rectangles, matrices and nibs
 
 TEST(PayloadGeometry, TransformsRectanglesMatricesNibs) {
   EXPECT_EQ(payload<Xform>(R"({"x": 10, "y": 20})"), (Xform{10, 20, 1, 1, 0, 0, 0}));
@@ -296,8 +296,7 @@ TEST(PayloadGeometry, TransformsRectanglesMatricesNibs) {
   expect_cases<Nib>(nib);
 }
 
-// --- Paint
-// -----------------------------------------------------------------------------------------
+// Paint
 
 TEST(PayloadPaint, TagsVariantsAndStops) {
   const Case cases[] = {
@@ -361,8 +360,7 @@ TEST(PayloadPaint, TagsVariantsAndStops) {
       (Paint{Paint::Linear{{0, 0}, {1, 0}, {}}}));
 }
 
-// --- Path nodes, contours, motion paths, strokes and vector paths
-// ----------------------------------
+// Path nodes, contours, motion paths, strokes and vector paths
 
 TEST(PayloadPaths, NodesContoursAndMotionPaths) {
   EXPECT_EQ(payload<PathNode>(R"({"id": 1, "p": [10, 20]})"),
@@ -480,8 +478,7 @@ TEST(PayloadPaths, StrokesAndVectorPaths) {
   expect_cases<VectorPath>(paths);
 }
 
-// --- Placed elements and element kinds
-// ----------------------------------------------------------------
+// Placed elements and element kinds
 
 TEST(PayloadElements, InstancesBitmapsAndRasters) {
   const SymbolInstance instance =
@@ -544,8 +541,7 @@ TEST(PayloadElements, ElementTags) {
   expect_cases<Element>(cases);
 }
 
-// --- Tweens, easing and rotation
-// ------------------------------------------------------------------------
+// Tweens, easing and rotation
 
 TEST(PayloadTweens, TweensEasesAndRotations) {
   EXPECT_EQ(payload<Tween>(R"({"kind": "classic"})"),
@@ -605,8 +601,7 @@ TEST(PayloadTweens, TweensEasesAndRotations) {
   expect_cases<RotateMode>(rotations);
 }
 
-// --- Keyframes and frame clips
-// -----------------------------------------------------------------------------
+// Keyframes and frame clips
 
 TEST(PayloadKeyframes, KeyframesAndClips) {
   for (const char* text :
@@ -659,8 +654,7 @@ TEST(PayloadKeyframes, KeyframesAndClips) {
   expect_cases<FramesClip>(clips);
 }
 
-// --- Assets, shapes and brushes
-// ----------------------------------------------------------------------------
+// Assets, shapes and brushes
 
 TEST(PayloadAssets, AssetsAndKinds) {
   const Asset tree = payload<Asset>(

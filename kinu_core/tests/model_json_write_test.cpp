@@ -154,7 +154,7 @@ Document full_document() {
   return doc;
 }
 
-// --- Snapshot writing --------------------------------------------------------------------------
+// Snapshot writing
 
 TEST(FingerprintText, PartsOfASmallDocument) {
   const auto parts = fingerprint_parts(small_document());
@@ -304,7 +304,7 @@ TEST(Fingerprint, FollowsTheWrittenContent) {
   EXPECT_NE(guide.fingerprint(), small_document().fingerprint());
 }
 
-// --- Round trips --------------------------------------------------------------------------------
+// Round trips
 
 TEST(RoundTrip, DocumentReadsBackEqualThroughTheDocumentReader) {
   Document doc = full_document();
@@ -374,7 +374,7 @@ TEST(RoundTrip, EveryPayloadRecordReadsBackEqual) {
   EXPECT_TRUE(Keyframe::eq(clip_back.layers[0].keys[0].second, key));
 }
 
-// --- The document reader's rules ----------------------------------------------------------------
+// The document reader's rules
 
 TEST(DocumentReader, RepeatedFieldsAndPositions) {
   struct DocCase {

@@ -100,7 +100,6 @@ TEST(DocumentRecords, RasterPixelAddressing) {
   EXPECT_EQ(tile_offset_of(256, 1), 1024u);
 }
 
-// ---------------------------------------------------------------------------------------------
 // Sharing
 
 // Each row edits a copy at one level; the original must still equal a fresh build of itself,
@@ -307,7 +306,6 @@ TEST(Sharing, CopiesOfAnEmptyLibraryAreEmpty) {
   EXPECT_TRUE(Document::eq(doc, copy));
 }
 
-// ---------------------------------------------------------------------------------------------
 // Lookups and time queries
 
 TEST(Queries, MissingRecordsAreReportedByTheirIdText) {
@@ -387,7 +385,6 @@ TEST(Queries, TimelineLengthIgnoresAudioAndIsAtLeastOne) {
   EXPECT_EQ(symbol_length(*fixture::scene().symbols.at(SymbolId{30})), 10u);
 }
 
-// ---------------------------------------------------------------------------------------------
 // Parent chains
 
 SharedLayer chained(std::uint64_t id, LayerKind kind, std::optional<std::uint64_t> parent,
@@ -463,7 +460,6 @@ TEST(ParentChains, OnlySixtyFourParentsAreFollowed) {
   EXPECT_EQ(layer_depth(loop, LayerId{1}), 64);
 }
 
-// ---------------------------------------------------------------------------------------------
 // Document-wide queries
 
 // Symbols 1 … 4: 1 places 3 twice and 2; 3 places 4; 2 is missing from the library when asked.
@@ -579,7 +575,6 @@ TEST(DocumentQueries, LabelsAreListedOnceAtTheirFirstMeeting) {
   EXPECT_EQ(symbol_by_name(fixture::scene(), "ball"), nullptr);
 }
 
-// ---------------------------------------------------------------------------------------------
 // Derived names
 
 std::string repeat(std::string_view unit, std::size_t times) {
@@ -647,7 +642,6 @@ TEST(DerivedNames, UniqueLayerAndSymbolNames) {
   EXPECT_EQ(unique_layer_name(doc, TimelineRef::root(), long_base), repeat("\u00E9", 198) + " 1");
 }
 
-// ---------------------------------------------------------------------------------------------
 // Matrices and raster pixels
 
 TEST(Matrices, InverseUndoesTheMatrixOrIsNone) {
@@ -682,7 +676,6 @@ TEST(Raster, PixelsAndBounds) {
   EXPECT_EQ(raster_bounds(raw), (Rect{-256, -256, 768, 256}));
 }
 
-// ---------------------------------------------------------------------------------------------
 // Collection helpers
 
 TEST(CollectionHelpers, PolygonAndStarVertices) {

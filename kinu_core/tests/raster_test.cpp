@@ -92,7 +92,6 @@ std::vector<std::string> marked(const TileMap& tiles, int width, int height, Rgb
   return rows;
 }
 
-// ---------------------------------------------------------------------------------------------
 // Conversions and pixel access
 
 TEST(RasterPixels, SaturatingConversionsAndKeys) {
@@ -118,7 +117,6 @@ TEST(RasterPixels, SaturatingConversionsAndKeys) {
   EXPECT_EQ(raster_pixel_at(tiles, i64_max, i64_min), (Rgba8{0, 0, 0, 0}));
 }
 
-// ---------------------------------------------------------------------------------------------
 // Dabs
 
 TEST(RasterDabs, Placement) {
@@ -242,7 +240,6 @@ TEST(RasterDabs, Strength) {
   }
 }
 
-// ---------------------------------------------------------------------------------------------
 // Strokes
 
 TEST(RasterStroke, Refusals) {
@@ -510,7 +507,6 @@ TEST(RasterStroke, FarCoordinates) {
   EXPECT_EQ(raster_pixel_at(tiles, far_edge, 128).a, 0);
 }
 
-// ---------------------------------------------------------------------------------------------
 // Fills
 
 constexpr Rgba8 opaque_red{255, 0, 0, 255};

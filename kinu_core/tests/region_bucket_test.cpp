@@ -308,7 +308,6 @@ TEST(GapPoints, PairsRaysSpacingAndLimit) {
             (std::vector<Pt>{{18.25, 10.5}}));
 }
 
-// ---------------------------------------------------------------------------------------------
 // The region solver on walls given as rectangles of thick lines.
 
 // The four sides of the frame (x0, y0)–(x1, y1), each a filled band of width 2 around its line,
@@ -424,7 +423,6 @@ TEST(BucketRegion, MissesAndFinds) {
   EXPECT_NEAR(leak.error().marks[0].y, 0, 0.5);
 }
 
-// ---------------------------------------------------------------------------------------------
 // Random grids against the rules written out cell by cell.
 
 // Squared distance from each cell to the nearest cell the predicate holds for, by brute force;

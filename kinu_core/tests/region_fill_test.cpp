@@ -350,7 +350,6 @@ TEST(SampleChord, FirstToLastSample) {
   EXPECT_EQ(sample_chord(p, Affine{2, 0, 0, 2, 10, 0}), (Polyline{{12, 4}, {16, 8}}));
 }
 
-// ---------------------------------------------------------------------------------------------
 // Exact outcomes. Each drawing's outcome is summed up in one line: a refusal with its text,
 // suggested gap and marks, a recolour with its element, or a new fill with its place, gap,
 // contour sizes, reshaped fills and a digest of every node's exact coordinates, so any change in

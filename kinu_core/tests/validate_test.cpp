@@ -115,7 +115,6 @@ std::string beyond_text(const std::string& reason) {
          reason + ". It may not display correctly; give it a smaller value in Properties.";
 }
 
-// ---------------------------------------------------------------------------------------------
 // Guide repair
 
 TEST(RepairGuides, Cases) {
@@ -177,7 +176,6 @@ TEST(RepairGuides, Cases) {
   EXPECT_EQ(axes.stage.guides, (std::vector<Guide>{Guide{GuideAxis::Vertical, 1e6}}));
 }
 
-// ---------------------------------------------------------------------------------------------
 // Document checks
 
 TEST(ValidateDocument, AValidDocumentHasNoFindings) {

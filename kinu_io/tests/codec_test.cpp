@@ -1,3 +1,7 @@
+// The document codec's JSON, over a document that holds every record kind.
+//
+// Sections: the every-record document · writing · round trips · lenient and default readings ·
+// refusals, each with its position.
 #include "codec/document.hpp"
 #include "../../kinu_core/tests/non_finite.hpp"
 
@@ -110,7 +114,6 @@ std::string value_text(const std::string& text, std::string_view key) {
   return text.substr(start);
 }
 
-// ---------------------------------------------------------------------------------------------
 // A document holding every record kind, for round trips.
 
 SharedElement share(Element e) { return std::make_shared<Element>(std::move(e)); }
@@ -264,7 +267,6 @@ Document every_record_document() {
   return doc;
 }
 
-// ---------------------------------------------------------------------------------------------
 // Writing
 
 TEST(DocumentJson, MinimalDocumentBytes) {
@@ -431,7 +433,6 @@ TEST(DocumentJson, SchemaIsComputedFromContent) {
   EXPECT_EQ(schema_of(doc), R"({"schema":3)");
 }
 
-// ---------------------------------------------------------------------------------------------
 // Round trips
 
 TEST(DocumentJson, EveryRecordRoundTrips) {
@@ -466,7 +467,6 @@ TEST(DocumentJson, SampleListsKeepAbsentAndEmptyApart) {
   EXPECT_TRUE(Document::eq_saved(doc, back));
 }
 
-// ---------------------------------------------------------------------------------------------
 // Lenient and default readings
 
 TEST(DocumentJson, StageReading) {
@@ -831,7 +831,6 @@ TEST(DocumentJson, DocumentLevelReading) {
   EXPECT_LT(symbols.find("\"9\":"), symbols.find("\"10\":"));
 }
 
-// ---------------------------------------------------------------------------------------------
 // Refusals, each with its position
 
 TEST(DocumentJson, DocumentRefusals) {

@@ -19,7 +19,6 @@ namespace {
 using namespace testing;
 namespace fs = std::filesystem;
 
-// ---------------------------------------------------------------------------------------------
 // A reader of whole files: every frame composed as RGBA from its own palette.
 
 struct ReadFrame {
@@ -101,7 +100,6 @@ core::Document still_doc(core::Fps fps, std::uint32_t frames) {
   return doc;
 }
 
-// ---------------------------------------------------------------------------------------------
 // Timing
 
 TEST(GifTiming, KeepsOrDropsFramesSoTheTotalStaysExact) {
@@ -138,7 +136,6 @@ TEST(GifTiming, KeepsOrDropsFramesSoTheTotalStaysExact) {
   EXPECT_EQ(std::count(t.delays.begin(), t.delays.end(), 2), 50);
 }
 
-// ---------------------------------------------------------------------------------------------
 // Palettes
 
 TEST(GifPalette, NearestColourMatchesAnExhaustiveSearch) {
@@ -219,7 +216,6 @@ TEST(GifPalette, ManyColoursAreQuantisedCloselyAndTransparencyIsKept) {
   EXPECT_EQ(gif_frame_image(frame).palette, image.palette);
 }
 
-// ---------------------------------------------------------------------------------------------
 // Exports
 
 TEST(GifExport, RoundTripKeepsEveryFrameItsColoursAndItsDelay) {

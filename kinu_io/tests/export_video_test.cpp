@@ -18,7 +18,6 @@ namespace {
 using namespace testing;
 namespace fs = std::filesystem;
 
-// ---------------------------------------------------------------------------------------------
 // The encoder's command
 
 TEST(VideoCommand, ArgumentsInOrder) {
@@ -95,7 +94,6 @@ TEST(VideoCommand, QualityLimitsPerContainer) {
   }
 }
 
-// ---------------------------------------------------------------------------------------------
 // Finding the tools
 
 void write_script(const fs::path& path, const std::string& text, mode_t mode = 0755) {
@@ -124,7 +122,6 @@ TEST(VideoTools, FindOnPathTakesTheFirstFolderWithAProgramFile) {
   EXPECT_EQ(find_on_path("ffprobe"), std::nullopt);
 }
 
-// ---------------------------------------------------------------------------------------------
 // Reading the probe's output
 
 TEST(VideoProbe, OutputReadIntoWhatWasFound) {
@@ -217,7 +214,6 @@ TEST(VideoProbe, ProbeIsGivenExactlyItsArgumentsWithoutAShell) {
   EXPECT_EQ(given, probe_arguments(video));
 }
 
-// ---------------------------------------------------------------------------------------------
 // Whole exports through the installed encoder
 
 // "key=value" lines of the probe's plain output for one kind of stream.

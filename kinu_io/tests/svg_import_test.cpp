@@ -435,7 +435,6 @@ TEST(SvgImport, ParserErrorTexts) {
       "The SVG could not be read: elements nest too deeply once <use> references and markers are followed.");
 }
 
-// ---------------------------------------------------------------------------------------------
 // The reader thread
 
 TEST(SvgReaderThread, RunsNamedWithItsStack) {

@@ -15,7 +15,6 @@
 namespace kinu::io {
 namespace {
 
-// ---------------------------------------------------------------------------------------------
 // Values
 
 TEST(SvgValues, Colours) {
@@ -201,7 +200,6 @@ TEST(SvgValues, ArcsBecomeQuarterCurvesOnTheEllipse) {
   EXPECT_EQ(commands_of("M0 0 A5 5 0 0 1 0 0").size(), 1u);
 }
 
-// ---------------------------------------------------------------------------------------------
 // Selectors
 
 TEST(SvgCss, SelectorsMatchTheXmlTree) {
@@ -318,7 +316,6 @@ TEST(SvgCss, NamespacesComeBeforeRulesAndEachSheetHasItsOwn) {
   EXPECT_EQ(counted.unsupported_selectors()[0].count, 3u);
 }
 
-// ---------------------------------------------------------------------------------------------
 // The tree
 
 // The tree owns all it holds, so the document may go once it is built.

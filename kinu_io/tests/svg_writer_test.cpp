@@ -407,7 +407,6 @@ TEST(SvgRasterElement, PaintContentCoversItsTiles) {
   EXPECT_EQ(big.image_count, 0u);
 }
 
-// ---------------------------------------------------------------------------------------------
 // Whole documents
 
 TEST(SvgDocument, AnEmptyFrameIsTheFixedLinesAlone) {

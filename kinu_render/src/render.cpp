@@ -12,7 +12,6 @@
 
 namespace kinu::render {
 
-// ---------------------------------------------------------------------------------------------
 // Pixmaps
 
 namespace {
@@ -175,7 +174,6 @@ void copy_pixmap_block(const Pixmap& source, std::uint32_t sx, std::uint32_t sy,
   copy_pixmap_block(SourceRows(source), sx, sy, TargetRows(target), tx, ty, w, h);
 }
 
-// ---------------------------------------------------------------------------------------------
 // Cache and notes
 
 void RenderCache::note(std::string_view text) {
@@ -362,7 +360,6 @@ bool elements_overlap(RenderCache& cache, const core::SharedElement& a,
   return answer;
 }
 
-// ---------------------------------------------------------------------------------------------
 // Entry points
 
 std::optional<Pixmap> render_to_pixmap(RenderCache& cache, const core::Document& doc,

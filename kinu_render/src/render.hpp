@@ -37,7 +37,6 @@
 
 namespace kinu::render {
 
-// ---------------------------------------------------------------------------------------------
 // Pixmaps
 
 // A row of width × 4 bytes must fit a signed 32-bit count, the rasteriser's stride.
@@ -108,7 +107,6 @@ std::optional<Pixmap> copy_pixmap_region(const Pixmap& pixmap, std::uint32_t x, 
 void copy_pixmap_block(const Pixmap& source, std::uint32_t sx, std::uint32_t sy, Pixmap& target,
                        std::uint32_t tx, std::uint32_t ty, std::uint32_t w, std::uint32_t h);
 
-// ---------------------------------------------------------------------------------------------
 // Requests
 
 struct RenderOptions {
@@ -128,7 +126,6 @@ struct RenderOverride {
   std::optional<core::Rgba8> outline;  // every item as a hairline outline in this colour
 };
 
-// ---------------------------------------------------------------------------------------------
 // Cache and notes
 
 using SharedExactShape = std::shared_ptr<const core::ExactShape>;
@@ -332,7 +329,6 @@ std::string budget_note(std::uint64_t budget_bytes);
 std::string missing_image_note(std::string_view asset_name);
 std::string undecodable_image_note(std::string_view asset_name, std::string_view error);
 
-// ---------------------------------------------------------------------------------------------
 // Entry points
 
 // A complete picture: a new pixmap, its background, the scene. None when the pixmap's memory
@@ -394,7 +390,6 @@ void start_bitmap_decodes(RenderCache& cache, const core::Document& doc,
 // Forgets the decodes started and not taken yet; those running finish unseen.
 void drop_bitmap_decodes(RenderCache& cache);
 
-// ---------------------------------------------------------------------------------------------
 // Pixel routines
 
 // Composites `source` onto `dest` with source pixel (x, y) on (x + dx, y + dy), in one of the

@@ -39,7 +39,6 @@
 
 namespace kinu::render {
 
-// ---------------------------------------------------------------------------------------------
 // Rasteriser paths
 
 // Device coordinates the rasteriser is trusted with, borders included.
@@ -145,7 +144,6 @@ struct ClipRect {
 std::optional<RasterPath> build_raster_path(const RasterPath& path, const core::Affine& affine,
                                             const ClipRect& clip, bool close_all);
 
-// ---------------------------------------------------------------------------------------------
 // Paints
 
 // A solid colour (straight, 0 … 1) or a rasteriser pattern with its own transform (pattern space
@@ -187,7 +185,6 @@ struct StrokeSettings {
   core::LineJoin join = core::LineJoin::Miter;
 };
 
-// ---------------------------------------------------------------------------------------------
 // Drawing surfaces
 
 // The rasteriser's largest side.
@@ -332,7 +329,6 @@ std::optional<Pixmap> copy_pixmap_region(SourceRows source, std::uint32_t x, std
 void copy_pixmap_block(SourceRows source, std::uint32_t sx, std::uint32_t sy, TargetRows target,
                        std::uint32_t tx, std::uint32_t ty, std::uint32_t w, std::uint32_t h);
 
-// ---------------------------------------------------------------------------------------------
 // Fills and strokes (false only when a transformed point is not finite)
 
 bool raster_fill_helper(TargetRows target, const RasterPath& path, const RasterPaint& paint,
@@ -342,7 +338,6 @@ bool paint_path(TargetRows target, const RasterPath& path, const RasterPaint& pa
 bool stroke_rect_outline(TargetRows target, float width, float height, const core::Affine& affine,
                          const std::array<float, 4>& color);
 
-// ---------------------------------------------------------------------------------------------
 // Device shapes
 //
 // What a fill or a stroke hands the rasteriser, computed once and drawn into any rows: every band
@@ -428,7 +423,6 @@ bool build_stroke(DeviceShape& out, const RasterPath& path, const StrokeSettings
 // shape's steps.
 void draw_shape(TargetRows target, const DeviceShape& shape, const RasterPaint& paint);
 
-// ---------------------------------------------------------------------------------------------
 // Per-thread state
 
 int& render_depth();
@@ -454,7 +448,6 @@ class KeptThinLineScratch {
   std::vector<std::uint32_t>* previous_;
 };
 
-// ---------------------------------------------------------------------------------------------
 // Band workers
 
 // The threads that draw the bands of frames: a cache's own, or one pool that several caches share
@@ -525,7 +518,6 @@ inline constexpr double band_touch_margin_px = 8.0;
 std::vector<std::uint32_t> band_edges(std::span<const RowCost> items, std::uint32_t height,
                                       unsigned bands);
 
-// ---------------------------------------------------------------------------------------------
 // Bitmap decoders
 
 // Images decoded on worker threads before a render asks for them. The render takes each one where
@@ -586,7 +578,6 @@ void start_item_decodes(RenderCache& cache, const core::Document& doc,
 // The threads that decode a frame's images: the cache's choice, else one per usable processor.
 unsigned decode_threads(const RenderCache& cache);
 
-// ---------------------------------------------------------------------------------------------
 // Pixels
 
 enum class FilterQuality : std::uint8_t { Nearest, Bilinear };
@@ -624,7 +615,6 @@ struct PixelBox {
 std::optional<PixelBox> bitmap_layer_box(const Pixmap& bitmap, const core::Affine& m,
                                          std::uint32_t w, std::uint32_t h, bool& far);
 
-// ---------------------------------------------------------------------------------------------
 // Elements and frames
 
 // The context of planning one render: the cache it fills, and the offscreen memory that the

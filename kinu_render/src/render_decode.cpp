@@ -55,7 +55,6 @@ constexpr const char* no_memory_text = "not enough memory to decode the image";
 constexpr const char* invalid_size_text = "invalid image size";
 constexpr const char* not_an_image_text = "the file is not a PNG, JPEG, GIF or WebP image";
 
-// ---------------------------------------------------------------------------------------------
 // Sizes and pixmaps
 
 std::optional<RenderError> size_limit_error(std::uint64_t w, std::uint64_t h) {
@@ -162,7 +161,6 @@ bool png_data_too_short(Bytes bytes, std::uint64_t image_data_bytes) {
   return image_data_bytes * deflate_max_ratio < pixel_bytes;
 }
 
-// ---------------------------------------------------------------------------------------------
 // The PNG reader
 
 // libpng reports errors through longjmp; the message is kept here before the jump.
@@ -264,7 +262,6 @@ std::expected<void, PngReadError> read_png_rgba(Bytes bytes, const PngReading& h
 
 namespace {
 
-// ---------------------------------------------------------------------------------------------
 // PNG
 
 // Every file through the full reader, under one rule for every colour type and bit depth: 16-bit
@@ -307,7 +304,6 @@ std::expected<Pixmap, RenderError> decode_png(Bytes bytes, std::uint64_t image_d
   return std::unexpected(RenderError::damaged(invalid_size_text));
 }
 
-// ---------------------------------------------------------------------------------------------
 // JPEG
 
 struct JpegError {
@@ -393,7 +389,6 @@ std::expected<Pixmap, RenderError> decode_jpeg(Bytes bytes) {
   return pixmap;
 }
 
-// ---------------------------------------------------------------------------------------------
 // The GIF walk
 
 int gif_input(GifFileType* gif, GifByteType* out, int length) {
@@ -474,7 +469,6 @@ const char* gif_error_description(int code) { return GifErrorString(code); }
 
 namespace {
 
-// ---------------------------------------------------------------------------------------------
 // GIF
 
 RenderError gif_error(int code) {
@@ -575,7 +569,6 @@ std::expected<Pixmap, RenderError> decode_gif(Bytes bytes) {
   return pixmap;  // opaque or transparent pixels only: already premultiplied
 }
 
-// ---------------------------------------------------------------------------------------------
 // WebP
 
 RenderError webp_error(VP8StatusCode status) {
@@ -709,7 +702,6 @@ std::expected<Pixmap, RenderError> decode_webp(Bytes bytes) {
                                 : decode_webp_still(bytes, features);
 }
 
-// ---------------------------------------------------------------------------------------------
 // Formats
 
 enum class Format : std::uint8_t { Png, Jpeg, Gif, Webp };

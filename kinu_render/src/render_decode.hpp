@@ -12,7 +12,6 @@
 
 namespace kinu::render {
 
-// ---------------------------------------------------------------------------------------------
 // PNG
 
 // How the reader sets libpng up.
@@ -43,7 +42,6 @@ using PngTarget = std::function<std::uint8_t*(std::uint32_t width, std::uint32_t
 std::expected<void, PngReadError> read_png_rgba(std::span<const std::uint8_t> bytes,
                                                 const PngReading& how, const PngTarget& target);
 
-// ---------------------------------------------------------------------------------------------
 // GIF
 
 // One image's descriptor and the colour table it is drawn with (its own, else the screen's).

@@ -50,7 +50,6 @@ void RenderContext::shrink(std::uint64_t bytes) {
   offscreen_in_use -= std::min(bytes, offscreen_in_use);
 }
 
-// ---------------------------------------------------------------------------------------------
 // Plan records
 
 namespace {
@@ -238,7 +237,6 @@ std::optional<core::Rect> reach_of(const core::EvalItem& item, const RenderOverr
   return bounds;
 }
 
-// ---------------------------------------------------------------------------------------------
 // Planning
 
 std::size_t top_live(const Planner& p) {
@@ -466,7 +464,6 @@ FramePlan plan_frame(RenderContext& ctx, const RenderOverride& style, std::uint3
   return std::move(p.plan);
 }
 
-// ---------------------------------------------------------------------------------------------
 // Drawing a band
 
 // Whether an item with this reach may draw into rows [first_row, last_row).
@@ -756,7 +753,6 @@ void draw_band(const FramePlan& plan, std::size_t first, std::size_t last, DrawC
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------
 // Shared item geometry
 
 void SharedGeometry::reset(std::size_t count) {
@@ -799,7 +795,6 @@ std::size_t GeometryMemory::kept_bytes() const {
          slot_of.capacity() * sizeof(std::uint32_t) + mask_first.capacity() * sizeof(std::size_t);
 }
 
-// ---------------------------------------------------------------------------------------------
 // Bands
 
 namespace {
@@ -1110,7 +1105,6 @@ void render_frame(RenderCache& cache, const core::Document& doc, const core::Eva
   f.finish(std::move(notes));
 }
 
-// ---------------------------------------------------------------------------------------------
 // Kept frames
 
 // What decides the pixels of a render besides the scene and its plan.

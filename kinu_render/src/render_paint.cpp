@@ -24,7 +24,6 @@
 
 namespace kinu::render {
 
-// ---------------------------------------------------------------------------------------------
 // Per-thread state
 
 namespace {
@@ -51,7 +50,6 @@ KeptThinLineScratch::KeptThinLineScratch(std::vector<std::uint32_t>& kept)
 
 KeptThinLineScratch::~KeptThinLineScratch() { tl_kept_scratch = previous_; }
 
-// ---------------------------------------------------------------------------------------------
 // Shaders
 
 Shader Shader::solid(double r, double g, double b, double a) {
@@ -86,7 +84,6 @@ Shader::~Shader() {
   if (pattern_) cairo_pattern_destroy(pattern_);
 }
 
-// ---------------------------------------------------------------------------------------------
 // Surfaces
 
 core::Affine narrow_affine(const core::Affine& m) {
@@ -340,7 +337,6 @@ std::optional<RasterPath> transform_path(const RasterPath& path, const core::Aff
   return out;
 }
 
-// ---------------------------------------------------------------------------------------------
 // Device paths
 
 namespace {
@@ -473,7 +469,6 @@ std::size_t DeviceShape::kept_bytes() const {
          fallback.points.capacity() * sizeof(core::Pt);
 }
 
-// ---------------------------------------------------------------------------------------------
 // Fills
 
 namespace {
@@ -570,7 +565,6 @@ bool raster_fill_helper(TargetRows target, const RasterPath& path, const RasterP
   return finite;
 }
 
-// ---------------------------------------------------------------------------------------------
 // Strokes
 
 namespace {

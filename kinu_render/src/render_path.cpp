@@ -9,7 +9,6 @@
 
 namespace kinu::render {
 
-// ---------------------------------------------------------------------------------------------
 // Builder
 
 void PathBuilder::ensure_start() {
@@ -146,7 +145,6 @@ RasterPath rect_path(float x0, float y0, float x1, float y1) {
   return RasterPath{};  // a side that is not finite: nothing to draw
 }
 
-// ---------------------------------------------------------------------------------------------
 // Half-plane clipping
 
 namespace {
@@ -225,7 +223,6 @@ void clip_segment_to_half_plane(const HalfPlane& plane, const Segment& segment, 
   }
 }
 
-// ---------------------------------------------------------------------------------------------
 // Transform and clip
 
 namespace {

@@ -12,7 +12,6 @@
 
 namespace kinu::render {
 
-// ---------------------------------------------------------------------------------------------
 // Blend modes
 
 cairo_operator_t cairo_operator_of(core::BlendMode mode) {
@@ -168,7 +167,6 @@ void blend_pixels_onto(TargetRows dest, std::int32_t dx, std::int32_t dy, Source
   });
 }
 
-// ---------------------------------------------------------------------------------------------
 // Placing pixmaps
 
 namespace {
@@ -391,7 +389,6 @@ bool draw_pixmap_with_color_fx(TargetRows target, const Pixmap& source,
   return draw_pixmap_transformed(target, *copy, {1.0f, op, quality}, transform);
 }
 
-// ---------------------------------------------------------------------------------------------
 // Bitmap and raster caches
 
 namespace {
@@ -529,7 +526,6 @@ std::optional<RasterPixmap> raster_element_pixmap(RenderCache& cache, const core
   return out;
 }
 
-// ---------------------------------------------------------------------------------------------
 // Bitmap and raster items
 
 std::optional<PixelBox> bitmap_layer_box(const Pixmap& bitmap, const core::Affine& m,

@@ -21,7 +21,7 @@
 
 namespace kinu::app::actions {
 
-// --- Layers picked by the selection
+// Layers picked by the selection
 
 // The layers these ids name, in the ids' order.
 core::LayerList selected_layers_collect(std::span<const core::LayerId> ids,
@@ -43,7 +43,7 @@ std::vector<core::ClipLayer> copy_selected_layer_frames(std::span<const core::La
                                                         const core::LayerList& timeline,
                                                         std::uint32_t start, std::uint32_t end);
 
-// --- Elements of the active layer's key at the current frame
+// Elements of the active layer's key at the current frame
 
 // The selected elements, in drawing order, shared with the key.
 core::ElementList target_elements_collect(const core::ElementList& elements,
@@ -66,7 +66,7 @@ std::vector<core::Command> element_add_commands(std::span<const core::Element> e
 // The imported shapes numbered 1, 2, 3 … in order.
 std::vector<core::VectorPath> number_imported_paths(std::vector<core::VectorPath> shapes);
 
-// --- Sessions and documents
+// Sessions and documents
 
 // The indexes of the sessions with unsaved changes, ascending.
 std::vector<std::size_t> dirty_session_indexes(std::span<const doc::DocSession> sessions);
@@ -88,7 +88,7 @@ std::vector<std::uint32_t> camera_repair_collect(const core::Document& current,
                                                  const core::CameraState& fallback,
                                                  std::uint32_t length);
 
-// --- Messages
+// Messages
 
 // The non-empty warnings as sentences: trimmed, the first character upper case, and a full stop
 // unless the text ends with one, "!", "?" or "…".

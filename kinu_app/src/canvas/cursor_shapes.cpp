@@ -268,7 +268,7 @@ void eraser_badge(Canvas& cv, P centre) {
   draw_plain(cv, {fill(rect_points(-5.4, -2.9, -1.4, 2.9))}, black_level, at);
 }
 
-// --- The design-grid shapes.
+// The design-grid shapes.
 
 std::vector<Item> arrow() {
   return {

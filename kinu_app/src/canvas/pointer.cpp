@@ -226,7 +226,6 @@ void commit(CanvasScope& c, const tools::Gesture& g, std::optional<core::Command
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------
 // Reading the frame
 
 const prefs::Prefs& prefs_of(const CanvasScope& c) {
@@ -319,7 +318,6 @@ bool within_pen_lockout(const std::optional<tools::MonotonicInstant>& instant,
          static_cast<long long>(pen_lockout_ms);
 }
 
-// ---------------------------------------------------------------------------------------------
 // Freehand strokes and the whole-object eraser
 
 void begin_freehand_stroke(CanvasScope& c, core::Pt at, float pressure, float tilt_x, float tilt_y,
@@ -402,7 +400,6 @@ void erase_along_segment(CanvasScope& c, core::Pt p) {
   }
 }
 
-// ---------------------------------------------------------------------------------------------
 // Selection, free transform and subselection
 
 namespace {
@@ -587,7 +584,6 @@ std::optional<tools::SelectionFrame> live_selection_frame(const CanvasScope& c) 
                                   c.state.kept_frame, c.state.stored_pivot});
 }
 
-// ---------------------------------------------------------------------------------------------
 // The release
 
 void canvas_pointer_release(CanvasScope& c, bool double_click) {
@@ -685,7 +681,6 @@ void canvas_pointer_release(CanvasScope& c, bool double_click) {
       g);
 }
 
-// ---------------------------------------------------------------------------------------------
 // The per-frame handler
 
 namespace {

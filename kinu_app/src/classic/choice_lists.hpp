@@ -19,7 +19,7 @@
 
 namespace kinu::app::classic {
 
-// --- The tables.
+// The tables.
 
 // The named gap sizes of the paint bucket, in list order, in the unit the names call px.
 struct GapChoice {
@@ -83,7 +83,7 @@ inline constexpr std::array<FillSourceText, 2> fill_source_texts{{
      "Lines on every visible layer bound the fill: select an empty colour layer under your line art and fill there"},
 }};
 
-// --- The lists: bodies of an open drop-down.
+// The lists: bodies of an open drop-down.
 
 // Four rows, the exact gap's row selected; a row of another size writes it.
 void gap_choice_list(ui::Context& ctx, bool& changed, double& gap);
@@ -92,7 +92,7 @@ void brush_mode_choice_list(ui::Context& ctx, bool& changed, bool& brush_as_fill
 // The four modes, each with its explanation on hover; another mode's row writes it.
 void eraser_mode_choice_list(ui::Context& ctx, bool& changed, prefs::EraserMode& mode);
 
-// --- The host and the rows.
+// The host and the rows.
 
 using ChoiceBody = std::function<void(ui::Context&)>;
 // A drop-down named and keyed by `id_text`, showing `current` while closed and running `body` as

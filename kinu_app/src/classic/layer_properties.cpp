@@ -25,7 +25,7 @@
 
 namespace kinu::app::classic {
 
-// --- the working copy
+// The working copy
 
 std::string layer_kind_label(core::LayerKind kind, core::LayerRole role,
                              const std::optional<std::string>& mask_name) {
@@ -68,7 +68,7 @@ void layer_props_set_lock(LayerPropsState& state, bool locked) {
 
 namespace {
 
-// --- the grid: a label column as wide as its longest label, then the values
+// The grid: a label column as wide as its longest label, then the values
 
 constexpr float title_bar_height = 30.4f;
 constexpr float title_inset = 16;
@@ -162,7 +162,7 @@ void paint_close_cross(const ui::Painter& pt, ui::Vec2 centre, ui::Color colour)
 
 }  // namespace
 
-// --- the window
+// The window
 
 bool classic_layer_properties_window(ui::Context& ctx, const ClassicWindowSettings& settings,
                                      std::string_view title, float width, float height,
@@ -210,7 +210,7 @@ bool classic_layer_properties_window(ui::Context& ctx, const ClassicWindowSettin
   return shown;
 }
 
-// --- the content
+// The content
 
 void layer_properties_content(ui::Context& ctx, LayerPropsState& state, float item_spacing_y,
                               const ColourPopup& popup) {
@@ -254,7 +254,7 @@ void layer_properties_content(ui::Context& ctx, LayerPropsState& state, float it
   if (clicked == 1) state.apply = LayerPropsChoice::Cancel;
 }
 
-// --- the onion rows
+// The onion rows
 
 namespace {
 

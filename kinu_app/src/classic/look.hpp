@@ -87,7 +87,8 @@ void bare_widget_states(ui::Style& style, ui::Color fg);
 // The ring (entry 74, 1.6 wide, outside the widget) round a text field that has the keyboard focus.
 void paint_focus_ring(ui::Context& ctx, const ui::Response& field);
 
-// --- Titles: one row in the "Title" family (the proportional one without the Classic fonts).
+// Titles: one row in the "Title" family (the proportional one without the Classic fonts).
+
 struct TitleGalley {
   std::string text;
   ui::FontId font;

@@ -20,7 +20,7 @@
 
 namespace kinu::app::classic {
 
-// --- Labelled rows.
+// Labelled rows.
 
 // Draws the row's control into the space after the label and returns its response.
 using RowContent = std::function<ui::Response(ui::Context&)>;
@@ -55,7 +55,7 @@ struct NumberRow {
 ui::Response properties_row_pair(ui::Context& ctx, std::string_view label, float column,
                                  float height, const NumberRow& row);
 
-// --- Slider rows.
+// Slider rows.
 
 // Where a slider row's knob sits for a value: 0 at or below the minimum, 1 at or above the
 // maximum; logarithmic rows measure from log10(minimum), or from −1 when the minimum is 0.
@@ -83,7 +83,7 @@ ui::Response tool_option_slider_a(ui::Context& ctx, std::string_view label, std:
 ui::Response tool_option_slider_b(ui::Context& ctx, std::string_view label, std::uint32_t& value,
                                   std::uint32_t min, std::uint32_t max);
 
-// --- The caps and joins segmented control.
+// The caps and joins segmented control.
 
 // Three segments each; a click on a segment not selected selects it and sets `changed`. With a
 // reason nothing reacts and every segment explains itself by it. It has no plain look: the
@@ -96,7 +96,7 @@ struct CapsAndJoins {
 };
 void classic_segmented_control(ui::Context& ctx, CapsAndJoins& control);
 
-// --- The icon buttons and link toggle of the Align and Transform panels.
+// The icon buttons and link toggle of the Align and Transform panels.
 
 // Paints a glyph into its square in a colour.
 using GlyphPainter = std::function<void(const ui::Painter&, ui::ScreenRect, ui::Color)>;

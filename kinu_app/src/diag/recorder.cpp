@@ -379,7 +379,6 @@ bool diag_record_signal_panic(const char* message) {
   return written;
 }
 
-// ---------------------------------------------------------------------------------------------
 // Value builders
 
 namespace {

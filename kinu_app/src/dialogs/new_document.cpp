@@ -81,7 +81,7 @@ void summary_line(ui::Context& ctx, const NewDocumentForm& form, const NewDocume
   }
 }
 
-// --- Classic
+// Classic
 
 struct Panel {
   float x0, y0, body;
@@ -254,7 +254,7 @@ std::optional<NewDocumentChoice> classic_body(ui::Context& ctx, NewDocumentForm&
   return choice;
 }
 
-// --- Modern
+// Modern
 
 constexpr float type_width = 150.0f;
 constexpr float presets_list_width = 290.0f;

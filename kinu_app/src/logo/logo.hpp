@@ -45,7 +45,7 @@ void paint_logo(const ui::Painter& painter, float x, float y, float size);
 
 inline constexpr std::string_view texture_key = "velmora-logo";
 
-// --- The resampler and its steps.
+// The resampler and its steps.
 
 // Straight RGBA bytes of dw × dh pixels from sw × sh, filtered with a premultiplied
 // Lanczos-3 kernel, first along rows, then along columns. `src` must hold sw × sh × 4

@@ -25,7 +25,7 @@ inline constexpr std::uint64_t clip_samples_per_sec = 48000;
 // The number with exactly `decimals` decimals (0 to 9), rounded as printf rounds.
 std::string fixed_text(double value, int decimals);
 
-// --- The panel's edit context and the elements it edits.
+// The panel's edit context and the elements it edits.
 
 // The selected elements of the active layer's keyframe at the current frame, in drawing order;
 // as they stand at the frame (tween applied) while automatic keyframing is on, else as stored.
@@ -41,7 +41,7 @@ std::string document_line(const core::Document& doc);
 std::string keyframe_line(std::uint32_t key_frame, std::string_view layer_name);
 std::string no_keyframe_line(std::string_view layer_name, std::uint32_t frame);
 
-// --- Fill and stroke of shapes.
+// Fill and stroke of shapes.
 
 // "{n} point(s)" (with " · pressure-varying width" for a variable stroke), then the pen samples
 // line.
@@ -68,7 +68,7 @@ core::Command set_fill_command(const doc::EditPlace& at, const StrokeFillValues&
 std::string stroke_merge_key(const core::ElementList& targets);
 std::string fill_merge_key(const core::ElementList& targets);
 
-// --- Symbol instances and bitmaps.
+// Symbol instances and bitmaps.
 
 // "Symbol: {name} ({kind}) · {n} frame(s)".
 std::string symbol_line(const core::SymbolDef& symbol);
@@ -99,7 +99,7 @@ core::Command bitmap_replace_command(const doc::EditPlace& at, const core::Bitma
 inline constexpr std::array<std::string_view, 5> loop_mode_names{"Loop", "PlayOnce", "SingleFrame",
                                                                  "LoopReverse", "PlayOnceReverse"};
 
-// --- Tween.
+// Tween.
 
 enum class TweenChoice : std::uint8_t { None, Classic, Shape };
 inline constexpr std::array<std::string_view, 3> tween_choice_names{"None", "Classic", "Shape"};
@@ -120,7 +120,7 @@ core::Command tween_set_command(core::TimelineRef tl, core::LayerId layer, std::
                                 const TweenValues& v);
 std::string tween_merge_key(core::LayerId layer, std::uint32_t frame);
 
-// --- Audio layers.
+// Audio layers.
 
 // "{name}: starts at frame {f} ({s} s), {l} s long".
 std::string clip_line(const core::Document& doc, const core::AudioClip& clip);
@@ -139,7 +139,7 @@ core::Command set_clip_command(core::LayerId layer, core::ClipId clip, const Cli
 inline constexpr std::string_view no_clips_text =
     "No clips. Import audio (File \u203a Import to Stage) to place a clip at the current frame.";
 
-// --- Tools.
+// Tools.
 
 // The description the tool options show for a tool without options of its own; empty for the
 // others.

@@ -132,7 +132,7 @@ inline constexpr std::string_view empty_library_text =
     "Select artwork and press Convert to Symbol, or import media to the library.";
 inline constexpr std::string_view no_match_text = "No items match the search.";
 
-// --- Entries and rows.
+// Entries and rows.
 
 // Split at "/", each part trimmed of white space, empty parts dropped, joined with "/".
 std::string normalise_folder_path(std::string_view folder);
@@ -152,7 +152,7 @@ std::optional<std::string_view> library_rows_empty_text(const std::vector<Librar
                                                         const std::vector<LibraryRow>& rows);
 bool rows_list_item(const std::vector<LibraryRow>& rows, const LibraryItem& item);
 
-// --- Keys.
+// Keys.
 
 // What the frame's keys do: the selection and the row to scroll to may move, and requests are
 // pushed. `message` is cleared when the selection moves to another item.
@@ -174,7 +174,8 @@ std::string free_folder_name(const std::vector<LibraryEntry>& entries);
 // The Delete button's reason: "'{name}' is used {n} time(s); delete or swap those uses first."
 std::string delete_in_use_text(const LibraryEntry& entry);
 
-// --- Layout, in points.
+// Layout, in points.
+
 inline constexpr float unbounded_height_reserve = 24.0f;
 inline constexpr float unbounded_height_min = 178.8f;
 inline constexpr float preview_reserve = 154.8f;

@@ -45,7 +45,7 @@ core::RotateMode rotate_mode(RotationChoice rotation, std::uint32_t turns) {
   return {core::RotateMode::None{}};
 }
 
-// --- Widgets.
+// Widgets.
 
 // The toolkit's selectable button, as wide as its text, filled while selected.
 ui::Response choice_button(ui::Context& ctx, ui::Id id, std::string_view text, bool selected) {
@@ -237,7 +237,7 @@ std::optional<std::string> frame_label_field(ui::Context& ctx, ui::Id id, std::s
 
 }  // namespace
 
-// --- The span.
+// The span.
 
 std::optional<KeyframeSpan> frame_span(core::TimelineRef tl, const core::Layer& layer,
                                        std::uint32_t current_frame) {
@@ -258,7 +258,7 @@ std::string_view frame_tab_title(const core::Keyframe& key) {
   return key.tween->kind == core::TweenKind::Shape ? "Shape Tween" : "Classic Tween";
 }
 
-// --- The working copy.
+// The working copy.
 
 TweenChoiceState tween_choice_state(const core::Keyframe& key) {
   TweenChoiceState v;
@@ -338,7 +338,7 @@ bool choose_rotation(TweenChoiceState& v, RotationChoice chosen) {
   return true;
 }
 
-// --- The commands.
+// The commands.
 
 core::Command tween_set_command(const KeyframeSpan& span, const TweenChoiceState& v) {
   core::Command::TweenSet set{span.tl, {span.layer}, span.frame, std::nullopt};
@@ -386,7 +386,7 @@ PickClick pick_click(const std::optional<tools::MotionPathPick>& running,
   return {tools::MotionPathPick{span.tl, span.layer, span.frame}, true};
 }
 
-// --- The section bodies.
+// The section bodies.
 
 void frame_label_section_body(const feature::FeatureContext& fc, const KeyframeSpan& span) {
   ui::Context& ctx = fc.ui;

@@ -20,7 +20,7 @@
 
 namespace kinu::app::panels_classic {
 
-// --- The span.
+// The span.
 
 // The keyframe span that holds the current frame on the active layer. Read in one frame only:
 // `key` points into the document the panel draws.
@@ -39,7 +39,7 @@ std::optional<KeyframeSpan> frame_span(core::TimelineRef tl, const core::Layer& 
 // The Frame tab's title for a span: "Classic Tween", "Shape Tween", or "Frame" without a tween.
 std::string_view frame_tab_title(const core::Keyframe& key);
 
-// --- The tween's working copy.
+// The tween's working copy.
 
 enum class TweenKindChoice : std::uint8_t { Classic = 0, Shape = 1, None = 2 };
 enum class RotationChoice : std::uint8_t { None = 0, Auto = 1, Cw = 2, Ccw = 3 };
@@ -96,7 +96,7 @@ inline constexpr std::string_view pick_started_notice =
     "Click the line or shape the tween should follow (Esc cancels).";
 inline constexpr std::string_view remove_path_hover = "Move in a straight line again";
 
-// --- The commands.
+// The commands.
 
 // "tween.set" of the working copy on the span's layer; no tween for the choice None.
 core::Command tween_set_command(const KeyframeSpan& span, const TweenChoiceState& v);
@@ -121,7 +121,7 @@ struct PickClick {
 };
 PickClick pick_click(const std::optional<tools::MotionPathPick>& running, const KeyframeSpan& span);
 
-// --- The section bodies.
+// The section bodies.
 
 void frame_label_section_body(const feature::FeatureContext& fc, const KeyframeSpan& span);
 void tweening_section_body(const feature::FeatureContext& fc, const KeyframeSpan& span);

@@ -49,7 +49,7 @@ constexpr float segment_fill_most = 59.2f;
 constexpr float segment_divider = 1.6f;
 constexpr float segment_divider_half = 12.8f;
 
-// --- Headers.
+// Headers.
 
 widgets::IconPainter small_icon(icons::SmallIcon kind) {
   return [kind](const ui::Painter& p, ui::ScreenRect r, ui::Color c) {
@@ -74,7 +74,7 @@ void header(ui::Context& ctx, std::string_view title, const widgets::IconPainter
   widgets::panel_header(ctx, widgets::PanelHeader{title, subtitle, label, hover}, icon);
 }
 
-// --- Presses on the stage.
+// Presses on the stage.
 
 // A primary press in this frame with a selecting tool, over the last frame's canvas, with
 // nothing floating over it there.
@@ -95,7 +95,7 @@ bool stage_press_seen(ui::Context& ctx, tools::ToolKind tool, bool temporary_pan
   return !over || over->order == ui::Order::Background;
 }
 
-// --- The Convert to Symbol row.
+// The Convert to Symbol row.
 
 void convert_to_symbol_row(const feature::FeatureContext& fc, std::string_view label,
                            std::string_view hover) {
@@ -126,7 +126,7 @@ void convert_to_symbol_button(const feature::FeatureContext& fc) {
   convert_to_symbol_row(fc, convert_to_symbol_label(shortcut), hover);
 }
 
-// --- Tabs.
+// Tabs.
 
 void tool_tab(const feature::FeatureContext& fc, const SharedSections& shared) {
   ui::Context& ctx = fc.ui;

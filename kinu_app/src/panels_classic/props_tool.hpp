@@ -20,7 +20,7 @@
 
 namespace kinu::app::panels_classic {
 
-// --- The option row.
+// The option row.
 
 // What the row edits and shows, filled by the Tool tab; `changed` is set when a button changed
 // an option in this frame.
@@ -62,7 +62,7 @@ void tool_option_buttons(ui::Context& ctx, ToolOptionButtons& options);
 // The row's values as one preference edit that marks the preferences changed.
 void post_tool_option_changes(feature::Outbox& out, const ToolOptionButtons& options);
 
-// --- The sections under the row.
+// The sections under the row.
 
 enum class ToolSection : std::uint8_t { None, ColorAndStyle, EraserOptions, BrushOptions };
 // Which colour rows the tool wants and whether it is a shape tool, whose rows offer the switch

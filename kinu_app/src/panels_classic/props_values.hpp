@@ -24,7 +24,7 @@ using ObjectPlace = doc::EditPlace;
 
 std::vector<core::ElementId> sorted_unique_ids(const core::ElementList& targets);
 
-// --- Headers.
+// Headers.
 
 // "Shape" for one target, else "{n} Objects".
 std::string shape_header_title(std::size_t targets);
@@ -39,7 +39,7 @@ std::string convert_to_symbol_label(std::optional<std::string_view> shortcut);
 // Some target is a symbol instance or a bitmap (the shapes' and pixels' tabs then blend).
 bool has_blendable(const core::ElementList& targets);
 
-// --- Position and size.
+// Position and size.
 
 // The ids the transform moves: the targets' in order, painted pixels left out.
 std::vector<core::ElementId> size_edit_ids(const core::ElementList& targets);
@@ -71,7 +71,7 @@ inline constexpr std::string_view no_size_hint =
     "Nothing is drawn on this frame, so there is no size to show.";
 inline constexpr std::string_view no_points_hint = "This selection has no points.";
 
-// --- Colour effects.
+// Colour effects.
 
 // The colour effect as the Color Effects rows show it.
 struct ShownColourFx {
@@ -87,7 +87,7 @@ ShownColourFx shown_colour_fx(const core::ColorFx& fx);
 core::ColorFx colour_fx_edited(const core::ColorFx& stored, const ShownColourFx& shown,
                                bool tint_changed);
 
-// --- Symbol instances.
+// Symbol instances.
 
 std::string_view instance_kind_text(const core::SymbolDef* symbol);
 std::string instance_kind_hover(const core::SymbolDef* symbol);

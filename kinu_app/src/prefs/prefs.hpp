@@ -21,7 +21,7 @@
 
 namespace kinu::app::prefs {
 
-// --- Enumerations, by their stored spellings ----------------------------------------------
+// Enumerations, by their stored spellings
 
 // Row height of the Classic timeline.
 enum class LayerHeight : std::uint8_t { Short, Medium, Tall };
@@ -42,7 +42,7 @@ std::string_view enum_spelling(const std::array<std::string_view, N>& names, E v
   return names[static_cast<std::size_t>(value)];
 }
 
-// --- Setting records ------------------------------------------------------------------------
+// Setting records
 
 // The view switches of the stage in one workspace.
 struct StageView {
@@ -106,7 +106,7 @@ inline constexpr float ui_zoom_min = 0.5f;
 inline constexpr float ui_zoom_max = 3.0f;
 float clamped_ui_zoom(float zoom);
 
-// --- The record ------------------------------------------------------------------------------
+// The record
 
 // The 52 stored fields, in the order of the file; a default-constructed record is the default one.
 struct Prefs {

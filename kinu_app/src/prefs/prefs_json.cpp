@@ -21,7 +21,7 @@ namespace {
 namespace j = core::json;
 namespace f = core::fields;
 
-// --- Value codecs --------------------------------------------------------------------------
+// Value codecs
 
 // The value at a slot as a tree, consumed: what the lenient lists and the kept unknown members
 // convert on their own.
@@ -178,7 +178,7 @@ j::Record<R, F...> every_key_written(j::Record<R, F...> rec) {
   return rec;
 }
 
-// --- Setting records ------------------------------------------------------------------------
+// Setting records
 
 // The brushes as command payloads read them; the preferences file writes all their keys.
 const auto& brush_record() {
@@ -233,7 +233,7 @@ const auto& onion_colours_record() {
   return r;
 }
 
-// --- Layout records -------------------------------------------------------------------------
+// Layout records
 
 // A number that is not finite would be written as null, which no layout reader takes back:
 // such a size or position is written as the value the repair gives it on loading.
@@ -301,7 +301,7 @@ const auto& layout_record() {
   return r;
 }
 
-// --- The preferences record -----------------------------------------------------------------
+// The preferences record
 
 // A stored key: read when present; an absent one keeps the default record's value (or the fixed
 // value of `settle_absent`).
@@ -388,7 +388,7 @@ void settle_absent(std::string_view key, Prefs& prefs) {
   if (key == "written_by") prefs.written_by.reset();
 }
 
-// --- Reading the preferences object -----------------------------------------------------------
+// Reading the preferences object
 
 template <class Slot>
 std::expected<void, j::Error> read_stored(std::size_t index, Slot& slot, Prefs& prefs) {
@@ -444,8 +444,7 @@ std::expected<Prefs, j::Error> read_prefs(Slot& slot) {
   return prefs;
 }
 
-// --- Single-precision numbers that are not finite
-// -------------------------------------------------
+// Single-precision numbers that are not finite
 
 // The value reader narrows a number such as 1e39 to infinity, which the writer would write as
 // null, and null is refused by every single-precision key: the next start would keep the whole
@@ -498,7 +497,7 @@ Prefs with_finite_singles(Prefs prefs) {
 
 }  // namespace
 
-// --- Entry points -------------------------------------------------------------------------------
+// Entry points
 
 std::expected<Prefs, std::string> prefs_from_value(const core::json::Value& value) {
   j::TreeSlot slot(value, j::Dialect::settings);

@@ -26,7 +26,7 @@
 namespace kinu::app::timeline_classic {
 namespace {
 
-// --- geometry
+// Geometry
 
 constexpr ui::Color clip_colour = ui::Color::from_rgb(0x2e, 0x6e, 0x46);
 constexpr ui::Color muted_clip_colour = ui::Color::from_rgb(0x5a, 0x5a, 0x5a);
@@ -80,7 +80,7 @@ void span_cell(const Grid& g, const ui::Painter& pt, float x0, float x1, float t
   classic::paint_bevel_cell(pt, x0, x1, top, g.row_height, g.ppp, c);
 }
 
-// --- rows
+// Rows
 
 // A clip box drawn on an audio row, whose waveform or status is painted after all rows.
 struct DrawnClip {
@@ -248,7 +248,7 @@ void move_preview(const Grid& g, const ui::Painter& pt, const core::LayerList& l
   }
 }
 
-// --- ruler
+// Ruler
 
 float onion_start_x(const Grid& g, std::uint32_t current, std::uint32_t before) {
   return g.x(before > current ? 0.0 : static_cast<double>(current - before));
@@ -315,7 +315,7 @@ void paint_ruler(const Grid& g, const ui::Painter& pt) {
                  g.pal.playhead_head_top);
 }
 
-// --- input
+// Input
 
 void zoom_and_wheel(Grid& g, doc::TimelineState& state, const ui::Response& r,
                     const ClassicTimelineRows& rows) {
@@ -383,7 +383,7 @@ void onion_markers(const Grid& g) {
 
 }  // namespace
 
-// --- the call
+// The call
 
 void classic_timeline_grid(const feature::FeatureContext& fc, doc::TimelineState& state,
                            ui::ScreenRect rect, float ruler_height, const ClassicTimelineRows& rows,

@@ -50,7 +50,7 @@ struct FpsEditRecord {
   bool shown = false;  // the field was drawn once; the focus it asked for comes in the next frame
 };
 
-// --- the row's cursor: controls follow each other left to right in one 34-point band.
+// The row's cursor: controls follow each other left to right in one 34-point band.
 
 struct Row {
   const feature::FeatureContext& fc;
@@ -81,7 +81,7 @@ ui::Response header_button(Row& row, float width, icons::TimelineIcon icon, std:
 
 bool pressed(const ui::Response& r) { return r.clicked; }
 
-// --- menus and the onion popup
+// Menus and the onion popup
 
 // The options corner opens its menu; `body` draws the open menu.
 void options_menu(Row& row, ui::ScreenRect slot, ui::ScreenRect owner, const char* name,
@@ -104,7 +104,7 @@ void choice_items(const feature::FeatureContext& fc, ui::Context& menu, ui::Id m
   }
 }
 
-// --- the frame-rate field
+// The frame-rate field
 
 std::string two_decimals(double v) {
   char text[32];
@@ -197,7 +197,7 @@ void fps_field(Row& row, const doc::DocSession& s) {
   ctx.memory().remove<FpsEditRecord>(fps_edit_id());
 }
 
-// --- the current-frame field
+// The current-frame field
 
 void frame_field(Row& row, const doc::DocSession& s) {
   ui::Context& ctx = row.fc.ui;
@@ -231,7 +231,7 @@ void frame_field(Row& row, const doc::DocSession& s) {
   row.fc.out.set_frame(shown == 0 ? 0 : shown - 1);
 }
 
-// --- the toolbar
+// The toolbar
 
 void auto_key(Row& row, ui::ScreenRect hit) {
   ui::Context& ctx = row.fc.ui;
@@ -391,7 +391,7 @@ void typed_fps_for_other(const doc::DocSession* other, const std::string& typed,
   out.apply_with(std::move(posted));
 }
 
-// --- icon buttons
+// Icon buttons
 
 HeaderButtonLook header_button_look(bool dark) {
   if (dark) {
@@ -525,7 +525,7 @@ void onion_popup(const feature::FeatureContext& fc, ui::Context& menu) {
       changed);
 }
 
-// --- the header
+// The header
 
 void classic_timeline_header(const feature::FeatureContext& fc, ui::ScreenRect rect,
                              float list_width, const ClassicTimelinePalette& palette) {

@@ -47,7 +47,7 @@ constexpr float name_font_plain = 13;
 constexpr float name_font_classic = 11.860465f;
 constexpr float icon_side = 11;
 
-// --- rows
+// Rows
 
 struct List {
   const feature::FeatureContext& fc;
@@ -68,7 +68,7 @@ struct List {
   std::vector<LayerListAction> actions;
 };
 
-// --- kind icons
+// Kind icons
 
 ui::Vec2 at(ui::Vec2 o, float fx, float fy) { return {o.x + icon_side * fx, o.y + icon_side * fy}; }
 
@@ -133,7 +133,7 @@ void paint_kind_icon(const List& list, const ui::Painter& pt, const prefs::Class
   }
 }
 
-// --- one row
+// One row
 
 bool key_pressed(const ui::Context& ctx, ui::Key key) {
   for (const ui::Event& e : ctx.input().events) {
@@ -344,7 +344,7 @@ void draw_row(List& list, std::size_t i, float top) {
   if (row.kind == core::LayerKind::Folder) fold_triangle(list, row, top, bottom, text_colour);
 }
 
-// --- dragging
+// Dragging
 
 void layer_drag(List& list) {
   const std::optional<doc::TimelineDrag> drag = doc::timeline_drag_get();
@@ -387,7 +387,7 @@ void layer_drag(List& list) {
       layer_action::MoveLayer{dragged, doc::LayerDropTarget{onto.id, onto.kind, onto.role}});
 }
 
-// --- carrying out the actions
+// Carrying out the actions
 
 void run_actions(List& list) {
   const feature::FeatureContext& fc = list.fc;
@@ -455,7 +455,7 @@ void run_actions(List& list) {
 
 }  // namespace
 
-// --- the list
+// The list
 
 void classic_timeline_layers(const feature::FeatureContext& fc, doc::TimelineState& state,
                              ui::ScreenRect rect, const ClassicTimelineRows& model,

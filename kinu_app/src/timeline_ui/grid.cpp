@@ -22,7 +22,7 @@
 namespace kinu::app::timeline_ui {
 namespace {
 
-// --- colours (dark theme, light theme)
+// Colours (dark theme, light theme)
 
 ui::Color pick(bool dark, ui::Color d, ui::Color l) { return dark ? d : l; }
 constexpr ui::Color rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
@@ -48,7 +48,7 @@ constexpr float zoom_epsilon = 0.0001f;
 
 }  // namespace
 
-// --- the window of drawn columns and rows
+// The window of drawn columns and rows
 
 float grid_frame_x(const FrameGridView& v, double frame) {
   return static_cast<float>((frame - v.frame_scroll) * v.frame_width + v.rect.min.x);
@@ -69,7 +69,7 @@ GridWindow grid_window(const FrameGridView& v) {
   return w;
 }
 
-// --- painting
+// Painting
 
 namespace {
 
@@ -233,7 +233,7 @@ void paint_frame_grid(const FrameGridView& v, GridCanvas& c) {
          std::to_string(std::uint64_t{v.current_frame} + 1), ruler_text_size, ui::Color::white);
 }
 
-// --- the painter canvas
+// The painter canvas
 
 void PainterGridCanvas::fill(ui::ScreenRect r, float rounding, ui::Color colour) {
   painter_.rect_filled(r, ui::Rounding::from_points(rounding), colour);
@@ -256,7 +256,7 @@ void PainterGridCanvas::text(ui::Vec2 at, ui::Align2 anchor, std::string_view te
   painter_.text(at, anchor, text, ui::FontId::proportional(size), colour);
 }
 
-// --- the grid in the panel
+// The grid in the panel
 
 namespace {
 

@@ -31,7 +31,7 @@
 namespace kinu::app::timeline_ui {
 namespace {
 
-// --- metrics and colours
+// Metrics and colours
 
 constexpr float header_height = 18;
 constexpr float row_height = 22;
@@ -84,7 +84,7 @@ struct List {
   ListFrame frame;
 };
 
-// --- one row
+// One row
 
 void toggles(List& list, const doc::TimelineRow& row, float y0) {
   ui::Context& ctx = list.fc.ui;
@@ -251,7 +251,7 @@ void draw_row(List& list, std::size_t i) {
   }
 }
 
-// --- after the rows
+// After the rows
 
 void layer_drop(List& list) {
   const std::optional<doc::TimelineDrag> drag = doc::timeline_drag_get();
@@ -311,7 +311,7 @@ void after_rows(List& list) {
   for (core::Command& c : list.frame.queued) out.apply(std::move(c));
 }
 
-// --- the button strip
+// The button strip
 
 void button_strip(const feature::FeatureContext& fc, ui::ScreenRect strip) {
   ui::Context& ctx = fc.ui;
@@ -371,7 +371,7 @@ void button_strip(const feature::FeatureContext& fc, ui::ScreenRect strip) {
 
 }  // namespace
 
-// --- the panel
+// The panel
 
 void timeline_panel(const feature::FeatureContext& fc, doc::TimelineState& state,
                     ui::ScreenRect region) {

@@ -27,14 +27,16 @@ std::string colour_value_text(core::Rgba8 colour);
 inline constexpr std::string_view no_colour_reason =
     "Only shapes, and the colors of the shape tools, can have no color";
 
-// --- Dialog windows and title blocks
+// Dialog windows and title blocks
+
 void widget_info_close_window(ui::Context& ctx, const ui::Response& r);  // button "Close window"
 void widget_info_text_label(ui::Context& ctx, const ui::Response& r,
                             std::string_view text);  // text label
 void widget_info_export_preview(ui::Context& ctx, const ui::Response& r,
                                 std::string_view text);  // image
 
-// --- Canvas and edit bar
+// Canvas and edit bar
+
 void widget_info_stage_canvas(ui::Context& ctx, const ui::Response& r);  // canvas "Stage canvas"
 void widget_info_horizontal_ruler(ui::Context& ctx,
                                   const ui::Response& r);  // canvas "Horizontal ruler"
@@ -57,7 +59,8 @@ void widget_info_menu_formatted(ui::Context& ctx, const ui::Response& r, std::st
                                 bool enabled,
                                 bool checked);  // menu item with check box
 
-// --- Start screen
+// Start screen
+
 void widget_info_home(ui::Context& ctx, const ui::Response& r);  // button "Home"
 // A button named by the file, " (missing)" added and disabled when the file is gone.
 void widget_info_recent_file_row(ui::Context& ctx, const ui::Response& r,
@@ -65,7 +68,8 @@ void widget_info_recent_file_row(ui::Context& ctx, const ui::Response& r,
 void widget_info_toggle_button(ui::Context& ctx, const ui::Response& r, std::string_view text,
                                bool selected);
 
-// --- Colour, swatch, Info and Transform panels
+// Colour, swatch, Info and Transform panels
+
 void widget_info_color_field(ui::Context& ctx, const ui::Response& r);  // slider "Color field"
 void widget_info_color_bar(ui::Context& ctx, const ui::Response& r);    // slider "Color bar"
 // The caller's role (radio button or check box), area-enabled.
@@ -101,7 +105,8 @@ void widget_info_info_panel(ui::Context& ctx, const ui::Response& r,
 void widget_info_transform_panel(ui::Context& ctx, const ui::Response& r,
                                  int axis);  // "W %" (0), "H %" (1)
 
-// --- Classic chrome and panels
+// Classic chrome and panels
+
 void widget_info_panel_menu_glyph(ui::Context& ctx, const ui::Response& r);  // button "☰"
 void widget_info_plus_button(ui::Context& ctx, const ui::Response& r);       // button "+"
 void widget_info_close_glyph(ui::Context& ctx, const ui::Response& r);       // button "×"
@@ -137,7 +142,8 @@ void widget_info_gap_size(ui::Context& ctx, const ui::Response& r,
 void widget_info_object_drawing(ui::Context& ctx, const ui::Response& r,
                                 bool on);  // check box "Object Drawing"
 
-// --- Classic properties panel
+// Classic properties panel
+
 void widget_info_section_header(ui::Context& ctx, const ui::Response& r, std::string_view title);
 void widget_info_segment_button(ui::Context& ctx, const ui::Response& r, std::string_view text,
                                 bool enabled, bool current);
@@ -165,7 +171,8 @@ void widget_info_checkbox_text(ui::Context& ctx, const ui::Response& r, std::str
 void widget_info_ease_choice(ui::Context& ctx, const ui::Response& r,
                              std::string_view text);  // combo box
 
-// --- Direct edits of a node (they do nothing while the tree is not being built)
+// Direct edits of a node (they do nothing while the tree is not being built)
+
 // Replaces the name of the response's node; returns the response for chaining.
 const ui::Response& set_accessible_label(ui::Context& ctx, const ui::Response& r,
                                          std::string_view text);

@@ -33,7 +33,8 @@ ui::Response drag_field(ui::Context& ctx, ui::DragValue field);
 bool labelled_drag_field(ui::Context& ctx, std::string_view label, double& value,
                          std::string_view suffix, std::optional<float> field_at = std::nullopt);
 
-// --- The Classic number field's building blocks, used in this order.
+// The Classic number field's building blocks, used in this order.
+
 // Where the digits of a field lie, filled while the field is laid out.
 struct ValueSpan {
   float left = 0;
@@ -54,7 +55,7 @@ void number_field_focus_frame(ui::Context& ctx, const ui::Response& field, const
 // is grey; with it off, the suffix as it is.
 ui::RichText field_text_format(ui::Context& ctx, std::string_view suffix);
 
-// --- Slider bodies, after the row's label on the same line. Unsigned values move in whole
+// Slider bodies, after the row's label on the same line. Unsigned values move in whole
 // steps and are stored clamped to their type with the fraction dropped.
 ui::Response slider_body(ui::Context& ctx, double& value, double min, double max, bool logarithmic);
 ui::Response slider_body(ui::Context& ctx, float& value, float min, float max, bool logarithmic);

@@ -17,12 +17,14 @@
 
 namespace kinu::app::widgets {
 
-// --- Selectable rows and labels.
+// Selectable rows and labels.
+
 // Paints the backdrop of a selectable item (the selection fill when selected, the hover fill
 // when hovered) and gives the colour its text takes.
 ui::Color paint_selectable_backdrop(ui::Context& ctx, const ui::Response& r, bool selected);
 
-// --- Placement in the current layout (screen points).
+// Placement in the current layout (screen points).
+
 ui::Vec2 cursor_screen_pos();
 void set_cursor_screen_pos(ui::Vec2 at);
 // The space left to the right of and below the cursor in the current area.
@@ -95,7 +97,8 @@ bool begin_floating_window(const FloatingWindow& window, bool& open,
                            std::optional<ui::ScreenRect>& rect);
 void end_floating_window();
 
-// --- Popups, keyed by an id.
+// Popups, keyed by an id.
+
 void open_popup(ui::Id id);
 bool popup_is_open(ui::Id id);
 // Shows the popup when it is open, below the last widget; end_popup only after true.
@@ -106,7 +109,8 @@ void close_current_popup();
 // true.
 bool begin_context_menu(const ui::Response& widget);
 
-// --- Scroll areas.
+// Scroll areas.
+
 struct ScrollLook {
   float bar_width = 10;
   float min_handle = 12;
@@ -129,7 +133,8 @@ struct ScrollOffsets {
 ScrollOffsets scroll_offsets();
 void scroll_to(float offset);
 
-// --- Combo boxes: a button showing the current choice that opens a list.
+// Combo boxes: a button showing the current choice that opens a list.
+
 struct ComboLook {
   // Paints the drop-down mark into its square in the colour given; none: the toolkit's arrow.
   std::function<void(const ui::Painter&, ui::ScreenRect, ui::Color)> icon;

@@ -42,7 +42,8 @@ inline constexpr std::string_view classic_library_panel = "classic_library_panel
 inline constexpr std::string_view classic_tools_panel = "classic_tools_panel";
 }  // namespace key
 
-// --- Classic flags: absent reads as off; written each time the theme is applied.
+// Classic flags: absent reads as off; written each time the theme is applied.
+
 bool is_classic_chrome_on(ui::Context& ctx);
 bool is_classic_fonts_on(ui::Context& ctx);
 void set_classic_chrome_on(ui::Context& ctx, bool on);
@@ -52,7 +53,8 @@ void set_classic_fonts_on(ui::Context& ctx, bool on);
 inline constexpr float classic_font_ratio = 0.86f;
 inline constexpr float classic_text_size(float base) { return base / classic_font_ratio; }
 
-// --- Pointer requests: written during a frame, taken once after the panels are drawn.
+// Pointer requests: written during a frame, taken once after the panels are drawn.
+
 enum class PointerKind : std::uint8_t {
   Arrow = 0,
   Scrub = 1,
@@ -86,7 +88,8 @@ void request_cursor_near_edge(ui::Context& ctx, const ui::Response& response, fl
 // Takes (reads and removes) both requests; the whole-window one wins.
 std::optional<PointerRequest> take_pointer_request(ui::Context& ctx);
 
-// --- The colour popup's shared values (Classic workspace).
+// The colour popup's shared values (Classic workspace).
+
 using SwatchList = std::vector<core::Rgba8>;
 std::shared_ptr<const SwatchList> own_swatches_get(ui::Context& ctx);
 // A new shared list from the preference's own swatches.
@@ -151,7 +154,8 @@ struct ColourShotSlot {
 std::shared_ptr<ColourShotSlot> colour_shot_get(ui::Context& ctx);
 void colour_shot_set(ui::Context& ctx, std::shared_ptr<ColourShotSlot> slot);
 
-// --- The Classic library's list, from the frame that drew it to the next frame's key hook.
+// The Classic library's list, from the frame that drew it to the next frame's key hook.
+
 struct ClassicLibraryArea {
   ui::AreaLayer layer;
   std::uint64_t pass = 0;  // the frame that drew the list
@@ -200,7 +204,8 @@ std::optional<LibraryKeys> classic_library_keys_get(ui::Context& ctx);
 // taken in this very frame.
 std::vector<LibraryKey> classic_library_keys_for_this_frame(ui::Context& ctx);
 
-// --- The Classic properties panel's memory, over the panel's own context snapshot.
+// The Classic properties panel's memory, over the panel's own context snapshot.
+
 inline constexpr std::uint8_t properties_tab_none = 255;
 inline constexpr std::uint8_t properties_tab_object = 1;
 

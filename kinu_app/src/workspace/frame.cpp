@@ -30,7 +30,7 @@
 namespace kinu::app::workspace {
 namespace {
 
-// --- ids and small helpers
+// Ids and small helpers
 
 std::uint64_t n(auto v) { return static_cast<std::uint64_t>(v); }
 
@@ -151,7 +151,7 @@ struct Frame {
   }
 };
 
-// --- the panel menu
+// The panel menu
 
 void open_panel_menu(ui::Context& ctx, const ui::Response& button, ui::Id popup,
                      prefs::PanelKind panel, std::vector<LayoutRequest>& requests,
@@ -167,7 +167,7 @@ void context_panel_menu(ui::Context& ctx, const ui::Response& widget, prefs::Pan
                                 [&](ui::Context& c) { panel_menu(c, panel, requests, rows); });
 }
 
-// --- dock-area bodies
+// Dock-area bodies
 
 // The panel inside a frame of 8, 8, 2, 2 margins without fill.
 void margined_panel(Frame& f, prefs::PanelKind p) {
@@ -332,7 +332,7 @@ void docked_area(Frame& f, std::size_t index, const std::vector<prefs::PanelKind
   if (f.classic) gutter(f, spec.id, area.side);
 }
 
-// --- panel strips
+// Panel strips
 
 // The room the other left and right areas leave a strip: W less their estimated widths with
 // gutters.
@@ -419,7 +419,7 @@ void strip_area(Frame& f, std::size_t index, const std::vector<prefs::PanelKind>
   gutter(f, spec.id, area.side);
 }
 
-// --- the frame in its order
+// The frame in its order
 
 void strip_flyout(Frame& f) {
   auto& open = f.host.open_flyout;

@@ -41,7 +41,6 @@ constexpr float block_max_start = -std::numeric_limits<float>::max();
 constexpr float pcm_scale = 32768.0f;
 constexpr char peaks_magic[4] = {'K', 'I', 'P', 'K'};
 
-// ---------------------------------------------------------------------------------------------
 // Names and system helpers
 
 std::string cache_stem(std::string_view key) {
@@ -78,7 +77,6 @@ std::expected<void, int> make_folders(const fs::path& folder) {
   return {};
 }
 
-// ---------------------------------------------------------------------------------------------
 // The per-key preparation lock
 
 // Threads of this process wait on a mutex per entry; other processes on the entry's lock file.
@@ -130,7 +128,6 @@ void remove_stale_parts(const fs::path& folder, std::string_view key) {
   for (const auto& path : stale) ::unlink(path.c_str());
 }
 
-// ---------------------------------------------------------------------------------------------
 // The PCM writer
 
 struct PcmWriter {
@@ -351,7 +348,6 @@ std::int16_t quantise_cache_sample(float s) {
   return static_cast<std::int16_t>(v);
 }
 
-// ---------------------------------------------------------------------------------------------
 // Preparing an entry
 
 std::expected<SharedStreamed, AudioError> prepare_stream_cache(std::span<const std::uint8_t> bytes,
@@ -373,7 +369,6 @@ std::expected<SharedStreamed, AudioError> prepare_stream_cache(std::span<const s
   return prepare_locked(bytes, ext, folder, key, progress);
 }
 
-// ---------------------------------------------------------------------------------------------
 // Reopening an entry
 
 SharedStreamed open_stream_cache(const fs::path& folder, std::string_view key) {

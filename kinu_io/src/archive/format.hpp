@@ -57,7 +57,6 @@ std::optional<TileName> parse_tile_name(std::string_view rest);
 // exactly (an upper-case "WAV" is stored).
 bool asset_ext_deflates(std::string_view ext);
 
-// ---------------------------------------------------------------------------------------------
 // Problem texts
 
 // Repeats dropped, the first three joined by "; ", then " (and 1 more problem)" or

@@ -18,7 +18,6 @@ namespace kinu::io {
 
 namespace fs = std::filesystem;
 
-// ---------------------------------------------------------------------------------------------
 // Descriptors and errors
 
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
@@ -65,7 +64,6 @@ std::expected<void, IoError> refuse_special_file(const fs::path& path) {
                   core::single_quoted(file_name_text(path)) + " is " + what + ", not a file"));
 }
 
-// ---------------------------------------------------------------------------------------------
 // Names
 
 namespace {
@@ -122,7 +120,6 @@ fs::path backup_path_for(const fs::path& target) {
   return target.parent_path() / (parts.stem + ".backup." + parts.ext);
 }
 
-// ---------------------------------------------------------------------------------------------
 // Per-user folders
 
 namespace {
@@ -140,7 +137,6 @@ std::optional<fs::path> xdg_folder(const char* variable, const char* under_home)
 std::optional<fs::path> xdg_config_home() { return xdg_folder("XDG_CONFIG_HOME", ".config"); }
 std::optional<fs::path> xdg_data_home() { return xdg_folder("XDG_DATA_HOME", ".local/share"); }
 
-// ---------------------------------------------------------------------------------------------
 // Writing and syncing
 
 namespace {
@@ -212,7 +208,6 @@ std::expected<void, IoError> write_file_synced(const fs::path& path,
   return out.close();
 }
 
-// ---------------------------------------------------------------------------------------------
 // Replacing
 
 namespace {
@@ -299,7 +294,6 @@ std::expected<void, IoError> move_into_place(const fs::path& from, const fs::pat
   return {};
 }
 
-// ---------------------------------------------------------------------------------------------
 // Writing a whole file
 
 std::expected<void, IoError> write_file_atomically(const fs::path& target,

@@ -24,7 +24,6 @@
 
 namespace kinu::io {
 
-// ---------------------------------------------------------------------------------------------
 // Descriptors and errors
 
 // A file descriptor closed when the holder goes away.
@@ -60,7 +59,6 @@ IoError io_error_of(std::errc kind, std::string text);
 // looked at passes: the opening then says why.
 std::expected<void, IoError> refuse_special_file(const std::filesystem::path& path);
 
-// ---------------------------------------------------------------------------------------------
 // Names
 
 // The path's bytes as UTF-8 text, each invalid sequence replaced by U+FFFD.
@@ -86,7 +84,6 @@ std::filesystem::path temp_file_name(const std::filesystem::path& target);
 // "{stem}.backup.{ext}" beside the target.
 std::filesystem::path backup_path_for(const std::filesystem::path& target);
 
-// ---------------------------------------------------------------------------------------------
 // Per-user folders
 
 // $XDG_CONFIG_HOME, else ~/.config; $XDG_DATA_HOME, else ~/.local/share. A relative variable is
@@ -94,7 +91,6 @@ std::filesystem::path backup_path_for(const std::filesystem::path& target);
 std::optional<std::filesystem::path> xdg_config_home();
 std::optional<std::filesystem::path> xdg_data_home();
 
-// ---------------------------------------------------------------------------------------------
 // Writing and syncing
 
 // The mode of every file created, before the umask, as any program creates its files.
@@ -114,7 +110,6 @@ std::expected<void, IoError> sync_file(const std::filesystem::path& path);
 std::expected<void, IoError> write_file_synced(const std::filesystem::path& path,
                                                std::span<const std::uint8_t> bytes);
 
-// ---------------------------------------------------------------------------------------------
 // Replacing
 
 struct ReplaceOutcome {
@@ -137,7 +132,6 @@ std::expected<ReplaceOutcome, IoError> replace_with_backup(
 std::expected<void, IoError> move_into_place(const std::filesystem::path& from,
                                              const std::filesystem::path& to);
 
-// ---------------------------------------------------------------------------------------------
 // Writing a whole file
 
 // How write_file_atomically names and checks its temporary file.

@@ -54,7 +54,6 @@ std::string json_error_detail(const core::json::Error& error) {
   return shorten_middle(error.text(), parser_texts_max);
 }
 
-// ---------------------------------------------------------------------------------------------
 // Reading one entry
 
 // Pieces an entry is read in, so each is digested while it is still in the cache.

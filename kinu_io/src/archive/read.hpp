@@ -29,7 +29,6 @@ struct zip_file;
 
 namespace kinu::io {
 
-// ---------------------------------------------------------------------------------------------
 // Byte sources and the bounded read
 
 // Yields the bytes of an entry or a file in pieces; a read of 0 bytes means the end.
@@ -85,7 +84,6 @@ std::expected<std::string, IoError> read_whole_file(const std::filesystem::path&
 std::expected<std::vector<std::uint8_t>, IoError> read_whole_file_bytes(
     const std::filesystem::path& path);
 
-// ---------------------------------------------------------------------------------------------
 // Generic JSON values
 
 // Null, boolean, unsigned or signed 64-bit integer or 64-bit float, text, array, or object

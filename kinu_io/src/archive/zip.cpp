@@ -123,7 +123,6 @@ std::optional<std::uint64_t> announced_entry_count(int fd) {
   return std::nullopt;
 }
 
-// ---------------------------------------------------------------------------------------------
 // Reading
 
 std::expected<ZipReader, ZipFailure> ZipReader::open(UniqueFd fd) {
@@ -301,7 +300,6 @@ ZipReader::Entry::~Entry() {
   if (file_) zip_fclose(file_);
 }
 
-// ---------------------------------------------------------------------------------------------
 // Writing
 
 // The libzip source that writes the archive to the caller's descriptor through one buffer.

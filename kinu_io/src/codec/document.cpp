@@ -29,7 +29,6 @@ using Read = std::expected<T, j::Error>;
 
 constexpr auto& guide_axis_names = core::guide_axis_names;
 
-// ---------------------------------------------------------------------------------------------
 // Ruler guides, read leniently: what cannot be used becomes a placeholder that the loader's
 // repair removes with a notice; only malformed JSON fails.
 
@@ -207,7 +206,6 @@ struct LenientGuidesCodec {
   }
 };
 
-// ---------------------------------------------------------------------------------------------
 // The archive's stage and document records: the model's fields, the guides read leniently. The
 // timelines, symbols and assets go through the model's entry points, compiled once in kinu_core.
 

@@ -9,7 +9,6 @@ namespace kinu::io {
 
 namespace j = core::json;
 
-// ---------------------------------------------------------------------------------------------
 // Records
 
 namespace {
@@ -93,7 +92,6 @@ std::expected<typename Rec::type, j::Error> parse_whole(std::string_view bytes, 
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------
 // The indented writer
 
 PrettyJsonWriter::PrettyJsonWriter() : writer_(out_, j::indented) { writer_.begin_object(); }
@@ -165,7 +163,6 @@ std::string PrettyJsonWriter::finish() {
   return std::move(out_);
 }
 
-// ---------------------------------------------------------------------------------------------
 // Entry points
 
 std::string write_manifest(const Manifest& m) {

@@ -16,7 +16,6 @@
 
 namespace kinu::io {
 
-// ---------------------------------------------------------------------------------------------
 // Records
 
 // One archive entry written before the manifest.
@@ -58,7 +57,6 @@ struct RecoveryMeta {
   bool operator==(const RecoveryMeta&) const = default;
 };
 
-// ---------------------------------------------------------------------------------------------
 // The indented writer
 
 // Writes one object of key/value entries, two spaces deeper per level, one key per line,
@@ -93,7 +91,6 @@ class PrettyJsonWriter {
   core::json::Writer writer_;
 };
 
-// ---------------------------------------------------------------------------------------------
 // Entry points
 
 // The bytes of manifest.json: format, schema_version, app_version, document_name,

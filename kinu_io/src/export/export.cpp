@@ -16,7 +16,6 @@ namespace kinu::io {
 
 namespace fs = std::filesystem;
 
-// ---------------------------------------------------------------------------------------------
 // Formats and results
 
 std::string export_report_text(const ExportResult& result) {
@@ -32,7 +31,6 @@ std::string export_report_text(const ExportResult& result) {
   return text;
 }
 
-// ---------------------------------------------------------------------------------------------
 // Progress
 
 bool ExportProgress::report(std::uint32_t frames_done, std::uint32_t frames_total) {
@@ -42,7 +40,6 @@ bool ExportProgress::report(std::uint32_t frames_done, std::uint32_t frames_tota
   return !cancel.load(std::memory_order_relaxed);
 }
 
-// ---------------------------------------------------------------------------------------------
 // Checks
 
 std::expected<void, IoError> check_export_range(const core::LayerList& layers, std::uint32_t start,
@@ -69,7 +66,6 @@ IoError frame_memory_error(std::uint64_t width, std::uint64_t height) {
                          std::to_string(height) + " pixels. Reduce the scale.");
 }
 
-// ---------------------------------------------------------------------------------------------
 // Frames
 
 namespace {
@@ -140,7 +136,6 @@ std::expected<ExportFrame, IoError> render_export_frame(const core::Document& do
   return out;
 }
 
-// ---------------------------------------------------------------------------------------------
 // Files
 
 ExportTemp ExportTemp::beside(const fs::path& target, std::string_view suffix) {
@@ -189,7 +184,6 @@ std::expected<void, IoError> write_export_file(const fs::path& target,
                                {.verify = verify, .disk_full_fault = export_disk_full_fault});
 }
 
-// ---------------------------------------------------------------------------------------------
 // Time
 
 std::uint64_t sample_frame_at(std::uint64_t frame, const core::Fps& fps) {

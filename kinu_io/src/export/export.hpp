@@ -31,7 +31,6 @@
 
 namespace kinu::io {
 
-// ---------------------------------------------------------------------------------------------
 // Formats and results
 
 enum class ExportFormat : std::uint8_t { Png, PngSequence, Gif, SpriteSheet, Wav, Video };
@@ -56,7 +55,6 @@ inline constexpr std::string_view export_crash_text =
 // " — " and the notes joined by "; " when there are any; a failure gives io_error_text.
 std::string export_report_text(const ExportResult& result);
 
-// ---------------------------------------------------------------------------------------------
 // Progress
 
 // Shared by the job thread and the GUI thread for the life of a job. done and total are written
@@ -75,7 +73,6 @@ struct ExportProgress {
   bool report(std::uint32_t frames_done, std::uint32_t frames_total);
 };
 
-// ---------------------------------------------------------------------------------------------
 // Checks
 
 inline constexpr double export_scale_min = 0.01;
@@ -91,7 +88,6 @@ std::expected<void, IoError> check_export_scale(double scale);
 // The refusal of a frame, sheet or buffer whose memory cannot be had.
 IoError frame_memory_error(std::uint64_t width, std::uint64_t height);
 
-// ---------------------------------------------------------------------------------------------
 // Frames
 
 // The output size of a stage at a scale and the stage-to-pixel transform that fills it exactly.
@@ -125,7 +121,6 @@ std::expected<ExportFrame, IoError> render_export_frame(const core::Document& do
                                                         std::uint32_t frame, bool transparent,
                                                         double scale);
 
-// ---------------------------------------------------------------------------------------------
 // Files
 
 // KINU_FAULT_INJECT names this to make an export's file writes fail as on a full disk.
@@ -173,7 +168,6 @@ std::expected<void, IoError> write_export_file(const std::filesystem::path& targ
                                                std::span<const std::uint8_t> bytes,
                                                const ExportVerify& verify = {});
 
-// ---------------------------------------------------------------------------------------------
 // Time
 
 // ⌈frame × 48000 × den / num⌉, exact: the first 48 kHz sample frame of a video frame.

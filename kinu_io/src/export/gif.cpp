@@ -17,7 +17,6 @@
 
 namespace kinu::io {
 
-// ---------------------------------------------------------------------------------------------
 // Timing
 
 namespace {
@@ -65,7 +64,6 @@ FrameTiming gif_frame_timing(std::uint32_t num, std::uint32_t den, std::uint32_t
   return t;
 }
 
-// ---------------------------------------------------------------------------------------------
 // Palettes
 
 namespace {
@@ -143,7 +141,6 @@ GifFrameImage gif_frame_image(const ExportFrame& frame) {
   return out;
 }
 
-// ---------------------------------------------------------------------------------------------
 // Writing and reading through an 8 KiB buffer
 
 namespace {
@@ -349,7 +346,6 @@ std::string seconds_text(std::uint64_t centiseconds) {
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------
 // The export
 
 ExportResult export_gif(const core::Document& doc, const GifOptions& options,

@@ -23,7 +23,6 @@ namespace kinu::io {
 
 namespace fs = std::filesystem;
 
-// ---------------------------------------------------------------------------------------------
 // Names and counts
 
 std::string sequence_file_name(std::string_view prefix, std::uint64_t number,
@@ -58,7 +57,6 @@ constexpr std::string_view forbidden_prefix_chars = "/:*?\"<>|";
 constexpr auto window_wait = std::chrono::milliseconds(2);
 constexpr auto result_wait = std::chrono::milliseconds(50);
 
-// ---------------------------------------------------------------------------------------------
 // The workers
 
 struct FrameResult {
@@ -164,7 +162,6 @@ struct WorkerScope {
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------
 // The export
 
 ExportResult export_png_sequence(const core::Document& doc, const PngSequenceOptions& options,

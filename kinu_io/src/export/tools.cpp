@@ -16,7 +16,6 @@ namespace kinu::io {
 
 namespace fs = std::filesystem;
 
-// ---------------------------------------------------------------------------------------------
 // Finding
 
 std::optional<fs::path> find_on_path(std::string_view name) {
@@ -39,7 +38,6 @@ std::optional<fs::path> find_on_path(std::string_view name) {
   }
 }
 
-// ---------------------------------------------------------------------------------------------
 // Reading the probe's output
 
 namespace {
@@ -130,7 +128,6 @@ ProbeInfo probe_info_from(const JsonValue& output) {
   return info;
 }
 
-// ---------------------------------------------------------------------------------------------
 // Probing
 
 std::vector<std::string> probe_arguments(const fs::path& video) {

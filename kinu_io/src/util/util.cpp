@@ -15,7 +15,6 @@
 
 namespace kinu::io {
 
-// ---------------------------------------------------------------------------------------------
 // Errors
 
 IoError IoError::system(std::error_code code) {
@@ -38,7 +37,6 @@ std::string io_error_text(const IoError& error) {
   return error.message;
 }
 
-// ---------------------------------------------------------------------------------------------
 // Digests
 
 namespace {
@@ -130,7 +128,6 @@ std::expected<std::string, IoError> sha256_file_hex(const std::filesystem::path&
   return digest.finish_hex();
 }
 
-// ---------------------------------------------------------------------------------------------
 // Names in messages
 
 namespace {
@@ -231,7 +228,6 @@ std::string shorten_middle(std::string_view text, std::uint64_t max) {
   return out;
 }
 
-// ---------------------------------------------------------------------------------------------
 // Problems found in an opened project
 
 std::vector<core::LoadProblem> shorten_problem_texts(std::vector<core::LoadProblem> problems) {
@@ -256,7 +252,6 @@ std::optional<core::LoadProblem> next_warning(ProblemCursor& cursor) {
   return std::nullopt;
 }
 
-// ---------------------------------------------------------------------------------------------
 // Matrices and SVG attributes
 
 core::Affine affine_mul(const core::Affine& m, const core::Affine& n) {

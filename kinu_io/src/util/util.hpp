@@ -19,7 +19,6 @@
 
 namespace kinu::io {
 
-// ---------------------------------------------------------------------------------------------
 // Errors
 
 struct IoError {
@@ -48,7 +47,6 @@ struct IoError {
 // the sentence of Format and Version unchanged, or "Cancelled.".
 std::string io_error_text(const IoError& error);
 
-// ---------------------------------------------------------------------------------------------
 // Bytes
 
 // A text's bytes, for the calls that take bytes.
@@ -59,7 +57,6 @@ inline std::span<const std::uint8_t> bytes_of(std::string_view text) {
 // Sizes in messages are whole mebibytes, written "MB".
 inline constexpr std::uint64_t bytes_per_mb = 1'048'576;
 
-// ---------------------------------------------------------------------------------------------
 // Digests
 
 inline constexpr std::size_t sha256_bytes = 32;
@@ -89,7 +86,6 @@ class Sha256Stream {
   std::unique_ptr<State> state_;
 };
 
-// ---------------------------------------------------------------------------------------------
 // Names in messages
 
 // One character of a text: its scalar value and byte length, or no value for a byte that
@@ -110,7 +106,6 @@ std::string escape_display_char(char32_t ch);
 // Counts Unicode scalar values; a byte that begins no well-formed sequence is kept as it is.
 std::string shorten_middle(std::string_view text, std::uint64_t max);
 
-// ---------------------------------------------------------------------------------------------
 // Problems found in an opened project
 
 // Finding texts reach the user shortened to this many characters (escaped as shorten_middle does).
@@ -129,7 +124,6 @@ struct ProblemCursor {
 // The next warning, moved out of the list; none once the list is exhausted.
 std::optional<core::LoadProblem> next_warning(ProblemCursor& cursor);
 
-// ---------------------------------------------------------------------------------------------
 // Matrices and SVG attributes
 
 // n applied first, then m.

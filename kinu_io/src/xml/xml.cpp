@@ -27,7 +27,6 @@ constexpr std::size_t namespaces_max = 65'536;
 // Up to this many attributes on one element are checked for repeats pair by pair.
 constexpr std::size_t attributes_compared_pairwise = 16;
 
-// ---------------------------------------------------------------------------------------------
 // Characters
 
 bool is_xml_char(char32_t c) {
@@ -105,7 +104,6 @@ bool is_predefined(std::string_view name, char& ch) {
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------
 // Error texts
 
 std::string XmlError::description() const {
@@ -151,7 +149,6 @@ std::string XmlError::description() const {
   return "unknown token at " + at;
 }
 
-// ---------------------------------------------------------------------------------------------
 // The reader
 
 class XmlReader {
@@ -207,7 +204,7 @@ class XmlReader {
     std::size_t length = 0;  // bytes from "&" to ";" inclusive
   };
 
-  // ---- frames and errors
+  // Frames and errors
 
   Frame& top() { return frames_.back(); }
   const Frame& top() const { return frames_.back(); }
@@ -317,7 +314,7 @@ class XmlReader {
     return doc_.owned_.back();
   }
 
-  // ---- names and references
+  // Names and references
 
   bool name(std::string_view& out) {
     const std::size_t n = name_length(top().text, top().pos);
@@ -415,7 +412,7 @@ class XmlReader {
     return out;
   }
 
-  // ---- the document type definition
+  // The document type definition
 
   bool doctype();
   bool external_id();
@@ -425,7 +422,7 @@ class XmlReader {
   bool entity_value(std::string_view raw, std::string_view& out);
   bool skip_markup_declaration();
 
-  // ---- markup and content
+  // Markup and content
 
   bool declaration();
   bool comment(bool make_node);
@@ -512,7 +509,7 @@ class XmlReader {
   std::string text_owned_;
 };
 
-// ---- the document type definition
+// The document type definition
 
 bool XmlReader::doctype() {
   advance(std::string_view("<!DOCTYPE").size());
@@ -694,7 +691,7 @@ bool XmlReader::entity_value(std::string_view raw, std::string_view& out) {
   return true;
 }
 
-// ---- markup and content
+// Markup and content
 
 bool XmlReader::declaration() {
   advance(5);  // "<?xml"
@@ -1209,7 +1206,6 @@ std::expected<XmlDocument, XmlError> XmlReader::read() {
   return std::move(doc_);
 }
 
-// ---------------------------------------------------------------------------------------------
 // Document queries
 
 std::span<const XmlAttribute> XmlDocument::attributes(std::uint32_t node) const {

@@ -19,7 +19,6 @@
 
 namespace kinu::io {
 
-// ---------------------------------------------------------------------------------------------
 // Limits
 
 inline constexpr std::uint32_t xml_node_limit = 1'000'000;
@@ -28,7 +27,6 @@ inline constexpr std::uint32_t xml_node_limit = 1'000'000;
 inline constexpr std::uint64_t xml_entity_text_max_bytes = 8'388'608;
 inline constexpr std::uint32_t xml_entity_depth_max = 65;
 
-// ---------------------------------------------------------------------------------------------
 // Errors
 
 // 1-based; columns count characters. Inside an entity's replacement text errors are placed at
@@ -82,7 +80,6 @@ struct XmlError {
   bool operator==(const XmlError&) const = default;
 };
 
-// ---------------------------------------------------------------------------------------------
 // The tree
 
 enum class XmlNodeKind : std::uint8_t { Document, Element, Text, Comment, Instruction };
@@ -128,7 +125,6 @@ class XmlDocument {
       owned_;  // texts that are no slice of the source; a deque never moves them
 };
 
-// ---------------------------------------------------------------------------------------------
 // Reading
 
 // Document type definitions are read for their internal entities only; external entities and

@@ -50,7 +50,8 @@ class Context {
   Context(const Context&) = delete;
   Context& operator=(const Context&) = delete;
 
-  // --- this frame
+  // This frame
+
   // Frames begun so far; the current frame's pass number.
   std::uint64_t pass() const { return pass_; }
   // The input of this frame after the hook, the plugins and the sequencer.
@@ -72,7 +73,8 @@ class Context {
   // A text field has keyboard focus.
   bool wants_keyboard_input() const;
 
-  // --- parts
+  // Parts
+
   Memory& memory() { return memory_; }
   AreaRegistry& areas() { return areas_; }
   AccessTree& access() { return access_; }
@@ -90,7 +92,7 @@ class Context {
   }
   Waker waker() const { return waker_; }
 
-  // --- style: one style per theme; the current theme's is in force, or the style of
+  // Style: one style per theme; the current theme's is in force, or the style of
   // the innermost open style scope.
   bool dark_theme() const { return dark_; }
   void set_dark_theme(bool dark) { dark_ = dark; }
@@ -116,7 +118,8 @@ class Context {
   // Put on the system clipboard at the end of the frame.
   void copy_text(std::string text) { copied_text_ = std::move(text); }
 
-  // --- for the shell
+  // For the shell
+
   void begin_frame(WindowFrame& frame, RawInput input, float native_ppp);
   // After the update, before the library renders.
   void end_frame();

@@ -157,7 +157,8 @@ PixelPoint virtual_screen_origin();
 // The operating system's text for an error code followed by the code.
 std::string system_error_text(int code);
 
-// --- the shell's side
+// The shell's side
+
 // The window whose messages this layer dispatches; injections wake its loop.
 void attach_pointer_window(NativeWindow window, Waker waker);
 void detach_pointer_window();

@@ -99,7 +99,6 @@ double alpha_opacity(const core::ColorFx& color) {
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------
 // Paints
 
 std::optional<SvgPaintText> svg_paint(SvgWriter& writer, const core::Paint& paint,
@@ -155,7 +154,6 @@ std::optional<SvgPaintText> svg_paint(SvgWriter& writer, const core::Paint& pain
       define_gradient(writer, "radialGradient", geometry, transform, r.stops, color), 255};
 }
 
-// ---------------------------------------------------------------------------------------------
 // Images
 
 void svg_image_element(SvgWriter& writer, const core::Rect& rect, const core::Affine& transform,

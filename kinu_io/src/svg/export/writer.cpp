@@ -71,7 +71,6 @@ core::Affine nib_affine(const core::Nib& n) { return core::Affine{n.a, n.b, n.b,
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------
 // Text
 
 void svg_attr(std::string& out, std::string_view name, std::string_view value) {
@@ -150,7 +149,6 @@ bool svg_transform_usable(const core::Affine& t) {
   return core::is_finite(t) && std::fabs(t.a * t.d - t.b * t.c) >= core::singular_det;
 }
 
-// ---------------------------------------------------------------------------------------------
 // Paths
 
 SvgPathData svg_contours_data(const std::vector<core::Contour>& contours, bool closed_only,
@@ -264,7 +262,6 @@ bool svg_fill_encloses_area(const std::vector<core::Contour>& contours,
   return !svg_fill_path(core::FillRule::NonZero, std::move(mapped), core::Paint{}).contours.empty();
 }
 
-// ---------------------------------------------------------------------------------------------
 // Vector shapes
 
 void svg_outline_path(SvgWriter& writer, const core::VectorPath& path,

@@ -24,7 +24,6 @@
 
 namespace kinu::io {
 
-// ---------------------------------------------------------------------------------------------
 // State
 
 // What a re-import must find of one written shape: the box of every point written, in document
@@ -58,7 +57,6 @@ struct SvgPaintText {
   bool operator==(const SvgPaintText&) const = default;
 };
 
-// ---------------------------------------------------------------------------------------------
 // Text
 
 // ` name="value"`.
@@ -77,7 +75,6 @@ std::string svg_element_note_id(core::ElementId id);
 // Finite, and not collapsing the plane (|det| at least 1e-12): anything else draws nothing.
 bool svg_transform_usable(const core::Affine& t);
 
-// ---------------------------------------------------------------------------------------------
 // Paths
 
 // Contours as path data: each point written as P(p), the box grown by B(P(p)). closed_only
@@ -107,7 +104,6 @@ void note_outline_layer(SvgWriter& writer, std::optional<core::LayerId> layer);
 bool svg_fill_encloses_area(const std::vector<core::Contour>& contours,
                             const core::Affine& transform);
 
-// ---------------------------------------------------------------------------------------------
 // Content
 
 // The paint as written, with the colour effect applied and its gradient defined in `defs`; none

@@ -100,7 +100,6 @@ std::expected<SvgImport, IoError> import_svg(std::string_view text,
   return out;
 }
 
-// ---------------------------------------------------------------------------------------------
 // The reader thread
 
 namespace {

@@ -20,7 +20,6 @@
 
 namespace kinu::io {
 
-// ---------------------------------------------------------------------------------------------
 // The import
 
 struct SvgImportOptions {
@@ -51,7 +50,6 @@ std::string check_svg_xml(const XmlError& error);
 // The user's sentence for a parser error; the segment budget names the limit it passed.
 std::string svg_parse_error_text(const SvgParseError& error, std::uint64_t max_segments);
 
-// ---------------------------------------------------------------------------------------------
 // The reader thread
 
 inline constexpr std::size_t svg_reader_stack_bytes = 64u << 20;

@@ -27,7 +27,6 @@ namespace {
 using core::Affine;
 using Cmd = SvgPathCommand::Kind;
 
-// ---------------------------------------------------------------------------------------------
 // Geometry helpers
 
 // m applied after n.
@@ -244,7 +243,6 @@ std::vector<Vertex> marker_vertices(const std::vector<SvgPathCommand>& cmds,
   return out;
 }
 
-// ---------------------------------------------------------------------------------------------
 // The builder
 
 class Builder {
@@ -292,7 +290,7 @@ class Builder {
     return false;
   }
 
-  // ---- declarations and styles
+  // Declarations and styles
 
   std::string_view id_of(std::uint32_t node) const {
     return attribute_any_ns(doc_, node, "id").value_or("");
@@ -310,7 +308,7 @@ class Builder {
   bool conditions_pass(std::uint32_t node) const;
   std::optional<std::uint32_t> href_target(std::uint32_t node) const;
 
-  // ---- elements
+  // Elements
 
   // The width and height a <use> gives the svg or symbol it places, where it gives them.
   struct ViewportSize {
@@ -336,7 +334,7 @@ class Builder {
   bool marker_instance(std::uint32_t marker, const Vertex& v, bool at_start, double stroke_width,
                        const Affine& m, SvgGroup& out);
 
-  // ---- paint servers
+  // Paint servers
 
   std::optional<SvgPaint> paint(const SvgPaintValue& value, const SvgStyle& style, const Box& box,
                                 const Context& ctx, float& opacity);
@@ -376,7 +374,7 @@ class Builder {
   CssSteps style_steps_;
 };
 
-// ---- declarations and styles
+// Declarations and styles
 
 std::span<const SvgDeclaration> Builder::declared(std::uint32_t node) {
   DeclaredRun& run = declared_[node];
@@ -460,7 +458,7 @@ std::optional<std::uint32_t> Builder::href_target(std::uint32_t node) const {
   return found->second;
 }
 
-// ---- elements
+// Elements
 
 enum class ElementKind { Group, Switch, Svg, Use, Shape, Other };
 
@@ -845,7 +843,7 @@ bool Builder::marker_instance(std::uint32_t marker, const Vertex& v, bool at_sta
   return true;
 }
 
-// ---- paint servers
+// Paint servers
 
 std::optional<SvgPaint> Builder::paint(const SvgPaintValue& value, const SvgStyle& style,
                                        const Box& box, const Context& ctx, float& opacity) {

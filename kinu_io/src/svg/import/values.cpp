@@ -39,7 +39,6 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------
 // Numbers and lengths
 
 bool is_svg_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
@@ -187,7 +186,6 @@ double resolve_length(const SvgLength& length, const SvgLengthBasis& basis) {
   return v;
 }
 
-// ---------------------------------------------------------------------------------------------
 // Colours
 
 namespace {
@@ -484,7 +482,6 @@ std::optional<CssColor> parse_css_color(std::string_view text) {
                   static_cast<std::uint8_t>(found->rgb & 0xFF), 1.0f};
 }
 
-// ---------------------------------------------------------------------------------------------
 // Transforms and view boxes
 
 namespace {
@@ -632,7 +629,6 @@ core::Affine view_box_transform(const SvgViewBox& box, const SvgAspect& aspect, 
   return core::Affine{s, 0, 0, s, tx, ty};
 }
 
-// ---------------------------------------------------------------------------------------------
 // Path data and arcs
 
 float to_f32(double value) {

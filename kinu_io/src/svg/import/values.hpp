@@ -19,7 +19,6 @@
 
 namespace kinu::io {
 
-// ---------------------------------------------------------------------------------------------
 // Numbers
 
 bool is_svg_space(char c);
@@ -46,7 +45,6 @@ std::optional<double> parse_svg_number(std::string_view text);
 // Numbers separated by white space and commas; none when anything else is in the way.
 std::optional<std::vector<double>> parse_number_list(std::string_view text);
 
-// ---------------------------------------------------------------------------------------------
 // Lengths
 
 struct SvgLength {
@@ -69,7 +67,6 @@ struct SvgLengthBasis {
 };
 double resolve_length(const SvgLength& length, const SvgLengthBasis& basis);
 
-// ---------------------------------------------------------------------------------------------
 // Colours
 
 struct CssColor {
@@ -85,7 +82,6 @@ struct CssColor {
 // currentColor, which is the caller's.
 std::optional<CssColor> parse_css_color(std::string_view text);
 
-// ---------------------------------------------------------------------------------------------
 // Geometry
 
 // A transform list applied right to left; none when it does not parse.
@@ -119,7 +115,6 @@ SvgAspect parse_aspect(std::string_view text);
 core::Affine view_box_transform(const SvgViewBox& box, const SvgAspect& aspect, double width,
                                 double height);
 
-// ---------------------------------------------------------------------------------------------
 // Path data
 
 // Absolute commands with arcs split into at most quarter-turn cubic curves. `vertex` marks the
