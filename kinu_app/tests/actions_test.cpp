@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "actions/action_table.hpp"
 #include "actions/run.hpp"
 #include "prefs/panels.hpp"
 
@@ -63,7 +64,7 @@ TEST(MenuCommand, EveryKindHasItsOwnNameAndALabel) {
     const auto id = static_cast<actions::ActionId>(i);
     SCOPED_TRACE(i);
     EXPECT_TRUE(names.insert(std::string(actions::action_name(id))).second);
-    if (!actions::has_payload(id)) {
+    if (actions::action_row(id).facts.payload == actions::Payload::None) {
       EXPECT_FALSE(actions::command_label(id).empty());
     }
   }
@@ -247,7 +248,7 @@ TEST(MenuCommand, EveryActionKeepsItsSideFacts) {
     const actions::ActionId id = *found;
     EXPECT_EQ(actions::keeps_start_screen(id), row.keeps_start_screen);
     EXPECT_EQ(actions::reports_unchanged(id), row.reports_unchanged);
-    EXPECT_EQ(actions::has_payload(id), row.payload);
+    EXPECT_EQ(actions::action_row(id).facts.payload != actions::Payload::None, row.payload);
     for (const actions::MenuCommand& c : actions::command_catalogue()) {
       if (c.id != id) continue;
       SCOPED_TRACE(actions::command_id_text(c));

@@ -80,8 +80,6 @@ bool MenuCommand::operator==(const MenuCommand& other) const {
 
 bool is_action_id(std::uint8_t id) { return id < action_count; }
 
-bool has_payload(ActionId id) { return action_row(id).facts.payload != Payload::None; }
-
 std::string_view action_name(ActionId id) { return action_row(id).name; }
 std::string_view tool_display_name(tools::ToolKind tool) { return tools::tool_row(tool).title; }
 std::string_view panel_label(prefs::PanelKind panel) {

@@ -182,8 +182,6 @@ struct MenuCommand {
 
 // Whether the id is one of the 111 kinds (0 to 110); 255 is the compact form of no action.
 bool is_action_id(std::uint8_t id);
-// The row's `ActionFacts::payload` is not None.
-bool has_payload(ActionId id);
 
 // The kind's name as the enumeration writes it ("SaveAs", "Zoom100").
 std::string_view action_name(ActionId id);
