@@ -16,7 +16,7 @@
 #include "timeline_classic/layer_actions.hpp"
 #include "timeline_classic/layer_props.hpp"
 #include "timeline_classic/menus.hpp"
-#include "timeline_classic/model.hpp"
+#include "timeline_classic/metrics.hpp"
 #include "timeline_classic/palette.hpp"
 #include "timeline_classic/swatch_row.hpp"
 

@@ -19,7 +19,7 @@
 #include "feature/grid_input.hpp"
 #include "keymap/keymap.hpp"
 #include "text.hpp"
-#include "timeline_classic/model.hpp"
+#include "timeline_classic/metrics.hpp"
 #include "timeline_classic/swatch_row.hpp"
 #include "ui/access.hpp"
 #include "ui/drag_value.hpp"

@@ -5,7 +5,7 @@
 
 #include "doc/timeline_state.hpp"
 #include "feature/context.hpp"
-#include "timeline_classic/model.hpp"
+#include "timeline_classic/metrics.hpp"
 #include "timeline_classic/palette.hpp"
 #include "ui/geometry.hpp"
 

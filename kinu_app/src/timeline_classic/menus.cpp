@@ -8,7 +8,7 @@
 #include "classic/menus.hpp"
 #include "doc/refusals.hpp"
 #include "doc/timeline_rows.hpp"
-#include "timeline_classic/model.hpp"
+#include "timeline_classic/metrics.hpp"
 #include "ui/access.hpp"
 #include "widgets/access.hpp"
 #include "widgets/hover.hpp"

@@ -10,7 +10,7 @@
 #include "timeline_classic/header.hpp"
 #include "timeline_classic/layer_props.hpp"
 #include "timeline_classic/layers.hpp"
-#include "timeline_classic/model.hpp"
+#include "timeline_classic/metrics.hpp"
 #include "timeline_classic/palette.hpp"
 #include "ui/access.hpp"
 #include "ui/painter.hpp"

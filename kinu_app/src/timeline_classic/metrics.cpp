@@ -1,5 +1,5 @@
 // The Classic timeline's layout, rows, column heads and grid arithmetic.
-#include "timeline_classic/model.hpp"
+#include "timeline_classic/metrics.hpp"
 
 #include <algorithm>
 #include <array>
