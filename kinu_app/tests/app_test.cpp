@@ -16,6 +16,7 @@
 #include "codec/manifest.hpp"
 #include "env_var.hpp"
 #include "eval.hpp"
+#include "home/start_screen.hpp"
 #include "import/asset.hpp"
 #include "util/png.hpp"
 #include "timeline_classic/layer_props.hpp"
@@ -608,15 +609,16 @@ TEST_F(Shell, HomeStopsALoopingPlaybackCancelsTheGestureAndReadsTheRecentFilesAg
   app.advance_playback(frame);
   ASSERT_EQ(session().current_frame, 2u);
   app.views().tool_state.gesture = tools::gesture::Pan{};
-  app.dialogs().home.loads.loaded_paths = std::vector<std::string>{"/films/a.kinu"};
-  const auto shown_details = app.dialogs().home.loads.details;
+  app.dialogs().home->loads.loaded_paths = std::vector<std::string>{"/films/a.kinu"};
+  const auto shown_details = app.dialogs().home->loads.details;
   app.run_action(actions::ActionId::ShowHome);
   EXPECT_TRUE(app.dialogs().home_visible);
   EXPECT_FALSE(app.media().playback.has_value());
   EXPECT_TRUE(tools::gesture_idle(app.views().tool_state.gesture));
-  EXPECT_FALSE(app.dialogs().home.loads.loaded_paths.has_value())
+  EXPECT_FALSE(app.dialogs().home->loads.loaded_paths.has_value())
       << "the next frame of the start screen loads them";
-  EXPECT_NE(app.dialogs().home.loads.details, shown_details) << "the details shown before are gone";
+  EXPECT_NE(app.dialogs().home->loads.details, shown_details)
+      << "the details shown before are gone";
   // Behind the start screen nothing moves on.
   app.advance_playback(frame);
   EXPECT_EQ(session().current_frame, 2u);

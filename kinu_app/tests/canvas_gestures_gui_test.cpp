@@ -10,6 +10,7 @@
 #include "doc/stage_view.hpp"
 #include "env_var.hpp"
 #include "eval.hpp"
+#include "prefs/prefs.hpp"
 #include "ui_harness.hpp"
 
 namespace kinu::app {

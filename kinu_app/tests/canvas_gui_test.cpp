@@ -22,6 +22,7 @@
 #include "panels2_fixture.hpp"
 #include "pointers/pen_queue.hpp"
 #include "ui_harness.hpp"
+#include "workspace/frame.hpp"
 
 namespace kinu::app {
 namespace {
@@ -99,8 +100,8 @@ TEST_F(CanvasGui, ModernHasNoRailsAndTooSmallRulersSayWhy) {
   run("modern canvas", script);
   EXPECT_FALSE(rails);
   ASSERT_TRUE(canvas);
-  EXPECT_DOUBLE_EQ(canvas->bounds.right, app.views().workspace_geometry.central.max.x);
-  EXPECT_DOUBLE_EQ(canvas->bounds.bottom, app.views().workspace_geometry.central.max.y);
+  EXPECT_DOUBLE_EQ(canvas->bounds.right, app.views().workspace_geometry->central.max.x);
+  EXPECT_DOUBLE_EQ(canvas->bounds.bottom, app.views().workspace_geometry->central.max.y);
 
   // A canvas of 72 points or less shows the notice instead of the rulers.
   std::optional<ui::AccessNode> notice;
@@ -110,7 +111,7 @@ TEST_F(CanvasGui, ModernHasNoRailsAndTooSmallRulersSayWhy) {
     feature::Outbox out;
     const feature::FeatureContext fc = app.feature_context(ctx, out);
     testing::begin_test_panel(ctx, "small canvas", {{0, 0}, {400, 400}});
-    canvas::canvas_show(fc, app.views().canvas_states["small"], app.views().tool_state, false,
+    canvas::canvas_show(fc, (*app.views().canvas_states)["small"], app.views().tool_state, false,
                         {{10, 10}, {82, 300}});
     testing::end_test_panel(ctx);
     apply_effects(app, ctx, out.take());
@@ -140,7 +141,7 @@ TEST_F(CanvasGui, ADocumentIsFirstFittedOnceTheStageAreaIsWiderThan50Points) {
     const feature::FeatureContext fc = app.feature_context(ctx, out);
     const float width = frame < 3 ? 40.0f : 60.0f;
     testing::begin_test_panel(ctx, "narrow canvas", {{0, 0}, {400, 400}});
-    canvas::canvas_show(fc, app.views().canvas_states["narrow"], app.views().tool_state, false,
+    canvas::canvas_show(fc, (*app.views().canvas_states)["narrow"], app.views().tool_state, false,
                         {{0, 0}, {width, 300}});
     testing::end_test_panel(ctx);
     apply_effects(app, ctx, out.take());

@@ -19,6 +19,7 @@
 #include "app/view_states.hpp"
 #include "doc/stage_view.hpp"
 #include "env_var.hpp"
+#include "library/items.hpp"
 #include "library_fixture.hpp"
 #include "panels_classic/props_rules.hpp"
 #include "png_file.hpp"
@@ -122,7 +123,7 @@ TEST_F(ClassicLibraryGui, DraggingASymbolOntoTheStagePlacesAnInstanceAtTheDropPo
           EXPECT_NEAR(placed->xform.y, target.y, 1.0);
           EXPECT_EQ(app.active_doc().selection, std::vector<core::ElementId>{placed->id})
               << "the new instance is selected";
-          EXPECT_EQ(app.views().library.selection,
+          EXPECT_EQ(app.views().library->selection,
                     (library::LibraryItem{library::LibraryItemKind::Symbol, 60}))
               << "the dragged item became the library selection";
           EXPECT_EQ(app.active_doc().history.undo_steps().size(), 1u) << "one undo step";
@@ -183,12 +184,12 @@ TEST_F(ClassicLibraryGui, AReleaseOutsideTheStagePlacesNothingAndUpMovesTheSelec
           const core::Document& doc = app.active_doc().history.document();
           EXPECT_EQ(doc.root.layers.front()->keys.at(0)->elements.size(), elements_before);
           EXPECT_EQ(app.active_doc().history.undo_steps().size(), 0u);
-          EXPECT_EQ(app.views().library.selection,
+          EXPECT_EQ(app.views().library->selection,
                     (library::LibraryItem{library::LibraryItemKind::Symbol, 62}));
         }
         if (frame == pressed_at + 20) {
           // Up over the list: the row before Walk in name order ("picture").
-          EXPECT_EQ(app.views().library.selection,
+          EXPECT_EQ(app.views().library->selection,
                     (library::LibraryItem{library::LibraryItemKind::Asset, 40}));
           checked = true;
           return false;

@@ -19,6 +19,7 @@
 #include "app/settings.hpp"
 #include "app/view_states.hpp"
 #include "app/window_services.hpp"
+#include "doc/session.hpp"
 #include "env_var.hpp"
 #include "panels_classic/tools_panel_groups.hpp"
 #include "png_file.hpp"

@@ -18,6 +18,7 @@
 #include "app/view_states.hpp"
 #include "colour_ui/popup.hpp"
 #include "colour_ui/screen_pick.hpp"
+#include "doc/session.hpp"
 #include "doc/stage_view.hpp"
 #include "ui/painter.hpp"
 #include "env_var.hpp"

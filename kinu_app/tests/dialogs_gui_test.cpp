@@ -37,6 +37,7 @@
 #include "archive/save.hpp"
 #include "classic/blend_modes.hpp"
 #include "classic/look.hpp"
+#include "library/items.hpp"
 #include "widgets/ui_state.hpp"
 #include "dialogs/symbols.hpp"
 #include "env_var.hpp"
@@ -315,8 +316,8 @@ TEST_F(DialogsGui, ConvertToSymbolMakesTheSelectionAnInstance) {
                            doc().root.layers[0]->element_at(0, app->active_doc().selection.front());
                        ASSERT_NE(e, nullptr);
                        EXPECT_TRUE(std::holds_alternative<core::SymbolInstance>(e->type));
-                       ASSERT_TRUE(app->views().library.selection.has_value());
-                       EXPECT_EQ(app->views().library.selection->id, wheel->id.value);
+                       ASSERT_TRUE(app->views().library->selection.has_value());
+                       EXPECT_EQ(app->views().library->selection->id, wheel->id.value);
                      }),
                      action(actions::ActionId::ConvertToSymbol),
                      press(ui::Key::Escape),

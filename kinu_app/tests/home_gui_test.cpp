@@ -21,6 +21,7 @@
 #include "app/launch.hpp"
 #include "app/settings.hpp"
 #include "env_var.hpp"
+#include "home/start_screen.hpp"
 #include "ui_harness.hpp"
 
 // Its own namespace: its step helpers share names with other window tests'.
@@ -236,7 +237,7 @@ TEST_F(HomeGui, AMissingRecentFileIsGreyedAndNotOfferedToContinue) {
        {
            shot("start_screen_recent"),
            check([&] {
-             const auto details = home::home_loader_poll(*app->dialogs().home.loads.details, gone);
+             const auto details = home::home_loader_poll(*app->dialogs().home->loads.details, gone);
              ASSERT_TRUE(details) << "loaded by now";
              EXPECT_FALSE(details->exists);
              const ui::AccessNode* row = ctx->access().find("gone.kinu (missing)");

@@ -17,6 +17,7 @@
 #include "app/effects.hpp"
 #include "app/settings.hpp"
 #include "app/view_states.hpp"
+#include "library/items.hpp"
 #include "studio_prefs.hpp"
 #include "../../kinu_core/tests/model_fixture.hpp"
 #include "app/app.hpp"
@@ -29,6 +30,7 @@
 #include "env_var.hpp"
 #include "png_file.hpp"
 #include "ui_harness.hpp"
+#include "workspace/frame.hpp"
 
 namespace kinu::app {
 namespace {
@@ -242,7 +244,7 @@ TEST_F(PanelsGui, AnUnusedSymbolIsDeletedFromItsRowsMenu) {
 }
 
 TEST_F(PanelsGui, EveryButtonOfTheLibraryLiesInsideItsPanelAtTheDefaultLayout) {
-  app.views().library.selection =
+  app.views().library->selection =
       library::LibraryItem{library::LibraryItemKind::Symbol, 30};  // its Place and Edit show
   shot = "modern_library.png";
   const prefs::Layout& layout = app.settings().prefs.modern_layout;
@@ -255,7 +257,7 @@ TEST_F(PanelsGui, EveryButtonOfTheLibraryLiesInsideItsPanelAtTheDefaultLayout) {
   ASSERT_LT(area, layout.areas.size());
   std::map<std::string, bool> inside;
   after_steps = [&](ui::Context& ctx) {
-    const auto& rect = app.views().workspace_geometry.areas.at(area);
+    const auto& rect = app.views().workspace_geometry->areas.at(area);
     if (!rect) return;
     for (const char* name : {"Search library", "New symbol", "Import\u2026", "Place", "Edit"}) {
       // The last of the name in drawing order: the menu bar has an "Edit" of its own.

@@ -22,6 +22,7 @@
 #include "doc/stage_view.hpp"
 #include "keymap/keymap.hpp"
 #include "panels/align.hpp"
+#include "panels/info.hpp"
 #include "panels/transform.hpp"
 #include "panels2_fixture.hpp"
 #include "studio_prefs.hpp"
@@ -135,10 +136,10 @@ TEST_F(ClassicStripGui, AlignLeftTransformRotationInfoAndTabs) {
   app.active_doc_mut().selection.clear();
   ASSERT_TRUE(play(
       "info", {click("Info"), hover_stage({5, 5}), shot("info_panel"), check([this](ui::Context&) {
-                 ASSERT_TRUE(app.views().info.probe.has_value());
-                 EXPECT_EQ(app.views().info.probe->second.rgba, (core::Rgba8{200, 40, 40, 255}));
-                 ASSERT_TRUE(app.views().info.pointer.has_value());
-                 EXPECT_NEAR(app.views().info.pointer->x, 5, 1.0);
+                 ASSERT_TRUE(app.views().info->probe.has_value());
+                 EXPECT_EQ(app.views().info->probe->second.rgba, (core::Rgba8{200, 40, 40, 255}));
+                 ASSERT_TRUE(app.views().info->pointer.has_value());
+                 EXPECT_NEAR(app.views().info->pointer->x, 5, 1.0);
                })}));
 
   core::Document second = testing::panels_document();

@@ -16,6 +16,7 @@
 #include "app/app.hpp"
 #include "app/view_states.hpp"
 #include "colour_ui/popup.hpp"
+#include "doc/session.hpp"
 #include "doc/stage_view.hpp"
 #include "env_var.hpp"
 #include "studio_prefs.hpp"

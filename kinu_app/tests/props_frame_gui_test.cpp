@@ -16,6 +16,7 @@
 #include "app/app.hpp"
 #include "app/view_states.hpp"
 #include "app/window_services.hpp"
+#include "doc/session.hpp"
 #include "env_var.hpp"
 #include "png_file.hpp"
 #include "studio_prefs.hpp"

@@ -15,10 +15,12 @@
 #include "app/app.hpp"
 #include "app/media.hpp"
 #include "app/view_states.hpp"
+#include "doc/session.hpp"
 #include "env_var.hpp"
 #include "panels2_fixture.hpp"
 #include "studio_prefs.hpp"
 #include "ui_harness.hpp"
+#include "workspace/frame.hpp"
 
 // Its own namespace: its step helpers share names with other window tests'.
 namespace kinu::app::reach_gui {
@@ -79,10 +81,10 @@ struct ReachGui : testing::WindowTest {
   std::optional<ui::ScreenRect> timeline_area() const {
     const prefs::Layout& layout = app->current_layout();
     for (std::size_t i = 0;
-         i < layout.areas.size() && i < app->views().workspace_geometry.areas.size(); ++i) {
+         i < layout.areas.size() && i < app->views().workspace_geometry->areas.size(); ++i) {
       const auto& panels = layout.areas[i].panels;
       if (std::find(panels.begin(), panels.end(), prefs::PanelKind::Timeline) != panels.end()) {
-        return app->views().workspace_geometry.areas[i];
+        return app->views().workspace_geometry->areas[i];
       }
     }
     return std::nullopt;

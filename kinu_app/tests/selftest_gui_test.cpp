@@ -142,7 +142,8 @@ TEST_F(PenGui, ThePenSelfTestDrawsItsStrokeAndPasses) {
   App app(selftest_prefs());
   app.add_document(app.first_untitled_document());
   const auto report = std::filesystem::path(config.path()) / "report.txt";
-  app.services().pen_test = selftest::PenSelfTest{.report_path = report};
+  app.services().pen_test =
+      std::make_unique<selftest::PenSelfTest>(selftest::PenSelfTest{.report_path = report});
   FrameScript script;
   script.max_frames = 20000;
   script.created = [&](ui::CreationContext& c) {

@@ -544,7 +544,7 @@ TEST_F(StudioRun, APanelMovedByItsMenuAndADraggedEdgeLastThroughARestartUntilRes
     if (frame == 12)
       edge_x =
           app.views()
-              .workspace_geometry.areas
+              .workspace_geometry->areas
               .at(area_listing(app.settings().prefs.classic_layout, prefs::PanelKind::Properties))
               ->min.x;
     return frame < 24;
@@ -573,7 +573,7 @@ TEST_F(StudioRun, APanelMovedByItsMenuAndADraggedEdgeLastThroughARestartUntilRes
     again.update(ctx, wf);
     const prefs::Layout& l = again.settings().prefs.classic_layout;
     const auto rect =
-        again.views().workspace_geometry.areas.at(area_listing(l, prefs::PanelKind::Properties));
+        again.views().workspace_geometry->areas.at(area_listing(l, prefs::PanelKind::Properties));
     if (frame == 3) width = rect->width();
     if (frame == 6) reset_width = rect->width();
     return frame < 7;

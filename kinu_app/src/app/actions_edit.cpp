@@ -15,6 +15,8 @@
 #include "app/settings.hpp"
 #include "app/view_states.hpp"
 #include "doc/stage_view.hpp"
+#include "gestures/pen_tool.hpp"
+#include "ui/context.hpp"
 
 namespace kinu::app {
 

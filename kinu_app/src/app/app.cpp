@@ -38,6 +38,7 @@
 #include "archive/recovery.hpp"
 #include "archive/save.hpp"
 #include "diag/environment.hpp"
+#include "diag/events/frame.hpp"
 #include "diag/folder.hpp"
 #include "diag/recorder.hpp"
 #include "doc/frame_actions.hpp"
@@ -449,8 +450,7 @@ void App::create_document(std::optional<std::string> name, std::uint32_t width,
   document.stage.background = background;
   if (dialogs().home_visible && only_untouched_document()) {
     // The untouched start document gives its place to the new one.
-    views().canvas_states.erase(documents().docs.front().session_id);
-    views().timeline_states.erase(documents().docs.front().session_id);
+    views().forget_session(documents().docs.front().session_id);
     documents().docs.clear();
     documents().active = 0;
   }
@@ -470,8 +470,7 @@ void App::close_document(std::size_t index, bool delete_recovery) {
   if (index >= documents().docs.size()) return;
   const std::string id = documents().docs[index].session_id;
   if (delete_recovery) delete_recovery_copy(id);
-  views().canvas_states.erase(id);
-  views().timeline_states.erase(id);
+  views().forget_session(id);
   // The stage picture's kept memory goes with the document; the next one shown makes its own.
   media().render_cache.release_frame_memory();
   documents().docs.erase(documents().docs.begin() + static_cast<std::ptrdiff_t>(index));
@@ -639,8 +638,7 @@ void App::open_path(const std::filesystem::path& path,
   dialogs().home_visible = false;
   if (only_untouched_document()) {
     // The untouched first document gives its place to the opened file.
-    views().canvas_states.erase(documents().docs.front().session_id);
-    views().timeline_states.erase(documents().docs.front().session_id);
+    views().forget_session(documents().docs.front().session_id);
     documents().docs.clear();
   }
   doc::DocSession session(std::move(loaded->document), path);
@@ -684,7 +682,7 @@ void App::start_recording(double pixels_per_point) {
            "Could not start the diagnostic recording: " + io::io_error_text(started.error()));
     return;
   }
-  services().diag_state = diag::events::DiagFrameState{};
+  *services().diag_state = diag::events::DiagFrameState{};
   notice(notices::NoticeLevel::Done, "Recording diagnostics in " + io::display_text(*started) +
                                          " (Help \u203a Diagnostics stops or exports it).");
 }

@@ -22,6 +22,8 @@
 #include "app/run_command.hpp"
 #include "app/settings.hpp"
 #include "app/view_states.hpp"
+#include "dialogs/export.hpp"
+#include "home/start_screen.hpp"
 #include "prefs/layout_rules.hpp"
 #include "prefs/store.hpp"
 
@@ -44,7 +46,7 @@ void new_document(ActionContext& ac, actions::MenuCommand) {
 // Nothing moves behind the start screen, and its recent files are read anew.
 void show_home(ActionContext& ac, actions::MenuCommand) {
   stop_playback(ac.documents, ac.media);
-  home::home_loads_forget(ac.dialogs.home.loads);
+  home::home_loads_forget(ac.dialogs.home->loads);
   ac.dialogs.home_visible = true;
   ac.views.tool_state.gesture = tools::gesture::Idle{};
 }

@@ -38,6 +38,7 @@
 #include "export/tools.hpp"
 #include "file_dialog/file_dialog.hpp"
 #include "jobs/export_job.hpp"
+#include "library/items.hpp"
 #include "panels/recovery_rows.hpp"
 #include "pointers/pen_hook.hpp"
 #include "pointers/pen_queue.hpp"
@@ -527,8 +528,8 @@ void App::select_newest_element() {
   if (newest == nullptr) return;
   s.selection = {(*newest)->id()};
   if (const auto* inst = std::get_if<core::SymbolInstance>(&(*newest)->type)) {
-    views().library.selection =
-        panels::LibraryItem{panels::LibraryItemKind::Symbol, inst->symbol.value};
+    views().library->selection =
+        library::LibraryItem{library::LibraryItemKind::Symbol, inst->symbol.value};
   }
 }
 

@@ -9,19 +9,19 @@
 #include "app/documents.hpp"
 #include "app/early_open.hpp"
 #include "app/media.hpp"
-#include "app/playback.hpp"
 #include "app/settings.hpp"
 #include "app/view_states.hpp"
 #include "app/visuals.hpp"
 #include "app/window_services.hpp"
 #include "archive/recovery.hpp"
-#include "canvas/stage_ahead.hpp"
 #include "diag/recorder.hpp"
 #include "eval.hpp"
+#include "gui_script/player.hpp"
 #include "jobs/thread.hpp"
 #include "pointers/pen_hook.hpp"
 #include "pointers/pen_touches.hpp"
 #include "prefs/store.hpp"
+#include "selftest/pen_selftest.hpp"
 
 namespace kinu::app {
 namespace {
@@ -149,10 +149,11 @@ App::App(prefs::PrefsLoad loaded, ui::CreationContext& context, LaunchOptions op
     services().screenshot_frames_left = services().launch.screenshot->frames;
   }
   if (services().launch.pen_selftest_path)
-    services().pen_test =
-        selftest::PenSelfTest{.report_path = *services().launch.pen_selftest_path};
+    services().pen_test = std::make_unique<selftest::PenSelfTest>(
+        selftest::PenSelfTest{.report_path = *services().launch.pen_selftest_path});
   if (services().launch.gui_script_path)
-    services().gui_script = gui_script::load_gui_script(*services().launch.gui_script_path);
+    services().gui_script = std::make_unique<gui_script::GuiScriptRun>(
+        gui_script::load_gui_script(*services().launch.gui_script_path));
   // 10. The loader's warning.
   if (loaded.notice) notice(notices::NoticeLevel::Warn, *loaded.notice);
   // 11-13. Zoom, visuals and the pen plugin.

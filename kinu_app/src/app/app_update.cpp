@@ -23,9 +23,11 @@
 #include "app/visuals.hpp"
 #include "app/window_services.hpp"
 #include "archive/recovery.hpp"
+#include "canvas/cursors.hpp"
 #include "canvas/panel.hpp"
 #include "canvas/stage_ahead.hpp"
 #include "canvas/stage_image.hpp"
+#include "canvas/state.hpp"
 #include "classic/look.hpp"
 #include "colour_ui/popup.hpp"
 #include "colour_ui/screen_pick.hpp"
@@ -33,9 +35,12 @@
 #include "diag/panic.hpp"
 #include "diag/recorder.hpp"
 #include "gestures/selection_box.hpp"
+#include "gui_script/player.hpp"
 #include "gui_script/state_report.hpp"
+#include "home/start_screen.hpp"
 #include "pointers/pen_queue.hpp"
 #include "prefs/store.hpp"
+#include "selftest/pen_selftest.hpp"
 #include "timeline_classic/layer_props.hpp"
 #include "timeline_classic/menus.hpp"
 #include "ui/areas.hpp"
@@ -127,7 +132,7 @@ class ScriptHost final : public gui_script::PlayerHost {
         std::string(tools::tool_kind_names[static_cast<std::size_t>(app_.views().tool_state.tool)]);
     for (const notices::Notice& n : app_.settings().messages) in.notices.push_back(n.text);
     // The custom tool cursor, as the cursor hand-over last set it.
-    const canvas::CursorUpdateState& cursor = app_.views().cursor_state;
+    const canvas::CursorUpdateState& cursor = *app_.views().cursor_state;
     if (cursor.current_icon && cursor.current_key)
       in.pointer = canvas::cursor_text(*cursor.current_key);
     in.pointer_real = cursor.current_icon.has_value();
@@ -142,7 +147,7 @@ class ScriptHost final : public gui_script::PlayerHost {
       // The box and the point the canvas draws, from the canvas's own state of this document.
       static const std::optional<gestures::KeptFrame> no_kept_frame;
       static const std::optional<gestures::StoredPivot> no_stored_pivot;
-      const auto& states = app_.views().canvas_states;
+      const auto& states = *app_.views().canvas_states;
       const auto it = states.find(in.session->session_id);
       const bool drawn = it != states.end();
       const gestures::SelectionView view{app_.views().tool_state, app_.settings().prefs,
@@ -174,9 +179,8 @@ void App::raw_input_hook(ui::Context& ctx, ui::RawInput& input) {
   if (!services().gui_script) return;
   ScriptHost host(*this, ctx);
   // The run is taken out while it plays, so that a step sees the slot empty.
-  gui_script::GuiScriptRun run = std::move(*services().gui_script);
-  services().gui_script.reset();
-  if (gui_script::play_frame(run, host, ctx, input)) services().gui_script = std::move(run);
+  std::unique_ptr<gui_script::GuiScriptRun> run = std::move(services().gui_script);
+  if (gui_script::play_frame(*run, host, ctx, input)) services().gui_script = std::move(run);
 }
 
 void App::update(ui::Context& ctx, ui::WindowFrame& frame) {
@@ -233,7 +237,7 @@ void App::update_before_interface(ui::Context& ctx, ui::WindowFrame& frame) {
     facts.input = &ctx.input();
     facts.text_focus = ctx.wants_keyboard_input();
     facts.now = std::chrono::steady_clock::now();
-    diag::events::diag_frame(facts, services().diag_state);
+    diag::events::diag_frame(facts, *services().diag_state);
     diag::crash_for_test_when_asked();
   }
   if (auto stopped = diag::diag_take_stop_message()) {
@@ -307,7 +311,7 @@ void App::update_before_interface(ui::Context& ctx, ui::WindowFrame& frame) {
 void App::update_after_interface(ui::Context& ctx, ui::WindowFrame& frame) {
   views().text_focus_at_end = ctx.wants_keyboard_input();
   // The frame's cursor requests, after everything that may ask for one was drawn.
-  canvas::tool_cursor_update(ctx, views().cursor_state,
+  canvas::tool_cursor_update(ctx, *views().cursor_state,
                              settings().prefs.workspace == prefs::WorkspaceKind::Classic,
                              services().window);
   // What was decoded ahead for the first frame and not taken by its render is not kept.
@@ -696,8 +700,8 @@ void App::draw_workspace(ui::Context& ctx) {
         return shown ? std::optional<std::uint32_t>(shown->frame) : std::nullopt;
       };
     }
-    canvas::canvas_show(fc, views().canvas_states[active_doc().session_id], views().tool_state,
-                        views().cursor_state.current_icon.has_value(), rect);
+    canvas::canvas_show(fc, (*views().canvas_states)[active_doc().session_id], views().tool_state,
+                        views().cursor_state->current_icon.has_value(), rect);
     apply_effects(*this, c, out.take());
   };
   host.panel = [this](ui::Context& c, prefs::PanelKind panel) {
@@ -746,10 +750,10 @@ void App::draw_workspace(ui::Context& ctx) {
       view.documents.only_name = s.history.document().name;
     }
     feature::Outbox out;
-    home::start_screen(feature_context(c, out), dialogs().home, view);
+    home::start_screen(feature_context(c, out), *dialogs().home, view);
     apply_effects(*this, c, out.take());
   };
-  views().workspace_geometry = workspace::workspace_frame(ctx, host);
+  *views().workspace_geometry = workspace::workspace_frame(ctx, host);
   show_dialogs(ctx);
   // Pen samples made where no canvas shows (over the start screen, or while the workspace shows
   // no canvas) never reach one; the canvas notes when it comes back.

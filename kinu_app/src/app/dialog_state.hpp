@@ -3,18 +3,29 @@
 // them, the start screen comes and goes.
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include "dialogs/slot.hpp"
-#include "home/start_screen.hpp"
+
+// Behind a pointer: only the sources that draw the start screen include its header.
+namespace kinu::app::home {
+struct HomeState;
+}
 
 namespace kinu::app {
 
 struct DialogState {
+  // No dialog, the start screen hidden, its state fresh (app/dialog_state.cpp).
+  DialogState();
+  ~DialogState();
+  DialogState(const DialogState&) = delete;
+  DialogState& operator=(const DialogState&) = delete;
+
   std::optional<dialogs::Dialog> dialog;
   bool home_visible = false;
   // The start screen's filter and its recent-file details, kept for the whole run.
-  home::HomeState home;
+  std::unique_ptr<home::HomeState> home;
   // The start screen showed in the previous frame.
   bool home_was_visible = false;
   // The toolkit clock of the first workspace frame after the start screen.

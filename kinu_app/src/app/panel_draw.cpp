@@ -37,7 +37,7 @@ void properties(App& app, ui::Context&, const feature::FeatureContext& fc) {
 
 void library(App& app, ui::Context& ctx, const feature::FeatureContext& fc) {
   if (!widgets::is_classic_chrome_on(ctx)) {
-    panels::library_panel(fc, app.views().library);
+    panels::library_panel(fc, *app.views().library);
     return;
   }
   // The Classic library takes the whole area, and its keys only while no dialog but the pen
@@ -48,7 +48,8 @@ void library(App& app, ui::Context& ctx, const feature::FeatureContext& fc) {
       (!app.dialogs().dialog || app.only_unblocking_dialog()) && !fc.layer_properties_showing;
   feature::FeatureContext library_fc = fc;
   library_fc.render_cache = &app.media().render_cache;
-  panels_classic::classic_library_panel_show(library_fc, app.views().library, region, keys_allowed);
+  panels_classic::classic_library_panel_show(library_fc, *app.views().library, region,
+                                             keys_allowed);
 }
 
 void tools(App&, ui::Context& ctx, const feature::FeatureContext& fc) {
@@ -81,7 +82,7 @@ void swatches(App&, ui::Context&, const feature::FeatureContext& fc) {
 }
 void align(App&, ui::Context&, const feature::FeatureContext& fc) { panels::align_panel(fc); }
 void info(App& app, ui::Context&, const feature::FeatureContext& fc) {
-  panels::info_panel(fc, app.views().info, doc::last_canvas_rect(), app.media().render_cache);
+  panels::info_panel(fc, *app.views().info, doc::last_canvas_rect(), app.media().render_cache);
 }
 void transform(App&, ui::Context&, const feature::FeatureContext& fc) {
   panels::transform_panel(fc);

@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/documents.hpp"
-#include "app/media.hpp"
-#include "app/settings.hpp"
+#include "color.hpp"
 
 namespace kinu::app {
+
+struct Documents;
+struct Media;
+struct Settings;
 
 // Plays the active document from the current frame (from the first at the end), with its
 // sound on the main timeline.

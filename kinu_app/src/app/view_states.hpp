@@ -5,35 +5,59 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
 
-#include "canvas/cursors.hpp"
-#include "canvas/state.hpp"
-#include "panels/info.hpp"
-#include "panels/library.hpp"
 #include "prefs/panels.hpp"
 #include "timeline_ui/state.hpp"
 #include "tools/tool_state.hpp"
 #include "ui/input.hpp"
-#include "workspace/frame.hpp"
+
+// The features' states held behind a pointer: only the sources that use one include its
+// feature's header, so this header, which most of the shell includes, stays light.
+namespace kinu::app::canvas {
+struct CanvasState;
+struct CursorUpdateState;
+}  // namespace kinu::app::canvas
+namespace kinu::app::library {
+struct LibraryState;
+}
+namespace kinu::app::panels {
+struct InfoState;
+}
+namespace kinu::app::workspace {
+struct FrameGeometry;
+}
 
 namespace kinu::app {
 
+// The canvas's view state by session id.
+using CanvasStates = std::unordered_map<std::string, canvas::CanvasState>;
+
 struct ViewStates {
+  // Every state fresh (app/view_states.cpp, where the features' states are complete).
+  ViewStates();
+  ~ViewStates();
+  ViewStates(const ViewStates&) = delete;
+  ViewStates& operator=(const ViewStates&) = delete;
+
+  // Drops the canvas's and the timeline's view state of the session.
+  void forget_session(const std::string& session_id);
+
   // The current tool, the gesture in progress and the canvas's pen and press state.
   tools::ToolState tool_state;
   // View state of the features that draw documents, by session id.
-  std::unordered_map<std::string, canvas::CanvasState> canvas_states;
-  canvas::CursorUpdateState cursor_state;
+  std::unique_ptr<CanvasStates> canvas_states;
+  std::unique_ptr<canvas::CursorUpdateState> cursor_state;
   std::unordered_map<std::string, timeline_ui::TimelineState> timeline_states;
   // The library's search text and selected item: one for the whole run, across documents.
-  panels::LibraryState library;
+  std::unique_ptr<library::LibraryState> library;
   // The Info panel's last colour sample and pointer position.
-  panels::InfoState info;
+  std::unique_ptr<panels::InfoState> info;
   // Where the workspace frame put its parts in the last frame.
-  workspace::FrameGeometry workspace_geometry;
+  std::unique_ptr<workspace::FrameGeometry> workspace_geometry;
   std::optional<prefs::PanelKind> open_flyout;
   bool camera_preview = false;
   bool popup_open = false;

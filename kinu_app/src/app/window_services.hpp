@@ -14,14 +14,29 @@
 
 #include "app/launch.hpp"
 #include "app/window_icon.hpp"
-#include "diag/events/frame.hpp"
-#include "gui_script/player.hpp"
 #include "prefs/layout.hpp"
-#include "selftest/pen_selftest.hpp"
+
+// Behind a pointer: only the sources that play the automated runs or write the diagnostics
+// events include their headers.
+namespace kinu::app::diag::events {
+struct DiagFrameState;
+}
+namespace kinu::app::gui_script {
+struct GuiScriptRun;
+}
+namespace kinu::app::selftest {
+struct PenSelfTest;
+}
 
 namespace kinu::app {
 
 struct WindowServices {
+  // No automated run, the diagnostics events' state fresh (app/window_services.cpp).
+  WindowServices();
+  ~WindowServices();
+  WindowServices(const WindowServices&) = delete;
+  WindowServices& operator=(const WindowServices&) = delete;
+
   void* window = nullptr;
   // The main window's icons, set at the window's DPI every frame that needs it.
   WindowIcons window_icons;
@@ -30,12 +45,13 @@ struct WindowServices {
   // The (dark theme, workspace) the visuals were last applied for; none: apply on the next frame.
   std::optional<std::pair<bool, prefs::WorkspaceKind>> applied_visuals;
   // What the per-frame diagnostics events last wrote; fresh at every recording's start.
-  diag::events::DiagFrameState diag_state;
+  std::unique_ptr<diag::events::DiagFrameState> diag_state;
 
   // This run's command line and automated runs.
   LaunchOptions launch;
-  std::optional<gui_script::GuiScriptRun> gui_script;
-  std::optional<selftest::PenSelfTest> pen_test;
+  // None when the run has none (or it has ended).
+  std::unique_ptr<gui_script::GuiScriptRun> gui_script;
+  std::unique_ptr<selftest::PenSelfTest> pen_test;
   std::optional<std::filesystem::path> screenshot_path;
   std::uint32_t screenshot_frames_left = default_screenshot_frames;
   bool screenshot_requested = false;

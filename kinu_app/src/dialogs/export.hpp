@@ -10,6 +10,7 @@
 #include <string>
 
 #include "actions/menu_command.hpp"
+#include "dialogs/export_state.hpp"
 #include "export/export.hpp"
 #include "export/job.hpp"
 #include "model.hpp"
@@ -18,40 +19,6 @@
 #include "ui/textures.hpp"
 
 namespace kinu::app::dialogs {
-
-// What the preview texture holds.
-struct PreviewKey {
-  std::uint64_t revision = 0;
-  std::uint32_t frame = 0;
-  std::uint32_t width = 0;
-  bool transparent = false;
-  std::uint32_t height = 0;
-  bool operator==(const PreviewKey&) const = default;
-};
-
-struct PreviewPlaying {
-  double started_at = 0;          // the toolkit clock, seconds
-  std::uint32_t start_frame = 0;  // the preview frame then
-};
-
-struct ExportState {
-  actions::MenuCommand action;
-  std::optional<std::filesystem::path> path;
-  double scale = 100;      // percent of the stage
-  std::uint32_t from = 1;  // frames counted from 1
-  std::uint32_t to = 1;
-  std::uint32_t columns = 0;
-  std::uint32_t padding = 2;
-  std::uint32_t crf = 18;
-  bool transparent = false;
-  bool loop_forever = true;
-  bool webm = false;
-  std::uint32_t preview_frame = 1;
-  std::optional<PreviewPlaying> playing;
-  std::shared_ptr<render::RenderCache> preview_cache;
-  std::optional<PreviewKey> preview_key;
-  ui::TextureHandle preview_texture;
-};
 
 // The largest length of the main timeline's layers that are not audio, at least 1.
 std::uint32_t export_timeline_length(const core::Document& doc);

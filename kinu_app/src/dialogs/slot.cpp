@@ -4,6 +4,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "dialogs/export.hpp"
+
 namespace kinu::app::dialogs {
 
 std::string dialog_title(const Dialog& dialog) {

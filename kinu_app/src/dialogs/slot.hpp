@@ -12,7 +12,7 @@
 
 #include "actions/menu_command.hpp"
 #include "archive/recovery.hpp"
-#include "dialogs/export.hpp"
+#include "dialogs/export_state.hpp"
 #include "dialogs/forms.hpp"
 #include "frames.hpp"
 #include "model.hpp"
