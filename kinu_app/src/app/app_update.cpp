@@ -10,12 +10,8 @@
 #include "app/background_jobs.hpp"
 #include "app/dialog_state.hpp"
 #include "app/documents.hpp"
-#include "app/edit_bar.hpp"
-#include "app/effects.hpp"
 #include "app/media.hpp"
 #include "app/memory.hpp"
-#include "app/menu_bars.hpp"
-#include "app/panel_draw.hpp"
 #include "app/playback.hpp"
 #include "app/screenshot.hpp"
 #include "app/settings.hpp"
@@ -24,34 +20,19 @@
 #include "app/window_services.hpp"
 #include "archive/recovery.hpp"
 #include "canvas/cursors.hpp"
-#include "canvas/panel.hpp"
 #include "canvas/stage_ahead.hpp"
 #include "canvas/stage_image.hpp"
-#include "canvas/state.hpp"
-#include "classic/look.hpp"
 #include "colour_ui/popup.hpp"
 #include "colour_ui/screen_pick.hpp"
 #include "diag/events/frame.hpp"
 #include "diag/panic.hpp"
 #include "diag/recorder.hpp"
-#include "gestures/selection_box.hpp"
-#include "gui_script/player.hpp"
-#include "gui_script/state_report.hpp"
-#include "home/start_screen.hpp"
-#include "pointers/pen_queue.hpp"
+#include "feature/context.hpp"
 #include "prefs/store.hpp"
 #include "selftest/pen_selftest.hpp"
 #include "timeline_classic/layer_props.hpp"
-#include "timeline_classic/menus.hpp"
-#include "ui/areas.hpp"
 #include "ui/frame_settle.hpp"
-#include "widgets/layout.hpp"
 #include "widgets/menu.hpp"
-#include "widgets/ui_state.hpp"
-#include "workspace/doc_tabs.hpp"
-#include "workspace/frame.hpp"
-#include "workspace/status_bar.hpp"
-#include "workspace/toasts.hpp"
 
 namespace kinu::app {
 namespace {
@@ -109,78 +90,6 @@ void playback_repaint(const Documents& documents, const Media& media, ui::Window
 bool App::only_unblocking_dialog() const {
   return dialogs().dialog &&
          std::holds_alternative<dialogs::dialog::PenDiagnostics>(*dialogs().dialog);
-}
-
-namespace {
-
-// What a GUI script reaches of the application while it plays.
-class ScriptHost final : public gui_script::PlayerHost {
- public:
-  ScriptHost(App& app, ui::Context& ctx) : app_(app), ctx_(ctx) {}
-  doc::DocSession* active_session() override {
-    return app_.documents().docs.empty() ? nullptr : &app_.active_doc_mut();
-  }
-  void set_colours(std::optional<core::Rgba8> stroke, std::optional<core::Rgba8> fill) override {
-    // Scripted colours are this run's; the preferences file keeps the user's.
-    if (stroke) app_.settings().prefs.stroke_color = *stroke;
-    if (fill) app_.settings().prefs.fill_color = *fill;
-  }
-  core::json::Value state_report() override {
-    gui_script::StateInputs in;
-    in.session = app_.documents().docs.empty() ? nullptr : &app_.active_doc();
-    in.tool =
-        std::string(tools::tool_kind_names[static_cast<std::size_t>(app_.views().tool_state.tool)]);
-    for (const notices::Notice& n : app_.settings().messages) in.notices.push_back(n.text);
-    // The custom tool cursor, as the cursor hand-over last set it.
-    const canvas::CursorUpdateState& cursor = *app_.views().cursor_state;
-    if (cursor.current_icon && cursor.current_key)
-      in.pointer = canvas::cursor_text(*cursor.current_key);
-    in.pointer_real = cursor.current_icon.has_value();
-    in.pointer_scale = cursor.current_icon ? cursor.current_scale100 : 100;
-    in.pointers_built = cursor.cursors_made;
-    in.pointers_cached = cursor.cache.size();
-    if (const auto& gaps = app_.views().tool_state.gap_markers;
-        gaps && in.session != nullptr && gaps->session == in.session->session_id) {
-      in.fill_gaps = gaps->points;
-    }
-    if (in.session != nullptr) {
-      // The box and the point the canvas draws, from the canvas's own state of this document.
-      static const std::optional<gestures::KeptFrame> no_kept_frame;
-      static const std::optional<gestures::StoredPivot> no_stored_pivot;
-      const auto& states = *app_.views().canvas_states;
-      const auto it = states.find(in.session->session_id);
-      const bool drawn = it != states.end();
-      const gestures::SelectionView view{app_.views().tool_state, app_.settings().prefs,
-                                         gestures::selection_query(*in.session),
-                                         drawn ? it->second.kept_frame : no_kept_frame,
-                                         drawn ? it->second.stored_pivot : no_stored_pivot};
-      in.transform_box = gestures::selection_box(view);
-      in.transform_point = gestures::selection_pivot(view);
-    }
-    return gui_script::gui_state_json(in);
-  }
-  void error_notice(std::string text) override {
-    app_.notice(notices::NoticeLevel::Error, std::move(text));
-  }
-  void exit_program() override {
-    app_.services().exiting = true;
-    app_.prepare_exit();
-    ctx_.frame().close();
-  }
-
- private:
-  App& app_;
-  ui::Context& ctx_;
-};
-
-}  // namespace
-
-void App::raw_input_hook(ui::Context& ctx, ui::RawInput& input) {
-  if (!services().gui_script) return;
-  ScriptHost host(*this, ctx);
-  // The run is taken out while it plays, so that a step sees the slot empty.
-  std::unique_ptr<gui_script::GuiScriptRun> run = std::move(services().gui_script);
-  if (gui_script::play_frame(*run, host, ctx, input)) services().gui_script = std::move(run);
 }
 
 void App::update(ui::Context& ctx, ui::WindowFrame& frame) {
@@ -663,107 +572,6 @@ void App::screenshot_step(ui::WindowFrame& frame, const ui::Waker& waker) {
       [path = *services().screenshot_path, done = services().screenshot_done,
        waker](ui::WindowImage image) { screenshot_writer(path, *done, waker, image); });
   frame.request_repaint();
-}
-
-void App::draw_workspace(ui::Context& ctx) {
-  workspace::WorkspaceHost host{.workspace = settings().prefs.workspace,
-                                .layout = current_layout(),
-                                .prefs_dirty = settings().prefs_dirty,
-                                .home_visible = dialogs().home_visible,
-                                .home_was_visible = dialogs().home_was_visible,
-                                .workspace_shown_at = dialogs().workspace_shown_at,
-                                .open_flyout = views().open_flyout,
-                                .popup_open = views().popup_open,
-                                .dialog_open = dialogs().dialog.has_value()};
-  host.menu_bar = [this](ui::Context& c) { menu_bar_row(*this, c); };
-  host.toasts = [this](ui::Context& c, ui::ScreenRect rect, bool status_bar) {
-    workspace::toast_area(c, settings().messages, settings().prefs.toast_routine, rect, status_bar);
-  };
-  bool canvas_shown = false;
-  host.canvas = [this, &canvas_shown](ui::Context& c, ui::ScreenRect rect) {
-    if (documents().docs.empty()) return;
-    canvas_shown = true;
-    if (views().canvas_hidden) {
-      views().canvas_hidden = false;
-      views().canvas_back_at = c.time();
-    }
-    feature::Outbox out;
-    feature::FeatureContext fc = feature_context(c, out);
-    fc.render_cache = &media().render_cache;
-    fc.last_stage_render_ms = &media().last_stage_render_ms;
-    fc.stage_ahead = media().stage_ahead.get();
-    if (const std::optional<PlaybackClock> clock =
-            playback_clock(documents(), media(), settings())) {
-      // A value the render ahead reads on its own thread too.
-      fc.playback_frame_at = [clock = *clock](std::chrono::steady_clock::time_point at) {
-        const std::optional<PlaybackAt> shown = clock.at(at);
-        return shown ? std::optional<std::uint32_t>(shown->frame) : std::nullopt;
-      };
-    }
-    canvas::canvas_show(fc, (*views().canvas_states)[active_doc().session_id], views().tool_state,
-                        views().cursor_state->current_icon.has_value(), rect);
-    apply_effects(*this, c, out.take());
-  };
-  host.panel = [this](ui::Context& c, prefs::PanelKind panel) {
-    if (documents().docs.empty()) return;
-    feature::Outbox out;
-    const feature::FeatureContext fc = feature_context(c, out);
-    draw_panel(*this, c, fc, panel);
-    apply_effects(*this, c, out.take());
-  };
-  host.panel_menu_rows = [this](ui::Context& c, prefs::PanelKind panel) {
-    if (panel != prefs::PanelKind::Timeline || documents().docs.empty() ||
-        !widgets::is_classic_chrome_on(c))
-      return;
-    feature::Outbox out;
-    const feature::FeatureContext fc = feature_context(c, out);
-    timeline_classic::layer_height_rows(
-        fc, c, [this](prefs::LayerHeight from, prefs::LayerHeight to) {
-          for (auto& [id, state] : views().timeline_states) {
-            state.row_scroll = timeline_classic::rescaled_row_scroll(state.row_scroll, from, to);
-          }
-        });
-    classic::classic_separator(c);
-    apply_effects(*this, c, out.take());
-  };
-  host.edit_bar = [this](ui::Context& c) { edit_bar(*this, c); };
-  host.document_tabs = [this](ui::Context& c) {
-    if (documents().docs.empty()) return;
-    carry_out_tab_requests(
-        settings().prefs.workspace == prefs::WorkspaceKind::Classic
-            ? workspace::classic_document_tabs(c, documents().docs, active_index())
-            : workspace::document_tabs(c, documents().docs, active_index(),
-                                       settings().prefs.workspace));
-  };
-  host.status_bar = [this](ui::Context& c) {
-    if (documents().docs.empty()) return;
-    if (workspace::status_bar_contents(c, status_inputs()))
-      dialogs().dialog = dialogs::dialog::Messages{};
-  };
-  host.start_screen = [this](ui::Context& c) {
-    home::HomeView
-        view;  // filled member by member: g++ 12 takes a designated one for an uninitialised string
-    view.toast_reserve = workspace::toast_reserved_height(c);
-    for (const doc::DocSession& s : documents().docs) {
-      if (!s.file_path && s.history.undo_steps().empty()) continue;
-      ++view.documents.count;
-      view.documents.only_name = s.history.document().name;
-    }
-    feature::Outbox out;
-    home::start_screen(feature_context(c, out), *dialogs().home, view);
-    apply_effects(*this, c, out.take());
-  };
-  *views().workspace_geometry = workspace::workspace_frame(ctx, host);
-  show_dialogs(ctx);
-  // Pen samples made where no canvas shows (over the start screen, or while the workspace shows
-  // no canvas) never reach one; the canvas notes when it comes back.
-  if (!canvas_shown) {
-    pointers::pen_queue_drain();
-    views().canvas_hidden = true;
-    // Pictures rendered ahead wait for a canvas to take them: without one, playback goes on at
-    // the clock's frames.
-    if (media().stage_ahead) media().stage_ahead->drop();
-  }
 }
 
 }  // namespace kinu::app
