@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Configures and builds one tree: build.sh release|sanitize [extra cmake args...] for the trees of
-# run.sh and test.sh, whose settings are kept here alone, or build.sh DIR BUILD_TYPE [extra cmake
+# Configures and builds one tree: build.sh release|sanitize|tsan [extra cmake args...] for the trees
+# of run.sh and test.sh, whose settings are kept here alone, or build.sh DIR BUILD_TYPE [extra cmake
 # args...] for any other. KINU_TARGETS, when set, names the targets to build instead of all of them.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-# Both trees of the scripts precompile the standard headers for each target of several units
+# The trees of the scripts precompile the standard headers for each target of several units
 # (cmake/kinu.cmake) and compile the libraries' sources sixteen and the tests thirty-two to a
 # unit: every source parses the same toolkit, model and framework headers and emits the same
 # inline code, so a unit of sixteen costs far less than sixteen units (the program's build takes
@@ -14,7 +14,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # about a sixth less processor time than at sixteen. Each source therefore keeps its file-local
 # names apart from its neighbours' (a shared helper belongs in a header of its module, a shared
 # test helper in a fixture header).
-# Both also fail on any compiler warning (-DKINU_WERROR=ON), so that none enters unseen: the
+# All of them also fail on any compiler warning (-DKINU_WERROR=ON), so that none enters unseen: the
 # studio's own build on a fresh clone prints none.
 clean_build=(-DKINU_PCH=ON -DKINU_UNITY=16 -DKINU_UNITY_TESTS=32 -DKINU_WERROR=ON)
 case $1 in
@@ -35,6 +35,15 @@ case $1 in
     set -- "$root/build/sanitize" RelWithDebInfo -DKINU_SANITIZE=ON "${clean_build[@]}" \
       -DCMAKE_C_FLAGS_RELWITHDEBINFO="-Og -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-Og -g1" \
       -DKINU_TEST_SHARDS=$((2 * $(nproc))) "$@"
+    ;;
+  tsan)
+    # The tests that run threads under ThreadSanitizer (test.sh names them and builds only their
+    # programs through KINU_TARGETS): its shadow memory cannot share a process with the address
+    # checker's, so it has a tree of its own, on the same unit and optimisation settings as the
+    # sanitizer tree. One CTest test per case, so that a run can pick the cases by name.
+    shift
+    set -- "$root/build/tsan" RelWithDebInfo -DKINU_SANITIZE_THREAD=ON -DKINU_BENCH=OFF "${clean_build[@]}" \
+      -DCMAKE_C_FLAGS_RELWITHDEBINFO="-Og -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-Og -g1" "$@"
     ;;
 esac
 dir=$1; type=$2; shift 2

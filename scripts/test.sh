@@ -32,14 +32,26 @@ if ! $sanitize; then
   exit 0
 fi
 
-# Every test runs in the sanitizer tree, which also builds every program (scripts/build.sh).
+# Every test runs in the sanitizer tree, which also builds every program (scripts/build.sh), and
+# each test runs once: a test that fails one time in two fails the run.
 bash "$root/scripts/build.sh" sanitize
 # LeakSanitizer's tracer crashes at a studio's exit ("Tracer caught signal 11") reading a range of
 # thread-local storage it recorded from __tls_get_addr that no longer holds (the GL driver's
 # libraries, loaded at run time, allocate theirs that way). Not intercepting the call, it scans
-# the static thread-local storage, where all of ours is, and not those libraries' blocks. A shard
-# that still fails at its exit runs once more, and a real failure fails both runs.
+# the static thread-local storage, where all of ours is, and not those libraries' blocks.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 \
 LSAN_OPTIONS=suppressions="$root/scripts/lsan.supp" \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run_ctest "$root/build/sanitize" --repeat until-pass:2
+  run_ctest "$root/build/sanitize"
+
+# Then the tests that run threads of ours, under ThreadSanitizer in a tree of their own that builds
+# their programs alone: the band workers with one and several callers, the bitmap decodes ahead,
+# the mixer, the sound caches and the playback clock, the renders ahead, background jobs and
+# autosave, and the studio itself (its shader warm-up thread, beside the GL driver's own threads).
+# Each test's process reads scripts/tsan.supp and ends at the first report. The one-band table of
+# every scene is left out here (two minutes under the thread checker, and the sanitizer tree runs
+# it): the bands drawn on several threads at once are the two callers', the drawing scenes' and
+# the renders ahead's cases.
+thread_tests='^((Bands|BandWorkers|BitmapDecodes)|(Playback|PlaybackClock|AudioOutput|Mixing|MixBuilding|SoundCache|StreamedReading|CacheEviction)|(StageAhead|Job|Channel|Shutdown|ThreadName|Autosave|ExportJobRunner|Program))\.'
+KINU_TARGETS="kinu_render_tests kinu_audio_tests kinu_app_tests" bash "$root/scripts/build.sh" tsan
+run_ctest "$root/build/tsan" -R "$thread_tests" -E '^Bands\.MatchTheOneBandRender$' --no-tests=error
