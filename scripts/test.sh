@@ -35,10 +35,11 @@ fi
 # Every test runs in the sanitizer tree, which also builds every program (scripts/build.sh), and
 # each test runs once: a test that fails one time in two fails the run.
 bash "$root/scripts/build.sh" sanitize
-# LeakSanitizer's tracer crashes at a studio's exit ("Tracer caught signal 11") reading a range of
-# thread-local storage it recorded from __tls_get_addr that no longer holds (the GL driver's
+# LeakSanitizer's tracer crashed at a studio's exit ("Tracer caught signal 11") reading a range of
+# thread-local storage it had recorded from __tls_get_addr that no longer held (the GL driver's
 # libraries, loaded at run time, allocate theirs that way). Not intercepting the call, it scans
-# the static thread-local storage, where all of ours is, and not those libraries' blocks.
+# the static thread-local storage, where all of ours is, and not those libraries' blocks: no exit
+# has crashed since, so nothing is left for a second run to hide.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 \
 LSAN_OPTIONS=suppressions="$root/scripts/lsan.supp" \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
