@@ -177,6 +177,16 @@ TEST(InputSequencer, EachKeyAndButtonChangesOnlyOncePerFrame) {
       {"key tap",
        {key(Key::Escape, true), key(Key::Escape, false), key(Key::Escape, true)},
        {1, 1, 1}},
+      // The press, the drag and the release of one slow frame: the press keeps its own place, the
+      // drag is seen with the button held and the release where it ended.
+      {"drag within a frame",
+       {PointerMovedEvent{{1, 1}}, press(1, 1), PointerMovedEvent{{1, 9}},
+        PointerMovedEvent{{1, 40}}, press(1, 40, false), PointerMovedEvent{{2, 40}}},
+       {2, 2, 1, 1}},
+      {"press and leave", {press(1, 1), PointerGoneEvent{}}, {1, 1}},
+      {"a release that is no change",
+       {press(1, 1), press(1, 1, false), press(1, 1, false), PointerMovedEvent{{3, 3}}},
+       {1, 2, 1}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <array>
 #include <cfloat>
 #include <cmath>
@@ -463,13 +464,26 @@ std::vector<Event> InputSequencer::take_frame(std::vector<Event> fresh) {
     return change(keys_[i], key_changed[i], down);
   };
 
+  // The library keeps one pointer position a frame, which its presses, drags and releases use: a
+  // motion after a button changed waits for the next frame, so that the change lands where it was
+  // made, and so does a change after a motion with a button held, so that the drag is seen held.
+  bool a_button_changed = false;
+  bool moved_while_held = false;
+  auto held = [this] { return std::ranges::find(buttons_, true) != std::end(buttons_); };
   std::size_t taken = 0;
   for (; taken < all.size(); ++taken) {
     const Event& ev = all[taken];
     bool fits = true;
     if (const auto* b = std::get_if<PointerButtonEvent>(&ev)) {
       const auto i = static_cast<std::size_t>(b->button);
-      fits = change(buttons_[i], button_changed[i], b->pressed);
+      if (buttons_[i] != b->pressed) {
+        fits = !moved_while_held && change(buttons_[i], button_changed[i], b->pressed);
+        a_button_changed = a_button_changed || fits;
+      }
+    } else if (std::holds_alternative<PointerMovedEvent>(ev) ||
+               std::holds_alternative<PointerGoneEvent>(ev)) {
+      fits = !a_button_changed;
+      moved_while_held = moved_while_held || (fits && held());
     } else if (const auto* k = std::get_if<KeyEvent>(&ev)) {
       fits = change_key(k->key, k->pressed);
     } else if (std::holds_alternative<CopyEvent>(ev)) {

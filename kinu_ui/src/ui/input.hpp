@@ -313,7 +313,8 @@ class InputPlugins {
 class InputSequencer {
  public:
   // This frame's events: those held back earlier, then `fresh`, up to the first
-  // event that would change a key or button that already changed in this frame.
+  // event that would change a key or button that already changed in this frame,
+  // or move the pointer after a button changed.
   std::vector<Event> take_frame(std::vector<Event> fresh);
   bool has_pending() const { return !pending_.empty(); }
 

@@ -629,16 +629,21 @@ void HeadlessFrames::frame(AppInterface& app, std::vector<Event> events, Modifie
   State& st = *state_;
   st.fresh.events = std::move(events);
   st.fresh.modifiers = held;
-  st.fresh.time += secs;
-  ImGui::GetIO().DeltaTime = static_cast<float>(std::max(secs, 1e-4));
-  WindowFrame frame;
-  st.ctx.set_frame(frame);
-  DrawnChanges changes;
-  const bool again = run_one_frame(
-      st.ctx, app, st.sequencer, st.settler, !st.fresh.events.empty(), st.fresh, frame, 1.0f, 1.0f,
-      [](bool) {}, changes);
-  st.next_wait = Shell::next_wait(frame, again);
-  st.ctx.set_frame(st.idle_frame);
+  // Events the sequencer held back get the frames that follow at once, as in the window.
+  for (bool first = true; first || st.sequencer.has_pending(); first = false) {
+    if (!first) st.fresh.events.clear();
+    const double step = first ? secs : 1.0 / 60;
+    st.fresh.time += step;
+    ImGui::GetIO().DeltaTime = static_cast<float>(std::max(step, 1e-4));
+    WindowFrame frame;
+    st.ctx.set_frame(frame);
+    DrawnChanges changes;
+    const bool again = run_one_frame(
+        st.ctx, app, st.sequencer, st.settler, first && !st.fresh.events.empty(), st.fresh, frame,
+        1.0f, 1.0f, [](bool) {}, changes);
+    st.next_wait = Shell::next_wait(frame, again);
+    st.ctx.set_frame(st.idle_frame);
+  }
 }
 
 std::chrono::milliseconds HeadlessFrames::next_frame_in() const { return state_->next_wait; }
