@@ -371,8 +371,8 @@ ZOOM_100 = ("+Control_L", "1", "-Control_L")
 FRAME_SIDE_MAX = 8
 # Where a started window's inner area goes (window-state geometry), well inside the screen.
 KEPT_PLACE = (120, 70)
-# A kill this long after the last change with no input since, past the 30 s at which the window
-# state is kept and the two seconds at which the preferences are.
+# How long after the last change, with no input since, the window state (kept every 30 s) and the
+# preferences (kept within two seconds) must be on disk; the kill comes as soon as they are.
 KILL_AFTER_RESIZE_S = 35
 KILL_AFTER_PREFS_S = 40
 # The window-state file's size limit (kinu_ui/src/ui/state_file.hpp).
@@ -548,8 +548,8 @@ def in_the_middle(s, size):
 
 
 def case_geometry_kept(s):
-    """The window's size, place and maximised state come back after a restart, and after a kill that
-    came 35 s after the last change with no input since; a kept place whose title bar no display
+    """The window's size, place and maximised state come back after a restart, and after a kill once
+    the window state was kept, within 35 s of the last change with no input since; a kept place whose title bar no display
     holds opens at its size in the middle of the screen, a damaged one at the default size there, and
     one below the least size at the least size."""
     start = KEPT_PLACE + (1200, 800)
@@ -589,16 +589,17 @@ def case_geometry_kept(s):
     s.resize(1250, 820)
     s.wait_size((1250, 820))
     s.settle()
-    time.sleep(KILL_AFTER_RESIZE_S)
+    s.wait_for(lambda: "Size=1250,820" in file_text(s.state_file), "the window state did not keep a resize to "
+               "1250x820", timeout_s=KILL_AFTER_RESIZE_S)
     s.kill()
     s.restart()
-    check(s.size() == (1250, 820), "killed %d s after a resize to 1250x820, the window opened again at %r"
-          % (KILL_AFTER_RESIZE_S, s.size()))
+    check(s.size() == (1250, 820), "killed once a resize to 1250x820 was kept, the window opened again at %r"
+          % (s.size(),))
 
 
 def case_prefs_kept_after_kill(s):
     """A preference changed in the Preferences dialog, which is then closed, with no input after it:
-    a kill KILL_AFTER_PREFS_S later finds the change in prefs.json."""
+    prefs.json holds the change within KILL_AFTER_PREFS_S, and still does after a kill."""
     s.keys("+Control_L", "u", "-Control_L")
     box = s.settled_find("Show Home at startup")
     check(box.get("toggled") == "false", "the Preferences dialog shows Show Home at startup on: %r" % box)
@@ -609,12 +610,25 @@ def case_prefs_kept_after_kill(s):
     s.wait_for(lambda: s.find("Show Home at startup", required=False) is None, "the Preferences dialog stayed open")
     park_pointer(s)
     s.settle()
-    time.sleep(KILL_AFTER_PREFS_S)
+    prefs = os.path.join(s.work, "config", "prefs.json")
+    s.wait_for(lambda: saved_show_home(prefs) is True, "prefs.json did not keep show_home", timeout_s=KILL_AFTER_PREFS_S)
     s.kill()
-    with open(os.path.join(s.work, "config", "prefs.json"), encoding="utf-8") as f:
-        saved = json.load(f)
-    check(saved.get("show_home") is True, "killed %d s after the change, prefs.json holds show_home %r"
-          % (KILL_AFTER_PREFS_S, saved.get("show_home")))
+    check(saved_show_home(prefs) is True, "after the kill prefs.json holds show_home %r" % saved_show_home(prefs))
+
+
+def file_text(path):
+    try:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+    except OSError:
+        return ""
+
+
+def saved_show_home(path):
+    try:
+        return json.loads(file_text(path)).get("show_home")
+    except ValueError:
+        return None  # not written yet
 
 
 def fifo(path):

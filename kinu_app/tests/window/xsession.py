@@ -159,18 +159,18 @@ class Picture:
     def save_png(self, path):
         import struct
         import zlib
-        raw = bytearray()
-        for y in range(self.height):
-            raw.append(0)
-            row = self._row(y)
-            for i in range(0, len(row), 4):
-                raw += bytes((row[i + 2], row[i + 1], row[i]))
+        # BGRX to RGB a channel at a time, then each row behind its filter byte (none).
+        rgb = bytearray(self.width * self.height * 3)
+        for to, of in ((0, 2), (1, 1), (2, 0)):
+            rgb[to::3] = self.data[of::4]
+        stride = self.width * 3
+        raw = b"".join(b"\0" + bytes(rgb[y * stride:(y + 1) * stride]) for y in range(self.height))
 
         def chunk(kind, body):
             return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
         with open(path, "wb") as f:
             f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0))
-                    + chunk(b"IDAT", zlib.compress(bytes(raw), 6)) + chunk(b"IEND", b""))
+                    + chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
 
 
 class Session:
