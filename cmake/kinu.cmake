@@ -4,6 +4,8 @@
 # sanitizers.
 set(KINU_TEST_SHARDS 0 CACHE STRING "Shards per test program (0: one CTest test per case)")
 set(KINU_TESTS all CACHE STRING "The libraries whose test programs are built: all, or a list such as kinu_io")
+# A tree that runs some tests alone (the thread checker's) compiles only their sources.
+set(KINU_TEST_SOURCES "" CACHE STRING "Test sources each test program holds, as a pattern of their names without .cpp (empty: all)")
 # Test sources compiled a few to a unit: each one parses the same test framework and library
 # headers, which is most of its cost. Clean builds (CI) turn this on; day-to-day builds leave it
 # off, so that a change to one test recompiles that test alone.
@@ -80,6 +82,9 @@ function(kinu_library name)
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   # A test program's entry (`*_main.cpp`) belongs to its own executable, not to the tests.
   list(FILTER tests EXCLUDE REGEX "_main\\.cpp$")
+  if(KINU_TEST_SOURCES)
+    list(FILTER tests INCLUDE REGEX "/(${KINU_TEST_SOURCES})\\.cpp$")
+  endif()
   if(tests AND (KINU_TESTS STREQUAL "all" OR name IN_LIST KINU_TESTS))
     add_executable(${name}_tests ${tests})
     target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_PRIVATE_DEPS} ${ARG_TEST_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
@@ -93,9 +98,9 @@ function(kinu_library name)
       target_link_libraries(${name}_tests PRIVATE kinu_fuzz_hook)
     endif()
     # Test code is glue around the libraries' calls: optimising it costs compile time and
-    # buys nothing. Under the sanitizers the libraries keep their own level.
+    # buys nothing. Under the sanitizers (either) the libraries keep their own level.
     target_compile_options(${name}_tests PRIVATE
-      $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:$<IF:$<BOOL:${KINU_SANITIZE}>,-O0,-O1>>)
+      $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:$<IF:$<OR:$<BOOL:${KINU_SANITIZE}>,$<BOOL:${KINU_SANITIZE_THREAD}>>,-O0,-O1>>)
     if(KINU_TEST_SHARDS GREATER 0)
       math(EXPR last "${KINU_TEST_SHARDS} - 1")
       foreach(index RANGE ${last})
@@ -104,7 +109,8 @@ function(kinu_library name)
         set_tests_properties(${name}.shard${index} PROPERTIES TIMEOUT 1800 ENVIRONMENT "${environment}")
       endforeach()
     else()
-      set(test_properties TIMEOUT 300)
+      # Labelled with its program, so that a run can take one program's cases.
+      set(test_properties TIMEOUT 300 LABELS ${name}_tests)
       if(KINU_TEST_ENVIRONMENT)
         list(APPEND test_properties ENVIRONMENT "${KINU_TEST_ENVIRONMENT}")
       endif()

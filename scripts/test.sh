@@ -45,14 +45,17 @@ LSAN_OPTIONS=suppressions="$root/scripts/lsan.supp" \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_ctest "$root/build/sanitize"
 
-# Then the tests that run threads of ours, under ThreadSanitizer in a tree of their own that builds
-# their programs alone: the band workers with one and several callers, the bitmap decodes ahead,
-# the mixer, the sound caches and the playback clock, the renders ahead, background jobs and
+# Then the tests that run threads of ours, under ThreadSanitizer in a tree of their own that
+# compiles their sources alone: the band workers with one and several callers, the bitmap decodes
+# ahead, the mixer, the sound caches and the playback clock, the renders ahead, background jobs and
 # autosave, and the studio itself (its shader warm-up thread, beside the GL driver's own threads).
 # Each test's process reads scripts/tsan.supp and ends at the first report. The one-band table of
 # every scene is left out here (two minutes under the thread checker, and the sanitizer tree runs
 # it): the bands drawn on several threads at once are the two callers', the drawing scenes' and
 # the renders ahead's cases.
-thread_tests='^((Bands|BandWorkers|BitmapDecodes)|(Playback|PlaybackClock|AudioOutput|Mixing|MixBuilding|SoundCache|StreamedReading|CacheEviction)|(StageAhead|Job|Channel|Shutdown|ThreadName|Autosave|ExportJobRunner|Program))\.'
-KINU_TARGETS="kinu_render_tests kinu_audio_tests kinu_app_tests" bash "$root/scripts/build.sh" tsan
-run_ctest "$root/build/tsan" -R "$thread_tests" -E '^Bands\.MatchTheOneBandRender$' --no-tests=error
+thread_programs=(kinu_render_tests kinu_audio_tests kinu_app_tests)
+thread_sources='bitmap_decodes_test|frame_test|kept_memory_test|cache_test|mix_test|playback_test|stream_test|canvas_stage_ahead_test|jobs_test|jobs_export_test|program_test'
+KINU_TARGETS="${thread_programs[*]}" bash "$root/scripts/build.sh" tsan \
+  -DKINU_TESTS="kinu_render;kinu_audio;kinu_app" -DKINU_TEST_SOURCES="$thread_sources"
+run_ctest "$root/build/tsan" -L "^($(IFS='|'; echo "${thread_programs[*]}"))\$" \
+  -E '^Bands\.MatchTheOneBandRender$' --no-tests=error
