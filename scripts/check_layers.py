@@ -144,7 +144,8 @@ def classify(table, roots, path):
 
 
 def is_under(path, folder):
-    return os.path.commonpath([os.path.abspath(path), os.path.abspath(folder)]) == os.path.abspath(folder)
+    path, folder = os.path.abspath(path), os.path.abspath(folder)
+    return path == folder or path.startswith(folder.rstrip(os.sep) + os.sep)
 
 
 def resolve(roots, including, name):
@@ -260,6 +261,9 @@ CPP_TOKEN = re.compile(r'''
 ''', re.S | re.X)
 
 
+SPACES = re.compile(r"\s+")
+
+
 def code_tokens(text):
     """(token, line) for the code of a C++ source: without comments, literals (kept as one
     token) and preprocessor lines. A qualified name is one token."""
@@ -272,13 +276,16 @@ def code_tokens(text):
         continued = is_directive and line.endswith("\\")
         kept.append("" if is_directive else line)
     code = "\n".join(kept)
+    # Lines counted from the last token on, not from the start of the file each time.
+    line, counted = 1, 0
     for m in CPP_TOKEN.finditer(code):
         if m.lastgroup == "skip":
             continue
-        line = code.count("\n", 0, m.start()) + 1
+        line += code.count("\n", counted, m.start())
+        counted = m.start()
         token = m.group(0)
         if m.lastgroup == "word":
-            token = re.sub(r"\s+", "", token)
+            token = SPACES.sub("", token)
         tokens.append((token, line))
     return tokens
 
