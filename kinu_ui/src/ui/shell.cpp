@@ -212,6 +212,9 @@ bool run_one_frame(Context& ctx, AppInterface& app, InputSequencer& sequencer,
   ImGuiIO& io = ImGui::GetIO();
   app.raw_input_hook(ctx, fresh);
   ctx.plugins().run(ctx, fresh);
+  // The library's clock (double-clicks, hover and popup delays) follows the input's, which the
+  // hook may set: a test's frames a fixed step apart read alike on a loaded machine.
+  io.DeltaTime = static_cast<float>(std::max(fresh.time - ctx.input().time, 1e-4));
   RawInput input;
   input.events = sequencer.take_frame(std::move(fresh.events));
   if (sequencer.has_pending()) frame.request_repaint();
@@ -304,7 +307,6 @@ struct Shell::Window {
   std::unique_ptr<AppInterface> app;
 
   Clock::time_point start;
-  Clock::time_point last_frame;
   Clock::time_point next_repaint;
   FrameSettler settler;
   WindowReport report;
@@ -418,7 +420,6 @@ std::expected<std::unique_ptr<Shell::Window>, UiError> Shell::open_window(
   w->app = std::move(*created);
 
   w->start = Window::Clock::now();
-  w->last_frame = w->start;
   w->next_repaint = w->start;
   if (w->report.on()) w->ctx->set_accessibility(true);
   w->geometry.emplace(w->opening ? asked : shown_geometry(w->window), Window::Clock::now());
@@ -492,13 +493,10 @@ bool Shell::next_frame(Window& w) {
   // Pen frames that arrived meanwhile, as the window's pointer messages.
   dispatch_pointer_frames(w.fresh, 1.0f / ppp);
 
-  ImGuiIO& io = ImGui::GetIO();
   const auto frame_start = Clock::now();
   w.fresh.time = std::chrono::duration<double>(frame_start - w.start).count();
   w.fresh.pixels_per_point = ppp;
   w.fresh.screen_size = Vec2{static_cast<float>(dw), static_cast<float>(dh)} / ppp;
-  io.DeltaTime = std::max(1e-4f, std::chrono::duration<float>(frame_start - w.last_frame).count());
-  w.last_frame = frame_start;
 
   WindowFrame frame;
   frame.close_requested_ = w.close_pending;
@@ -634,7 +632,6 @@ void HeadlessFrames::frame(AppInterface& app, std::vector<Event> events, Modifie
     if (!first) st.fresh.events.clear();
     const double step = first ? secs : 1.0 / 60;
     st.fresh.time += step;
-    ImGui::GetIO().DeltaTime = static_cast<float>(std::max(step, 1e-4));
     WindowFrame frame;
     st.ctx.set_frame(frame);
     DrawnChanges changes;
