@@ -379,7 +379,7 @@ TEST_F(StartUp, HugeSingleNumbersLoseNoSettingOverTwoStarts) {
     EXPECT_FLOAT_EQ(ctx.zoom_factor(), 3.0f) << "the zoom applied";
     first.settings().prefs_dirty = true;
     first.services().frame_count = 120;
-    first.save_prefs_if_due();
+    first.save_prefs_if_due(std::chrono::steady_clock::time_point{});
     EXPECT_TRUE(first.settings().messages.empty());
   }
   App second(creation, LaunchOptions{});

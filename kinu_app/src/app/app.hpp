@@ -363,9 +363,9 @@ class App final : public ui::AppInterface, public ShellRoutines {
   void set_title(ui::WindowFrame& frame);
   // Saves changed preferences on every 120th frame, and those no such frame saved within
   // `prefs_save_after_ms` of the frame that first found them changed; else returns how long until
-  // that is due, for a frame then, since none may come otherwise.
+  // that is due, for a frame then, since none may come otherwise. `now` on the frames' clock.
   std::optional<std::chrono::milliseconds> save_prefs_if_due(
-      std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
+      std::chrono::steady_clock::time_point now);
   // The delay until the next frame when nothing asks for one sooner.
   std::chrono::milliseconds idle_repaint_delay() const;
   // The open dialog is the pen diagnostics, the one that leaves the workspace its keys.

@@ -241,8 +241,12 @@ void App::update_after_interface(ui::Context& ctx, ui::WindowFrame& frame) {
     settings().prefs.last_tool = views().tool_state.tool;
     settings().prefs_dirty = true;
   }
-  // 24. Preferences.
-  if (const auto wait = save_prefs_if_due()) frame.request_repaint_after(*wait);
+  // 24. Preferences, on the frame's clock: a test's frames, a fixed step apart, save at the same
+  // frame however slowly a loaded machine draws them.
+  const auto frame_time = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(ctx.time()));
+  if (const auto wait = save_prefs_if_due(std::chrono::steady_clock::time_point{frame_time}))
+    frame.request_repaint_after(*wait);
   // 25. Next frame.
   playback_repaint(documents(), media(), frame);
   frame.request_repaint_after(idle_repaint_delay());
