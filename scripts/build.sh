@@ -29,12 +29,13 @@ case $1 in
     # builds every program (the studio, the benchmarks, the fuzz harnesses, the tools): a release
     # tree beside it would compile everything a second time. Debugging optimisation and line
     # tables only: the sanitizers need no more to report, and their instrumentation makes -O1
-    # cost nearly twice the compile time of -Og. Each test program runs in shards, two per core:
-    # starting an instrumented process per case would cost several times the cases themselves.
+    # cost nearly twice the compile time of -Og. Each test program runs in shards, four per core
+    # as test.sh runs them: starting an instrumented process per case would cost several times the
+    # cases themselves.
     shift
     set -- "$root/build/sanitize" RelWithDebInfo -DKINU_SANITIZE=ON "${clean_build[@]}" \
       -DCMAKE_C_FLAGS_RELWITHDEBINFO="-Og -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-Og -g1" \
-      -DKINU_TEST_SHARDS=$((2 * $(nproc))) "$@"
+      -DKINU_TEST_SHARDS=$((4 * $(nproc))) "$@"
     ;;
   tsan)
     # The tests that run threads under ThreadSanitizer (test.sh names them and builds only their

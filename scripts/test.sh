@@ -12,9 +12,12 @@ if git -C "$root" rev-parse --is-inside-work-tree > /dev/null 2>&1; then
   git -C "$root" ls-files -z '*.cpp' '*.hpp' '*.h' '*.cc' | (cd "$root" && xargs -0 clang-format --dry-run --Werror)
 fi
 
+# Four tests a core: most of a window-driving test's time is its frames' pacing, not the
+# processor's (on two cores the release tree's tests other than the window cases took 255 s at two
+# at once, 144 at eight). The window cases still run alone (RUN_SERIAL): they time what they show.
 run_ctest() {
   local dir=$1; shift
-  local jobs; jobs=$(nproc)
+  local jobs; jobs=$((4 * $(nproc)))
   if [ -z "${DISPLAY:-}" ]; then
     xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@"
   else
