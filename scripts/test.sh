@@ -9,7 +9,7 @@ python3 "$root/scripts/check_layers.py"
 # Then the layout of every C++ source, as .clang-format gives it; the check changes nothing
 # (`clang-format -i FILE` lays a file out).
 if git -C "$root" rev-parse --is-inside-work-tree > /dev/null 2>&1; then
-  git -C "$root" ls-files -z '*.cpp' '*.hpp' '*.h' '*.cc' | (cd "$root" && xargs -0 clang-format --dry-run --Werror)
+  git -C "$root" ls-files -z '*.cpp' '*.hpp' '*.h' '*.cc' | (cd "$root" && xargs -0 -P "$(nproc)" -n 64 clang-format --dry-run --Werror)
 fi
 
 # Four tests a core: most of a window-driving test's time is its frames' pacing, not the
