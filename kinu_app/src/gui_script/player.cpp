@@ -416,8 +416,12 @@ bool play_frame(GuiScriptRun& run, PlayerHost& host, ui::Context& ctx, ui::RawIn
   }
   if (auto batch = take_pending_batch(run.pending)) {
     // A gesture's next input comes with the next frame, which comes at once, as the window
-    // system's input does.
-    if (!batch->events.empty()) ctx.frame().request_input_frame();
+    // system's input does, and a sixtieth of a second later on the toolkit's clock however slowly
+    // a loaded machine draws: a double-click stays one.
+    if (!batch->events.empty()) {
+      ctx.frame().request_input_frame();
+      input.time = std::min(input.time, ctx.time() + 1.0 / 60);
+    }
     // After the window's own input of this frame, which is kept: the user may still act.
     input.events.push_back(ui::ModifiersEvent{batch->modifiers});
     for (auto& e : batch->events) input.events.push_back(std::move(e));
