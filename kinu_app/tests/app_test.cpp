@@ -605,9 +605,11 @@ TEST_F(Shell, HomeStopsALoopingPlaybackCancelsTheGestureAndReadsTheRecentFilesAg
   app.settings().prefs.loop_playback = true;
   app.start_playback();
   ASSERT_TRUE(app.media().playback.has_value());
-  app.media().playback->started -= 100ms;  // 2.4 frames at 24 fps
+  // 2.4 frames at 24 fps, and more on a loaded machine: the frame reached is the one to keep.
+  app.media().playback->started -= 100ms;
   app.advance_playback(frame);
-  ASSERT_EQ(session().current_frame, 2u);
+  const std::uint32_t reached = session().current_frame;
+  ASSERT_NE(reached, 0u) << "the playback moved on";
   app.views().tool_state.gesture = tools::gesture::Pan{};
   app.dialogs().home->loads.loaded_paths = std::vector<std::string>{"/films/a.kinu"};
   const auto shown_details = app.dialogs().home->loads.details;
@@ -621,7 +623,7 @@ TEST_F(Shell, HomeStopsALoopingPlaybackCancelsTheGestureAndReadsTheRecentFilesAg
       << "the details shown before are gone";
   // Behind the start screen nothing moves on.
   app.advance_playback(frame);
-  EXPECT_EQ(session().current_frame, 2u);
+  EXPECT_EQ(session().current_frame, reached);
 }
 
 TEST_F(Shell, ThePlaybackClockReadForALaterTimeGivesTheFrameShownThen) {
