@@ -14,10 +14,14 @@ fi
 
 # Four tests a core: most of a window-driving test's time is its frames' pacing, not the
 # processor's (on two cores the release tree's tests other than the window cases took 255 s at two
-# at once, 144 at eight). The window cases still run alone (RUN_SERIAL): they time what they show.
+# at once, 144 at eight). But no more than one a GiB of the memory available: a sanitizer tree's
+# shard holds up to about 0.8 GiB. The window cases still run alone (RUN_SERIAL): they time what
+# they show.
 run_ctest() {
   local dir=$1; shift
   local jobs; jobs=$((4 * $(nproc)))
+  local gib; gib=$(awk '/^MemAvailable:/ { print int($2 / 1048576) }' /proc/meminfo)
+  if [ "${gib:-0}" -ge 1 ] && [ "$gib" -lt "$jobs" ]; then jobs=$gib; fi
   if [ -z "${DISPLAY:-}" ]; then
     xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@"
   else
