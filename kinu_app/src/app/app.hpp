@@ -135,7 +135,7 @@ class App final : public ui::AppInterface, public ShellRoutines {
   // for worker threads.
   void on_exit() override;
 
-  // --- the parts, each in its own header (app/documents.hpp, app/view_states.hpp, ...)
+  // The parts, each in its own header (app/documents.hpp, app/view_states.hpp, ...)
   Documents& documents() { return *documents_; }
   const Documents& documents() const { return *documents_; }
   ViewStates& views() { return *views_; }
@@ -151,7 +151,7 @@ class App final : public ui::AppInterface, public ShellRoutines {
   Settings& settings() { return *settings_; }
   const Settings& settings() const { return *settings_; }
 
-  // --- sessions
+  // Sessions
   std::size_t active_index() const;
   // The list must not be empty.
   const doc::DocSession& active_doc() const;
@@ -203,7 +203,7 @@ class App final : public ui::AppInterface, public ShellRoutines {
   void open_path(const std::filesystem::path& path,
                  std::optional<std::expected<io::LoadedProject, io::IoError>> opened);
 
-  // --- files
+  // Files
   // Shows a native file dialog; none when it was cancelled, could not be shown (reported at
   // Error) or the run is scripted (reported at Warn with "{title}: a scripted check never opens a
   // file dialog …").
@@ -231,12 +231,12 @@ class App final : public ui::AppInterface, public ShellRoutines {
   // Reads the SVG, converts it on the "kinu-svg" reader thread and adds its shapes on a new layer.
   void import_svg_in_thread(const std::filesystem::path& path);
 
-  // --- messages
+  // Messages
   void notice(notices::NoticeLevel level, std::string text,
               notices::NoticeCode code = notices::NoticeCode::None);
   void notice_static(notices::NoticeLevel level, std::string_view text);
 
-  // --- commands from the interface
+  // Commands from the interface
   // prepare_auto_keyframe under this application's preference.
   doc::PreparedCommand prepare_auto_keyframe(const doc::DocSession& session,
                                              core::Command command) const;
@@ -251,14 +251,14 @@ class App final : public ui::AppInterface, public ShellRoutines {
   std::expected<core::ApplyOutcome, core::CoreError> apply_ui_command_to(std::size_t index,
                                                                          core::Command command);
 
-  // --- the Pen tool's open path
+  // The Pen tool's open path
   // Finishes, closes or cancels it into its own document; a reason goes into the added notice.
   void pen_path_commit(ui::Context& ctx, gestures::PenCommitMode mode,
                        std::optional<std::string> reason);
   // Finishes it open once the tool, the document, the timeline, the layer or the frame left it.
   void pen_path_auto_finish(ui::Context& ctx);
 
-  // --- actions
+  // Actions
   // Why the action cannot run now, as a sentence; none when it can.
   std::optional<std::string> action_refusal_reason(actions::MenuCommand action) const;
   // The same over a view the caller keeps (the menus of one frame share one).
@@ -287,12 +287,12 @@ class App final : public ui::AppInterface, public ShellRoutines {
   // flyout is open.
   bool panel_showing(prefs::PanelKind panel) const;
 
-  // --- features
+  // Features
   // What a feature reads while it draws, with `out` for what it changes.
   feature::FeatureContext feature_context(ui::Context& ctx, feature::Outbox& out) const;
   // (The outbox is carried out by apply_effects, app/effects.hpp.)
 
-  // --- dialogs (app_dialogs.cpp)
+  // Dialogs (app_dialogs.cpp)
   // The dialog host, once per frame after the workspace frame: the job's window, then the open
   // dialog, and what it decided in this frame.
   void show_dialogs(ui::Context& ctx);
@@ -310,7 +310,7 @@ class App final : public ui::AppInterface, public ShellRoutines {
                                    core::Registration registration,
                                    std::optional<std::string> folder);
 
-  // --- running and ending
+  // Running and ending
   // Starts a diagnostics recording in the data folder's diagnostics folder and reports it.
   void start_recording(double pixels_per_point);
   // Help › Diagnostics › Record Diagnostics: stops a running recording, else starts one.
@@ -348,10 +348,10 @@ class App final : public ui::AppInterface, public ShellRoutines {
   // Collects autosave results until none is pending or `limit` has passed.
   void wait_for_autosaves(std::chrono::milliseconds limit);
 
-  // --- the update around the interface: steps 1 to 19, then the drawing, then 20 to 25
+  // The update around the interface: steps 1 to 19, then the drawing, then 20 to 25
   void update_before_interface(ui::Context& ctx, ui::WindowFrame& frame);
   void update_after_interface(ui::Context& ctx, ui::WindowFrame& frame);
-  // --- steps of the update, each once per frame in this order (public for tests)
+  // Steps of the update, each once per frame in this order (public for tests)
   void settle_documents();
   void handle_keys(ui::Context& ctx, const std::vector<ui::Event>& events);
   void advance_playback(ui::WindowFrame& frame);

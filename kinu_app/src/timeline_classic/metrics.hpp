@@ -18,7 +18,7 @@
 
 namespace kinu::app::timeline_classic {
 
-// --- the panel's layout
+// The panel's layout
 
 inline constexpr float header_height = 36;  // a row of the header
 // The header's controls stand this far in from its left and right ends.
@@ -66,7 +66,7 @@ inline constexpr float classic_frame_width_min = 6;
 inline constexpr float classic_frame_width_max = 54;
 float classic_frame_width(std::optional<float> stored);
 
-// --- the row model
+// The row model
 
 struct ClassicTimelineRows {
   std::vector<std::size_t> rows;  // indices into the edited timeline, top first
@@ -80,7 +80,7 @@ std::optional<doc::FrameSelection> pruned_frame_selection(
     const std::optional<doc::FrameSelection>& selection,
     const std::vector<core::LayerId>& row_layers);
 
-// --- the "all layers" column heads
+// The "all layers" column heads
 
 enum class ColumnHead : std::uint8_t { Outlines, ShowHide, Lock };
 // Over the non-audio layers; each is true when there is none.
@@ -97,13 +97,13 @@ std::string column_head_action_text(ColumnHead head, const AllLayersState& state
 core::Command column_head_batch(const core::LayerList& layers, core::TimelineRef tl,
                                 ColumnHead head);
 
-// --- the rails
+// The rails
 
 // max(L + visible, scroll + visible, 500) frames, L the longest non-audio layer (at least 1).
 inline constexpr float rail_frames_at_least = 500;
 float frame_rail_total(const core::LayerList& layers, float scroll, float visible);
 
-// --- the grid's input
+// The grid's input
 
 inline constexpr float zoom_epsilon = 0.0001f;
 // The frame width after a zoom step, or none when the factor is 1 (within 0.0001).
