@@ -112,7 +112,7 @@ TEST(ClassicLibrary, UseCountsCountEachPlacementWithoutFollowingNesting) {
   const std::vector<LibraryEntry> entries = library_entries(doc, counts);
   std::vector<std::string> names;
   for (const auto& e : entries)
-    names.push_back(e.name + "/" + std::string(library::library_type_text(e.type)) + "/" +
+    names.push_back(e.name + "/" + panels_classic::type_label(e) + "/" +
                     std::to_string(e.use_count));
   EXPECT_EQ(names, (std::vector<std::string>{"Ball/Graphic/0", "Star/Graphic/4", "Holder/Graphic/2",
                                              "picture/Bitmap/1", "beep/Sound/2"}));

@@ -130,10 +130,8 @@ std::vector<LibraryEntry> library_entries(const core::Document& doc, const UseCo
 bool library_item_order(const LibrarySort& sort, const LibraryEntry& a, const LibraryEntry& b) {
   return prefs::classic_library_item_less(
       prefs::ClassicLibrarySort{sort.column, sort.descending},
-      prefs::ClassicLibraryEntry{a.name, std::string(library::library_type_text(a.type)),
-                                 a.use_count},
-      prefs::ClassicLibraryEntry{b.name, std::string(library::library_type_text(b.type)),
-                                 b.use_count});
+      prefs::ClassicLibraryEntry{a.name, type_label(a), a.use_count},
+      prefs::ClassicLibraryEntry{b.name, type_label(b), b.use_count});
 }
 
 std::vector<LibraryRow> classic_library_build_rows(const std::vector<LibraryEntry>& entries,

@@ -46,6 +46,11 @@ struct LibraryEntry {
   bool operator==(const LibraryEntry&) const = default;
 };
 
+// The type column's text: "Graphic" or "Movie Clip" for symbols, "Bitmap" or "Sound" for media.
+inline std::string type_label(const LibraryEntry& e) {
+  return std::string(library::library_type_text(e.type));
+}
+
 struct LibrarySort {
   LibraryColumn column = LibraryColumn::Name;
   bool descending = false;

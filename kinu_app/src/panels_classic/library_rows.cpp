@@ -113,8 +113,8 @@ void classic_library_folder_row(ui::Context& ctx, const RowPaint& p, ui::ScreenR
 std::string item_hover_text(const LibraryEntry& e) {
   if (e.missing)
     return e.name + ": the file is missing. Right-click \u203a Relink\u2026 to find it.";
-  return e.name + " (" + std::string(library::library_type_text(e.type)) + "), used " +
-         std::to_string(e.use_count) + " time(s). Double-click to " +
+  return e.name + " (" + type_label(e) + "), used " + std::to_string(e.use_count) +
+         " time(s). Double-click to " +
          (e.item.kind == LibraryItemKind::Symbol ? "edit it" : "rename it") +
          "; drag to the stage to place it.";
 }
@@ -134,7 +134,7 @@ void classic_library_item_row(ui::Context& ctx, const RowPaint& p, ui::ScreenRec
   }
   paint_icon_and_name(p, row, item.depth, e.icon, e.name);
   const ui::Color text = ctx.style().visuals.text_color();
-  const std::string type(library::library_type_text(e.type));
+  const std::string type = type_label(e);
   paint_column_text(p, row, p.columns.use_count, std::to_string(e.use_count), text);
   if (e.missing) {
     paint_column_text(p, row, p.columns.type, type + " (missing)", missing_colour);
