@@ -214,8 +214,8 @@ TEST_F(ClassicKitGui, SliderRowNumberFieldKeepsItsWidthForTextsUpToFiftyPoints) 
     script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
       in_panel(ctx, true, [&] {
         const NumberFieldCapture capture{value, 1, 0, 1e9, "Size", {}};
-        const ui::Response r = row.whole ? slider_row_whole_number_field(ctx, capture)
-                                         : slider_row_number_field(ctx, capture);
+        const ui::Response r =
+            row.whole ? whole_number_field_body(ctx, capture) : number_field_body(ctx, capture);
         if (const ui::AccessNode* n = ctx.access().node(r.id)) {
           field = *n;
           text = ui::text_width(ctx, n->value.value_or(""),
@@ -224,7 +224,7 @@ TEST_F(ClassicKitGui, SliderRowNumberFieldKeepsItsWidthForTextsUpToFiftyPoints) 
       });
       return frame < 4;
     };
-    run("slider_row_number_field", script);
+    run("number_field_body", script);
     ASSERT_TRUE(field.has_value());
     EXPECT_EQ(text > 53 - 2 * 7 && text + 2 * 1.5 <= 53, row.narrow_room) << text;
     const double width = field->bounds.right - field->bounds.left;

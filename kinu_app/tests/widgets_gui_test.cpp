@@ -68,8 +68,8 @@ TEST_F(Gui, NamesStatesAndValuesInTheTree) {
       widget_info_enabled_button(ctx, icon, "", std::nullopt);
       hover_text(ctx, icon, "Align left edges");
       drag_field(ctx, drag_value_suffixed(width, 1.0, " px"));
-      classic::slider_row_number_field(
-          ctx, classic::NumberFieldCapture{height, 1.0, 0, 100, "Height", {}});
+      classic::number_field_body(ctx,
+                                 classic::NumberFieldCapture{height, 1.0, 0, 100, "Height", {}});
       labelled_row(ctx, false, true, "Unavailable choice");
       ImGui::BeginDisabled();
       option_value_row(ctx, kind, 1, "Movie Clip");
@@ -153,7 +153,7 @@ TEST_F(Gui, DraggingChangesTheValueBySpeedPerPoint) {
       const ui::Response r = drag_field(ctx, drag_value_suffixed(plain, 0.5, ""));
       plain_rect = r.rect;
       plain_changes += r.changed;
-      const ui::Response w = classic::slider_row_whole_number_field(
+      const ui::Response w = classic::whole_number_field_body(
           ctx, classic::NumberFieldCapture{whole, 0.25, 0, 100, "Frames", {}});
       whole_rect = w.rect;
       if (w.changed) whole_values.push_back(whole);
@@ -302,7 +302,7 @@ TEST_F(Gui, TypedTextKeepsAnUntouchedValueAndEscapeRestores) {
     script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
       in_panel(ctx, {40, 40}, [&] {
         const ui::Response r =
-            c.number_field ? classic::slider_row_number_field(
+            c.number_field ? classic::number_field_body(
                                  ctx, classic::NumberFieldCapture{value, 1, 0, 100, "Field", {}})
                            : drag_field(ctx, drag_value_suffixed(value, 1, ""));
         if (frame == 1) rect = r.rect;

@@ -85,10 +85,10 @@ ui::Response classic_drag_value(ui::Context& ctx, ui::DragValue field, bool enab
   return classic_field(ctx, std::move(field), width, text, live, display_padding_x);
 }
 
-ui::Response slider_row_number_field(ui::Context& ctx, const NumberFieldCapture& field) {
+ui::Response number_field_body(ui::Context& ctx, const NumberFieldCapture& field) {
   return number_body(ctx, field, false);
 }
-ui::Response slider_row_whole_number_field(ui::Context& ctx, const NumberFieldCapture& field) {
+ui::Response whole_number_field_body(ui::Context& ctx, const NumberFieldCapture& field) {
   return number_body(ctx, field, true);
 }
 

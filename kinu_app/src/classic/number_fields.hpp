@@ -32,9 +32,9 @@ struct NumberFieldCapture {
   std::optional<ui::Id> label_widget;     // the row's label, which names the field
   std::string_view suffix;                // the unit, shown as field_text_format gives it
 };
-ui::Response slider_row_number_field(ui::Context& ctx, const NumberFieldCapture& field);
+ui::Response number_field_body(ui::Context& ctx, const NumberFieldCapture& field);
 // The same, dragging in whole numbers.
-ui::Response slider_row_whole_number_field(ui::Context& ctx, const NumberFieldCapture& field);
+ui::Response whole_number_field_body(ui::Context& ctx, const NumberFieldCapture& field);
 
 // The boxed number field of the dialogs (entry 85 fill, entry 86 border), whatever the chrome.
 ui::Response dialog_number_box(ui::Context& ctx, ui::DragValue field, float width, float height);

@@ -195,8 +195,7 @@ ui::Response classic_slider_row(ui::Context& ctx, std::string_view label, double
                                  min,   max,
                                  label, caption_cell.id,
                                  suffix};
-  ui::Response r =
-      whole ? slider_row_whole_number_field(ctx, field) : slider_row_number_field(ctx, field);
+  ui::Response r = whole ? whole_number_field_body(ctx, field) : number_field_body(ctx, field);
   bool changed = false;
   if (r.changed) {
     value = stored(typed);

@@ -103,17 +103,16 @@ void fields_column(ui::Context& ctx, GalleryState& s) {
     field();
   };
   row("Width", [&] {
-    classic::slider_row_number_field(
-        ctx, classic::NumberFieldCapture{s.field_width, 1, 0, 1000, "Width", {}});
+    classic::number_field_body(ctx,
+                               classic::NumberFieldCapture{s.field_width, 1, 0, 1000, "Width", {}});
   });
   row("Frames", [&] {
-    classic::slider_row_whole_number_field(
+    classic::whole_number_field_body(
         ctx, classic::NumberFieldCapture{s.frames, 0.25, 1, 100, "Frames", {}});
   });
   ImGui::BeginDisabled();
   row("Locked", [&] {
-    classic::slider_row_number_field(ctx,
-                                     classic::NumberFieldCapture{s.locked, 1, 0, 10, "Locked", {}});
+    classic::number_field_body(ctx, classic::NumberFieldCapture{s.locked, 1, 0, 10, "Locked", {}});
   });
   ImGui::EndDisabled();
   heading(ctx, "Sliders");
