@@ -33,8 +33,9 @@ sanitize=false
 if [ "${CI:-}" = "true" ] || [ "${KINU_SANITIZE:-}" = "1" ]; then sanitize=true; fi
 
 if ! $sanitize; then
-  # run.sh builds the program in this tree with the same settings: only the rest is built here.
-  bash "$root/scripts/build.sh" release
+  # run.sh builds the program in this tree with the same settings: only the rest of what the
+  # tests run is built here (the benchmarks and tools when asked for; CI builds them all).
+  KINU_TARGETS=kinu_tested bash "$root/scripts/build.sh" release
   run_ctest "$root/build/release"
   exit 0
 fi
