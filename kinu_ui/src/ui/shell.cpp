@@ -12,7 +12,6 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <mutex>
 
@@ -25,6 +24,7 @@
 #include "ui/shader_warmup.hpp"
 #include "ui/state_file.hpp"
 #include "ui/window_geometry.hpp"
+#include "ui/window_report.hpp"
 
 namespace kinu::ui {
 
@@ -127,33 +127,6 @@ std::optional<std::string> system_clipboard_text() {
   SDL_free(t);
   return text;
 }
-
-// For tests that drive the window from outside, as a person does: with KINU_WINDOW_REPORT_DIR set,
-// the window keeps the accessibility tree of its last frame in access.json there (rewritten
-// when it changes) and appends a line per frame to frames.log: the seconds since start and
-// whether the frame ran for an event ("woken") or for a deadline or to settle the last one.
-class WindowReport {
- public:
-  WindowReport() {
-    if (const char* dir = std::getenv("KINU_WINDOW_REPORT_DIR"); dir != nullptr && *dir != '\0')
-      dir_ = dir;
-  }
-  bool on() const { return !dir_.empty(); }
-
-  void frame_drawn(double secs, bool woken, const std::string& tree) {
-    if (tree != tree_) {
-      tree_ = tree;
-      // Not synced: a frame never waits on the disk for a report.
-      (void)write_state_file(dir_ / "access.json", tree_, false);
-    }
-    std::ofstream log(dir_ / "frames.log", std::ios::app);
-    log << secs << (woken ? " woken\n" : " settle\n");
-  }
-
- private:
-  std::filesystem::path dir_;
-  std::string tree_;
-};
 
 WindowImage read_back(int width, int height) {
   WindowImage image;
@@ -422,6 +395,7 @@ std::expected<std::unique_ptr<Shell::Window>, UiError> Shell::open_window(
   w->start = Window::Clock::now();
   w->next_repaint = w->start;
   if (w->report.on()) w->ctx->set_accessibility(true);
+  w->report.attach(w->window);
   w->geometry.emplace(w->opening ? asked : shown_geometry(w->window), Window::Clock::now());
   return w;
 }
@@ -475,8 +449,11 @@ bool Shell::next_frame(Window& w) {
   if (const auto keep_at = w.state_keeper->wake_at()) wake_at = std::min(wake_at, *keep_at);
   if (wake_at > now) {
     const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(wake_at - now).count();
-    if (SDL_WaitEventTimeout(&event, static_cast<int>(std::min<long long>(wait + 1, 0x7fffffff))))
-      handle(event);
+    if (w.report.on()) w.report.going_to_sleep(wake_at);
+    const bool woken_by_event =
+        SDL_WaitEventTimeout(&event, static_cast<int>(std::min<long long>(wait + 1, 0x7fffffff)));
+    if (w.report.on()) w.report.woke();
+    if (woken_by_event) handle(event);
   }
   while (SDL_PollEvent(&event)) handle(event);
   if (!had_events && Clock::now() < w.next_repaint) {
