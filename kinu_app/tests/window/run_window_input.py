@@ -421,14 +421,21 @@ def check_alive(s, what):
         raise Failure("%s ended the studio (status %d)" % (what, s.studio.returncode))
 
 
-def fresh_pictures(program, workspace, geometry, env):
-    """A studio started at `geometry`: its first picture and the one with the view of VIEW_KEYS."""
-    with xsession.Session(program, workspace=workspace, geometry=geometry, env=env) as s:
-        park_pointer(s)
-        s.settle()
-        started = steady_picture(s)
-        same_view(s, workspace)
-        return started, steady_picture(s), s.size()
+def fresh_pictures(program, workspace, geometries):
+    """For each of `geometries`, a studio started there: its first picture, the one with the view of
+    `same_view` and its size. The studios follow one another on one display, each as fresh as a
+    new session's."""
+    pictures = []
+    with xsession.Session(program, workspace=workspace, geometry=geometries[0]) as s:
+        for i, geometry in enumerate(geometries):
+            if i:
+                s.start_fresh(geometry)
+            park_pointer(s)
+            s.settle()
+            started = steady_picture(s)
+            same_view(s, workspace)
+            pictures.append((started, steady_picture(s), s.size()))
+    return pictures
 
 
 def compare(shown, wanted, name, what):
@@ -460,13 +467,13 @@ def case_size_changes(workspace):
     every frame whole, and once both have the view of `same_view` it is the picture of a studio
     started at that size."""
     def run(program):
-        references = {}
+        geometries = {}
         for name, change in SIZE_CHANGES:
             if change == "unmaximise":
                 continue
             size = tuple(max(a, b) for a, b in zip(change, LEAST_SIZE)) if change else None
-            geometry = KEPT_PLACE + (size or (1600, 960)) + (change is None,)
-            references[name] = fresh_pictures(program, workspace, geometry, {})
+            geometries[name] = KEPT_PLACE + (size or (1600, 960)) + (change is None,)
+        references = dict(zip(geometries, fresh_pictures(program, workspace, list(geometries.values()))))
         references["restored"] = references["smallest"]
         shown = {}
         for way, env in (("kept", {}), ("whole", {"KINU_WHOLE_FRAMES": "1"})):
@@ -499,7 +506,7 @@ def case_size_change_playing(program):
     bar, which a window drawn at another size than its buffer shows shifted first, is that of a
     studio started at that size."""
     size = (1800, 1000)
-    started, _, _ = fresh_pictures(program, "modern", KEPT_PLACE + size + (False,), {})
+    [(started, _, _)] = fresh_pictures(program, "modern", [KEPT_PLACE + size + (False,)])
     with xsession.Session(program, workspace="modern") as s:
         cx, cy = center(s.canvas())
         s.keys("r")
@@ -559,7 +566,7 @@ def case_geometry_kept(s):
     s.wait_size((1300, 850))
     s.move_to(300, 200)
     s.wait_for(lambda: s.position() != start[:2], "the window did not move")
-    s.settle()
+    s.rest()
     place, size = s.position(), s.size()
     s.quit()
     s.restart()
@@ -567,7 +574,7 @@ def case_geometry_kept(s):
           "closed at %r %r, opened again at %r %r" % (place, size, s.position(), s.size()))
     s.maximise(True)
     s.wait_for(s.maximised, "the window was not maximised")
-    s.settle()
+    s.rest()
     s.quit()
     s.restart()
     check(s.maximised(), "a window closed maximised opened again unmaximised")
@@ -588,7 +595,7 @@ def case_geometry_kept(s):
             check(in_the_middle(s, wanted), "%s opened at %r, not in the middle" % (what, s.position()))
     s.resize(1250, 820)
     s.wait_size((1250, 820))
-    s.settle()
+    s.rest()
     s.wait_for(lambda: "Size=1250,820" in file_text(s.state_file), "the window state did not keep a resize to "
                "1250x820", timeout_s=KILL_AFTER_RESIZE_S)
     s.kill()
@@ -661,8 +668,11 @@ def case_state_file_refused(program):
     """Started with a window state that is a named pipe, a link to /dev/zero, 100 MB, or nothing but
     window entries up to the file's size limit, the studio shows its window at the default size in
     the middle of the screen, lives on, and quits as it should."""
-    for prepare in (fifo, zeros, hundred_megabytes, window_entries_to_the_limit):
-        with xsession.Session(program, workspace="modern", state=prepare) as s:
+    preparations = (fifo, zeros, hundred_megabytes, window_entries_to_the_limit)
+    with xsession.Session(program, workspace="modern", state=preparations[0]) as s:
+        for i, prepare in enumerate(preparations):
+            if i:
+                s.start_fresh(state=prepare)
             what = prepare.__name__.replace("_", " ")
             check(s.size() == (1600, 960) and in_the_middle(s, (1600, 960)),
                   "with %s for the window state the window opened at %r %r" % (what, s.position(), s.size()))

@@ -3,8 +3,9 @@ server as a person's pointer and keyboard send it (the XTest extension), with th
 read back from the server. The studio runs its own event loop, idle between inputs.
 
 The studio is started with KINU_WINDOW_REPORT_DIR, so it keeps its accessibility tree (widgets
-by name with their bounds) and a line per drawn frame in a folder of the session's; and with
-the idle repaint made very long, so that anything shown only by it is not shown at all.
+by name with their bounds), a line per drawn frame and its loop's sleeps in a folder of the
+session's; and with the idle repaint made very long, so that anything shown only by it is not
+shown at all.
 """
 import ctypes
 import ctypes.util
@@ -24,6 +25,12 @@ PREFS_REWRITE_S = 5
 QUIT_TIMEOUT_S = 10
 # The button of the question a quit with unsaved work asks.
 UNSAVED_ON_EXIT = "Exit Without Saving"
+# The first word of the client message the studio's report reads as a mark (window_report.hpp).
+REPORT_MARK_WORD = 0x4B494E55
+# How often a wait for a condition looks again.
+POLL_S = 0.01
+# How long the window must rest, with nothing drawn, for a settle.
+QUIET_S = 0.4
 
 _x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
 _xtst = ctypes.cdll.LoadLibrary(ctypes.util.find_library("Xtst") or "libXtst.so.6")
@@ -83,6 +90,10 @@ _x11.XFlush.argtypes = [ctypes.c_void_p]
 _x11.XResizeWindow.argtypes = [ctypes.c_void_p, _Window, ctypes.c_uint, ctypes.c_uint]
 _x11.XMoveWindow.argtypes = [ctypes.c_void_p, _Window, ctypes.c_int, ctypes.c_int]
 _x11.XSendEvent.argtypes = [ctypes.c_void_p, _Window, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+_x11.XCreateSimpleWindow.restype = _Window
+_x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, _Window, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                     ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
+_x11.XDeleteProperty.argtypes = [ctypes.c_void_p, _Window, _Atom]
 _xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
 _xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
 _xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
@@ -188,6 +199,7 @@ class Session:
         self.keep = keep
         self.procs = []
         self.display = None
+        self.marks = 0
         try:
             self._start_server()
             self._start_window_manager()
@@ -224,12 +236,15 @@ class Session:
                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         check = self._atom("_NET_SUPPORTING_WM_CHECK")
         self._until(lambda: self._property(self.root, check) is not None, "the window manager did not start")
+        # Never mapped: the window manager only answers for it.
+        self.asking_window = _x11.XCreateSimpleWindow(self.display, self.root, 0, 0, 1, 1, 0, 0, 0)
 
     def _start_studio(self, program, workspace, args, prefs, first):
         self.start_args = (program, workspace, args, prefs)
         config = os.path.join(self.work, "config")
         data = os.path.join(self.work, "data")
         self.report = os.path.join(self.work, "report")
+        self._loop_read, self._loop_entries = 0, []
         shutil.rmtree(self.report, ignore_errors=True)
         for d in (config, data, self.report):
             os.makedirs(d, exist_ok=True)
@@ -262,8 +277,9 @@ class Session:
         prefs_file = os.path.join(config, "prefs.json")
         deadline = time.monotonic() + PREFS_REWRITE_S
         while time.monotonic() < deadline and not self._prefs_rewritten(prefs_file):
-            time.sleep(0.05)
-        self.settle()
+            time.sleep(POLL_S)
+        # The window manager's last words on a new window (its place, focus, state) are drawn too.
+        self.rest()
 
     @staticmethod
     def _prefs_rewritten(path):
@@ -299,6 +315,16 @@ class Session:
         self.procs.remove(self.studio)
         self._start_studio(*self.start_args, first=False)
 
+    def start_fresh(self, geometry=None, state=None):
+        """Ends the studio and starts another as a new session starts its own (`geometry` and
+        `state` as there), with fresh preferences and data, on the same display and window manager."""
+        self._end_studio()
+        self.procs.remove(self.studio)
+        for d in ("config", "data"):
+            shutil.rmtree(os.path.join(self.work, d), ignore_errors=True)
+        self.geometry, self.state = geometry, state
+        self._start_studio(*self.start_args, first=True)
+
     def quit(self, timeout_s=QUIT_TIMEOUT_S):
         """Quits the studio from the keyboard (Ctrl+Q), as a person does, and waits for it to end."""
         self.keys("+Control_L", "q", "-Control_L")
@@ -306,7 +332,7 @@ class Session:
         while self.studio.poll() is None:
             if time.monotonic() > deadline:
                 raise Failure("the studio did not quit within %d s of Ctrl+Q" % timeout_s)
-            time.sleep(0.05)
+            time.sleep(POLL_S)
         if self.studio.returncode != 0:
             raise Failure("the studio quit with status %d" % self.studio.returncode)
 
@@ -325,7 +351,7 @@ class Session:
                 return
             if self.find(UNSAVED_ON_EXIT, required=False):
                 break
-            time.sleep(0.05)
+            time.sleep(POLL_S)
         self.studio.kill()
         self.studio.wait()
 
@@ -399,21 +425,83 @@ class Session:
             value = ready()
             if value:
                 return value
-            time.sleep(0.05)
+            time.sleep(POLL_S)
         raise Failure("%s within %d s" % (what, timeout_s))
 
-    def settle(self, quiet_s=0.4, timeout_s=20):
-        """Waits until no frame has been drawn for `quiet_s`."""
+    def settle(self, quiet_s=QUIET_S, timeout_s=20):
+        """Waits until the studio has drawn everything sent to it so far and sleeps with nothing to
+        draw for at least `quiet_s` unless input comes: a mark sent now comes to the studio after
+        every earlier event of the session's, and the studio reports it and its sleeps after its
+        drawing is at the X server (loop.log, window_report.hpp)."""
+        self.marks += 1
+        mark, first = self.marks, len(self._loop())
+        self._send_mark(mark)
         deadline = time.monotonic() + timeout_s
-        count, since = len(self.frames()), time.monotonic()
         while time.monotonic() < deadline:
-            time.sleep(0.05)
-            now = len(self.frames())
-            if now != count:
-                count, since = now, time.monotonic()
-            elif time.monotonic() - since >= quiet_s:
-                return count
+            if self.studio_exited():
+                raise Failure("settling: the studio exited with %d" % self.studio.returncode)
+            entries = self._loop()
+            if any(e[0] == "mark" and e[1] == mark for e in entries[first:]):
+                kind, _, at, until = entries[-1]
+                asleep = kind == "sleep" or (kind == "mark" and until is not None)
+                if asleep and until - at >= quiet_s and time.monotonic() < until:
+                    return len(self.frames())
+            time.sleep(POLL_S)
         raise Failure("the studio kept drawing frames for %d s" % timeout_s)
+
+    def rest(self, quiet_s=QUIET_S, timeout_s=20):
+        """`settle` after what the window manager does on its own to the studio's window (its
+        place, focus and state after a start, a move or a maximise) has come to the studio too."""
+        self.window_manager_done(timeout_s)
+        return self.settle(quiet_s, timeout_s)
+
+    def window_manager_done(self, timeout_s=20):
+        """Waits until the window manager has handled every event it had before this call: it
+        answers a request for a window's frame extents in turn, after them, and what it sent the
+        studio for them comes to the studio before anything sent after this call."""
+        extents = self._atom("_NET_FRAME_EXTENTS")
+        _x11.XDeleteProperty(self.display, self.asking_window, extents)
+        event = _ClientMessage()
+        event.type = _CLIENT_MESSAGE
+        event.window = self.asking_window
+        event.message_type = self._atom("_NET_REQUEST_FRAME_EXTENTS")
+        event.format = 32
+        _x11.XSendEvent(self.display, self.root, 0, _SUBSTRUCTURE_NOTIFY_AND_REDIRECT, ctypes.byref(event))
+        _x11.XSync(self.display, 0)
+        self._until(lambda: self._property(self.asking_window, extents) is not None,
+                    "the window manager did not answer", timeout_s)
+
+    def _send_mark(self, number):
+        event = _ClientMessage()
+        event.type = _CLIENT_MESSAGE
+        event.window = self.window
+        event.message_type = self._atom("_KINU_REPORT_MARK")
+        event.format = 32
+        event.data[0] = REPORT_MARK_WORD
+        event.data[1] = number
+        # No event mask: the event goes to the client that made the window, the studio.
+        _x11.XSendEvent(self.display, self.window, 0, 0, ctypes.byref(event))
+        _x11.XSync(self.display, 0)
+
+    def _loop(self):
+        """The loop's report so far: ("sleep", None, at, until) and ("mark", number, at, until or
+        None), in CLOCK_MONOTONIC seconds, read on from where the last call stopped."""
+        try:
+            with open(os.path.join(self.report, "loop.log"), "rb") as f:
+                f.seek(self._loop_read)
+                text = f.read()
+        except OSError:
+            return self._loop_entries
+        complete = text[:text.rfind(b"\n") + 1]  # a line being written waits for the next call
+        self._loop_read += len(complete)
+        for line in complete.decode().splitlines():
+            words = line.split()
+            if words[0] == "sleep":
+                self._loop_entries.append(("sleep", None, float(words[1]), float(words[2])))
+            else:
+                until = float(words[4]) if len(words) > 4 and words[3] == "asleep" else None
+                self._loop_entries.append(("mark", int(words[1]), float(words[2]), until))
+        return self._loop_entries
 
     # --- input through the X server
 
@@ -620,7 +708,7 @@ class Session:
                 raise Failure(message + ": the studio exited with %d" % self.studio.returncode)
             if ready():
                 return
-            time.sleep(0.05)
+            time.sleep(POLL_S)
         raise Failure(message + " within %d s" % timeout_s)
 
     def studio_exited(self):
