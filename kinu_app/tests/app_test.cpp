@@ -25,6 +25,7 @@
 
 #include "../../kinu_core/tests/model_fixture.hpp"
 #include "../../kinu_io/tests/watched_pipe.hpp"
+#include "keymap/keymap.hpp"
 
 #include <cstdlib>
 #include <fstream>

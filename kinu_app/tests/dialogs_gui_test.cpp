@@ -49,6 +49,7 @@
 #include "pointers/pen_queue.hpp"
 #include "studio_prefs.hpp"
 #include "ui_harness.hpp"
+#include "keymap/keymap.hpp"
 
 namespace kinu::app {
 namespace {

@@ -15,6 +15,7 @@
 #include "dialogs/shortcuts.hpp"
 #include "dialogs/slot.hpp"
 #include "dialogs/symbols.hpp"
+#include "keymap/keymap.hpp"
 
 namespace kinu::app {
 namespace {

@@ -4,6 +4,7 @@
 
 #include "../../kinu_core/tests/model_fixture.hpp"
 #include "app/edit_bar.hpp"
+#include "keymap/keymap.hpp"
 
 namespace kinu::app {
 namespace {

@@ -31,6 +31,7 @@
 #include "env_var.hpp"
 #include "png_file.hpp"
 #include "ui_harness.hpp"
+#include "keymap/keymap.hpp"
 
 namespace kinu::app {
 namespace {

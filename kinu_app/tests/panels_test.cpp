@@ -14,6 +14,7 @@
 #include "panels/values.hpp"
 
 #include "../../kinu_core/tests/model_fixture.hpp"
+#include "keymap/keymap.hpp"
 
 #include <cmath>
 #include <cstdlib>

@@ -10,6 +10,7 @@
 #include "panels_classic/props_view.hpp"
 
 #include "../../kinu_core/tests/model_fixture.hpp"
+#include "keymap/keymap.hpp"
 
 #include <cmath>
 #include <limits>

@@ -17,6 +17,7 @@
 #include "doc/selection.hpp"
 #include "notices/toasts.hpp"
 #include "pointers/pen_touches.hpp"
+#include "keymap/keymap.hpp"
 
 namespace kinu::app {
 namespace {

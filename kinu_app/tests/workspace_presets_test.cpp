@@ -11,6 +11,7 @@
 #include "env_var.hpp"
 #include "prefs/store.hpp"
 #include "prefs/layout_rules.hpp"
+#include "keymap/keymap.hpp"
 
 namespace kinu::app {
 namespace {

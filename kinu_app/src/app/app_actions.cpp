@@ -26,6 +26,7 @@
 #include "home/start_screen.hpp"
 #include "prefs/layout_rules.hpp"
 #include "prefs/store.hpp"
+#include "keymap/keymap.hpp"
 
 namespace kinu::app {
 namespace {

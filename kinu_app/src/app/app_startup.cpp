@@ -22,6 +22,7 @@
 #include "pointers/pen_touches.hpp"
 #include "prefs/store.hpp"
 #include "selftest/pen_selftest.hpp"
+#include "keymap/keymap.hpp"
 
 namespace kinu::app {
 namespace {

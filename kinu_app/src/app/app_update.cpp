@@ -28,11 +28,13 @@
 #include "diag/panic.hpp"
 #include "diag/recorder.hpp"
 #include "feature/context.hpp"
+#include "gestures/pen_tool.hpp"
 #include "prefs/store.hpp"
 #include "selftest/pen_selftest.hpp"
 #include "timeline_classic/layer_props.hpp"
 #include "ui/frame_settle.hpp"
 #include "widgets/menu.hpp"
+#include "keymap/keymap.hpp"
 
 namespace kinu::app {
 namespace {

@@ -24,6 +24,7 @@
 #include "widgets/layout.hpp"
 #include "widgets/palette.hpp"
 #include "widgets/ui_state.hpp"
+#include "keymap/keymap.hpp"
 
 namespace kinu::app {
 namespace {

@@ -20,6 +20,7 @@
 #include "widgets/hover.hpp"
 #include "widgets/layout.hpp"
 #include "widgets/menu.hpp"
+#include "keymap/keymap.hpp"
 
 namespace kinu::app {
 namespace {

@@ -9,6 +9,7 @@
 #include "widgets/access.hpp"
 #include "widgets/hover.hpp"
 #include "widgets/layout.hpp"
+#include "keymap/keymap.hpp"
 
 namespace kinu::app::classic {
 

@@ -17,6 +17,7 @@
 #include "widgets/layout.hpp"
 #include "widgets/palette.hpp"
 #include "widgets/ui_state.hpp"
+#include "keymap/keymap.hpp"
 
 namespace kinu::app::classic {
 namespace {

@@ -14,6 +14,7 @@
 #include "widgets/menu.hpp"
 #include "widgets/palette.hpp"
 #include "widgets/ui_state.hpp"
+#include "keymap/keymap.hpp"
 
 namespace kinu::app::classic {
 namespace {

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "actions/menu_command.hpp"
-#include "keymap/keymap.hpp"
+#include "keymap/keymap_fwd.hpp"
 #include "ui/context.hpp"
 #include "ui/id.hpp"
 #include "ui/response.hpp"

@@ -3,6 +3,7 @@
 
 #include "classic/menus.hpp"
 #include "dialogs/rows.hpp"
+#include "keymap/keymap.hpp"
 #include "ui/painter.hpp"
 #include "widgets/backdrop.hpp"
 #include "widgets/layout.hpp"

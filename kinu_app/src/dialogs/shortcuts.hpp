@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "actions/menu_command.hpp"
-#include "keymap/keymap.hpp"
+#include "keymap/keymap_fwd.hpp"
 #include "prefs/prefs.hpp"
 #include "ui/context.hpp"
 #include "ui/input.hpp"

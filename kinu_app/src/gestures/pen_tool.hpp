@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "command.hpp"
 #include "doc/session.hpp"
+#include "gestures/pen_commit_mode.hpp"
 #include "model.hpp"
 #include "notices/notices.hpp"
 #include "prefs/prefs.hpp"
@@ -24,8 +26,6 @@ namespace kinu::app::gestures {
 inline constexpr double pen_near_pt = 8.0;
 // A handle dragged shorter than this on the screen stays at zero.
 inline constexpr double pen_handle_min_pt = 1.0;
-
-enum class PenCommitMode : std::uint8_t { Open, Closed, Cancel };
 
 inline constexpr const char* pen_cancelled_text = "Pen path cancelled; nothing was added.";
 inline constexpr const char* pen_too_short_text =

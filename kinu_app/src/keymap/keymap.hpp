@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "actions/menu_command.hpp"
+#include "keymap/keymap_fwd.hpp"
 #include "prefs/prefs.hpp"
 #include "ui/input.hpp"
 
@@ -27,9 +28,6 @@ struct KeyBinding {
   Shortcut shortcut;
   bool operator==(const KeyBinding&) const = default;
 };
-
-// In order: every query takes the first match.
-using Keymap = std::vector<KeyBinding>;
 
 // "Ctrl+", "Alt+", "Shift+" as set, then the key's name: "Ctrl+Alt+Shift+S", "Alt+Period".
 std::string shortcut_text(const Shortcut& s);

@@ -2,6 +2,7 @@
 #include "panels_classic/props_view.hpp"
 
 #include "panels_classic/props_square.hpp"
+#include "keymap/keymap.hpp"
 
 namespace kinu::app::panels_classic {
 

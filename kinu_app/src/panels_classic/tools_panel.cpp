@@ -27,6 +27,7 @@
 #include "widgets/layout.hpp"
 #include "widgets/palette.hpp"
 #include "widgets/ui_state.hpp"
+#include "keymap/keymap.hpp"
 
 namespace kinu::app::panels_classic {
 namespace {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "actions/menu_command.hpp"
+#include "keymap/keymap.hpp"
 
 namespace kinu::app::panels_classic {
 namespace {
