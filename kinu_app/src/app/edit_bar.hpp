@@ -12,7 +12,7 @@
 
 #include "actions/menu_command.hpp"
 #include "doc/session.hpp"
-#include "keymap/keymap.hpp"
+#include "keymap/keymap_fwd.hpp"
 #include "ui/color.hpp"
 #include "ui/context.hpp"
 #include "ui/geometry.hpp"
