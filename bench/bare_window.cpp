@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/screenshot.hpp"
+#include "ui/context.hpp"
 #include "ui/shell.hpp"
 
 namespace {

@@ -2,11 +2,13 @@
 // toolkit context, and the check that one action's step undoes back to the document before it.
 #pragma once
 
+#include "actions/menu_command.hpp"
 #include "app/app.hpp"
 
 #include "../../kinu_core/tests/model_fixture.hpp"
 #include "app/documents.hpp"
 #include "app/settings.hpp"
+#include "ui/context.hpp"
 
 #include <cstdint>
 #include <string>

@@ -2,6 +2,7 @@
 // its marker on the system clipboard), duplicate, delete, selection, the colour pair and the
 // brush sizes; each edit checked on the document and undone back to an equal one.
 #include "action_fixture.hpp"
+#include "actions/menu_command.hpp"
 #include "app/documents.hpp"
 #include "app/settings.hpp"
 #include "app/view_states.hpp"

@@ -2,6 +2,7 @@
 // frame copies and pastes, tweens, navigation with its nothing-changed notices, playback, layers,
 // the camera layer, symbols and Auto-Keyframe.
 #include "action_fixture.hpp"
+#include "actions/menu_command.hpp"
 #include "app/documents.hpp"
 #include "app/media.hpp"
 #include "app/settings.hpp"

@@ -6,6 +6,7 @@
 #include "canvas/view_sync.hpp"
 
 #include "../../kinu_core/tests/model_fixture.hpp"
+#include "prefs/prefs.hpp"
 
 #include <cmath>
 #include <string>

@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "../../kinu_core/tests/model_fixture.hpp"
+#include "command.hpp"
+#include "doc/session.hpp"
 #include "doc/stage_view.hpp"
 #include "feature/context.hpp"
+#include "feature/outbox.hpp"
 #include "library_fixture.hpp"
 #include "panels_classic/library_keys.hpp"
 #include "panels_classic/library_list.hpp"

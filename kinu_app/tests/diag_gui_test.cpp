@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 
+#include "actions/menu_command.hpp"
 #include "app/app.hpp"
 #include "app/documents.hpp"
 #include "app/settings.hpp"

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "actions/action_lists.hpp"
+#include "actions/menu_command.hpp"
 #include "app/app.hpp"
 #include "app/background_jobs.hpp"
 #include "app/documents.hpp"

@@ -1,4 +1,5 @@
 // Shortcut texts, both default keymaps, the user's overrides and the keymap queries.
+#include "align.hpp"
 #include "keymap/keymap.hpp"
 
 #include <gtest/gtest.h>

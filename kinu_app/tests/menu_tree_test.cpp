@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "action_fixture.hpp"
+#include "actions/menu_command.hpp"
 #include "app/dialog_state.hpp"
 #include "app/documents.hpp"
 #include "app/media.hpp"

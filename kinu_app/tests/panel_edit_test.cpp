@@ -8,6 +8,7 @@
 #include "app/effects.hpp"
 #include "app/settings.hpp"
 #include "doc/ui_command.hpp"
+#include "ui/context.hpp"
 
 #include <algorithm>
 #include <optional>

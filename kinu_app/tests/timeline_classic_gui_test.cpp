@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../../kinu_core/tests/model_fixture.hpp"
+#include "actions/menu_command.hpp"
 #include "app/app.hpp"
 #include "app/settings.hpp"
 #include "archive/save.hpp"

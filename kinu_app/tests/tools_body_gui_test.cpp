@@ -18,6 +18,7 @@
 #include "app/app.hpp"
 #include "app/settings.hpp"
 #include "app/view_states.hpp"
+#include "doc/session.hpp"
 #include "env_var.hpp"
 #include "panels/tools_panel.hpp"
 #include "panels2_fixture.hpp"

@@ -2,6 +2,7 @@
 // zooms, view rotation and its wrap, Fit in Window, Show Frame, Show All (with content, on an
 // empty frame, inside a symbol), Center the Stage, the default area, and the zoom presets.
 #include "action_fixture.hpp"
+#include "actions/menu_command.hpp"
 #include "actions/view_commands.hpp"
 #include "doc/stage_view.hpp"
 #include "doc/view_fit.hpp"

@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "actions/menu_command.hpp"
 #include "app/app.hpp"
 #include "app/settings.hpp"
 #include "app/view_states.hpp"

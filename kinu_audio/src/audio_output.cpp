@@ -8,6 +8,7 @@
 #include <span>
 #include <utility>
 
+#include "audio_playback.hpp"
 #include "audio_text.hpp"
 
 namespace kinu::audio {
@@ -89,6 +90,8 @@ std::optional<std::string> output_disabled_reason() {
   return std::nullopt;
 }
 
+AudioOutput::AudioOutput() = default;
+
 AudioOutput::AudioOutput(AudioOutput&& other) noexcept
     : device_id_(std::exchange(other.device_id_, 0)),
       device_name_(std::move(other.device_name_)),
@@ -113,6 +116,22 @@ AudioOutput& AudioOutput::operator=(AudioOutput&& other) noexcept {
 }
 
 AudioOutput::~AudioOutput() { close(); }
+
+Playback& AudioOutput::playback() { return *playback_; }
+
+void AudioOutput::play_from(SharedMix mix, std::uint64_t start, std::optional<LoopRange> loop) {
+  audio::play_from(*playback_, std::move(mix), start, loop);
+}
+
+void AudioOutput::preview_span(SharedMix mix, std::uint64_t start, std::uint64_t length) {
+  audio::preview_span(*playback_, std::move(mix), start, length);
+}
+
+void AudioOutput::stop() { stop_playback(*playback_); }
+
+bool AudioOutput::playing() const { return playback_->playing.load(); }
+
+std::uint64_t AudioOutput::position() const { return playback_->position.load(); }
 
 void AudioOutput::close() {
   if (device_id_ == 0) return;

@@ -9,9 +9,15 @@
 #include <string>
 
 #include "audio_error.hpp"
-#include "audio_playback.hpp"
 
 namespace kinu::audio {
+
+// Named only: a caller builds the mix with audio_mix.hpp, and the playback state stays behind the
+// output (audio_playback.hpp), so that holding an output costs its includer nothing more.
+struct Mix;
+using SharedMix = std::shared_ptr<const Mix>;
+struct LoopRange;
+struct Playback;
 
 inline constexpr const char* no_audio_env = "KINU_NO_AUDIO";
 
@@ -40,21 +46,17 @@ class AudioOutput {
   // The output library's id of the open device, which its device events name.
   std::uint32_t device_id() const { return device_id_; }
 
-  Playback& playback() { return *playback_; }
-  void play_from(SharedMix mix, std::uint64_t start, std::optional<LoopRange> loop) {
-    audio::play_from(*playback_, std::move(mix), start, loop);
-  }
-  void preview_span(SharedMix mix, std::uint64_t start, std::uint64_t length) {
-    audio::preview_span(*playback_, std::move(mix), start, length);
-  }
-  void stop() { stop_playback(*playback_); }
-  bool playing() const { return playback_->playing.load(); }
+  Playback& playback();
+  void play_from(SharedMix mix, std::uint64_t start, std::optional<LoopRange> loop);
+  void preview_span(SharedMix mix, std::uint64_t start, std::uint64_t length);
+  void stop();
+  bool playing() const;
   // The playback clock in 48 kHz frames.
-  std::uint64_t position() const { return playback_->position.load(); }
+  std::uint64_t position() const;
 
  private:
   friend std::expected<AudioOutput, AudioError> open_output();
-  AudioOutput() = default;
+  AudioOutput();
   void close();
 
   std::uint32_t device_id_ = 0;

@@ -11,9 +11,13 @@
 #include <string_view>
 #include <vector>
 
-#include "command.hpp"
-#include "prefs/prefs.hpp"
 #include "prefs/layout.hpp"
+#include "tools/tool_kind.hpp"
+
+// Only the alignment's kind is carried, so the command records stay out of this header.
+namespace kinu::core {
+enum class AlignOp : std::uint8_t;
+}
 
 namespace kinu::app::actions {
 

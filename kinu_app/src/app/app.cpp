@@ -47,6 +47,7 @@
 #include "import/asset.hpp"
 #include "jobs/thread.hpp"
 #include "prefs/store.hpp"
+#include "ui/context.hpp"
 #include "util/png.hpp"
 #include "util/util.hpp"
 

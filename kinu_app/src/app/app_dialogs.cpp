@@ -1,5 +1,6 @@
 // The dialog host: the job's "Working…" window, then the one open dialog in its window (the
-// Classic frame or the toolkit's title bar), and what the dialog decided in this frame.
+// Classic frame or the toolkit's title bar), handing what the dialog decided in this frame to its
+// choice (app_dialog_choices.cpp).
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -16,8 +17,6 @@
 #include "app/effects.hpp"
 #include "app/media.hpp"
 #include "app/settings.hpp"
-#include "app/view_states.hpp"
-#include "app/visuals.hpp"
 #include "app/window_services.hpp"
 #include "classic/menus.hpp"
 #include "diag/folder.hpp"
@@ -38,18 +37,14 @@
 #include "export/tools.hpp"
 #include "file_dialog/file_dialog.hpp"
 #include "jobs/export_job.hpp"
-#include "library/items.hpp"
 #include "panels/recovery_rows.hpp"
 #include "pointers/pen_hook.hpp"
 #include "pointers/pen_queue.hpp"
-#include "prefs/collections.hpp"
 #include "prefs/store.hpp"
-#include "text.hpp"
 #include "widgets/dialog_window.hpp"
 #include "widgets/layout.hpp"
 #include "widgets/scopes.hpp"
 #include "widgets/ui_state.hpp"
-#include "workspace/frame.hpp"
 
 namespace kinu::app {
 namespace {
@@ -132,13 +127,6 @@ bool job_window(ui::Context& ctx, const jobs::JobHandle& job) {
 }
 
 }  // namespace
-
-std::optional<std::size_t> App::session_index(const std::string& session_id) const {
-  for (std::size_t i = 0; i < documents().docs.size(); ++i) {
-    if (documents().docs[i].session_id == session_id) return i;
-  }
-  return std::nullopt;
-}
 
 void App::show_dialogs(ui::Context& ctx) {
   if (jobs().job && job_window(ctx, *jobs().job)) jobs().job->cancel();
@@ -291,55 +279,6 @@ void App::show_recover(ui::Context& ctx, dialogs::dialog::RecoverUnsavedWork& d,
   if (later || d.entries.empty()) done = true;
 }
 
-void App::unsaved_changes_choice(const dialogs::dialog::UnsavedChanges& d,
-                                 dialogs::UnsavedChoice choice, bool& done) {
-  done = true;
-  const auto index = session_index(d.session_id);
-  // Its session is gone (closed meanwhile): no other document is saved or closed in its place.
-  if (!index) return;
-  switch (choice) {
-    case dialogs::UnsavedChoice::Save: {
-      const std::size_t before = active_index();
-      documents().active = *index;
-      if (save_document(false)) {
-        close_document(*index, true);
-        return;
-      }
-      documents().active = std::min(before, documents().docs.size() - 1);
-      done = false;
-      return;
-    }
-    case dialogs::UnsavedChoice::Discard: close_document(*index, true); return;
-    case dialogs::UnsavedChoice::Cancel: return;
-  }
-}
-
-void App::unsaved_exit_choice(ui::Context& ctx, dialogs::UnsavedChoice choice, bool& done) {
-  if (choice == dialogs::UnsavedChoice::Cancel) {
-    done = true;
-    return;
-  }
-  if (choice == dialogs::UnsavedChoice::Save) {
-    documents().save_warning = false;
-    for (const std::size_t i : actions::dirty_session_indexes(documents().docs)) {
-      documents().active = i;
-      if (!save_document(false)) return;
-    }
-    if (documents().save_warning) {
-      notice_static(
-          notices::NoticeLevel::Info,
-          "All documents are saved. Velmora Zizuvora stayed open so that the save's warning "
-          "can be read; close it again when you are ready.");
-      done = true;
-      return;
-    }
-  }
-  services().exiting = true;
-  prepare_exit();
-  ctx.frame().close();
-  done = true;
-}
-
 void App::show_messages(ui::Context& ctx, dialogs::dialog::Messages& d, bool& open) {
   const bool classic = widgets::is_classic_chrome_on(ctx);
   const ui::ScreenRect screen = ctx.screen_rect();
@@ -363,14 +302,6 @@ void App::show_messages(ui::Context& ctx, dialogs::dialog::Messages& d, bool& op
   }
   widgets::end_dialog_window();
   if (clear) settings().messages.clear();
-}
-
-void App::preferences_changed(ui::Context& ctx, bool restored) {
-  settings().prefs_dirty = true;
-  if (restored) workspace::reset_saved_sizes_flag(ctx);
-  apply_visuals(ctx, settings().prefs);
-  services().applied_visuals = std::pair{settings().prefs.dark_theme, settings().prefs.workspace};
-  rebuild_keymap();
 }
 
 void App::show_shortcuts(ui::Context& ctx, dialogs::dialog::KeyboardShortcuts& d, bool& open) {
@@ -432,104 +363,6 @@ void App::show_export(ui::Context& ctx, dialogs::ExportState& state, const std::
   if (choice == dialogs::ExportChoice::Export && state.path) {
     jobs().job = jobs::spawn_export_job(title, dialogs::export_job(state, copy, context.encoder));
     done = true;
-  }
-}
-
-void App::delete_recordings(const std::filesystem::path& folder) {
-  // A file another program holds is left in place and not counted.
-  const std::uint64_t deleted =
-      prefs::delete_files_count(diag::list_deletable_recordings(folder), 0);
-  notice(notices::NoticeLevel::Done,
-         "Deleted " + std::to_string(deleted) + " diagnostic recording(s).");
-}
-
-void App::apply_document_settings(const dialogs::DocumentSettingsForm& form, bool& done) {
-  if (documents().docs.empty()) return;
-  const auto fps = core::parse_fps(form.fps_text);
-  if (!fps) return;
-  std::vector<core::Command> commands =
-      dialogs::document_settings_commands(active_doc().history.document().stage, form, *fps);
-  if (commands.empty()) {
-    done = true;
-    return;
-  }
-  if (apply_ui_command(core::Command::Batch{"Document Settings", std::move(commands)})) done = true;
-}
-
-bool App::convert_selection_to_symbol(const std::string& name, core::SymbolKind kind,
-                                      core::Registration registration,
-                                      std::optional<std::string> folder) {
-  if (documents().docs.empty()) return false;
-  const doc::DocSession& s = active_doc();
-  if (!s.active_layer_id) return false;
-  core::Command create = core::Command::SymbolFromSelection{
-      s.edit_context, *s.active_layer_id, s.current_frame, s.selection, name, kind, registration};
-  bool applied = false;
-  if (!folder) {
-    applied = apply_ui_command(std::move(create));
-  } else {
-    const core::SymbolId symbol{next_created_id(create)};
-    std::vector<core::Command> commands{std::move(create)};
-    if (!core::trim_white_space(*folder).empty())
-      commands.emplace_back(core::Command::SymbolSetFolder{symbol, std::move(*folder)});
-    applied = apply_ui_command(core::Command::Batch{"Convert to Symbol", std::move(commands)});
-  }
-  if (applied) select_newest_element();
-  return applied;
-}
-
-void App::new_symbol_choice(const dialogs::dialog::NewSymbol& d, dialogs::NewSymbolChoice choice,
-                            bool& done) {
-  if (documents().docs.empty()) return;
-  if (choice == dialogs::NewSymbolChoice::ConvertSelection) {
-    if (convert_selection_to_symbol(d.name, d.kind, core::Registration::Center, d.folder))
-      done = true;
-    return;
-  }
-  const core::SymbolId symbol{active_doc().history.document().next_id};
-  if (!apply_ui_command(core::Command::SymbolCreateEmpty{d.name, d.kind, d.folder})) return;
-  enter_symbol(symbol);
-  done = true;
-}
-
-void App::open_library_item_dialog(const feature::effect::NameLibraryItem& item) {
-  if (documents().docs.empty()) return;
-  const core::Document& doc = active_doc().history.document();
-  std::string name;
-  std::string folder;
-  if (item.symbol) {
-    const auto symbol = doc.symbol(core::SymbolId{item.id});
-    if (!symbol) return;
-    name = (*symbol)->name;
-    folder = (*symbol)->folder;
-  } else {
-    const auto asset = doc.asset(core::AssetId{item.id});
-    if (!asset) return;
-    name = (*asset)->name;
-    folder = (*asset)->folder;
-  }
-  std::string text = item.text ? *item.text : item.move ? folder : name;
-  dialogs().dialog = dialogs::dialog::RenameOrMove{
-      .symbol = item.symbol, .id = item.id, .text = std::move(text), .move = item.move};
-}
-
-void App::select_newest_element() {
-  if (documents().docs.empty()) return;
-  doc::DocSession& s = active_doc_mut();
-  s.selection.clear();
-  const core::Layer* layer = s.active_layer();
-  if (layer == nullptr) return;
-  const auto key = layer->keyframe_at(s.current_frame);
-  if (!key) return;
-  const core::SharedElement* newest = nullptr;
-  for (const auto& e : key->key->elements) {
-    if (newest == nullptr || e->id().value > (*newest)->id().value) newest = &e;
-  }
-  if (newest == nullptr) return;
-  s.selection = {(*newest)->id()};
-  if (const auto* inst = std::get_if<core::SymbolInstance>(&(*newest)->type)) {
-    views().library->selection =
-        library::LibraryItem{library::LibraryItemKind::Symbol, inst->symbol.value};
   }
 }
 

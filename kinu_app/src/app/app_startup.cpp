@@ -14,6 +14,7 @@
 #include "app/visuals.hpp"
 #include "app/window_services.hpp"
 #include "archive/recovery.hpp"
+#include "audio_cache.hpp"
 #include "diag/recorder.hpp"
 #include "eval.hpp"
 #include "gui_script/player.hpp"

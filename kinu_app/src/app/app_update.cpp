@@ -1,5 +1,5 @@
-// The per-frame update: its steps in their fixed order, the keys loop, playback, autosaves, the
-// job slot, the window title, the screenshot and the preference saves.
+// The per-frame update: its steps in their fixed order, playback, autosaves, the job slot, the
+// window title, the screenshot and the preference saves (the keys loop is app_keys.cpp).
 #include <algorithm>
 #include <cstdio>
 #include <thread>
@@ -19,6 +19,7 @@
 #include "app/visuals.hpp"
 #include "app/window_services.hpp"
 #include "archive/recovery.hpp"
+#include "audio_cache.hpp"
 #include "canvas/cursors.hpp"
 #include "canvas/stage_ahead.hpp"
 #include "canvas/stage_image.hpp"
@@ -27,14 +28,11 @@
 #include "diag/events/frame.hpp"
 #include "diag/panic.hpp"
 #include "diag/recorder.hpp"
-#include "feature/context.hpp"
-#include "gestures/pen_tool.hpp"
+#include "feature/outbox.hpp"
 #include "prefs/store.hpp"
 #include "selftest/pen_selftest.hpp"
-#include "timeline_classic/layer_props.hpp"
 #include "ui/frame_settle.hpp"
 #include "widgets/menu.hpp"
-#include "keymap/keymap.hpp"
 
 namespace kinu::app {
 namespace {
@@ -53,22 +51,6 @@ constexpr auto audio_open_repaint = std::chrono::milliseconds(50);
 constexpr auto hold_wait_limit = std::chrono::milliseconds(100);
 // How soon a stopped run looks again whether its renders ahead have given up their caches.
 constexpr auto release_poll = std::chrono::milliseconds(50);
-constexpr double nudge_step = 1.0;
-constexpr double nudge_step_shift = 10.0;
-
-// The letter a clipboard event of the toolkit stands for.
-std::optional<ui::Key> clipboard_letter(const ui::Event& e) {
-  if (std::holds_alternative<ui::CopyEvent>(e)) return ui::Key::C;
-  if (std::holds_alternative<ui::CutEvent>(e)) return ui::Key::X;
-  if (std::holds_alternative<ui::PasteEvent>(e)) return ui::Key::V;
-  return std::nullopt;
-}
-
-bool clears_clip_key(ui::Key k) {
-  using K = ui::Key;
-  return k == K::Insert || k == K::Delete || k == K::Copy || k == K::Cut || k == K::Paste ||
-         k == K::C || k == K::V || k == K::X;
-}
 
 // While playback runs, the next frame: when the clock comes to the next picture rendered ahead,
 // else at once.
@@ -262,153 +244,6 @@ void App::settle_documents() {
     if (auto e = s.settle_pending_merge()) errors.push_back(e->display());
   }
   for (auto& e : errors) notice(notices::NoticeLevel::Warn, "Merge Drawing: " + e);
-}
-
-void App::handle_keys(ui::Context& ctx, const std::vector<ui::Event>& events) {
-  // An open colour popup takes the keys as a text field does.
-  const bool text_focus = ctx.wants_keyboard_input() || colour_ui::colour_popup_is_open(ctx);
-  // The Layer Properties window of the Classic timeline comes with that timeline.
-  const bool layer_properties = timeline_classic::layer_properties_showing(ctx);
-  const bool shortcuts_blocked = (dialogs().dialog && !only_unblocking_dialog()) ||
-                                 dialogs().home_visible || text_focus || layer_properties;
-  for (const ui::Event& event : events) {
-    if (const auto* f = std::get_if<ui::FocusEvent>(&event); f != nullptr && !f->focused) {
-      views().clip_key.reset();
-      views().paste_seen = false;
-      continue;
-    }
-    if (const auto letter = clipboard_letter(event)) {
-      if (std::holds_alternative<ui::PasteEvent>(event)) views().paste_seen = true;
-      if (views().clip_key == letter) continue;
-      views().clip_key = letter;
-      if (shortcuts_blocked) continue;
-      if (auto action =
-              keymap::keymap_find(settings().keymap, keymap::Shortcut{true, false, false, *letter}))
-        run_action(*action, &ctx);
-      continue;
-    }
-    const auto* k = std::get_if<ui::KeyEvent>(&event);
-    if (k == nullptr) continue;
-    if (!k->pressed) {
-      if (clears_clip_key(k->key)) views().clip_key.reset();
-      if (k->key != ui::Key::Space && k->key != ui::Key::V) continue;
-    }
-    if (k->key == ui::Key::Space) {
-      if (!text_focus) views().tool_state.space_held = k->pressed;
-      continue;
-    }
-    if (k->key == ui::Key::V) {
-      if (k->pressed) {
-        views().paste_seen = true;
-      } else {
-        const bool seen = views().paste_seen;
-        views().paste_seen = false;
-        if (seen || k->modifiers.shift || k->modifiers.alt) continue;
-        // The toolkit delivered neither the press of V nor a paste event.
-        if (k->modifiers.command && !shortcuts_blocked) {
-          if (auto action = keymap::keymap_find(settings().keymap,
-                                                keymap::Shortcut{true, false, false, ui::Key::V}))
-            run_action(*action, &ctx);
-        }
-        continue;
-      }
-    }
-    if (text_focus) continue;
-    if (dialogs().dialog) {
-      if (const auto* ks = std::get_if<dialogs::dialog::KeyboardShortcuts>(&*dialogs().dialog);
-          ks != nullptr && ks->capturing)
-        continue;
-    }
-    // A dialog takes precedence over the Layer Properties window, which may stay open under it.
-    if (dialogs().dialog && !only_unblocking_dialog()) {
-      // Escape closes an open popup over the dialog first, then the dialog.
-      if (k->key == ui::Key::Escape && views().popup_open) {
-        ui::close_top_popup();
-      } else if (k->key == ui::Key::Escape) {
-        dialogs().dialog.reset();
-      }
-      continue;
-    }
-    if (layer_properties) {
-      if (k->key == ui::Key::Escape && k->pressed) timeline_classic::layer_properties_close(ctx);
-      continue;
-    }
-    if (dialogs().home_visible) {
-      if (k->repeat) continue;
-      const auto action = keymap::keymap_lookup(settings().keymap, k->key, k->modifiers);
-      if (action &&
-          (action->id == actions::ActionId::NewDocument || action->id == actions::ActionId::Open ||
-           action->id == actions::ActionId::Quit)) {
-        run_action(*action, &ctx);
-      }
-      continue;
-    }
-    if (k->key == ui::Key::Escape && settings().prefs.workspace == prefs::WorkspaceKind::Classic &&
-        views().text_focus_at_end)
-      continue;
-    // The Pen tool's own keys come before every other use of the key.
-    if (const auto pen_key = gestures::pen_path_key(views().tool_state, k->key, k->modifiers)) {
-      switch (*pen_key) {
-        case gestures::PenKey::Cancel:
-          pen_path_commit(ctx, gestures::PenCommitMode::Cancel, std::nullopt);
-          break;
-        case gestures::PenKey::Finish:
-          pen_path_commit(ctx, gestures::PenCommitMode::Open, std::nullopt);
-          break;
-        case gestures::PenKey::RemoveLast: {
-          gestures::PenOutcome removed = gestures::pen_path_backspace(views().tool_state);
-          for (gestures::PenNotice& n : removed.notices) notice(n.level, std::move(n.text));
-          break;
-        }
-      }
-      continue;
-    }
-    if (k->key == ui::Key::Escape) {
-      // An open menu or popup takes the Escape and closes; the selection and gesture stay.
-      if (views().popup_open) {
-        ui::close_top_popup();
-        continue;
-      }
-      views().pending_canvas_press = 0;
-      if (!tools::gesture_idle(views().tool_state.gesture)) {
-        views().tool_state.gesture = tools::gesture::Idle{};
-      } else if (!documents().docs.empty() && !views().tool_state.motion_path_pick) {
-        // An armed motion-path pick takes this Escape instead (the canvas cancels it).
-        doc::DocSession& s = active_doc_mut();
-        s.selection.clear();
-        s.node_selection.reset();
-        s.frame_selection.reset();
-      }
-      continue;
-    }
-    if (const auto action = keymap::keymap_lookup(settings().keymap, k->key, k->modifiers)) {
-      if (k->repeat && action->id != actions::ActionId::NextFrame &&
-          action->id != actions::ActionId::PrevFrame)
-        continue;
-      run_action(*action, &ctx);
-      continue;
-    }
-    const double step = k->modifiers.shift ? nudge_step_shift : nudge_step;
-    if (k->modifiers.command) continue;
-    switch (k->key) {
-      case ui::Key::Left: nudge_selection(-step, 0); break;
-      case ui::Key::Right: nudge_selection(step, 0); break;
-      case ui::Key::Up: nudge_selection(0, -step); break;
-      case ui::Key::Down: nudge_selection(0, step); break;
-      default: break;
-    }
-  }
-}
-
-void App::nudge_selection(double dx, double dy) {
-  if (documents().docs.empty()) return;
-  const doc::DocSession& s = active_doc();
-  if (s.selection.empty() || !s.active_layer_id) return;
-  core::Affine move;
-  move.tx = dx;
-  move.ty = dy;
-  apply_ui_command(core::Command::ElementTransform{s.edit_context, *s.active_layer_id,
-                                                   s.current_frame, s.selection, move});
 }
 
 void App::set_playing_flag_off() {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "actions/menu_command.hpp"
 #include "app/app.hpp"
 #include "app/documents.hpp"
 #include "app/settings.hpp"

@@ -19,6 +19,7 @@
 #include "app/settings.hpp"
 #include "app/view_states.hpp"
 #include "doc/frame_actions.hpp"
+#include "doc/frame_drag.hpp"
 #include "gestures/marquee.hpp"
 #include "prefs/tool_options.hpp"
 #include "timeline_classic/layer_props.hpp"

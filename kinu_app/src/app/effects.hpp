@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "feature/context.hpp"
+#include "feature/outbox.hpp"
 
 namespace kinu::app {
 

@@ -11,10 +11,13 @@
 #include <optional>
 #include <string>
 
-#include "audio_cache.hpp"
 #include "audio_error.hpp"
 #include "audio_output.hpp"
 #include "render.hpp"
+
+namespace kinu::audio {
+class SoundCache;
+}
 
 namespace kinu::app {
 

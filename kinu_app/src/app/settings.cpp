@@ -1,12 +1,17 @@
-// Notices: the one way a routine of the shell reports to the user.
+// The settings' making and ending, and notices: the one way a routine of the shell reports to the
+// user.
 #include "app/settings.hpp"
 
 #include <chrono>
 
 #include "diag/recorder.hpp"
 #include "json.hpp"
+#include "keymap/keymap.hpp"
 
 namespace kinu::app {
+
+Settings::Settings() = default;
+Settings::~Settings() = default;
 
 void notice(Settings& settings, notices::NoticeLevel level, std::string text,
             notices::NoticeCode code) {

@@ -8,13 +8,20 @@
 #include <string>
 #include <vector>
 
-#include "keymap/keymap.hpp"
+#include "keymap/keymap_fwd.hpp"
 #include "notices/notices.hpp"
 #include "prefs/prefs.hpp"
 
 namespace kinu::app {
 
+// Made and ended in settings.cpp, where the keymap's bindings are complete: this header names them
+// only.
 struct Settings {
+  Settings();
+  ~Settings();
+  Settings(const Settings&) = delete;
+  Settings& operator=(const Settings&) = delete;
+
   prefs::Prefs prefs;
   bool prefs_dirty = false;
   // When a frame first found `prefs_dirty` set since the last save.

@@ -10,6 +10,7 @@
 #include "classic/menus.hpp"
 #include "doc/frame_actions.hpp"
 #include "eval.hpp"
+#include "feature/outbox.hpp"
 
 namespace kinu::app::canvas {
 namespace {

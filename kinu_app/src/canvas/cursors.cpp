@@ -12,6 +12,7 @@
 #include "canvas/pointer.hpp"
 #include "eval.hpp"
 #include "gestures/selection_frame.hpp"
+#include "prefs/prefs.hpp"
 #include "prefs/tool_options.hpp"
 #include "tools/canvas_geometry.hpp"
 #include "ui/context.hpp"

@@ -18,6 +18,7 @@
 #include "canvas/tool_presses.hpp"
 #include "canvas/tool_previews.hpp"
 #include "canvas/view_sync.hpp"
+#include "feature/outbox.hpp"
 #include "ui/context.hpp"
 #include "ui/painter.hpp"
 #include "ui/response.hpp"

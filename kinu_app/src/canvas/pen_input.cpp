@@ -7,7 +7,10 @@
 
 #include "canvas/pointer.hpp"
 #include "diag/recorder.hpp"
+#include "feature/outbox.hpp"
 #include "json.hpp"
+#include "notices/notices.hpp"
+#include "prefs/prefs.hpp"
 #include "prefs/value_tree.hpp"
 #include "tools/canvas_geometry.hpp"
 #include "ui/areas.hpp"

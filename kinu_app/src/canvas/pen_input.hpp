@@ -12,6 +12,7 @@
 #include "feature/context.hpp"
 #include "model.hpp"
 #include "pointers/pen_queue.hpp"
+#include "prefs/prefs.hpp"
 #include "tools/tool_state.hpp"
 #include "ui/geometry.hpp"
 

@@ -7,6 +7,7 @@
 // updates, release and cursor.
 #include "canvas/pointer.hpp"
 
+#include "actions/menu_command.hpp"
 #include "canvas/tool_presses.hpp"
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "doc/ui_command.hpp"
 #include "connect.hpp"
 #include "eval.hpp"
+#include "feature/outbox.hpp"
 #include "gestures/gesture_command.hpp"
 #include "gestures/pen_tool.hpp"
 #include "gestures/selection_box.hpp"
@@ -27,6 +29,7 @@
 #include "gestures/shape_drag.hpp"
 #include "json.hpp"
 #include "path.hpp"
+#include "prefs/prefs.hpp"
 #include "prefs/value_tree.hpp"
 #include "tools/canvas_geometry.hpp"
 #include "ui/areas.hpp"

@@ -13,6 +13,7 @@
 #include "doc/stage_view.hpp"
 #include "feature/context.hpp"
 #include "model.hpp"
+#include "prefs/prefs.hpp"
 #include "tools/tool_state.hpp"
 #include "ui/geometry.hpp"
 #include "ui/id.hpp"

@@ -8,8 +8,10 @@
 
 #include "doc/stage_clip.hpp"
 #include "eval.hpp"
+#include "feature/outbox.hpp"
 #include "gestures/guide_snap.hpp"
 #include "gestures/selection_frame.hpp"
+#include "prefs/prefs.hpp"
 #include "region.hpp"
 
 namespace kinu::app::canvas {

@@ -8,6 +8,7 @@
 #include "feature/context.hpp"
 #include "gestures/pen_tool.hpp"
 #include "model.hpp"
+#include "prefs/prefs.hpp"
 #include "ui/geometry.hpp"
 
 namespace kinu::app::canvas {

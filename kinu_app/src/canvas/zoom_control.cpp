@@ -7,6 +7,7 @@
 #include "actions/view_commands.hpp"
 #include "classic/look.hpp"
 #include "classic/menus.hpp"
+#include "feature/outbox.hpp"
 #include "ui/painter.hpp"
 #include "ui/response.hpp"
 #include "widgets/access.hpp"

@@ -5,6 +5,7 @@
 
 #include "classic/look.hpp"
 #include "classic/menus.hpp"
+#include "feature/outbox.hpp"
 #include "ui/access.hpp"
 #include "widgets/access.hpp"
 #include "widgets/hover.hpp"

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "command.hpp"
+#include "doc/frame_pick.hpp"
 #include "doc/stage_view.hpp"
 #include "history.hpp"
 #include "json.hpp"
@@ -38,12 +39,6 @@ struct SelectionIntent {
   std::uint32_t frame = 0;
 };
 std::optional<SelectionIntent> command_selection_after(const core::Command& command);
-
-struct FrameSelection {
-  std::vector<core::LayerId> layers;
-  std::uint32_t start = 0;
-  std::uint32_t end = 0;  // exclusive
-};
 
 // A symbol instance entered for editing.
 struct EditPathEntry {

@@ -1,5 +1,7 @@
 // The origin test of timeline drags and the hand-off of a grid's pointer work.
 #include "feature/grid_input.hpp"
+#include "feature/outbox.hpp"
+#include "notices/notices.hpp"
 
 #include <type_traits>
 #include <variant>

@@ -4,8 +4,10 @@
 
 #include "actions/menu_command.hpp"
 #include "classic/look.hpp"
+#include "feature/outbox.hpp"
 #include "home/parts.hpp"
 #include "icons/preset_art.hpp"
+#include "prefs/prefs.hpp"
 #include "ui/painter.hpp"
 #include "widgets/access.hpp"
 #include "widgets/classic_kit.hpp"

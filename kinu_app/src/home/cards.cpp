@@ -6,8 +6,10 @@
 #include <optional>
 #include <vector>
 
+#include "actions/menu_command.hpp"
 #include "classic/look.hpp"
 #include "doc/presets.hpp"
+#include "feature/outbox.hpp"
 #include "home/parts.hpp"
 #include "home/texts.hpp"
 #include "icons/preset_art.hpp"

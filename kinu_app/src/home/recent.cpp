@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "feature/outbox.hpp"
 #include "home/loader.hpp"
 #include "home/parts.hpp"
 #include "home/texts.hpp"
 #include "prefs/library_list.hpp"
+#include "prefs/prefs.hpp"
 #include "ui/painter.hpp"
 #include "ui/style.hpp"
 #include "ui/text_edit.hpp"

@@ -11,9 +11,11 @@
 
 #include "classic/look.hpp"
 #include "classic/menus.hpp"
+#include "feature/outbox.hpp"
 #include "home/parts.hpp"
 #include "icons/preset_art.hpp"
 #include "logo/logo.hpp"
+#include "prefs/prefs.hpp"
 #include "ui/painter.hpp"
 #include "widgets/access.hpp"
 #include "widgets/classic_kit.hpp"

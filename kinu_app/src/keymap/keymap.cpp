@@ -5,6 +5,7 @@
 #include <map>
 #include <variant>
 
+#include "align.hpp"
 #include "text.hpp"
 
 namespace kinu::app::keymap {

@@ -8,6 +8,7 @@
 #include "classic/menus.hpp"
 #include "classic/text_fields.hpp"
 #include "doc/import_flow.hpp"
+#include "feature/outbox.hpp"
 #include "ui/painter.hpp"
 #include "ui/rich_text.hpp"
 #include "ui/style.hpp"

@@ -7,6 +7,7 @@
 #include "actions/refusals.hpp"
 #include "classic/property_rows.hpp"
 #include "feature/context.hpp"
+#include "feature/outbox.hpp"
 #include "keymap/keymap.hpp"
 #include "ui/context.hpp"
 #include "widgets/access.hpp"

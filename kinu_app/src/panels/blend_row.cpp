@@ -9,6 +9,7 @@
 #include "classic/choices.hpp"
 #include "classic/look.hpp"
 #include "classic/property_rows.hpp"
+#include "feature/outbox.hpp"
 #include "panels/properties.hpp"
 #include "panels/rows.hpp"
 #include "ui/access.hpp"

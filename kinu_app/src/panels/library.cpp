@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "actions/menu_command.hpp"
 #include "classic/text_fields.hpp"
 #include "eval.hpp"
+#include "feature/outbox.hpp"
 #include "prefs/library_list.hpp"
 #include "panels/rows.hpp"
 #include "panels/values.hpp"

@@ -5,12 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "actions/menu_command.hpp"
 #include "classic/choices.hpp"
 #include "classic/instance_lists.hpp"
 #include "colour_ui/edit_button.hpp"
 #include "doc/symbol_choices.hpp"
+#include "feature/outbox.hpp"
 #include "panels/rows.hpp"
 #include "panels/transform_fields.hpp"
+#include "prefs/prefs.hpp"
+#include "tools/tool_state.hpp"
 #include "widgets/access.hpp"
 #include "widgets/hover.hpp"
 #include "widgets/layout.hpp"

@@ -3,6 +3,7 @@
 
 #include "archive/open.hpp"
 #include "actions/action_lists.hpp"
+#include "feature/outbox.hpp"
 #include "notices/notices.hpp"
 #include "panels/rows.hpp"
 #include "util/util.hpp"

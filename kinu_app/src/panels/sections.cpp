@@ -4,15 +4,21 @@
 #include <string>
 #include <vector>
 
+#include "actions/menu_command.hpp"
 #include "classic/choices.hpp"
 #include "classic/text_fields.hpp"
 #include "colour_ui/edit_button.hpp"
 #include "colour_ui/popup.hpp"
 #include "eval.hpp"
 #include "classic/property_rows.hpp"
+#include "feature/outbox.hpp"
+#include "notices/notices.hpp"
 #include "panels/classic_rows.hpp"
 #include "panels/properties.hpp"
 #include "panels/rows.hpp"
+#include "prefs/prefs.hpp"
+#include "tools/motion_path_pick.hpp"
+#include "tools/tool_state.hpp"
 #include "tween.hpp"
 #include "widgets/access.hpp"
 #include "widgets/drag_field.hpp"

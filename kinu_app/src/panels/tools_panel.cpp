@@ -6,8 +6,10 @@
 
 #include "classic/menus.hpp"
 #include "colour_ui/edit_button.hpp"
+#include "feature/outbox.hpp"
 #include "icons/tools_panel_icons.hpp"
 #include "panels/rows.hpp"
+#include "tools/tool_state.hpp"
 #include "ui/painter.hpp"
 #include "widgets/access.hpp"
 #include "widgets/hover.hpp"

@@ -18,6 +18,7 @@
 #include "classic/choices.hpp"
 #include "classic/menus.hpp"
 #include "doc/stage_view.hpp"
+#include "feature/outbox.hpp"
 #include "panels_classic/library_keys.hpp"
 #include "panels_classic/library_preview.hpp"
 #include "panels_classic/library_rows.hpp"

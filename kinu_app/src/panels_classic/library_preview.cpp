@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "audio_cache.hpp"
+#include "doc/session.hpp"
 #include "eval.hpp"
 #include "render.hpp"
 #include "ui/painter.hpp"

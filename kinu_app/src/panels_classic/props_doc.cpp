@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "actions/menu_command.hpp"
 #include "classic/look.hpp"
 #include "classic/number_fields.hpp"
 #include "classic/property_rows.hpp"
+#include "feature/outbox.hpp"
 #include "panels_classic/props_sections.hpp"
 #include "ui/drag_value.hpp"
 #include "ui/painter.hpp"

@@ -13,6 +13,8 @@
 #include "classic/number_fields.hpp"
 #include "classic/property_rows.hpp"
 #include "classic/text_fields.hpp"
+#include "feature/outbox.hpp"
+#include "notices/notices.hpp"
 #include "panels_classic/props_sections.hpp"
 #include "tween.hpp"
 #include "ui/drag_value.hpp"

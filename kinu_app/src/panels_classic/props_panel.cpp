@@ -12,6 +12,7 @@
 #include "colour_ui/popup.hpp"
 #include "doc/stage_view.hpp"
 #include "doc/symbol_choices.hpp"
+#include "feature/outbox.hpp"
 #include "icons/option_icons.hpp"
 #include "icons/small_icons.hpp"
 #include "icons/tool_icons.hpp"

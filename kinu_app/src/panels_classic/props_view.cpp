@@ -1,6 +1,7 @@
 // The Doc tab's view row.
 #include "panels_classic/props_view.hpp"
 
+#include "feature/outbox.hpp"
 #include "panels_classic/props_square.hpp"
 #include "keymap/keymap.hpp"
 

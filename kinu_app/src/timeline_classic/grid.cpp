@@ -15,6 +15,7 @@
 #include "doc/timeline_rows.hpp"
 #include "feature/audio_status.hpp"
 #include "feature/grid_input.hpp"
+#include "feature/outbox.hpp"
 #include "timeline_classic/menus.hpp"
 #include "ui/access.hpp"
 #include "ui/painter.hpp"

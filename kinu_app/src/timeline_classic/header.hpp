@@ -10,6 +10,7 @@
 #include "actions/menu_command.hpp"
 #include "feature/context.hpp"
 #include "icons/timeline_icons.hpp"
+#include "model.hpp"
 #include "timeline_classic/palette.hpp"
 #include "ui/color.hpp"
 #include "ui/context.hpp"

@@ -3,6 +3,8 @@
 
 #include "colour_ui/popup.hpp"
 #include "doc/layer_ops.hpp"
+#include "feature/outbox.hpp"
+#include "notices/notices.hpp"
 #include "text.hpp"
 #include "timeline_classic/layer_actions.hpp"
 #include "ui/id.hpp"

@@ -15,6 +15,7 @@
 #include "doc/timeline_drag.hpp"
 #include "doc/timeline_rows.hpp"
 #include "feature/grid_input.hpp"
+#include "feature/outbox.hpp"
 #include "icons/small_icons.hpp"
 #include "icons/timeline_icons.hpp"
 #include "icons/tool_icons.hpp"

@@ -8,6 +8,7 @@
 #include "classic/menus.hpp"
 #include "doc/refusals.hpp"
 #include "doc/timeline_rows.hpp"
+#include "feature/outbox.hpp"
 #include "timeline_classic/metrics.hpp"
 #include "ui/access.hpp"
 #include "widgets/access.hpp"

@@ -5,6 +5,7 @@
 
 #include "classic/chrome.hpp"
 #include "doc/timeline_rows.hpp"
+#include "feature/outbox.hpp"
 #include "icons/timeline_icons.hpp"
 #include "timeline_classic/grid.hpp"
 #include "timeline_classic/header.hpp"

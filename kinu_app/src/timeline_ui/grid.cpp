@@ -15,6 +15,8 @@
 #include "doc/timeline_rows.hpp"
 #include "feature/audio_status.hpp"
 #include "feature/grid_input.hpp"
+#include "feature/outbox.hpp"
+#include "prefs/prefs.hpp"
 #include "timeline_ui/menus.hpp"
 #include "ui/response.hpp"
 #include "widgets/access.hpp"

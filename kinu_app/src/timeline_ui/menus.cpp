@@ -8,6 +8,8 @@
 #include "classic/menus.hpp"
 #include "doc/refusals.hpp"
 #include "doc/session.hpp"
+#include "feature/outbox.hpp"
+#include "prefs/prefs.hpp"
 #include "ui/access.hpp"
 #include "widgets/access.hpp"
 #include "widgets/hover.hpp"

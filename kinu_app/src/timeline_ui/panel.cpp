@@ -14,6 +14,7 @@
 #include "feature/grid_input.hpp"
 #include "doc/timeline_drag.hpp"
 #include "doc/timeline_rows.hpp"
+#include "feature/outbox.hpp"
 #include "icons/layer_icons.hpp"
 #include "icons/timeline_icons.hpp"
 #include "timeline_ui/grid.hpp"

@@ -9,6 +9,7 @@
 
 #include "classic/look.hpp"
 #include "classic/timeline_cells.hpp"
+#include "feature/outbox.hpp"
 #include "icons/small_icons.hpp"
 #include "keymap/keymap.hpp"
 #include "timeline_ui/grid.hpp"

@@ -15,6 +15,7 @@
 #include "brush_settings.hpp"
 #include "model.hpp"
 #include "raster.hpp"
+#include "tools/motion_path_pick.hpp"
 #include "tools/tool_kind.hpp"
 #include "tools/tool_texts.hpp"
 #include "ui/geometry.hpp"
@@ -153,13 +154,6 @@ struct PenPathDraft {
   core::LayerId layer;
   std::uint32_t frame = 0;
   std::vector<core::PathNode> nodes;  // new nodes: zero handles, width factor 1, their index as id
-};
-
-// Armed by the tween properties, taken by the next canvas press, cancelled by Escape.
-struct MotionPathPick {
-  core::TimelineRef tl;
-  core::LayerId layer;      // the tweened layer
-  std::uint32_t frame = 0;  // the tweened keyframe's
 };
 
 // Where a region fill that leaked found its gaps (stage points), for the session, edit context and

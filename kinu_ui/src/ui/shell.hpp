@@ -13,12 +13,15 @@
 #include <vector>
 
 #include "ui/error.hpp"
-#include "ui/context.hpp"
 #include "ui/input.hpp"
 #include "ui/window.hpp"
 #include "ui/window_icon.hpp"
 
 namespace kinu::ui {
+
+// Named only: the application reaches the frame's context by reference, so that its header need
+// not bring the toolkit context to every source that includes it.
+class Context;
 
 struct WindowDesc {
   std::string title;
