@@ -22,11 +22,11 @@
 #include "app/run_command.hpp"
 #include "app/settings.hpp"
 #include "app/view_states.hpp"
-#include "dialogs/export.hpp"
-#include "home/start_screen.hpp"
+#include "home/state.hpp"
 #include "prefs/layout_rules.hpp"
 #include "prefs/store.hpp"
 #include "keymap/keymap.hpp"
+#include "ui/context.hpp"
 
 namespace kinu::app {
 namespace {

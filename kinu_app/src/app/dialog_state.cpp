@@ -1,7 +1,7 @@
 // The dialog slot and the start screen's state, created with the application.
 #include "app/dialog_state.hpp"
 
-#include "home/start_screen.hpp"
+#include "home/state.hpp"
 
 namespace kinu::app {
 

@@ -22,8 +22,6 @@ namespace kinu::app::dialogs {
 
 // The largest length of the main timeline's layers that are not audio, at least 1.
 std::uint32_t export_timeline_length(const core::Document& doc);
-// The state of a fresh opening by one of the six export actions.
-ExportState fresh_export_state(actions::MenuCommand action, const core::Document& doc);
 io::ExportFormat export_format(actions::MenuCommand action);
 // The window title and the job's label: the action's label without its trailing "…".
 std::string export_title(actions::MenuCommand action);

@@ -1,6 +1,7 @@
 // What the Export dialog keeps while it is open: the options, the preview's frame and
 // playing, and the preview's renderer cache and texture. Apart from the dialog's routines so that
-// the dialog slot, which much of the shell includes, needs none of the export's headers.
+// the dialog slot, which much of the shell includes, needs none of the export's headers; with
+// the state of a fresh opening, which the export actions put into the slot.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,9 @@
 
 namespace kinu::render {
 struct RenderCache;
+}
+namespace kinu::core {
+struct Document;
 }
 
 namespace kinu::app::dialogs {
@@ -50,5 +54,8 @@ struct ExportState {
   std::optional<PreviewKey> preview_key;
   ui::TextureHandle preview_texture;
 };
+
+// The state of a fresh opening by one of the six export actions.
+ExportState fresh_export_state(actions::MenuCommand action, const core::Document& doc);
 
 }  // namespace kinu::app::dialogs

@@ -6,17 +6,11 @@
 #include <string>
 
 #include "feature/context.hpp"
-#include "home/loader.hpp"
+#include "home/state.hpp"
 #include "home/texts.hpp"
 #include "ui/context.hpp"
 
 namespace kinu::app::home {
-
-// What the start screen keeps for the whole run.
-struct HomeState {
-  std::string filter;  // of the recent files table, never saved
-  HomeLoads loads;
-};
 
 // What the screen reads of the application in this frame besides the feature context.
 struct HomeView {
