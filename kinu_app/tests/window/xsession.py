@@ -461,24 +461,25 @@ class Session:
         studio for them comes to the studio before anything sent after this call."""
         extents = self._atom("_NET_FRAME_EXTENTS")
         _x11.XDeleteProperty(self.display, self.asking_window, extents)
-        event = _ClientMessage()
-        event.type = _CLIENT_MESSAGE
-        event.window = self.asking_window
-        event.message_type = self._atom("_NET_REQUEST_FRAME_EXTENTS")
-        event.format = 32
+        event = self._client_message(self.asking_window, "_NET_REQUEST_FRAME_EXTENTS")
         _x11.XSendEvent(self.display, self.root, 0, _SUBSTRUCTURE_NOTIFY_AND_REDIRECT, ctypes.byref(event))
         _x11.XSync(self.display, 0)
         self._until(lambda: self._property(self.asking_window, extents) is not None,
                     "the window manager did not answer", timeout_s)
 
-    def _send_mark(self, number):
+    def _client_message(self, window, message_type, *words):
+        """A client message of 32-bit words about `window`."""
         event = _ClientMessage()
         event.type = _CLIENT_MESSAGE
-        event.window = self.window
-        event.message_type = self._atom("_KINU_REPORT_MARK")
+        event.window = window
+        event.message_type = self._atom(message_type)
         event.format = 32
-        event.data[0] = REPORT_MARK_WORD
-        event.data[1] = number
+        for i, word in enumerate(words):
+            event.data[i] = word
+        return event
+
+    def _send_mark(self, number):
+        event = self._client_message(self.window, "_KINU_REPORT_MARK", REPORT_MARK_WORD, number)
         # No event mask: the event goes to the client that made the window, the studio.
         _x11.XSendEvent(self.display, self.window, 0, 0, ctypes.byref(event))
         _x11.XSync(self.display, 0)
@@ -572,15 +573,10 @@ class Session:
 
     def maximise(self, on=True):
         """Maximises the window, or restores it, through the window manager (_NET_WM_STATE)."""
-        event = _ClientMessage()
-        event.type = _CLIENT_MESSAGE
-        event.window = self.window
-        event.message_type = self._atom("_NET_WM_STATE")
-        event.format = 32
-        event.data[0] = _NET_WM_STATE_ADD if on else _NET_WM_STATE_REMOVE
-        event.data[1] = self._atom("_NET_WM_STATE_MAXIMIZED_VERT")
-        event.data[2] = self._atom("_NET_WM_STATE_MAXIMIZED_HORZ")
-        event.data[3] = 1  # from an application
+        event = self._client_message(self.window, "_NET_WM_STATE", _NET_WM_STATE_ADD if on else _NET_WM_STATE_REMOVE,
+                                     self._atom("_NET_WM_STATE_MAXIMIZED_VERT"),
+                                     self._atom("_NET_WM_STATE_MAXIMIZED_HORZ"),
+                                     1)  # from an application
         _x11.XSendEvent(self.display, self.root, 0, _SUBSTRUCTURE_NOTIFY_AND_REDIRECT, ctypes.byref(event))
         _x11.XSync(self.display, 0)
 
