@@ -14,6 +14,7 @@
 
 #include "app/app.hpp"
 #include "app/media.hpp"
+#include "app/settings.hpp"
 #include "app/view_states.hpp"
 #include "doc/session.hpp"
 #include "env_var.hpp"
@@ -57,6 +58,9 @@ struct ReachGui : testing::WindowTest {
   bool play(const char* name, prefs::WorkspaceKind ws, int width, int height, std::size_t layers,
             std::vector<testing::Step> steps) {
     app = std::make_unique<App>(testing::studio_prefs(ws));
+    // Looping, so that a playback a click started still runs at a later check, however long
+    // the frames take: the fixture's ten frames end within half a second.
+    app->settings().prefs.loop_playback = true;
     core::Document doc = testing::panels_document();
     for (std::size_t i = 1; i < layers; ++i) {
       doc.root.layers.push_back(std::make_shared<core::Layer>(
