@@ -377,6 +377,18 @@ class App final : public ui::AppInterface, public ShellRoutines {
       std::shared_ptr<EarlyProject> early);
 
   void demo_step_once(ui::Context& ctx, ui::WindowFrame& frame);
+  // Steps of the update in sources of their own
+  // A long sound being prepared and the audio output being opened (app_media.cpp).
+  void ready_sound_and_audio(ui::WindowFrame& frame);
+  // One step of the pen self test (app_pen_selftest.cpp).
+  void pen_self_test_step(ui::Context& ctx, ui::WindowFrame& frame);
+  // The colour popup's screen pick, after the dialogs (app_screen_pick.cpp).
+  void screen_pick_step(ui::Context& ctx);
+  // The render cache forgets the decodes the first frame's render did not take (app_media.cpp).
+  void drop_unused_decodes();
+  // While playback runs, the next frame: when the clock comes to the next picture rendered ahead,
+  // else at once (app_media.cpp).
+  void playback_repaint(ui::WindowFrame& frame) const;
   // Hands the image to the screenshot writer; `waker` repaints once it is written.
   void screenshot_step(ui::WindowFrame& frame, const ui::Waker& waker);
   void draw_workspace(ui::Context& ctx);

@@ -1,6 +1,7 @@
 // The keys loop of the per-frame update: clipboard keys, Space and V, the keys a dialog, the Layer
-// Properties window or the start screen takes, the Pen tool's own keys, Escape, the shortcuts of
-// the keymap and the arrow keys' nudge.
+// Properties window or the start screen takes (and the one dialog that leaves them to the
+// workspace), the Pen tool's own keys, Escape, the shortcuts of the keymap and the arrow keys'
+// nudge.
 #include <variant>
 
 #include "app/app.hpp"
@@ -34,6 +35,11 @@ bool clears_clip_key(ui::Key k) {
 }
 
 }  // namespace
+
+bool App::only_unblocking_dialog() const {
+  return dialogs().dialog &&
+         std::holds_alternative<dialogs::dialog::PenDiagnostics>(*dialogs().dialog);
+}
 
 void App::handle_keys(ui::Context& ctx, const std::vector<ui::Event>& events) {
   // An open colour popup takes the keys as a text field does.
