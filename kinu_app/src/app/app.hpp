@@ -87,10 +87,16 @@ struct TabRequests;
 namespace dialogs {
 struct DocumentSettingsForm;
 namespace dialog {
+struct ConvertToSymbol;
+struct DocumentSettings;
+struct ExportBugReport;
 struct KeyboardShortcuts;
 struct Messages;
+struct NewDocument;
 struct NewSymbol;
 struct RecoverUnsavedWork;
+struct RenameOrMove;
+struct RepairCamera;
 struct UnsavedChanges;
 }  // namespace dialog
 struct ExportState;
@@ -393,22 +399,51 @@ class App final : public ui::AppInterface, public ShellRoutines {
   void screenshot_step(ui::WindowFrame& frame, const ui::Waker& waker);
   void draw_workspace(ui::Context& ctx);
   void nudge_selection(double dx, double dy);
+  // Each open dialog in its window for this frame, for the dialog host: `open` cleared when it
+  // was closed, `done` set when what it decided ends it. The documents' dialogs
+  // (app_document_dialogs.cpp):
   void show_recover(ui::Context& ctx, dialogs::dialog::RecoverUnsavedWork& d, bool& open,
                     bool& done);
+  void show_unsaved_changes(ui::Context& ctx, const dialogs::dialog::UnsavedChanges& d,
+                            const std::string& title, bool& open, bool& done);
+  void show_unsaved_on_exit(ui::Context& ctx, const std::string& title, bool& open, bool& done);
+  void show_document_settings(ui::Context& ctx, dialogs::dialog::DocumentSettings& d,
+                              const std::string& title, bool& open, bool& done);
+  void show_new_document(ui::Context& ctx, dialogs::dialog::NewDocument& d,
+                         const std::string& title, bool& open, bool& done);
+  void show_convert_to_symbol(ui::Context& ctx, dialogs::dialog::ConvertToSymbol& d,
+                              const std::string& title, bool& open, bool& done);
+  void show_new_symbol(ui::Context& ctx, dialogs::dialog::NewSymbol& d, const std::string& title,
+                       bool& open, bool& done);
+  void show_rename_or_move(ui::Context& ctx, dialogs::dialog::RenameOrMove& d,
+                           const std::string& title, bool& open, bool& done);
+  void show_repair_camera(ui::Context& ctx, dialogs::dialog::RepairCamera& d,
+                          const std::string& title, bool& open, bool& done);
+  // The settings' dialogs (app_preference_dialogs.cpp):
+  void show_preferences(ui::Context& ctx, const std::string& title, bool& open);
+  void show_shortcuts(ui::Context& ctx, dialogs::dialog::KeyboardShortcuts& d, bool& open);
+  void show_messages(ui::Context& ctx, dialogs::dialog::Messages& d, bool& open);
+  // The help menu's dialogs (app_help_dialogs.cpp):
+  void show_about(ui::Context& ctx, const std::string& title, bool& open);
+  void show_pen_diagnostics(ui::Context& ctx, const std::string& title, bool& open);
+  void show_bug_report(ui::Context& ctx, dialogs::dialog::ExportBugReport& d,
+                       const std::string& title, bool& open, bool& done);
+  void show_delete_recordings(ui::Context& ctx, const std::string& title, bool& open, bool& done);
+  // The Export dialog (app_export_dialog.cpp):
+  void show_export(ui::Context& ctx, dialogs::ExportState& state, const std::string& title,
+                   bool& open, bool& done);
+  // What the dialogs' choices do (app_dialog_choices.cpp):
   void unsaved_changes_choice(const dialogs::dialog::UnsavedChanges& d,
                               dialogs::UnsavedChoice choice, bool& done);
   void unsaved_exit_choice(ui::Context& ctx, dialogs::UnsavedChoice choice, bool& done);
-  void show_messages(ui::Context& ctx, dialogs::dialog::Messages& d, bool& open);
   void apply_document_settings(const dialogs::DocumentSettingsForm& form, bool& done);
   // A Preferences edit of this frame: saved later, the visuals and the keymap at once.
   void preferences_changed(ui::Context& ctx, bool restored);
-  void show_shortcuts(ui::Context& ctx, dialogs::dialog::KeyboardShortcuts& d, bool& open);
-  void show_export(ui::Context& ctx, dialogs::ExportState& state, const std::string& title,
-                   bool& open, bool& done);
   // Delete Diagnostic Recordings: every recording but the running one, with the count deleted.
   void delete_recordings(const std::filesystem::path& folder);
   void new_symbol_choice(const dialogs::dialog::NewSymbol& d, dialogs::NewSymbolChoice choice,
                          bool& done);
+
   void set_playing_flag_off();
 
   // Declared in this order so that they are destroyed in the reverse: the interface's states
