@@ -411,14 +411,15 @@ class App final : public ui::AppInterface, public ShellRoutines {
                               const std::string& title, bool& open, bool& done);
   void show_new_document(ui::Context& ctx, dialogs::dialog::NewDocument& d,
                          const std::string& title, bool& open, bool& done);
+  void show_repair_camera(ui::Context& ctx, dialogs::dialog::RepairCamera& d,
+                          const std::string& title, bool& open, bool& done);
+  // The symbols' and library items' dialogs (app_symbol_dialogs.cpp):
   void show_convert_to_symbol(ui::Context& ctx, dialogs::dialog::ConvertToSymbol& d,
                               const std::string& title, bool& open, bool& done);
   void show_new_symbol(ui::Context& ctx, dialogs::dialog::NewSymbol& d, const std::string& title,
                        bool& open, bool& done);
   void show_rename_or_move(ui::Context& ctx, dialogs::dialog::RenameOrMove& d,
                            const std::string& title, bool& open, bool& done);
-  void show_repair_camera(ui::Context& ctx, dialogs::dialog::RepairCamera& d,
-                          const std::string& title, bool& open, bool& done);
   // The settings' dialogs (app_preference_dialogs.cpp):
   void show_preferences(ui::Context& ctx, const std::string& title, bool& open);
   void show_shortcuts(ui::Context& ctx, dialogs::dialog::KeyboardShortcuts& d, bool& open);

@@ -1,7 +1,7 @@
 // The dialog host: the job's "Working…" window, then the one open dialog in its window (the
 // Classic frame or the toolkit's title bar), each kind drawn by its source (the documents', the
-// preferences', the help menu's and the export's dialogs), handing what it decided in this frame
-// to its choice (app_dialog_choices.cpp).
+// symbols', the settings', the help menu's and the export's dialogs), handing what it decided in
+// this frame to its choice (app_dialog_choices.cpp).
 #include <algorithm>
 #include <array>
 #include <chrono>

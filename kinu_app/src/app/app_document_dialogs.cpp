@@ -1,13 +1,11 @@
 // The dialogs about documents, drawn for the dialog host: Recover Unsaved Work, the Unsaved
-// Changes prompts, Document Settings, New Document, Convert to Symbol, New Symbol, Rename and Move
-// to Folder of a library item, and Repair Camera.
+// Changes prompts, Document Settings, New Document and Repair Camera.
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "actions/action_lists.hpp"
-#include "actions/menu_command.hpp"
 #include "app/app.hpp"
 #include "app/dialog_host.hpp"
 #include "app/documents.hpp"
@@ -18,7 +16,6 @@
 #include "dialogs/new_document.hpp"
 #include "dialogs/repair_camera.hpp"
 #include "dialogs/slot.hpp"
-#include "dialogs/symbols.hpp"
 #include "dialogs/unsaved.hpp"
 #include "doc/session.hpp"
 #include "feature/context.hpp"
@@ -87,36 +84,6 @@ void App::show_new_document(ui::Context& ctx, dialogs::dialog::NewDocument& d,
     create_document(d.form.name, d.form.width, d.form.height, d.form.fps_text, d.form.background);
   }
   if (choice) done = true;
-}
-
-void App::show_convert_to_symbol(ui::Context& ctx, dialogs::dialog::ConvertToSymbol& d,
-                                 const std::string& title, bool& open, bool& done) {
-  bool confirmed = false;
-  dialog_window(ctx, title, open, DialogFrameKind::Titled,
-                [&] { confirmed = dialogs::convert_to_symbol_body(ctx, d, done); });
-  if (confirmed && convert_selection_to_symbol(d.name, d.kind, d.registration, std::nullopt))
-    done = true;
-}
-
-void App::show_new_symbol(ui::Context& ctx, dialogs::dialog::NewSymbol& d, const std::string& title,
-                          bool& open, bool& done) {
-  std::optional<std::string> summary;
-  if (!documents().docs.empty() && !active_doc().selection.empty() &&
-      !action_refusal_reason(actions::MenuCommand(actions::ActionId::ConvertToSymbol))) {
-    summary = dialogs::selection_summary_text(active_doc().selection.size());
-  }
-  std::optional<dialogs::NewSymbolChoice> choice;
-  dialog_window(ctx, title, open, DialogFrameKind::Titled,
-                [&] { choice = dialogs::new_symbol_body(ctx, d, summary, done); });
-  if (choice) new_symbol_choice(d, *choice, done);
-}
-
-void App::show_rename_or_move(ui::Context& ctx, dialogs::dialog::RenameOrMove& d,
-                              const std::string& title, bool& open, bool& done) {
-  bool ok = false;
-  dialog_window(ctx, title, open, DialogFrameKind::Titled,
-                [&] { ok = dialogs::rename_or_move_body(ctx, d); });
-  if (ok && apply_ui_command(dialogs::rename_or_move_command(d))) done = true;
 }
 
 void App::show_repair_camera(ui::Context& ctx, dialogs::dialog::RepairCamera& d,

@@ -1,5 +1,6 @@
 // The Export dialog of the six export actions, drawn for the dialog host: the export's file
 // chosen, and the export job started on a copy of the document.
+#include <optional>
 #include <string>
 
 #include "app/app.hpp"
