@@ -4,11 +4,9 @@
 #include <utility>
 
 #include "app/app.hpp"
-#include "app/dialog_state.hpp"
-#include "app/media.hpp"
 #include "app/properties_host.hpp"
-#include "app/settings.hpp"
 #include "app/view_states.hpp"
+#include "app/workspace_parts.hpp"
 #include "colour_ui/colour_panels.hpp"
 #include "panels/align.hpp"
 #include "panels/info.hpp"
@@ -27,8 +25,8 @@
 namespace kinu::app {
 namespace {
 
-void properties(App& app, ui::Context&, const feature::FeatureContext& fc) {
-  if (app.settings().prefs.workspace == prefs::WorkspaceKind::Classic) {
+void properties(App&, ui::Context&, const feature::FeatureContext& fc) {
+  if (fc.workspace == prefs::WorkspaceKind::Classic) {
     panels_classic::classic_properties_panel_show(fc, classic_shared_sections());
   } else {
     panels::properties_panel(fc);
@@ -44,10 +42,9 @@ void library(App& app, ui::Context& ctx, const feature::FeatureContext& fc) {
   // diagnostics and no Layer Properties window is up.
   const ui::ScreenRect region =
       ui::ScreenRect::from_min_size(widgets::cursor_screen_pos(), widgets::available_size());
-  const bool keys_allowed =
-      (!app.dialogs().dialog || app.only_unblocking_dialog()) && !fc.layer_properties_showing;
+  const bool keys_allowed = !dialog_takes_keys(app) && !fc.layer_properties_showing;
   feature::FeatureContext library_fc = fc;
-  library_fc.render_cache = &app.media().render_cache;
+  library_fc.render_cache = &render_cache(app);
   panels_classic::classic_library_panel_show(library_fc, *app.views().library, region,
                                              keys_allowed);
 }
@@ -64,7 +61,7 @@ void timeline(App& app, ui::Context&, const feature::FeatureContext& fc) {
   const ui::Vec2 at = widgets::cursor_screen_pos();
   const ui::ScreenRect region = ui::ScreenRect::from_min_size(at, widgets::available_size());
   doc::TimelineState& state = app.views().timeline_states[app.active_doc().session_id];
-  if (app.settings().prefs.workspace == prefs::WorkspaceKind::Classic) {
+  if (fc.workspace == prefs::WorkspaceKind::Classic) {
     timeline_classic::classic_timeline(fc, state, region);
   } else {
     timeline_ui::timeline_panel(fc, state, region);
@@ -82,7 +79,7 @@ void swatches(App&, ui::Context&, const feature::FeatureContext& fc) {
 }
 void align(App&, ui::Context&, const feature::FeatureContext& fc) { panels::align_panel(fc); }
 void info(App& app, ui::Context&, const feature::FeatureContext& fc) {
-  panels::info_panel(fc, *app.views().info, doc::last_canvas_rect(), app.media().render_cache);
+  panels::info_panel(fc, *app.views().info, doc::last_canvas_rect(), render_cache(app));
 }
 void transform(App&, ui::Context&, const feature::FeatureContext& fc) {
   panels::transform_panel(fc);
