@@ -1,19 +1,16 @@
 // The workspace frame of each update: the host's parts (menu bar, canvas, panels, edit bar,
 // tabs, status bar, toasts, start screen) over the application, then the dialog host. The
-// canvas, the panels' bodies and the start screen draw in sources of their own.
+// canvas, the panels and the start screen draw in sources of their own.
 #include "app/app.hpp"
 #include "app/dialog_state.hpp"
 #include "app/documents.hpp"
 #include "app/edit_bar.hpp"
-#include "app/effects.hpp"
 #include "app/menu_bars.hpp"
-#include "app/panel_draw.hpp"
+#include "app/playback.hpp"
 #include "app/settings.hpp"
 #include "app/view_states.hpp"
 #include "app/workspace_parts.hpp"
-#include "classic/look.hpp"
-#include "timeline_classic/menus.hpp"
-#include "widgets/ui_state.hpp"
+#include "pointers/pen_queue.hpp"
 #include "workspace/doc_tabs.hpp"
 #include "workspace/frame.hpp"
 #include "workspace/status_bar.hpp"
@@ -46,26 +43,10 @@ void App::draw_workspace(ui::Context& ctx) {
     draw_canvas(*this, c, rect);
   };
   host.panel = [this](ui::Context& c, prefs::PanelKind panel) {
-    if (documents().docs.empty()) return;
-    feature::Outbox out;
-    const feature::FeatureContext fc = feature_context(c, out);
-    draw_panel(*this, c, fc, panel);
-    apply_effects(*this, c, out.take());
+    if (!documents().docs.empty()) panel_host(*this, c, panel);
   };
   host.panel_menu_rows = [this](ui::Context& c, prefs::PanelKind panel) {
-    if (panel != prefs::PanelKind::Timeline || documents().docs.empty() ||
-        !widgets::is_classic_chrome_on(c))
-      return;
-    feature::Outbox out;
-    const feature::FeatureContext fc = feature_context(c, out);
-    timeline_classic::layer_height_rows(
-        fc, c, [this](prefs::LayerHeight from, prefs::LayerHeight to) {
-          for (auto& [id, state] : views().timeline_states) {
-            state.row_scroll = timeline_classic::rescaled_row_scroll(state.row_scroll, from, to);
-          }
-        });
-    classic::classic_separator(c);
-    apply_effects(*this, c, out.take());
+    if (!documents().docs.empty()) panel_menu_rows_host(*this, c, panel);
   };
   host.edit_bar = [this](ui::Context& c) { edit_bar(*this, c); };
   host.document_tabs = [this](ui::Context& c) {
@@ -84,7 +65,13 @@ void App::draw_workspace(ui::Context& ctx) {
   host.start_screen = [this](ui::Context& c) { draw_start_screen(*this, c); };
   *views().workspace_geometry = workspace::workspace_frame(ctx, host);
   show_dialogs(ctx);
-  if (!canvas_shown) canvas_not_shown(*this);
+  // Pen samples made where no canvas shows (over the start screen, or while the workspace shows
+  // no canvas) never reach one; the canvas notes when it comes back.
+  if (!canvas_shown) {
+    pointers::pen_queue_drain();
+    views().canvas_hidden = true;
+    drop_rendered_ahead(media());
+  }
 }
 
 }  // namespace kinu::app

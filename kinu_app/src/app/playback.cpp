@@ -70,6 +70,10 @@ void start_playback(Documents& documents, Media& media, Settings& settings) {
 
 void App::start_playback() { app::start_playback(documents(), media(), settings()); }
 
+void drop_rendered_ahead(Media& media) {
+  if (media.stage_ahead) media.stage_ahead->drop();
+}
+
 void stop_playback(Documents& documents, Media& media) {
   if (media.audio_output) media.audio_output->stop();
   media.playback.reset();

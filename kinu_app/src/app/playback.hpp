@@ -21,6 +21,9 @@ void start_playback(Documents& documents, Media& media, Settings& settings);
 void stop_playback(Documents& documents, Media& media);
 // Stops playback where it is, without re-anchoring the frame selection.
 void halt_playback(Media& media);
+// Gives up the pictures rendered ahead that wait for a canvas to take them, for a frame that shows
+// none: without one, playback goes on at the clock's frames.
+void drop_rendered_ahead(Media& media);
 // The frame the playback clock gives at a time (the last one of a run that does not loop, once
 // the run has passed it) and whether the run stops there.
 struct PlaybackAt {

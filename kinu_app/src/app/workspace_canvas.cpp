@@ -1,5 +1,5 @@
 // The workspace frame's canvas: the active session's canvas drawn with the pictures of the run
-// and the playback clock, and what a frame without a canvas leaves behind.
+// and the playback clock.
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -12,10 +12,8 @@
 #include "app/workspace_parts.hpp"
 #include "canvas/cursors.hpp"
 #include "canvas/panel.hpp"
-#include "canvas/stage_ahead.hpp"
 #include "canvas/state.hpp"
 #include "doc/session.hpp"
-#include "pointers/pen_queue.hpp"
 
 namespace kinu::app {
 
@@ -41,16 +39,6 @@ void draw_canvas(App& app, ui::Context& ctx, ui::ScreenRect rect) {
   canvas::canvas_show(fc, (*views.canvas_states)[app.active_doc().session_id], views.tool_state,
                       views.cursor_state->current_icon.has_value(), rect);
   apply_effects(app, ctx, out.take());
-}
-
-void canvas_not_shown(App& app) {
-  // Pen samples made where no canvas shows (over the start screen, or while the workspace shows
-  // no canvas) never reach one; the canvas notes when it comes back.
-  pointers::pen_queue_drain();
-  app.views().canvas_hidden = true;
-  // Pictures rendered ahead wait for a canvas to take them: without one, playback goes on at
-  // the clock's frames.
-  if (app.media().stage_ahead) app.media().stage_ahead->drop();
 }
 
 render::RenderCache& render_cache(App& app) { return app.media().render_cache; }

@@ -1,7 +1,9 @@
 // The parts of the workspace frame that the shell draws over the application in sources of their
-// own (a panel's body is app/panel_draw.hpp's), and what the panels read of the application's
-// dialog and pictures without their definitions.
+// own, and what the panels' bodies (app/panel_draw.hpp) read of the application's dialog and
+// pictures without their definitions.
 #pragma once
+
+#include <cstdint>
 
 namespace kinu::render {
 struct RenderCache;
@@ -14,15 +16,21 @@ struct ScreenRect;
 namespace kinu::app {
 
 class App;
+namespace prefs {
+enum class PanelKind : std::uint8_t;
+}
 
 // The active session's canvas in `rect`, with the pictures of the run; there must be a document
 // (app/workspace_canvas.cpp).
 void draw_canvas(App& app, ui::Context& ctx, ui::ScreenRect rect);
-// After a frame that showed no canvas: its pen samples dropped, the canvas noted as hidden and the
-// pictures rendered ahead given up.
-void canvas_not_shown(App& app);
 // The run's render cache, for the panels that show rendered pictures beside the canvas.
 render::RenderCache& render_cache(App& app);
+
+// The panel's body where the workspace frame placed the cursor, and the panel's own rows of its
+// menu (the Classic timeline's layer heights, in the Classic look); there must be a document
+// (app/workspace_panels.cpp).
+void panel_host(App& app, ui::Context& ctx, prefs::PanelKind panel);
+void panel_menu_rows_host(App& app, ui::Context& ctx, prefs::PanelKind panel);
 
 // The start screen with its state for the run (app/workspace_home.cpp).
 void draw_start_screen(App& app, ui::Context& ctx);
