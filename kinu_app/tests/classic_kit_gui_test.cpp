@@ -23,6 +23,7 @@
 #include "classic/text_fields.hpp"
 #include "app/visuals.hpp"
 #include "env_var.hpp"
+#include "prefs/prefs.hpp"
 #include "ui/rich_text.hpp"
 #include "ui/access.hpp"
 #include "ui_harness.hpp"

@@ -1,38 +1,30 @@
-// The application's start-up, step by step in its fixed order.
+// The application's start-up, step by step in its fixed order, and the audio output it opens on a
+// worker.
 #include <algorithm>
-#include <cstdlib>
+#include <chrono>
+#include <filesystem>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <system_error>
+#include <utility>
+#include <vector>
 
 #include "app/app.hpp"
-#include "app/background_jobs.hpp"
 #include "app/dialog_state.hpp"
-#include "app/display.hpp"
 #include "app/documents.hpp"
-#include "app/early_open.hpp"
 #include "app/media.hpp"
+#include "app/playback.hpp"
 #include "app/settings.hpp"
-#include "app/view_states.hpp"
-#include "app/visuals.hpp"
+#include "app/startup_steps.hpp"
 #include "app/window_services.hpp"
 #include "archive/recovery.hpp"
 #include "audio_cache.hpp"
-#include "diag/recorder.hpp"
-#include "eval.hpp"
-#include "gui_script/player.hpp"
 #include "jobs/thread.hpp"
-#include "pointers/pen_hook.hpp"
-#include "pointers/pen_touches.hpp"
 #include "prefs/store.hpp"
-#include "selftest/pen_selftest.hpp"
-#include "keymap/keymap.hpp"
 
 namespace kinu::app {
 namespace {
-
-tools::ToolKind first_tool(const prefs::Prefs& prefs) {
-  if (prefs.workspace == prefs::WorkspaceKind::Classic)
-    return prefs.last_tool.value_or(tools::ToolKind::Selection);
-  return tools::ToolKind::Brush;
-}
 
 std::vector<io::RecoveryEntry> scan_recovery_folders(
     const std::optional<std::filesystem::path>& current) {
@@ -86,44 +78,6 @@ void take_opened_audio(Media& media, bool wait) {
 
 void App::take_opened_audio(bool wait) { app::take_opened_audio(media(), wait); }
 
-std::shared_ptr<EarlyProject> begin_early_open(const LaunchOptions& options) {
-  if (options.project_paths.empty()) return nullptr;
-  auto early = std::make_shared<EarlyProject>();
-  early->path = options.project_paths.back();
-  early->cache = render::new_render_cache();
-  EarlyProject* e = early.get();
-  early->opened = std::async(std::launch::async, [e] {
-    jobs::name_current_thread("kinu-early-open");
-    auto loaded = io::open_project(e->path);
-    if (loaded) {
-      // A session opens on the main timeline's first frame.
-      const core::Document& doc = loaded->document;
-      render::start_bitmap_decodes(e->cache, doc,
-                                   core::evaluate(doc, core::TimelineRef::root(), 0, {}));
-    }
-    return loaded;
-  });
-  return early;
-}
-
-App::App() : App(prefs::Prefs{}) {}
-
-App::App(prefs::Prefs p)
-    : documents_(std::make_unique<Documents>()),
-      settings_(std::make_unique<Settings>()),
-      dialogs_(std::make_unique<DialogState>()),
-      media_(std::make_unique<Media>()),
-      jobs_(std::make_unique<BackgroundJobs>()),
-      services_(std::make_unique<WindowServices>()),
-      views_(std::make_unique<ViewStates>()) {
-  settings().prefs = std::move(p);
-  settings().keymap = keymap::resolve_keymap_for(settings().prefs);
-  media().render_cache = render::new_render_cache();
-  views().tool_state.tool = first_tool(settings().prefs);
-}
-
-App::~App() = default;
-
 App::App(ui::CreationContext& context, LaunchOptions options, std::shared_ptr<EarlyProject> early)
     : App(prefs::prefs_load(), context, std::move(options), std::move(early)) {}
 
@@ -146,37 +100,11 @@ App::App(prefs::PrefsLoad loaded, ui::CreationContext& context, LaunchOptions op
   documents().recovery_folder = io::recovery_dir();
   // 7-8. The command line, the pen self test's report and the GUI script.
   services().launch = std::move(options);
-  if (services().launch.screenshot) {
-    services().screenshot_path = services().launch.screenshot->path;
-    services().screenshot_frames_left = services().launch.screenshot->frames;
-  }
-  if (services().launch.pen_selftest_path)
-    services().pen_test = std::make_unique<selftest::PenSelfTest>(
-        selftest::PenSelfTest{.report_path = *services().launch.pen_selftest_path});
-  if (services().launch.gui_script_path)
-    services().gui_script = std::make_unique<gui_script::GuiScriptRun>(
-        gui_script::load_gui_script(*services().launch.gui_script_path));
+  start_automated_runs(services());
   // 10. The loader's warning.
   if (loaded.notice) notice(notices::NoticeLevel::Warn, *loaded.notice);
-  // 11-13. Zoom, visuals and the pen plugin.
-  if (context.ctx != nullptr) {
-    apply_visuals(*context.ctx, settings().prefs);
-    context.ctx->plugins().add(pointers::pen_touches_plugin_name, pointers::pen_touches_plugin());
-  }
-  // 14-15. The window onto the --display target.
-  services().window = context.window;
-  if (services().launch.display && services().window != nullptr) {
-    auto placed = place_on_display(services().window, ui::enumerate_monitors(),
-                                   *services().launch.display, default_window_size);
-    if (!placed) notice(notices::NoticeLevel::Warn, "--display: " + placed.error());
-  }
-  // 16. The pen hook reads the window's pointer messages.
-  if (settings().prefs.use_wm_pointer && services().window != nullptr) {
-    if (auto hooked = pointers::install_pen_hook(services().window); !hooked) {
-      notice(notices::NoticeLevel::Warn, "Pen input (WM_POINTER) unavailable: " + hooked.error() +
-                                             ". The pen still works as a mouse without pressure.");
-    }
-  }
+  // 11-16. Zoom, visuals, the pen plugin, the window onto the --display target and the pen hook.
+  start_window(*this, context);
   // 17. Audio output, opened on a worker while the first frame is drawn.
   if (auto reason = audio::output_disabled_reason()) {
     media().audio_status = unavailable_audio_status(*reason);
@@ -188,32 +116,7 @@ App::App(prefs::PrefsLoad loaded, ui::CreationContext& context, LaunchOptions op
     set_scripted_run();
   }
   // 19-20. The projects named, else one new document.
-  bool first_frame_decoding = false;  // the early open's decodes are those of the frame that shows
-  for (std::size_t i = 0; i < services().launch.project_paths.size(); ++i) {
-    const auto& path = services().launch.project_paths[i];
-    if (early && i + 1 == services().launch.project_paths.size() && early->path == path) {
-      auto opened = early->opened.get();
-      first_frame_decoding = opened.has_value();
-      // The images decoding since go on into this cache.
-      media().render_cache.bitmap_decodes = std::move(early->cache.bitmap_decodes);
-      open_path(path, std::move(opened));
-    } else {
-      open_path(path);
-    }
-  }
-  if (documents().docs.empty()) {
-    documents().docs.emplace_back(first_untitled_document(), std::nullopt);
-    documents().docs.back().journal_sink = &diag::recorder_journal();
-    documents().active = 0;
-  }
-  // The images the first frame shows decode on workers while the recovery scan and the window's
-  // first layout run; the first render takes them.
-  if (!services().launch.project_paths.empty() && !first_frame_decoding) {
-    const doc::DocSession& s = active_doc();
-    const core::Document& doc = s.history.document();
-    render::start_bitmap_decodes(media().render_cache, doc,
-                                 core::evaluate(doc, s.edit_context, s.current_frame, {}));
-  }
+  open_launch_projects(*this, early.get());
   // 21-22. Recovery copies, then whether the start screen shows.
   documents().recovered_copies = scan_recovery_folders(documents().recovery_folder);
   dialogs().home_visible = services().launch.start_screen_wanted &&
@@ -222,16 +125,14 @@ App::App(prefs::PrefsLoad loaded, ui::CreationContext& context, LaunchOptions op
                            documents().recovered_copies.empty();
   // 23. A recording when asked.
   if (services().launch.record_diagnostics || settings().prefs.diagnostics_recording) {
-    start_recording(context.ctx != nullptr ? context.ctx->pixels_per_point() : 1.0);
+    start_recording(start_pixels_per_point(context));
   }
   // 24. The recovery dialog.
   if (!documents().recovered_copies.empty())
     dialogs().dialog = dialogs::dialog::RecoverUnsavedWork{documents().recovered_copies};
-  // Without the faces of a last run (a first start), those of the first screen are baked before
-  // the first frame, which draws each text at its own size as a repeat start's does.
-  if (context.ctx != nullptr && !context.ctx->fonts().expects_faces() && !dialogs().dialog) {
-    context.ctx->fonts().expect_faces(first_frame_faces(settings().prefs, dialogs().home_visible));
-  }
+  // The faces of the first screen, unless a dialog opens over it.
+  if (!dialogs().dialog)
+    expect_first_frame_faces(context, settings().prefs, dialogs().home_visible);
 }
 
 }  // namespace kinu::app

@@ -6,11 +6,12 @@
 #include <future>
 #include <memory>
 
-#include "app/launch.hpp"
 #include "archive/open.hpp"
 #include "render.hpp"
 
 namespace kinu::app {
+
+struct LaunchOptions;
 
 // The project named last on the command line, the one that shows first, read on a worker while
 // the window starts up, its first frame's images decoding meanwhile into `cache`.

@@ -3,6 +3,8 @@
 
 #include "classic/look.hpp"
 #include "classic_fonts/classic_fonts.hpp"
+#include "prefs/prefs.hpp"
+#include "ui/context.hpp"
 
 namespace kinu::app {
 

@@ -4,10 +4,17 @@
 
 #include <span>
 
-#include "prefs/prefs.hpp"
-#include "ui/context.hpp"
+namespace kinu::ui {
+class Context;
+struct FontId;
+struct Visuals;
+}  // namespace kinu::ui
 
 namespace kinu::app {
+
+namespace prefs {
+struct Prefs;
+}
 
 // The visuals of the preferences: the toolkit's dark or light ones, with the Classic palette in
 // the dark Classic workspace (the light theme has none).
