@@ -1,45 +1,20 @@
-// The projects of the command line at start-up: the last one read early on a worker while the
-// window starts up, then each opened into a session (else one new document), the images of the
-// frame that shows decoding before the first frame.
+// The projects of the command line opened at start-up, the last one from the early open, else one
+// new document; the images of the frame that shows start decoding before the first frame.
 #include <cstddef>
-#include <future>
-#include <memory>
 #include <utility>
 
 #include "app/app.hpp"
 #include "app/documents.hpp"
 #include "app/early_open.hpp"
 #include "app/media.hpp"
-#include "app/launch.hpp"
 #include "app/startup_steps.hpp"
 #include "app/window_services.hpp"
 #include "archive/open.hpp"
 #include "diag/recorder.hpp"
 #include "eval.hpp"
-#include "jobs/thread.hpp"
 #include "render.hpp"
 
 namespace kinu::app {
-
-std::shared_ptr<EarlyProject> begin_early_open(const LaunchOptions& options) {
-  if (options.project_paths.empty()) return nullptr;
-  auto early = std::make_shared<EarlyProject>();
-  early->path = options.project_paths.back();
-  early->cache = render::new_render_cache();
-  EarlyProject* e = early.get();
-  early->opened = std::async(std::launch::async, [e] {
-    jobs::name_current_thread("kinu-early-open");
-    auto loaded = io::open_project(e->path);
-    if (loaded) {
-      // A session opens on the main timeline's first frame.
-      const core::Document& doc = loaded->document;
-      render::start_bitmap_decodes(e->cache, doc,
-                                   core::evaluate(doc, core::TimelineRef::root(), 0, {}));
-    }
-    return loaded;
-  });
-  return early;
-}
 
 void open_launch_projects(App& app, EarlyProject* early) {
   const auto& paths = app.services().launch.project_paths;
