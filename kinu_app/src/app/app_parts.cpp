@@ -1,5 +1,5 @@
-// The application object's parts: made with the preferences (the start-up's first steps, and the
-// application tests and benchmarks make) and destroyed in their order.
+// The application object's parts: made with the preferences (the first steps of the start-up, and
+// the whole of the application tests and benchmarks make) and destroyed in their order.
 #include <memory>
 #include <utility>
 
