@@ -8,6 +8,7 @@
 #include "app/view_states.hpp"
 #include "doc/stage_view.hpp"
 #include "path.hpp"
+#include "tools/tool_state.hpp"
 
 #include <algorithm>
 #include <optional>

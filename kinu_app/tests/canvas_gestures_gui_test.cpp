@@ -11,6 +11,7 @@
 #include "env_var.hpp"
 #include "eval.hpp"
 #include "prefs/prefs.hpp"
+#include "tools/tool_state.hpp"
 #include "ui_harness.hpp"
 
 namespace kinu::app {

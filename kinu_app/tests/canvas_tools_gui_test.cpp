@@ -17,6 +17,7 @@
 #include "png_file.hpp"
 #include "stage_fixture.hpp"
 #include "studio_prefs.hpp"
+#include "tools/tool_state.hpp"
 #include "ui_harness.hpp"
 
 namespace kinu::app {

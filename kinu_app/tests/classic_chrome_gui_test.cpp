@@ -22,6 +22,7 @@
 #include "panels2_fixture.hpp"
 #include "prefs/layout_rules.hpp"
 #include "studio_prefs.hpp"
+#include "tools/tool_state.hpp"
 #include "ui/tooltips.hpp"
 #include "ui_harness.hpp"
 #include "widgets/access.hpp"

@@ -24,6 +24,7 @@
 #include "panels_classic/tools_panel_groups.hpp"
 #include "png_file.hpp"
 #include "studio_prefs.hpp"
+#include "tools/tool_state.hpp"
 #include "tween_scene.hpp"
 #include "ui_harness.hpp"
 

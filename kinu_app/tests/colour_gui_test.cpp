@@ -20,6 +20,7 @@
 #include "colour_ui/screen_pick.hpp"
 #include "doc/session.hpp"
 #include "doc/stage_view.hpp"
+#include "tools/tool_state.hpp"
 #include "ui/painter.hpp"
 #include "env_var.hpp"
 #include "panels_classic/tools_panel_groups.hpp"

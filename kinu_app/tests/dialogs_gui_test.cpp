@@ -38,6 +38,7 @@
 #include "classic/blend_modes.hpp"
 #include "classic/look.hpp"
 #include "library/items.hpp"
+#include "tools/tool_state.hpp"
 #include "widgets/ui_state.hpp"
 #include "dialogs/symbols.hpp"
 #include "env_var.hpp"

@@ -19,6 +19,7 @@
 #include "app/settings.hpp"
 #include "archive/open.hpp"
 #include "archive/save.hpp"
+#include "dialogs/slot.hpp"
 #include "documents_fixture.hpp"
 #include "env_var.hpp"
 #include "file_dialog/file_dialog.hpp"

@@ -26,6 +26,7 @@
 #include "doc/import_flow.hpp"
 #include "env_var.hpp"
 #include "file_dialog/file_dialog.hpp"
+#include "tools/tool_state.hpp"
 #include "util/png.hpp"
 
 #include "documents_fixture.hpp"

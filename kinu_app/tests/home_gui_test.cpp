@@ -20,6 +20,7 @@
 #include "app/documents.hpp"
 #include "app/launch.hpp"
 #include "app/settings.hpp"
+#include "dialogs/slot.hpp"
 #include "env_var.hpp"
 #include "home/start_screen.hpp"
 #include "ui_harness.hpp"

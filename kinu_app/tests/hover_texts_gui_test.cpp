@@ -22,6 +22,7 @@
 #include "env_var.hpp"
 #include "png_file.hpp"
 #include "studio_prefs.hpp"
+#include "tools/tool_state.hpp"
 #include "ui_harness.hpp"
 
 // Its own namespace: its helpers share names with other window tests'.

@@ -22,6 +22,7 @@
 #include "../../kinu_core/tests/model_fixture.hpp"
 #include "app/app.hpp"
 #include "archive/recovery.hpp"
+#include "tools/tool_state.hpp"
 #include "util/util.hpp"
 #include "panels/properties.hpp"
 #include "panels/recovery_rows.hpp"

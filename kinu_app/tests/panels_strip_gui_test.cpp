@@ -19,6 +19,7 @@
 #include "app/settings.hpp"
 #include "app/view_states.hpp"
 #include "app/window_services.hpp"
+#include "dialogs/slot.hpp"
 #include "doc/stage_view.hpp"
 #include "keymap/keymap.hpp"
 #include "panels/align.hpp"
@@ -27,6 +28,7 @@
 #include "panels2_fixture.hpp"
 #include "studio_prefs.hpp"
 #include "env_var.hpp"
+#include "tools/tool_state.hpp"
 #include "ui_harness.hpp"
 
 // Its own namespace: its step helpers share names with other window tests'.

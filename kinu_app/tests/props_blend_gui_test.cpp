@@ -20,6 +20,7 @@
 #include "doc/stage_view.hpp"
 #include "env_var.hpp"
 #include "studio_prefs.hpp"
+#include "tools/tool_state.hpp"
 #include "ui_harness.hpp"
 
 namespace kinu::app {

@@ -20,6 +20,7 @@
 #include "env_var.hpp"
 #include "png_file.hpp"
 #include "studio_prefs.hpp"
+#include "tools/tool_state.hpp"
 #include "tween_scene.hpp"
 #include "ui_harness.hpp"
 

@@ -31,6 +31,7 @@
 #include "env_var.hpp"
 #include "png_file.hpp"
 #include "studio_prefs.hpp"
+#include "tools/tool_state.hpp"
 #include "ui_harness.hpp"
 #include "widgets/ui_state.hpp"
 

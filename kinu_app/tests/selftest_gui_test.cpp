@@ -16,6 +16,7 @@
 #include "pointers/pen_queue.hpp"
 #include "selftest/pen_selftest.hpp"
 #include "studio_prefs.hpp"
+#include "tools/tool_state.hpp"
 #include "ui/pointer_os.hpp"
 #include "ui_harness.hpp"
 

@@ -24,6 +24,7 @@
 #include "panels2_fixture.hpp"
 #include "png_file.hpp"
 #include "studio_prefs.hpp"
+#include "tools/tool_state.hpp"
 #include "ui_harness.hpp"
 
 namespace kinu::app {

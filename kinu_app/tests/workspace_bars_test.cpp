@@ -17,6 +17,7 @@
 #include "dialogs/slot.hpp"
 #include "env_var.hpp"
 #include "panels2_fixture.hpp"
+#include "tools/tool_state.hpp"
 #include "util/png.hpp"
 #include "workspace/doc_tabs.hpp"
 #include "workspace/status_bar.hpp"

@@ -15,6 +15,7 @@
 #include "doc/layer_add.hpp"
 #include "doc/layer_ops.hpp"
 #include "doc/timeline_drag.hpp"
+#include "timeline_ui/state.hpp"
 
 namespace kinu::app {
 

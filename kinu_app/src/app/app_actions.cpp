@@ -22,10 +22,13 @@
 #include "app/run_command.hpp"
 #include "app/settings.hpp"
 #include "app/view_states.hpp"
+#include "dialogs/slot.hpp"
 #include "home/state.hpp"
 #include "prefs/layout_rules.hpp"
 #include "prefs/store.hpp"
 #include "keymap/keymap.hpp"
+#include "timeline_ui/state.hpp"
+#include "tools/tool_state.hpp"
 #include "ui/context.hpp"
 
 namespace kinu::app {

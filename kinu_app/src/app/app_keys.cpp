@@ -10,6 +10,7 @@
 #include "app/settings.hpp"
 #include "app/view_states.hpp"
 #include "colour_ui/popup.hpp"
+#include "dialogs/slot.hpp"
 #include "gestures/pen_tool.hpp"
 #include "keymap/keymap.hpp"
 #include "timeline_classic/layer_props.hpp"

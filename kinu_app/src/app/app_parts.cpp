@@ -14,6 +14,7 @@
 #include "keymap/keymap.hpp"
 #include "prefs/prefs.hpp"
 #include "render.hpp"
+#include "tools/tool_state.hpp"
 
 namespace kinu::app {
 namespace {

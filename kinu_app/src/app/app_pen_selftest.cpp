@@ -6,6 +6,7 @@
 #include "app/view_states.hpp"
 #include "app/window_services.hpp"
 #include "selftest/pen_selftest.hpp"
+#include "tools/tool_state.hpp"
 #include "ui/context.hpp"
 
 namespace kinu::app {

@@ -5,6 +5,7 @@
 #include "app/documents.hpp"
 #include "app/settings.hpp"
 #include "app/view_states.hpp"
+#include "tools/tool_state.hpp"
 
 namespace kinu::app {
 

@@ -12,7 +12,9 @@
 #include "app/settings.hpp"
 #include "app/view_states.hpp"
 #include "diag/recorder.hpp"
+#include "dialogs/slot.hpp"
 #include "doc/layer_ops.hpp"
+#include "tools/tool_state.hpp"
 
 namespace kinu::app {
 

@@ -9,6 +9,7 @@
 #include "app/startup_steps.hpp"
 #include "app/window_services.hpp"
 #include "archive/recovery.hpp"
+#include "dialogs/slot.hpp"
 #include "prefs/store.hpp"
 
 namespace kinu::app {

@@ -8,6 +8,7 @@
 #include "app/view_states.hpp"
 #include "dialogs/slot.hpp"
 #include "pointers/pen_queue.hpp"
+#include "tools/tool_state.hpp"
 #include "workspace/doc_tabs.hpp"
 #include "workspace/status_bar.hpp"
 

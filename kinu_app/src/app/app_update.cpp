@@ -24,7 +24,9 @@
 #include "diag/events/frame.hpp"
 #include "diag/panic.hpp"
 #include "diag/recorder.hpp"
+#include "dialogs/slot.hpp"
 #include "prefs/store.hpp"
+#include "tools/tool_state.hpp"
 #include "widgets/menu.hpp"
 
 namespace kinu::app {

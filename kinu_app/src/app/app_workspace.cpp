@@ -10,6 +10,7 @@
 #include "app/settings.hpp"
 #include "app/view_states.hpp"
 #include "app/workspace_parts.hpp"
+#include "dialogs/slot.hpp"
 #include "pointers/pen_queue.hpp"
 #include "workspace/doc_tabs.hpp"
 #include "workspace/frame.hpp"

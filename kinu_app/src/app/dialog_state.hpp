@@ -6,9 +6,11 @@
 #include <memory>
 #include <optional>
 
-#include "dialogs/slot.hpp"
-
-// Behind a pointer: only the sources that draw the start screen include its header.
+// Behind a pointer: only the sources that open, draw or close a dialog include the slot's header
+// (dialogs/slot.hpp), and only those that draw the start screen its header.
+namespace kinu::app::dialogs {
+struct Dialog;
+}
 namespace kinu::app::home {
 struct HomeState;
 }
@@ -22,7 +24,14 @@ struct DialogState {
   DialogState(const DialogState&) = delete;
   DialogState& operator=(const DialogState&) = delete;
 
-  std::optional<dialogs::Dialog> dialog;
+  // The one dialog open, held in `owned` (complete in app/dialog_state.cpp) and named by
+  // reference.
+ private:
+  struct Owned;
+  std::unique_ptr<Owned> owned;
+
+ public:
+  std::optional<dialogs::Dialog>& dialog;
   bool home_visible = false;
   // The start screen's filter and its recent-file details, kept for the whole run.
   std::unique_ptr<home::HomeState> home;

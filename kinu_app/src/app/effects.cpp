@@ -18,11 +18,13 @@
 #include "app/media.hpp"
 #include "app/settings.hpp"
 #include "app/view_states.hpp"
+#include "dialogs/slot.hpp"
 #include "doc/frame_actions.hpp"
 #include "doc/frame_drag.hpp"
 #include "gestures/marquee.hpp"
 #include "prefs/tool_options.hpp"
 #include "timeline_classic/layer_props.hpp"
+#include "tools/tool_state.hpp"
 
 namespace kinu::app {
 

@@ -15,6 +15,7 @@
 #include "app/window_services.hpp"
 #include "classic/look.hpp"
 #include "classic/menus.hpp"
+#include "dialogs/slot.hpp"
 #include "icons/option_icons.hpp"
 #include "ui/id.hpp"
 #include "ui/painter.hpp"

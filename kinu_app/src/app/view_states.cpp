@@ -5,13 +5,23 @@
 #include "canvas/state.hpp"
 #include "library/items.hpp"
 #include "panels/info.hpp"
+#include "timeline_ui/state.hpp"
+#include "tools/tool_state.hpp"
 #include "workspace/frame.hpp"
 
 namespace kinu::app {
 
+struct ViewStates::Owned {
+  tools::ToolState tool_state;
+  TimelineStates timeline_states;
+};
+
 ViewStates::ViewStates()
-    : canvas_states(std::make_unique<CanvasStates>()),
+    : owned(std::make_unique<Owned>()),
+      tool_state(owned->tool_state),
+      canvas_states(std::make_unique<CanvasStates>()),
       cursor_state(std::make_unique<canvas::CursorUpdateState>()),
+      timeline_states(owned->timeline_states),
       library(std::make_unique<library::LibraryState>()),
       info(std::make_unique<panels::InfoState>()),
       workspace_geometry(std::make_unique<workspace::FrameGeometry>()) {}

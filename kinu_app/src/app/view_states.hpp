@@ -10,22 +10,30 @@
 #include <string>
 #include <unordered_map>
 
-#include "prefs/panels.hpp"
-#include "timeline_ui/state.hpp"
-#include "tools/tool_state.hpp"
-#include "ui/input.hpp"
-
 // The features' states held behind a pointer: only the sources that use one include its
-// feature's header, so this header, which most of the shell includes, stays light.
+// feature's header, so this header, which most of the shell includes, stays light. The two
+// enumerations are complete as declared (prefs/panels.hpp, ui/input.hpp).
+namespace kinu::app::prefs {
+enum class PanelKind : std::uint8_t;
+}
+namespace kinu::ui {
+enum class Key : std::uint8_t;
+}
 namespace kinu::app::canvas {
 struct CanvasState;
 struct CursorUpdateState;
 }  // namespace kinu::app::canvas
+namespace kinu::app::doc {
+struct TimelineState;
+}
 namespace kinu::app::library {
 struct LibraryState;
 }
 namespace kinu::app::panels {
 struct InfoState;
+}
+namespace kinu::app::tools {
+struct ToolState;
 }
 namespace kinu::app::workspace {
 struct FrameGeometry;
@@ -33,8 +41,9 @@ struct FrameGeometry;
 
 namespace kinu::app {
 
-// The canvas's view state by session id.
+// The canvas's and the timeline's view state by session id.
 using CanvasStates = std::unordered_map<std::string, canvas::CanvasState>;
+using TimelineStates = std::unordered_map<std::string, doc::TimelineState>;
 
 struct ViewStates {
   // Every state fresh (app/view_states.cpp, where the features' states are complete).
@@ -46,12 +55,20 @@ struct ViewStates {
   // Drops the canvas's and the timeline's view state of the session.
   void forget_session(const std::string& session_id);
 
+  // The tool state and the timelines' states live in `owned` (complete in view_states.cpp) and
+  // are named by reference: a few hundred uses read them as members, and only the sources that
+  // use one include its header.
+ private:
+  struct Owned;
+  std::unique_ptr<Owned> owned;
+
+ public:
   // The current tool, the gesture in progress and the canvas's pen and press state.
-  tools::ToolState tool_state;
+  tools::ToolState& tool_state;
   // View state of the features that draw documents, by session id.
   std::unique_ptr<CanvasStates> canvas_states;
   std::unique_ptr<canvas::CursorUpdateState> cursor_state;
-  std::unordered_map<std::string, timeline_ui::TimelineState> timeline_states;
+  TimelineStates& timeline_states;
   // The library's search text and selected item: one for the whole run, across documents.
   std::unique_ptr<library::LibraryState> library;
   // The Info panel's last colour sample and pointer position.

@@ -7,6 +7,7 @@
 #include "app/workspace_parts.hpp"
 #include "classic/look.hpp"
 #include "timeline_classic/menus.hpp"
+#include "timeline_ui/state.hpp"
 #include "widgets/ui_state.hpp"
 
 namespace kinu::app {

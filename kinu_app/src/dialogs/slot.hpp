@@ -83,13 +83,17 @@ struct RepairCamera {
 
 namespace kinu::app::dialogs {
 
-using Dialog =
-    std::variant<dialog::RecoverUnsavedWork, dialog::UnsavedChanges, dialog::UnsavedOnExit,
-                 dialog::KeyboardShortcuts, dialog::PenDiagnostics, dialog::Messages,
-                 dialog::DocumentSettings, dialog::NewDocument, dialog::ConvertToSymbol,
-                 dialog::NewSymbol, dialog::Export, dialog::RenameOrMove, dialog::Preferences,
-                 dialog::About, dialog::ExportBugReport, dialog::DeleteRecordings,
-                 dialog::RepairCamera>;
+// The open dialog's kind and state. A class rather than an alias of the variant, so that the
+// slot's holder (app/dialog_state.hpp) can name it by a declaration alone.
+struct Dialog
+    : std::variant<dialog::RecoverUnsavedWork, dialog::UnsavedChanges, dialog::UnsavedOnExit,
+                   dialog::KeyboardShortcuts, dialog::PenDiagnostics, dialog::Messages,
+                   dialog::DocumentSettings, dialog::NewDocument, dialog::ConvertToSymbol,
+                   dialog::NewSymbol, dialog::Export, dialog::RenameOrMove, dialog::Preferences,
+                   dialog::About, dialog::ExportBugReport, dialog::DeleteRecordings,
+                   dialog::RepairCamera> {
+  using variant::variant;
+};
 
 // The window title of the open dialog.
 std::string dialog_title(const Dialog& dialog);
