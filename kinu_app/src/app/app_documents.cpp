@@ -1,5 +1,6 @@
 // Documents and files: the native file dialogs behind the scripted-run guard, File › Open, Save
-// and Save As with the thumbnail, and the SVG frame export (imports are app_import.cpp).
+// and Save As (the writing is app_save.cpp), and the SVG frame export (imports are
+// app_import.cpp).
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -8,19 +9,13 @@
 #include <utility>
 #include <vector>
 
-#include "actions/action_lists.hpp"
 #include "app/app.hpp"
 #include "app/documents.hpp"
-#include "app/media.hpp"
-#include "app/settings.hpp"
 #include "archive/fs.hpp"
-#include "archive/save.hpp"
 #include "doc/file_name.hpp"
 #include "doc/import_flow.hpp"
 #include "file_dialog/file_dialog.hpp"
-#include "model.hpp"
 #include "svg/export/export.hpp"
-#include "text.hpp"
 #include "util/util.hpp"
 
 namespace kinu::app {
@@ -83,39 +78,6 @@ bool App::save_document(bool force_dialog) {
                                                            "Save As", project_filter(), suggested});
   if (!chosen) return false;
   return save_document_to(doc::with_project_extension(chosen->front()));
-}
-
-bool App::save_document_to(const std::filesystem::path& path) {
-  if (documents().docs.empty()) return false;
-  const core::Document copy = active_doc().history.document();
-  const std::optional<core::Bytes> thumbnail = doc::render_thumbnail(media().render_cache, copy);
-  auto report = io::save_project(copy, path, true, thumbnail);
-  if (!report) {
-    notice(notices::NoticeLevel::Error, "Save failed \u2014 the previous file is unchanged. " +
-                                            io::io_error_text(report.error()));
-    return false;
-  }
-  doc::DocSession& s = active_doc_mut();
-  s.history.set_saved_revision(s.history.revision());
-  s.file_path = path;
-  delete_recovery_copy(s.session_id);
-  prefs::add_recent_file(settings().prefs.recent_files, path);
-  settings().prefs_dirty = true;
-  notice(notices::NoticeLevel::Done,
-         "Saved " + io::display_text(path) + " (" + std::to_string(report->file_bytes / 1024) +
-             " KB, verified, " + std::to_string(report->elapsed_ms) + " ms)");
-  if (report->warning || report->format_backup_path) documents().save_warning = true;
-  if (report->warning) notice(notices::NoticeLevel::Warn, *report->warning);
-  if (report->format_backup_path) {
-    const std::string backup_name =
-        core::lossy_utf8(report->format_backup_path->filename().string());
-    const std::vector<std::string> format2_features =
-        actions::save_warning_collect(core::uses_blend_modes(copy), !copy.stage.guides.empty());
-    notice(notices::NoticeLevel::Warn,
-           doc::save_compat_warning(copy, report->replaced_schema.value_or(1), backup_name,
-                                    format2_features));
-  }
-  return true;
 }
 
 void App::export_svg_frame_dialog() {
