@@ -1,7 +1,8 @@
 // The shell's side of the action table: the handler of every action, one row per action id in
 // app_actions.cpp, checked when it compiles to hold every id once. A handler changes the parts
-// of its action context, never App. The document-editing handlers live by family in
-// actions_edit.cpp and actions_timeline.cpp and are declared here for it.
+// of its action context, never App. The shell's own handlers (actions_file.cpp and
+// actions_view.cpp) and the document-editing ones, by family in actions_edit.cpp and
+// actions_timeline.cpp, are declared here for it.
 #pragma once
 
 #include "actions/menu_command.hpp"
@@ -25,6 +26,36 @@ void on_document(ActionContext& ac, actions::MenuCommand action) {
 }
 
 namespace handlers {
+
+// The file, dialog, start-screen and diagnostics actions (actions_file.cpp).
+void quit(ActionContext& ac, actions::MenuCommand action);
+void open_document(ActionContext& ac, actions::MenuCommand action);
+void new_document(ActionContext& ac, actions::MenuCommand action);
+void show_home(ActionContext& ac, actions::MenuCommand action);
+// Save and Save As.
+void save(ActionContext& ac, actions::MenuCommand action);
+void close_tab(ActionContext& ac, actions::MenuCommand action);
+// Import to Library and Import to Stage.
+void import_files(ActionContext& ac, actions::MenuCommand action);
+void export_svg_frame(ActionContext& ac, actions::MenuCommand action);
+void record_diagnostics(ActionContext& ac, actions::MenuCommand action);
+void open_diagnostics_folder(ActionContext& ac, actions::MenuCommand action);
+void run_command(ActionContext& ac, actions::MenuCommand action);
+// Every action that opens a dialog.
+void open_dialog(ActionContext& ac, actions::MenuCommand action);
+
+// The tool, view and workspace actions (actions_view.cpp).
+void choose_tool(ActionContext& ac, actions::MenuCommand action);
+void toggle_onion(ActionContext& ac, actions::MenuCommand action);
+void toggle_camera_preview(ActionContext& ac, actions::MenuCommand action);
+void toggle_panel_action(ActionContext& ac, actions::MenuCommand action);
+// Zoom, rotate, centre and fit the active session's view.
+void view_action(ActionContext& ac, actions::MenuCommand action);
+void reset_workspace(ActionContext& ac, actions::MenuCommand action);
+void choose_workspace(ActionContext& ac, actions::MenuCommand action);
+// Rulers, guides, snapping to guides and clipping to the stage.
+void toggle_stage_view(ActionContext& ac, actions::MenuCommand action);
+void clear_guides(ActionContext& ac, actions::MenuCommand action);
 
 // Undo and redo, selection, delete, the stage clipboard, arrange, align, lines to fills, colours
 // and brush sizes (actions_edit.cpp).
