@@ -18,7 +18,7 @@
 #include "classic/look.hpp"
 #include "classic/menus.hpp"
 #include "diag/recorder.hpp"
-#include "home/start_screen.hpp"
+#include "home/home_button.hpp"
 #include "ui/id.hpp"
 #include "widgets/classic_kit.hpp"
 #include "widgets/classic_styles.hpp"

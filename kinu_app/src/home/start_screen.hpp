@@ -6,6 +6,7 @@
 #include <string>
 
 #include "feature/context.hpp"
+#include "home/home_button.hpp"
 #include "home/state.hpp"
 #include "home/texts.hpp"
 #include "ui/context.hpp"
@@ -21,8 +22,5 @@ struct HomeView {
 // One frame of the whole screen into the central area. Everything it changes goes to the
 // outbox: a new document, a project opened, an action run, the workspace, `show_home`, leaving.
 void start_screen(const feature::FeatureContext& fc, HomeState& state, const HomeView& view);
-
-// The Home button of the Modern top bar, with its bar while `active`; true when activated.
-bool home_button(ui::Context& ctx, bool active);
 
 }  // namespace kinu::app::home
