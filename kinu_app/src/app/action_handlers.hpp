@@ -57,8 +57,8 @@ void choose_workspace(ActionContext& ac, actions::MenuCommand action);
 void toggle_stage_view(ActionContext& ac, actions::MenuCommand action);
 void clear_guides(ActionContext& ac, actions::MenuCommand action);
 
-// Undo and redo, selection, delete, the stage clipboard, arrange, align, lines to fills, colours
-// and brush sizes (actions_edit.cpp).
+// Undo and redo, selection, delete, arrange, align, lines to fills, colours and brush sizes
+// (actions_edit.cpp); the stage clipboard (actions_clipboard.cpp).
 void undo(ActionContext& ac, actions::MenuCommand action);
 void redo(ActionContext& ac, actions::MenuCommand action);
 void delete_selection(ActionContext& ac, actions::MenuCommand action);
