@@ -343,6 +343,8 @@ class App final : public ui::AppInterface, public ShellRoutines {
   void start_playback();
   // Stops playback and moves a frame selection that misses the current frame onto it.
   void stop_playback();
+  // Whether playback runs.
+  bool playing() const;
   // Two frames of the main timeline's sound from the frame, while playback is stopped.
   void audio_scrub_preview(std::uint32_t frame);
   // The orderly end: "exit" into a recording, the recording finished, every open document's

@@ -7,7 +7,6 @@
 #include "app/app.hpp"
 #include "app/dialog_state.hpp"
 #include "app/documents.hpp"
-#include "app/media.hpp"
 #include "app/menu_bars.hpp"
 #include "app/menu_rows.hpp"
 #include "app/settings.hpp"
@@ -114,7 +113,7 @@ ui::Response bar_icon_button(ui::Context& ctx, std::string_view label, icons::Op
 void play_and_workspaces(const App& app, MenuRefusals& refusals, ui::Context& ctx,
                          const std::vector<MenuEntry>& workspaces, std::optional<MenuPick>& pick) {
   widgets::add_horizontal_space(trailing_space);
-  const bool stopped = !app.media().playback.has_value();
+  const bool stopped = !app.playing();
   const ui::Response play =
       bar_icon_button(ctx, stopped ? "Play the timeline" : "Stop the timeline",
                       stopped ? icons::OptionIcon::PlayDisc : icons::OptionIcon::StopDisc);

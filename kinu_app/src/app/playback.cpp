@@ -85,6 +85,8 @@ void stop_playback(Documents& documents, Media& media) {
 
 void App::stop_playback() { app::stop_playback(documents(), media()); }
 
+bool App::playing() const { return media().playback.has_value(); }
+
 void App::audio_scrub_preview(std::uint32_t frame) {
   take_opened_audio(true);
   if (media().playback || !media().audio_output || !media().sound_cache || documents().docs.empty())
