@@ -82,12 +82,14 @@ TEST_F(ClassicLibraryRowsGui, RowsHoverWithTheirCountsUsesAndWhatAClickDoes) {
           entries};
       classic_library_rows_view(ctx, rows_region, view);
       testing::end_test_panel(ctx);
-      if (frame == 4) {
+      // From the fifth frame on, until the row shows: a loaded machine may take longer to give
+      // the window its size.
+      if (frame >= 4) {
         if (const ui::AccessNode* n = testing::last_named(
                 ctx, row.name, [](const ui::AccessNode& n) { return n.clickable; }))
           node = *n;
       }
-      return frame < 5;
+      return !node && frame < 120;
     };
     run("classic_library_rows", script);
     ASSERT_TRUE(node.has_value());
