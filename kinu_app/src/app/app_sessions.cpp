@@ -3,6 +3,7 @@
 #include "app/app.hpp"
 
 #include <algorithm>
+#include <utility>
 #include <variant>
 
 #include "app/dialog_state.hpp"
@@ -42,6 +43,19 @@ std::optional<core::SymbolId> instance_symbol_at(const doc::DocSession& s, core:
     return std::nullopt;
   }
   return std::nullopt;
+}
+
+// Enters the symbol's timeline at its first frame, remembering where the session was (`from`)
+// for the way back, with nothing selected.
+void open_symbol_timeline(doc::DocSession& s, core::SymbolId symbol, doc::EditPathEntry from) {
+  s.edit_path.push_back(std::move(from));
+  s.edit_context = core::TimelineRef::of(symbol);
+  s.current_frame = 0;
+  s.active_layer_id.reset();
+  s.selection.clear();
+  s.frame_selection.reset();
+  s.node_selection.reset();
+  s.fix_context();
 }
 
 }  // namespace
@@ -172,15 +186,10 @@ void enter_symbol(Documents& documents, Media& media, Settings& settings, core::
   if (!documents.active_doc().history.document().symbols.contains(symbol)) return;
   commit_layer_rename(documents, settings, documents.active_index());
   doc::DocSession& s = documents.active_doc_mut();
-  s.edit_path.push_back(doc::EditPathEntry{
-      s.edit_context, s.active_layer_id, false, {}, {}, s.view, s.current_frame});
-  s.edit_context = core::TimelineRef::of(symbol);
-  s.current_frame = 0;
-  s.active_layer_id.reset();
-  s.selection.clear();
-  s.frame_selection.reset();
-  s.node_selection.reset();
-  s.fix_context();
+  open_symbol_timeline(
+      s, symbol,
+      doc::EditPathEntry{
+          s.edit_context, s.active_layer_id, false, {}, {}, s.view, s.current_frame});
   s.view_fitted = false;
   halt_playback(media);
 }
@@ -197,15 +206,9 @@ void edit_in_place(Documents& documents, Media& media, Settings& settings, core:
   if (!symbol || !s.history.document().symbols.contains(*symbol)) return;
   commit_layer_rename(documents, settings, documents.active_index());
   doc::DocSession& m = documents.active_doc_mut();
-  m.edit_path.push_back(doc::EditPathEntry{m.edit_context, m.active_layer_id, true, layer, element,
-                                           m.view, m.current_frame});
-  m.edit_context = core::TimelineRef::of(*symbol);
-  m.current_frame = 0;
-  m.active_layer_id.reset();
-  m.selection.clear();
-  m.frame_selection.reset();
-  m.node_selection.reset();
-  m.fix_context();
+  open_symbol_timeline(m, *symbol,
+                       doc::EditPathEntry{m.edit_context, m.active_layer_id, true, layer, element,
+                                          m.view, m.current_frame});
   halt_playback(media);
 }
 
