@@ -9,6 +9,7 @@
 #include "app/documents.hpp"
 #include "app/settings.hpp"
 #include "app/view_states.hpp"
+#include "app/workspace_parts.hpp"
 #include "colour_ui/popup.hpp"
 #include "dialogs/slot.hpp"
 #include "gestures/pen_tool.hpp"
@@ -42,13 +43,17 @@ bool App::only_unblocking_dialog() const {
          std::holds_alternative<dialogs::dialog::PenDiagnostics>(*dialogs().dialog);
 }
 
+bool dialog_takes_keys(const App& app) {
+  return app.dialogs().dialog && !app.only_unblocking_dialog();
+}
+
 void App::handle_keys(ui::Context& ctx, const std::vector<ui::Event>& events) {
   // An open colour popup takes the keys as a text field does.
   const bool text_focus = ctx.wants_keyboard_input() || colour_ui::colour_popup_is_open(ctx);
   // The Layer Properties window of the Classic timeline comes with that timeline.
   const bool layer_properties = timeline_classic::layer_properties_showing(ctx);
-  const bool shortcuts_blocked = (dialogs().dialog && !only_unblocking_dialog()) ||
-                                 dialogs().home_visible || text_focus || layer_properties;
+  const bool shortcuts_blocked =
+      dialog_takes_keys(*this) || dialogs().home_visible || text_focus || layer_properties;
   for (const ui::Event& event : events) {
     if (const auto* f = std::get_if<ui::FocusEvent>(&event); f != nullptr && !f->focused) {
       views().clip_key.reset();
@@ -98,7 +103,7 @@ void App::handle_keys(ui::Context& ctx, const std::vector<ui::Event>& events) {
         continue;
     }
     // A dialog takes precedence over the Layer Properties window, which may stay open under it.
-    if (dialogs().dialog && !only_unblocking_dialog()) {
+    if (dialog_takes_keys(*this)) {
       // Escape closes an open popup over the dialog first, then the dialog.
       if (k->key == ui::Key::Escape && views().popup_open) {
         ui::close_top_popup();

@@ -19,10 +19,6 @@
 
 namespace kinu::app {
 
-bool dialog_takes_keys(const App& app) {
-  return app.dialogs().dialog && !app.only_unblocking_dialog();
-}
-
 void App::draw_workspace(ui::Context& ctx) {
   workspace::WorkspaceHost host{.workspace = settings().prefs.workspace,
                                 .layout = current_layout(),

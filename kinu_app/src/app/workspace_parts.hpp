@@ -36,7 +36,7 @@ void panel_menu_rows_host(App& app, ui::Context& ctx, prefs::PanelKind panel);
 void draw_start_screen(App& app, ui::Context& ctx);
 
 // A dialog is open that takes the workspace's keys: any but the pen diagnostics
-// (app/app_workspace.cpp).
+// (app/app_keys.cpp).
 bool dialog_takes_keys(const App& app);
 
 }  // namespace kinu::app
