@@ -1,7 +1,7 @@
 # One library per folder: sources under src/ (any depth), tests under tests/.
 # A library's tests form one executable, discovered case by case by CTest, or run in
-# KINU_TEST_SHARDS shards of it: a process per case costs more than the case under the
-# sanitizers.
+# KINU_TEST_SHARDS shards of it: a process per case costs more than many cases (under the
+# sanitizers, and wherever it loads the GL driver for a window).
 set(KINU_TEST_SHARDS 0 CACHE STRING "Shards per test program (0: one CTest test per case)")
 set(KINU_TESTS all CACHE STRING "The libraries whose test programs are built: all, or a list such as kinu_io")
 # A tree that runs some tests alone (the thread checker's) compiles only their sources.

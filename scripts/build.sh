@@ -20,9 +20,13 @@ clean_build=(-DKINU_PCH=ON -DKINU_UNITY=16 -DKINU_UNITY_TESTS=32 -DKINU_WERROR=O
 case $1 in
   release)
     # run.sh builds the program here and test.sh everything else on top, with the same settings,
-    # so neither compiles what the other has.
+    # so neither compiles what the other has. Each test program runs in shards, four per core as
+    # test.sh runs them: a process per case would load the GL driver once per case (a GUI case
+    # spent about half its processor time on that), and on two cores the tests other than the
+    # window cases took 118 s instead of 171. One case or suite runs from its program:
+    # build/release/kinu_core/kinu_core_tests --gtest_filter='JsonParse.*'.
     shift
-    set -- "$root/build/release" Release "${clean_build[@]}" "$@"
+    set -- "$root/build/release" Release "${clean_build[@]}" -DKINU_TEST_SHARDS=$((4 * $(nproc))) "$@"
     ;;
   sanitize)
     # Every test under AddressSanitizer and UndefinedBehaviorSanitizer, in one tree that also
