@@ -718,6 +718,7 @@ def main():
         del args[at:at + 2]
     program, name = args[0], args[1]
     artefacts = args[2] if len(args) > 2 else None
+    xsession.whole_prefs_dir = artefacts
     workspace, run, *how = CASES[name]
     try:
         if how == ["own sessions"]:

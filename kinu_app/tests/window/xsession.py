@@ -9,6 +9,7 @@ shown at all.
 """
 import ctypes
 import ctypes.util
+import hashlib
 import json
 import os
 import shutil
@@ -21,6 +22,11 @@ START_TIMEOUT_S = 60
 IDLE_REPAINT_MS = 600000
 # How long after its start the studio may take to rewrite the preferences it was given.
 PREFS_REWRITE_S = 5
+# Where the preferences a studio wrote whole at its first start are kept for the sessions that
+# follow (run_window_input.py sets it to its artefacts folder): a session given them starts as
+# the studio's second start does, without the rewrite of a first start to wait for. None: each
+# session waits for that rewrite.
+whole_prefs_dir = None
 # How long the studio may take to quit when asked to.
 QUIT_TIMEOUT_S = 10
 # The button of the question a quit with unsaved work asks.
@@ -184,6 +190,30 @@ class Picture:
                     + chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
 
 
+def _whole_prefs_file(program, workspace):
+    """Where the preferences this build of `program` wrote at a first start in `workspace` are kept,
+    if anywhere."""
+    if not whole_prefs_dir:
+        return None
+    try:
+        st = os.stat(program)
+    except OSError:
+        return None
+    os.makedirs(whole_prefs_dir, exist_ok=True)
+    build = "%s-%d-%d-%s" % (os.path.realpath(program), st.st_mtime_ns, st.st_size, workspace)
+    return os.path.join(whole_prefs_dir, "prefs-%s.json" % hashlib.sha256(build.encode()).hexdigest()[:16])
+
+
+def _whole_prefs(path):
+    """The preferences kept at `path`, if the studio wrote them."""
+    try:
+        with open(path, encoding="utf-8") as f:
+            value = json.load(f)
+    except (OSError, ValueError):
+        return None
+    return value if isinstance(value, dict) and "written_by" in value else None
+
+
 class Session:
     """Xvfb, a window manager and the studio; `close` ends all three."""
 
@@ -248,9 +278,14 @@ class Session:
         shutil.rmtree(self.report, ignore_errors=True)
         for d in (config, data, self.report):
             os.makedirs(d, exist_ok=True)
+        # Only a start given no preferences of its case's own keeps or takes the whole ones: the
+        # case's would stay in them, or could make the studio rewrite them.
+        kept = _whole_prefs_file(program, workspace) if first and not prefs else None
+        whole = _whole_prefs(kept) if kept else None
         if first:
             with open(os.path.join(config, "prefs.json"), "w", encoding="utf-8") as f:
-                json.dump(dict({"workspace": workspace, "workspace_settled": True, "show_home": False}, **prefs), f)
+                json.dump(dict(whole or {}, **{"workspace": workspace, "workspace_settled": True, "show_home": False},
+                               **prefs), f)
         self.state_file = os.path.join(config, "window_state.ron")
         if first and self.geometry:
             x, y, w, h, maximised = self.geometry
@@ -273,11 +308,16 @@ class Session:
         self._until(lambda: self.tree() is not None and self.canvas(required=False),
                     "the studio did not draw its canvas")
         # The studio rewrites preferences that lack what this version writes a moment after its
-        # first frame, with a frame of its own: a case begins after that.
+        # first frame, with a frame of its own: a case begins after that. Preferences it wrote
+        # itself it leaves as they are.
         prefs_file = os.path.join(config, "prefs.json")
-        deadline = time.monotonic() + PREFS_REWRITE_S
-        while time.monotonic() < deadline and not self._prefs_rewritten(prefs_file):
-            time.sleep(POLL_S)
+        if first and whole is None:
+            deadline = time.monotonic() + PREFS_REWRITE_S
+            while time.monotonic() < deadline and not self._prefs_rewritten(prefs_file):
+                time.sleep(POLL_S)
+            if kept and self._prefs_rewritten(prefs_file):
+                shutil.copyfile(prefs_file, kept + ".%d" % os.getpid())
+                os.replace(kept + ".%d" % os.getpid(), kept)
         # The window manager's last words on a new window (its place, focus, state) are drawn too.
         self.rest()
 
