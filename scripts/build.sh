@@ -17,29 +17,30 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # All of them also fail on any compiler warning (-DKINU_WERROR=ON), so that none enters unseen: the
 # studio's own build on a fresh clone prints none.
 clean_build=(-DKINU_PCH=ON -DKINU_UNITY=16 -DKINU_UNITY_TESTS=32 -DKINU_WERROR=ON)
+# The trees of the scripts run each test program in shards, four per core as test.sh runs them.
+test_shards=$((4 * $(nproc)))
 case $1 in
   release)
     # run.sh builds the program here and test.sh everything else on top, with the same settings,
-    # so neither compiles what the other has. Each test program runs in shards, four per core as
-    # test.sh runs them: a process per case would load the GL driver once per case (a GUI case
-    # spent about half its processor time on that), and on two cores the tests other than the
-    # window cases took 118 s instead of 171. One case or suite runs from its program:
-    # build/release/kinu_core/kinu_core_tests --gtest_filter='JsonParse.*'.
+    # so neither compiles what the other has. Its tests run in shards: a process per case would
+    # load the GL driver once per case (a GUI case spent about half its processor time on that),
+    # and on two cores the tests other than the window cases took 171 s instead of 118. One case
+    # or suite runs from its program: build/release/kinu_core/kinu_core_tests
+    # --gtest_filter='JsonParse.*'.
     shift
-    set -- "$root/build/release" Release "${clean_build[@]}" -DKINU_TEST_SHARDS=$((4 * $(nproc))) "$@"
+    set -- "$root/build/release" Release "${clean_build[@]}" -DKINU_TEST_SHARDS=$test_shards "$@"
     ;;
   sanitize)
     # Every test under AddressSanitizer and UndefinedBehaviorSanitizer, in one tree that also
     # builds every program (the studio, the benchmarks, the fuzz harnesses, the tools): a release
     # tree beside it would compile everything a second time. Debugging optimisation and line
     # tables only: the sanitizers need no more to report, and their instrumentation makes -O1
-    # cost nearly twice the compile time of -Og. Each test program runs in shards, four per core
-    # as test.sh runs them: starting an instrumented process per case would cost several times the
-    # cases themselves.
+    # cost nearly twice the compile time of -Og. Its tests run in shards: starting an instrumented
+    # process per case would cost several times the cases themselves.
     shift
     set -- "$root/build/sanitize" RelWithDebInfo -DKINU_SANITIZE=ON "${clean_build[@]}" \
       -DCMAKE_C_FLAGS_RELWITHDEBINFO="-Og -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-Og -g1" \
-      -DKINU_TEST_SHARDS=$((4 * $(nproc))) "$@"
+      -DKINU_TEST_SHARDS=$test_shards "$@"
     ;;
   tsan)
     # The tests that run threads under ThreadSanitizer (test.sh names them and builds only their
