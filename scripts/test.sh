@@ -19,6 +19,10 @@ fi
 # they show.
 run_ctest() {
   local dir=$1; shift
+  # No session bus: without one the window library's start has libdbus launch one, forking while
+  # other threads run, and under the address checker the child could hang in its allocator before
+  # it ran the launcher, with the studio waiting on it for good.
+  export DBUS_SESSION_BUS_ADDRESS=disabled:
   local jobs; jobs=$((4 * $(nproc)))
   local gib; gib=$(awk '/^MemAvailable:/ { print int($2 / 1048576) }' /proc/meminfo)
   if [ "${gib:-0}" -ge 1 ] && [ "$gib" -lt "$jobs" ]; then jobs=$gib; fi
