@@ -135,10 +135,12 @@ TEST(CanvasScreenshot, StagePixelsEqualADirectRender) {
     std::uint32_t ox = 0, oy = 0;  // where the picture's corner lies in the screenshot
   };
   // The picture lies on the pixel grid at the stage area's corner rounded, which the box above
-  // may miss by the pixel that the ruler's edge covers; its inside is compared.
+  // may miss by the pixel that the ruler's edge covers; its inside is compared. A placing whose
+  // worst pixel is already worse than `worst_kept` can no longer be the closest, so its count
+  // stops there (nearly all of the 196 placings, once a close one is found).
   constexpr std::uint32_t edge = 2;
   const auto compare = [&](const render::Pixmap& want, const core::Affine& t, std::uint32_t ox,
-                           std::uint32_t oy) {
+                           std::uint32_t oy, int worst_kept) {
     Match m{0, 0, t, ox, oy};
     for (std::uint32_t y = edge; y + edge < want.height(); ++y) {
       for (std::uint32_t x = edge; x + edge < want.width(); ++x) {
@@ -148,12 +150,15 @@ TEST(CanvasScreenshot, StagePixelsEqualADirectRender) {
         m.worst = std::max(m.worst, d);
         m.differing += d > 2 ? 1 : 0;
       }
+      if (m.worst > worst_kept) return m;
     }
     return m;
   };
   Match best;
-  for (int dw = -3; dw <= 3; ++dw) {
-    for (int dh = -3; dh <= 3; ++dh) {
+  // Nearest first: the closest placing found early cuts the others short.
+  constexpr int offsets[] = {0, -1, 1, -2, 2, -3, 3};
+  for (const int dw : offsets) {
+    for (const int dh : offsets) {
       ui::ScreenRect first = area;
       first.max.x += static_cast<float>(dw);
       first.max.y += static_cast<float>(dh);
@@ -163,7 +168,7 @@ TEST(CanvasScreenshot, StagePixelsEqualADirectRender) {
       const render::Pixmap want = direct(t);
       for (const std::uint32_t ox : {x0 - 1, x0}) {
         for (const std::uint32_t oy : {y0 - 1, y0}) {
-          const Match m = compare(want, t, ox, oy);
+          const Match m = compare(want, t, ox, oy, best.worst);
           if (m.worst < best.worst || (m.worst == best.worst && m.differing < best.differing))
             best = m;
         }
