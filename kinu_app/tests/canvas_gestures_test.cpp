@@ -193,11 +193,11 @@ TEST(CanvasGestures, ShiftOnACornerHandleScalesInProportionAboutThePivot) {
   r.move({70, 65}, shift);
   r.move({80, 70}, shift);
   ASSERT_TRUE(std::holds_alternative<tools::gesture::Transform>(r.app.views().tool_state.gesture));
-  r.with_scope([](canvas::CanvasScope& c) {
-    const auto live = canvas::live_selection_frame(c);
-    ASSERT_TRUE(live);
-    expect_rect(gestures::frame_bounds(*live), {10, 10, 70, 70});
-  });
+  const auto live = gestures::live_selection_frame(
+      {r.app.views().tool_state, r.app.settings().prefs, gestures::selection_query(r.doc()),
+       r.state.kept_frame, r.state.stored_pivot});
+  ASSERT_TRUE(live);
+  expect_rect(gestures::frame_bounds(*live), {10, 10, 70, 70});
   EXPECT_TRUE(r.steps().empty()) << "the drag previews; only the release commits";
   r.release({80, 70}, shift);
   ASSERT_EQ(r.steps().size(), 1u);
@@ -243,7 +243,7 @@ TEST(CanvasGestures, TheSelectionBoxAndPivotFollowTheGestureAndWhatItLeft) {
                                    gestures::selection_query(r.doc()), r.state.kept_frame,
                                    r.state.stored_pivot};
   };
-  const auto box = gestures::selection_box(view());
+  const auto box = gestures::live_selection_frame(view());
   ASSERT_TRUE(box);
   EXPECT_EQ(box->to_stage, core::Affine{});
   EXPECT_EQ(gestures::selection_pivot(view()), (Pt{40, 40})) << "the box's centre";
@@ -261,24 +261,19 @@ TEST(CanvasGestures, TheSelectionBoxAndPivotFollowTheGestureAndWhatItLeft) {
   r.press({70, 70});
   r.move({40, 90});
   ASSERT_TRUE(std::holds_alternative<tools::gesture::Transform>(r.app.views().tool_state.gesture));
-  const auto turning = gestures::selection_box(view());
+  const auto turning = gestures::live_selection_frame(view());
   ASSERT_TRUE(turning);
   EXPECT_GT(std::abs(turning->to_stage.b), 0.1) << "a slanted box";
   const auto during = gestures::selection_pivot(view());
   ASSERT_TRUE(during);
   EXPECT_NEAR(during->x, 20, 1e-9);
   EXPECT_NEAR(during->y, 20, 1e-9);
-  r.with_scope([&](canvas::CanvasScope& c) {
-    const auto drawn = canvas::live_selection_frame(c);
-    ASSERT_TRUE(drawn);
-    EXPECT_EQ(drawn->to_stage, turning->to_stage) << "the canvas draws that box";
-  });
   r.move({-30, 70});
   r.release({-30, 70});
   ASSERT_EQ(r.steps().size(), 1u);
 
   // After the commit: the turned frame, its corners carried through it, and the stored point.
-  const auto kept = gestures::selection_box(view());
+  const auto kept = gestures::live_selection_frame(view());
   ASSERT_TRUE(kept);
   EXPECT_NEAR(kept->to_stage.b, 1.0, 1e-9);
   const auto corners = gestures::frame_corners(*kept);
@@ -292,7 +287,7 @@ TEST(CanvasGestures, TheSelectionBoxAndPivotFollowTheGestureAndWhatItLeft) {
   EXPECT_NEAR(after->y, 20, 1e-9);
 
   r.doc().selection.clear();
-  EXPECT_FALSE(gestures::selection_box(view()));
+  EXPECT_FALSE(gestures::live_selection_frame(view()));
   EXPECT_FALSE(gestures::selection_pivot(view()));
 }
 

@@ -61,7 +61,7 @@ class ScriptHost final : public gui_script::PlayerHost {
                                          gestures::selection_query(*in.session),
                                          drawn ? it->second.kept_frame : no_kept_frame,
                                          drawn ? it->second.stored_pivot : no_stored_pivot};
-      in.transform_box = gestures::selection_box(view);
+      in.transform_box = gestures::live_selection_frame(view);
       in.transform_point = gestures::selection_pivot(view);
     }
     return gui_script::gui_state_json(in);

@@ -582,11 +582,6 @@ void set_transformation_point(CanvasScope& c, std::optional<core::Pt> point) {
   c.state.stored_pivot = gestures::StoredPivot{s.selection, *point, s.history.revision()};
 }
 
-std::optional<tools::SelectionFrame> live_selection_frame(const CanvasScope& c) {
-  return gestures::selection_box({c.tools, prefs_of(c), gestures::selection_query(c.session()),
-                                  c.state.kept_frame, c.state.stored_pivot});
-}
-
 // The release
 
 void canvas_pointer_release(CanvasScope& c, bool double_click) {

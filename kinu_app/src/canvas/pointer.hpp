@@ -138,8 +138,4 @@ bool within_pen_lockout(const std::optional<tools::MonotonicInstant>& instant,
 std::optional<core::Guide> guide_at_pointer(const CanvasScope& c, tools::ToolKind tool,
                                             core::Pt at);
 
-// The selection frame to draw for the canvas's active session: `selection_box` of its tools,
-// its selection and its kept frame (during a transform, the box the transform is moving).
-std::optional<tools::SelectionFrame> live_selection_frame(const CanvasScope& c);
-
 }  // namespace kinu::app::canvas

@@ -202,7 +202,7 @@ void free_transform_frame(const Marks& m, const gestures::SelectionQuery& q, boo
                           const std::optional<InstanceMarks>& instance, OverlayList& out) {
   const OverlayInput& in = m.in;
   const gestures::SelectionView view{in.tools, in.prefs, q, in.kept_frame, in.stored_pivot};
-  const std::optional<tools::SelectionFrame> frame = gestures::selection_box(view);
+  const std::optional<tools::SelectionFrame> frame = gestures::live_selection_frame(view);
   if (!frame) return;
   const core::Rect& r = frame->local;
   if (in.classic && boxes_drawn) {

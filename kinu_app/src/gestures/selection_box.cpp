@@ -17,7 +17,7 @@ std::optional<core::Affine> gesture_live_matrix(const tools::ToolState& tools,
   return std::nullopt;
 }
 
-std::optional<tools::SelectionFrame> selection_box(const SelectionView& v) {
+std::optional<tools::SelectionFrame> live_selection_frame(const SelectionView& v) {
   if (v.query.ids.empty()) return std::nullopt;
   if (const auto* t = std::get_if<tools::gesture::Transform>(&v.tools.gesture)) {
     const std::optional<core::Affine> live = gesture_live_matrix(v.tools, v.prefs);

@@ -26,9 +26,10 @@ struct SelectionView {
   const std::optional<StoredPivot>& stored;
 };
 
-// None when nothing is selected; during a transform gesture the box it is moving (its frame at
-// the press carried by the live matrix); else the selection's frame.
-std::optional<tools::SelectionFrame> selection_box(const SelectionView& v);
+// The selection frame the canvas draws and the state report writes: none when nothing is
+// selected; during a transform gesture the box it is moving (its frame at the press carried by the
+// live matrix); else the selection's frame.
+std::optional<tools::SelectionFrame> live_selection_frame(const SelectionView& v);
 // None when nothing is selected; else the pivot of the gesture in progress (a transform's carried
 // by the live matrix, a pivot drag's where it is dragged); else the selection's transformation
 // point: an instance's position, the point stored for this very selection, or the frame's centre

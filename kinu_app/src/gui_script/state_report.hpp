@@ -25,8 +25,8 @@ struct StateInputs {
   std::uint64_t pointers_built = 0;
   std::uint64_t pointers_cached = 0;
   std::optional<std::vector<core::Pt>> fill_gaps;
-  // The selection's box and transformation point as the canvas shows them (`selection_box` and
-  // `selection_pivot`); none when nothing is selected.
+  // The selection's box and transformation point as the canvas shows them (`live_selection_frame`
+  // and `selection_pivot`); none when nothing is selected.
   std::optional<tools::SelectionFrame> transform_box;
   std::optional<core::Pt> transform_point;
 };
