@@ -19,13 +19,16 @@ namespace {
 // w × h reaching this many pixels is refused before any multiplication can overflow.
 constexpr std::uint64_t pixel_count_limit = std::uint64_t{1} << 62;
 
-// In `storage`, whose memory is kept when it is large enough.
+// In `storage`, whose memory is kept when it is large enough. The budget is asked before the
+// allocation, so a refused request touches no page.
 std::optional<std::vector<std::uint32_t>> allocate_words(std::uint32_t width, std::uint32_t height,
+                                                         std::uint64_t budget_bytes,
                                                          std::vector<std::uint32_t> storage = {}) {
   if (width == 0 || height == 0 || width > max_pixmap_width) return std::nullopt;
   const std::uint64_t count = std::uint64_t{width} * height;
   if (count >= pixel_count_limit || count > std::numeric_limits<std::size_t>::max() / 4)
     return std::nullopt;
+  if (count > budget_bytes / 4) return std::nullopt;
   try {
     storage.assign(static_cast<std::size_t>(count), 0u);
     return storage;
@@ -54,15 +57,16 @@ core::Rgba8 premultiply(core::Rgba8 c) {
   return core::Rgba8{mul(c.r), mul(c.g), mul(c.b), c.a};
 }
 
-std::optional<Pixmap> Pixmap::create(std::uint32_t width, std::uint32_t height) {
-  auto words = allocate_words(width, height);
+std::optional<Pixmap> Pixmap::create(std::uint32_t width, std::uint32_t height,
+                                     std::uint64_t budget_bytes) {
+  auto words = allocate_words(width, height, budget_bytes);
   if (!words) return std::nullopt;
   return Pixmap(width, height, std::move(*words));
 }
 
 std::optional<Pixmap> Pixmap::create_in(std::vector<std::uint32_t> storage, std::uint32_t width,
                                         std::uint32_t height) {
-  auto words = allocate_words(width, height, std::move(storage));
+  auto words = allocate_words(width, height, pixmap_budget_bytes, std::move(storage));
   if (!words) return std::nullopt;
   return Pixmap(width, height, std::move(*words));
 }
@@ -175,6 +179,16 @@ void copy_pixmap_block(const Pixmap& source, std::uint32_t sx, std::uint32_t sy,
 }
 
 // Cache and notes
+
+std::uint64_t TileSpan::pixels() const {
+  const std::uint64_t side = core::tile_side_px;
+  const std::uint64_t w = static_cast<std::uint64_t>(std::int64_t{tx1} - tx0 + 1) * side;
+  const std::uint64_t h = static_cast<std::uint64_t>(std::int64_t{ty1} - ty0 + 1) * side;
+  // Both are below 2^41: saturated where the product would not fit.
+  if (w > std::numeric_limits<std::uint64_t>::max() / h)
+    return std::numeric_limits<std::uint64_t>::max();
+  return w * h;
+}
 
 void RenderCache::note(std::string_view text) {
   if (std::find(notes.begin(), notes.end(), text) == notes.end()) notes.emplace_back(text);

@@ -41,15 +41,21 @@ namespace kinu::render {
 
 // A row of width × 4 bytes must fit a signed 32-bit count, the rasteriser's stride.
 inline constexpr std::uint32_t max_pixmap_width = 536'870'911;
+// The most bytes one pixmap of the renderer may take. A larger request is refused before any of
+// its memory is touched: the system hands out untouched pages without asking, so a request that
+// cannot be had would otherwise be found out only page by page, as the pages are filled.
+inline constexpr std::uint64_t pixmap_budget_bytes = 512ull * 1024 * 1024;
 
 // Width × height premultiplied RGBA8 pixels, rows top to bottom. The bytes are R, G, B, A as
 // far as any caller can see; inside, each pixel is one 32-bit word 0xAARRGGBB (the rasteriser's
 // native order), converted only by the accessors below.
 class Pixmap {
  public:
-  // Transparent black; none when a side is 0, the width is above `max_pixmap_width` or the
-  // memory cannot be had.
-  static std::optional<Pixmap> create(std::uint32_t width, std::uint32_t height);
+  // Transparent black; none when a side is 0, the width is above `max_pixmap_width`, its bytes
+  // pass `budget_bytes` or the memory cannot be had. Only decoding asks for more than
+  // `pixmap_budget_bytes`: an image's own limits are its decoder's.
+  static std::optional<Pixmap> create(std::uint32_t width, std::uint32_t height,
+                                      std::uint64_t budget_bytes = pixmap_budget_bytes);
   // The same in the memory of `storage` (from `take_words`) when it is large enough: a scratch
   // layer drawn every frame reuses one allocation instead of touching fresh pages.
   static std::optional<Pixmap> create_in(std::vector<std::uint32_t> storage, std::uint32_t width,
@@ -100,7 +106,8 @@ std::vector<std::uint8_t> unpremultiply(const Pixmap& pixmap);
 
 // The w × h region at (x, y) as a pixmap of its own. None when x or y, read as a signed 32-bit
 // number, is negative, when the region passes the pixmap's right or bottom edge, when w or h is
-// 0, when w × h reaches 2^62, when w exceeds `max_pixmap_width`, or when the memory cannot be had.
+// 0, when w × h reaches 2^62, when w exceeds `max_pixmap_width`, when the region's bytes pass
+// `pixmap_budget_bytes`, or when the memory cannot be had.
 std::optional<Pixmap> copy_pixmap_region(const Pixmap& pixmap, std::uint32_t x, std::uint32_t y,
                                          std::uint32_t w, std::uint32_t h);
 // Copies the block; nothing when it does not lie wholly inside both pixmaps.
@@ -163,14 +170,36 @@ struct BitmapEntry {
   SharedPixmap pixmap;  // null when missing or undecodable
 };
 
+// Tile keys from (tx0, ty0) to (tx1, ty1), both included: the box of a raster element's tiles, or
+// the part of it a composed pixmap holds.
+struct TileSpan {
+  std::int32_t tx0 = 0;
+  std::int32_t ty0 = 0;
+  std::int32_t tx1 = 0;
+  std::int32_t ty1 = 0;
+  std::uint64_t pixels() const;
+  bool contains(const TileSpan& other) const {
+    return tx0 <= other.tx0 && ty0 <= other.ty0 && other.tx1 <= tx1 && other.ty1 <= ty1;
+  }
+  bool operator==(const TileSpan&) const = default;
+};
+
+// A raster element composed over `span` of its tiles' box `whole` (all of it, or the part a frame
+// showed), from the tiles it held then. The cache alone holds `pixmap` between renders, so the
+// tiles a stroke changed can be composed into it in place.
 struct RasterEntry {
   std::vector<std::pair<core::TileKey, std::weak_ptr<core::Tile>>> tiles;
-  SharedPixmap pixmap;
-  std::int32_t origin_x = 0;  // stage units
+  std::shared_ptr<Pixmap> pixmap;
+  std::int32_t origin_x = 0;  // stage units: the top-left of `span`
   std::int32_t origin_y = 0;
+  TileSpan whole;
+  TileSpan span;
+  std::uint64_t drawn = 0;  // the cache's `raster_stamp` when a render last planned to draw it
 };
 
 inline constexpr std::uint64_t default_offscreen_budget_bytes = 1'073'741'824;
+// The bytes of composed raster pixmaps a cache keeps; the least recently drawn go first.
+inline constexpr std::uint64_t default_raster_cache_budget_bytes = 256ull * 1024 * 1024;
 inline constexpr std::size_t overlap_memo_limit = 131'072;
 inline constexpr std::size_t exact_shapes_limit = 16'384;
 // The entries of gone elements are swept out once a map has doubled since its last sweep, and not
@@ -264,6 +293,10 @@ struct RenderCache {
   std::vector<std::string> notes;                 // distinct, in the order first added
   std::unordered_map<core::AssetId, BitmapEntry, AssetIdHash> bitmap_cache;
   std::unordered_map<core::ElementId, RasterEntry, ElementIdHash> raster_cache;
+  std::uint64_t raster_cache_budget = default_raster_cache_budget_bytes;
+  std::uint64_t raster_stamp = 0;  // counts the raster elements planned for drawing
+  // Tiles composed into raster pixmaps by this cache since it was made (for tests and benchmarks).
+  std::uint64_t raster_tiles_composed = 0;
   std::unordered_map<std::pair<const core::Element*, const core::Element*>, OverlapEntry,
                      ElementPairHash>
       overlap_memo;

@@ -588,11 +588,33 @@ struct PixmapPaint {
   FilterQuality quality = FilterQuality::Nearest;
 };
 
-bool draw_pixmap_transformed(TargetRows target, const Pixmap& source, const PixmapPaint& paint,
+// Part of a larger picture, drawn as the whole would be drawn: `pixels` are the columns x … and
+// rows y … of a whole of full_width × full_height. Where the whole's pixels beyond the part would
+// reach the target, the part's edge is repeated instead, so a part is drawn alike only where it
+// holds every pixel the target samples.
+struct PixmapWindow {
+  const Pixmap& pixels;
+  std::uint32_t x = 0;
+  std::uint32_t y = 0;
+  std::uint32_t full_width = 0;
+  std::uint32_t full_height = 0;
+  PixmapWindow(const Pixmap& whole)  // implicit: a pixmap is the window of all of itself
+      : pixels(whole), full_width(whole.width()), full_height(whole.height()) {}
+  PixmapWindow(const Pixmap& part, std::uint32_t px, std::uint32_t py, std::uint32_t fw,
+               std::uint32_t fh)
+      : pixels(part), x(px), y(py), full_width(fw), full_height(fh) {}
+};
+
+bool draw_pixmap_transformed(TargetRows target, PixmapWindow source, const PixmapPaint& paint,
                              const core::Affine& transform);
-bool draw_pixmap_with_color_fx(TargetRows target, const Pixmap& source,
+bool draw_pixmap_with_color_fx(TargetRows target, PixmapWindow source,
                                const core::Affine& transform, const core::ColorFx& fx,
                                cairo_operator_t op, FilterQuality quality);
+// The premultiplied word recoloured by a colour effect, as `draw_pixmap_with_color_fx` recolours
+// each pixel of its source.
+std::uint32_t recolour_pixel(std::uint32_t word, const core::ColorFx& fx);
+// Whether the effect changes only the alpha, by `mul[3]`: then a pixmap is drawn at that opacity.
+bool alpha_only_fx(const core::ColorFx& fx);
 
 // `blend_pixels` of the source's rows onto the destination's rows: a band composites its part of
 // a layer. `dy` places source row 0 on destination row `dy`, whichever rows either holds.
@@ -741,10 +763,25 @@ struct RasterPixmap {
   std::int32_t origin_x = 0;
   std::int32_t origin_y = 0;
 };
+// The element composed over the whole box of its tiles; none when that passes the pixmap budget.
 std::optional<RasterPixmap> raster_element_pixmap(RenderCache& cache, const core::Raw& raster);
-// What those two hold already, without decoding or composing.
+// What `bitmap_for_asset` holds already, without decoding.
 SharedPixmap kept_bitmap(const RenderCache& cache, const core::Document& doc, core::AssetId asset);
-std::optional<RasterPixmap> kept_raster(const RenderCache& cache, const core::Raw& raster);
+
+// A raster element is drawn from a pixmap composed over its whole box when that is small, else
+// over the part of it a target shows, while that is small for the target; otherwise it is
+// resampled straight from its tiles, pixel by pixel of the target, so its memory and time follow
+// its tiles and the target, never the distance between its tiles.
+//
+// Before a render draws (while the cache may change): composes what the element drawn under `m`
+// (stage pixels to the target's) into a target of width × height will be drawn from, unless the
+// cache holds it, and marks it drawn now.
+void prepare_raster_item(RenderCache& cache, const core::Raw& raster, const core::Affine& m,
+                         std::uint32_t width, std::uint32_t height);
+// Draws the element under `m` into the rows with the colour effect, bilinear and source-over;
+// false when a corner of its box cannot be computed. `memory` lends the layer of a resampling.
+bool draw_raster_pixels(const RenderCache& cache, FrameMemory& memory, TargetRows target,
+                        const core::Raw& raster, const core::Affine& m, const core::ColorFx& fx);
 
 // The item's colour effect with the extra alpha and the override's effect folded in.
 core::ColorFx combined_color_fx(const core::ColorFx& own, float alpha,

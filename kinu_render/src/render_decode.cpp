@@ -82,7 +82,9 @@ std::optional<RenderError> size_error(std::uint64_t w, std::uint64_t h) {
 // Checks the decoder's size and allocates the pixmap the pixels are decoded into.
 std::expected<Pixmap, RenderError> pixmap_for(std::uint64_t w, std::uint64_t h) {
   if (auto error = size_error(w, h)) return std::unexpected(std::move(*error));
-  auto pixmap = Pixmap::create(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
+  // The decoding limits, not the renderer's budget, bound an image.
+  auto pixmap = Pixmap::create(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h),
+                               decode_max_bytes);
   if (!pixmap) return std::unexpected(RenderError::no_memory(no_memory_text));
   return std::move(*pixmap);
 }

@@ -375,10 +375,10 @@ std::optional<core::Rect> prepare_element(RenderCache& cache, const core::Docume
     return box_of(0, 0, p->width(), p->height());
   }
   if (const auto* raster = std::get_if<core::Raw>(&e.type)) {
-    const auto composed = raster_element_pixmap(cache, *raster);
-    if (!composed) return std::nullopt;
-    const double x = composed->origin_x, y = composed->origin_y;
-    return box_of(x, y, x + composed->pixmap->width(), y + composed->pixmap->height());
+    // The box of the tiles, which is the composed pixmap's; nothing is composed for it.
+    const auto box = core::raster_bounds(*raster);
+    if (!box) return std::nullopt;
+    return box_of(box->x0, box->y0, box->x1, box->y1);
   }
   const auto& path = std::get<core::VectorPath>(e.type);
   const auto bounds = core::bounds(path);

@@ -339,7 +339,10 @@ void plan_close(Planner& p) {
             if (const auto* bitmap = std::get_if<core::BitmapElement>(&item.element->type)) {
               bitmap_for_asset(ctx.cache, ctx.doc, bitmap->asset);
             } else if (const auto* raster = std::get_if<core::Raw>(&item.element->type)) {
-              raster_element_pixmap(ctx.cache, *raster);
+              prepare_raster_item(
+                  ctx.cache, *raster,
+                  core::affine_then(item.xform, moved(ctx.transform, layer.x, layer.y)),
+                  layer.width, layer.height);
             }
           });
         }
@@ -383,6 +386,12 @@ void plan_draw(Planner& p, std::size_t i, std::size_t j) {
                       th = target ? target->height : p.height;
   const core::Affine transform =
       target ? moved(ctx.transform, target->x, target->y) : ctx.transform;
+  // A raster element is composed for the target it is drawn into (its bands only read it).
+  for (std::size_t k = i; k < j; ++k) {
+    if (!drawn_from_pixels(items[k], p.style)) continue;
+    if (const auto* raster = std::get_if<core::Raw>(&items[k].element->type))
+      prepare_raster_item(ctx.cache, *raster, core::affine_then(items[k].xform, transform), tw, th);
+  }
   if (j - i > 1) {
     const auto box = batch_box(ctx, i, j, transform, outline, tw, th);
     if (!box) return;
@@ -587,16 +596,8 @@ std::optional<std::vector<std::uint8_t>> make_coverage(Band& b, std::size_t ordi
         }
       }
     } else if (const auto* raster = std::get_if<core::Raw>(&item.element->type)) {
-      if (const auto composed = kept_raster(dc.cache, *raster)) {
-        const core::Affine origin =
-            core::affine_then(core::Affine{1, 0, 0, 1, static_cast<double>(composed->origin_x),
-                                           static_cast<double>(composed->origin_y)},
-                              at);
-        if (!draw_pixmap_with_color_fx(rows, *composed->pixmap, origin, identity,
-                                       CAIRO_OPERATOR_OVER, FilterQuality::Bilinear)) {
-          dc.notes.note(notes::far_coordinates);
-        }
-      }
+      if (!draw_raster_pixels(dc.cache, dc.memory, rows, *raster, at, identity))
+        dc.notes.note(notes::far_coordinates);
     }
   }
   contexts.clear();

@@ -187,11 +187,12 @@ bool extreme_scale(const core::Affine& m) {
 // Far or strongly magnified placement: the visible part of the placed source is resampled in
 // f64 (padded at its border) into a layer, which the rasteriser then composites through the
 // placed rectangle, clipped in f64, without anti-aliasing.
-bool resample_far(TargetRows target, const Pixmap& source, const PixmapPaint& paint, double opacity,
+bool resample_far(TargetRows target, PixmapWindow window, const PixmapPaint& paint, double opacity,
                   const core::Affine& m) {
   const auto inv = m.inverse();
   if (!inv) return true;
-  const double sw = source.width(), sh = source.height();
+  const Pixmap& source = window.pixels;
+  const double sw = window.full_width, sh = window.full_height;
   const RasterPath rect = rect_path(0.0f, 0.0f, static_cast<float>(sw), static_cast<float>(sh));
   const auto clip_path = build_raster_path(
       rect, m, ClipRect{-4.0, -4.0, target.width + 4.0, target.height + 4.0}, true);
@@ -210,12 +211,14 @@ bool resample_far(TargetRows target, const Pixmap& source, const PixmapPaint& pa
       Pixmap::create(static_cast<std::uint32_t>(x1 - x0), static_cast<std::uint32_t>(y1 - y0));
   if (!layer) return true;  // no memory for the resampled part: the image is left out
 
+  // Whole-picture positions; a window holds its part at (window.x, window.y).
   const std::int64_t last_x = source.width() - 1, last_y = source.height() - 1;
   const auto at = [&](std::int64_t x, std::int64_t y) {
     return unpack_pixel(
-        source.words()[static_cast<std::size_t>(std::clamp<std::int64_t>(y, 0, last_y)) *
-                           source.width() +
-                       static_cast<std::size_t>(std::clamp<std::int64_t>(x, 0, last_x))]);
+        source
+            .words()[static_cast<std::size_t>(std::clamp<std::int64_t>(y - window.y, 0, last_y)) *
+                         source.width() +
+                     static_cast<std::size_t>(std::clamp<std::int64_t>(x - window.x, 0, last_x))]);
   };
   const auto to_index = [](double v) {
     return static_cast<std::int64_t>(std::clamp(std::floor(v), -1e15, 1e15));
@@ -273,14 +276,17 @@ namespace {
 
 // The rasteriser's draw of the source placed by `narrow` (to pixels of the target) over the box
 // [x0, x1) × [y0, y1).
-void place_pixmap(TargetRows target, const Pixmap& source, const PixmapPaint& paint, double opacity,
+void place_pixmap(TargetRows target, PixmapWindow source, const PixmapPaint& paint, double opacity,
                   const core::Affine& narrow, double x0, double y0, double x1, double y1) {
   const cairo_filter_t filter =
       paint.quality == FilterQuality::Bilinear ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST;
-  with_source_pieces(source, [&](cairo_surface_t* piece, std::uint32_t px, std::uint32_t py) {
+  with_source_pieces(source.pixels, [&](cairo_surface_t* piece, std::uint32_t px,
+                                        std::uint32_t py) {
     const double pw = cairo_image_surface_get_width(piece),
                  ph = cairo_image_surface_get_height(piece);
-    const core::Affine piece_to_user{1, 0, 0, 1, static_cast<double>(px), static_cast<double>(py)};
+    // Each piece sits where it lies in the whole picture.
+    const core::Affine piece_to_user{
+        1, 0, 0, 1, static_cast<double>(px) + source.x, static_cast<double>(py) + source.y};
     const core::Affine m = core::affine_then(piece_to_user, narrow);
     with_target_tiles(target, x0, y0, x1, y1, [&](cairo_t* cr, std::uint32_t ox, std::uint32_t oy) {
       if (!set_tile_matrix(cr, m, ox, oy)) return;
@@ -297,9 +303,10 @@ void place_pixmap(TargetRows target, const Pixmap& source, const PixmapPaint& pa
 
 }  // namespace
 
-bool draw_pixmap_transformed(TargetRows target, const Pixmap& source, const PixmapPaint& paint,
+bool draw_pixmap_transformed(TargetRows target, PixmapWindow source, const PixmapPaint& paint,
                              const core::Affine& transform) {
-  const double sw = source.width(), sh = source.height();
+  // Every choice below is made for the whole picture, so that a window is drawn as it would be.
+  const double sw = source.full_width, sh = source.full_height;
   bool trusted = true;
   double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
   for (const core::Pt corner :
@@ -357,36 +364,40 @@ bool draw_pixmap_transformed(TargetRows target, const Pixmap& source, const Pixm
   return true;
 }
 
-bool draw_pixmap_with_color_fx(TargetRows target, const Pixmap& source,
+bool alpha_only_fx(const core::ColorFx& fx) {
+  return fx.mul[0] == 1.0f && fx.mul[1] == 1.0f && fx.mul[2] == 1.0f && fx.add[0] == 0.0f &&
+         fx.add[1] == 0.0f && fx.add[2] == 0.0f && fx.add[3] == 0.0f;
+}
+
+std::uint32_t recolour_pixel(std::uint32_t word, const core::ColorFx& fx) {
+  const core::Rgba8 p = unpack_pixel(word);
+  if (p.a == 0) return word;
+  const float A = p.a / 255.0f;
+  const auto unit = [](float v) { return std::min(std::max(v, 0.0f), 1.0f); };
+  const float a2 = unit(fx.mul[3] * A + fx.add[3]);
+  const auto colour = [&](std::uint8_t byte, std::size_t ch) {
+    const float c = unit(fx.mul[ch] * ((byte / 255.0f) / A) + fx.add[ch]);
+    return to_byte(c * a2);
+  };
+  return pack_pixel({colour(p.r, 0), colour(p.g, 1), colour(p.b, 2), to_byte(a2)});
+}
+
+bool draw_pixmap_with_color_fx(TargetRows target, PixmapWindow source,
                                const core::Affine& transform, const core::ColorFx& fx,
                                cairo_operator_t op, FilterQuality quality) {
-  const bool alpha_only = fx.mul[0] == 1.0f && fx.mul[1] == 1.0f && fx.mul[2] == 1.0f &&
-                          fx.add[0] == 0.0f && fx.add[1] == 0.0f && fx.add[2] == 0.0f &&
-                          fx.add[3] == 0.0f;
-  if (alpha_only) {
+  if (alpha_only_fx(fx)) {
     const float opacity = std::min(std::max(fx.mul[3], 0.0f), 1.0f);
     return draw_pixmap_transformed(target, source, {opacity, op, quality}, transform);
   }
-  auto copy = Pixmap::create(source.width(), source.height());
+  const Pixmap& pixels = source.pixels;
+  auto copy = Pixmap::create(pixels.width(), pixels.height());
   if (!copy) return true;  // no memory for the recoloured copy: the image is left out
-  const std::uint32_t* in = source.words();
+  const std::uint32_t* in = pixels.words();
   std::uint32_t* out = copy->words();
-  for (std::size_t i = 0; i < source.pixel_count(); ++i) {
-    const core::Rgba8 p = unpack_pixel(in[i]);
-    if (p.a == 0) {
-      out[i] = in[i];
-      continue;
-    }
-    const float A = p.a / 255.0f;
-    const auto unit = [](float v) { return std::min(std::max(v, 0.0f), 1.0f); };
-    const float a2 = unit(fx.mul[3] * A + fx.add[3]);
-    const auto colour = [&](std::uint8_t byte, std::size_t ch) {
-      const float c = unit(fx.mul[ch] * ((byte / 255.0f) / A) + fx.add[ch]);
-      return to_byte(c * a2);
-    };
-    out[i] = pack_pixel({colour(p.r, 0), colour(p.g, 1), colour(p.b, 2), to_byte(a2)});
-  }
-  return draw_pixmap_transformed(target, *copy, {1.0f, op, quality}, transform);
+  for (std::size_t i = 0; i < pixels.pixel_count(); ++i) out[i] = recolour_pixel(in[i], fx);
+  return draw_pixmap_transformed(
+      target, PixmapWindow(*copy, source.x, source.y, source.full_width, source.full_height),
+      {1.0f, op, quality}, transform);
 }
 
 // Bitmap and raster caches
@@ -401,19 +412,6 @@ const BitmapEntry* current_bitmap(const RenderCache& cache, const core::Asset& a
                                                                              : nullptr;
 }
 
-// The cache's entry of the raster element when it was composed from the element's present tiles.
-const RasterEntry* current_raster(const RenderCache& cache, const core::Raw& raster) {
-  const auto it = cache.raster_cache.find(raster.id);
-  if (it == cache.raster_cache.end()) return nullptr;
-  const RasterEntry& e = it->second;
-  const bool same = e.tiles.size() == raster.tiles.size() &&
-                    std::equal(e.tiles.begin(), e.tiles.end(), raster.tiles.begin(),
-                               [](const auto& held, const auto& now) {
-                                 return held.first == now.first && held.second.lock() == now.second;
-                               });
-  return same ? &e : nullptr;
-}
-
 }  // namespace
 
 SharedPixmap kept_bitmap(const RenderCache& cache, const core::Document& doc, core::AssetId id) {
@@ -421,13 +419,6 @@ SharedPixmap kept_bitmap(const RenderCache& cache, const core::Document& doc, co
   if (!asset) return nullptr;
   const BitmapEntry* entry = current_bitmap(cache, **asset, id);
   return entry ? entry->pixmap : nullptr;
-}
-
-std::optional<RasterPixmap> kept_raster(const RenderCache& cache, const core::Raw& raster) {
-  if (raster.tiles.empty()) return std::nullopt;
-  const RasterEntry* e = current_raster(cache, raster);
-  if (!e) return std::nullopt;
-  return RasterPixmap{e->pixmap, e->origin_x, e->origin_y};
 }
 
 SharedPixmap bitmap_for_asset(RenderCache& cache, const core::Document& doc, core::AssetId id) {
@@ -489,43 +480,393 @@ void drop_bitmap_decodes(RenderCache& cache) {
   if (cache.bitmap_decodes) cache.bitmap_decodes->drop();
 }
 
-std::optional<RasterPixmap> raster_element_pixmap(RenderCache& cache, const core::Raw& raster) {
+// Raster elements
+
+namespace {
+
+constexpr std::int64_t raster_tile_px = core::tile_side_px;
+
+// A composed pixmap stands for the target's part of an element while it holds at most this many
+// times the target's pixels (and never less than `raster_region_floor_px`): beyond that, as when
+// the view is zoomed far out, the target samples too few of its pixels to be worth composing.
+constexpr std::uint64_t raster_region_per_target_px = 4;
+constexpr std::uint64_t raster_region_floor_px = std::uint64_t{1} << 20;
+// How far beyond the target a shown part reaches, in the target's pixels and then in stage
+// pixels: the anti-aliased edge of a placed pixmap, and the neighbours its bilinear filter reads.
+constexpr double raster_region_margin_px = 2.0;
+constexpr double raster_region_margin_stage_px = 2.0;
+
+std::optional<TileSpan> tile_span_of(const core::Raw& raster) {
   if (raster.tiles.empty()) return std::nullopt;
-  if (const auto kept = kept_raster(cache, raster)) return kept;
-  std::int64_t tx0 = std::numeric_limits<std::int32_t>::max(), ty0 = tx0,
-               tx1 = std::numeric_limits<std::int32_t>::min(), ty1 = tx1;
+  TileSpan span{std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max(),
+                std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::min()};
   for (const auto& [key, tile] : raster.tiles) {
-    tx0 = std::min<std::int64_t>(tx0, key.tx), tx1 = std::max<std::int64_t>(tx1, key.tx);
-    ty0 = std::min<std::int64_t>(ty0, key.ty), ty1 = std::max<std::int64_t>(ty1, key.ty);
+    span.tx0 = std::min(span.tx0, key.tx), span.tx1 = std::max(span.tx1, key.tx);
+    span.ty0 = std::min(span.ty0, key.ty), span.ty1 = std::max(span.ty1, key.ty);
   }
-  const std::int64_t side = core::tile_side_px;
-  const std::int64_t width = (tx1 - tx0 + 1) * side, height = (ty1 - ty0 + 1) * side;
-  if (width >= max_pixmap_width) return std::nullopt;
-  auto composed =
-      Pixmap::create(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
-  if (!composed) return std::nullopt;
-  for (const auto& [key, tile] : raster.tiles) {
-    if (!tile) continue;
-    const std::size_t left = static_cast<std::size_t>((key.tx - tx0) * side);
-    const std::size_t top = static_cast<std::size_t>((key.ty - ty0) * side);
-    for (std::size_t row = 0; row < core::tile_side_px; ++row) {
-      const std::uint8_t* in = tile->data() + row * core::tile_side_px * 4;
-      std::uint32_t* out = composed->words() + (top + row) * composed->width() + left;
-      for (std::size_t col = 0; col < core::tile_side_px; ++col, in += 4) {
-        out[col] = pack_pixel(premultiply({in[0], in[1], in[2], in[3]}));
-      }
+  return span;
+}
+
+std::uint64_t span_width_px(const TileSpan& span) {
+  return static_cast<std::uint64_t>(std::int64_t{span.tx1} - span.tx0 + 1) * raster_tile_px;
+}
+std::uint64_t span_height_px(const TileSpan& span) {
+  return static_cast<std::uint64_t>(std::int64_t{span.ty1} - span.ty0 + 1) * raster_tile_px;
+}
+
+std::uint64_t raster_region_limit_px(std::uint32_t width, std::uint32_t height) {
+  return std::max(std::uint64_t{width} * height * raster_region_per_target_px,
+                  raster_region_floor_px);
+}
+
+// The tiles of `whole` whose pixels a target of width × height may sample under `m` (stage pixels
+// to the target's): `whole` itself when the placement cannot be inverted or computed, none when
+// the target shows nothing of it.
+std::optional<TileSpan> shown_span(const TileSpan& whole, const core::Affine& m,
+                                   std::uint32_t width, std::uint32_t height) {
+  const auto inv = m.inverse();
+  if (!inv) return whole;
+  const double e = raster_region_margin_px;
+  double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
+  for (const core::Pt corner : {core::Pt{-e, -e}, core::Pt{width + e, -e}, core::Pt{-e, height + e},
+                                core::Pt{width + e, height + e}}) {
+    const core::Pt p = inv->apply(corner);
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return whole;
+    x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+  }
+  // In tiles, clamped to the box before any conversion.
+  const auto tile_of = [](double v, std::int32_t lo, std::int32_t hi) {
+    const double t = std::floor(v / static_cast<double>(raster_tile_px));
+    return static_cast<std::int32_t>(std::clamp(t, lo - 1.0, hi + 1.0));
+  };
+  const double m_px = raster_region_margin_stage_px;
+  const TileSpan shown{std::max(whole.tx0, tile_of(x0 - m_px, whole.tx0, whole.tx1)),
+                       std::max(whole.ty0, tile_of(y0 - m_px, whole.ty0, whole.ty1)),
+                       std::min(whole.tx1, tile_of(x1 + m_px, whole.tx0, whole.tx1)),
+                       std::min(whole.ty1, tile_of(y1 + m_px, whole.ty0, whole.ty1))};
+  if (shown.tx1 < shown.tx0 || shown.ty1 < shown.ty0) return std::nullopt;
+  return shown;
+}
+
+// Premultiplies the straight tile into the 256 × 256 block of `out` (rows `stride` words apart).
+void compose_tile(const core::Tile* tile, std::uint32_t* out, std::size_t stride) {
+  for (std::size_t row = 0; row < core::tile_side_px; ++row, out += stride) {
+    if (!tile) {
+      std::fill(out, out + core::tile_side_px, 0u);
+      continue;
     }
+    const std::uint8_t* in = tile->data() + row * core::tile_side_px * 4;
+    for (std::size_t col = 0; col < core::tile_side_px; ++col, in += 4) {
+      out[col] = pack_pixel(premultiply({in[0], in[1], in[2], in[3]}));
+    }
+  }
+}
+
+std::uint32_t* tile_block(Pixmap& pixmap, const TileSpan& span, core::TileKey key) {
+  const std::size_t left =
+      static_cast<std::size_t>((std::int64_t{key.tx} - span.tx0) * raster_tile_px);
+  const std::size_t top =
+      static_cast<std::size_t>((std::int64_t{key.ty} - span.ty0) * raster_tile_px);
+  return pixmap.words() + top * pixmap.width() + left;
+}
+
+bool in_span(const TileSpan& span, core::TileKey key) {
+  return span.tx0 <= key.tx && key.tx <= span.tx1 && span.ty0 <= key.ty && key.ty <= span.ty1;
+}
+
+bool same_tiles(const RasterEntry& e, const core::Raw& raster) {
+  return e.tiles.size() == raster.tiles.size() &&
+         std::equal(e.tiles.begin(), e.tiles.end(), raster.tiles.begin(),
+                    [](const auto& held, const auto& now) {
+                      return held.first == now.first && held.second.lock() == now.second;
+                    });
+}
+
+// The entry composed from the element's present tiles over a span holding `span`, if any.
+const RasterEntry* kept_raster_span(const RenderCache& cache, const core::Raw& raster,
+                                    const TileSpan& span) {
+  const auto it = cache.raster_cache.find(raster.id);
+  if (it == cache.raster_cache.end()) return nullptr;
+  const RasterEntry& e = it->second;
+  return e.span.contains(span) && same_tiles(e, raster) ? &e : nullptr;
+}
+
+// Composes into the entry, in place, only the tiles that differ from those it was composed from
+// (a stroke replaces the tiles it paints and shares the rest); a removed tile's block is cleared.
+void recompose_changed_tiles(RenderCache& cache, RasterEntry& e, const core::Raw& raster) {
+  auto held = e.tiles.begin();
+  const auto less = raster.tiles.key_comp();
+  for (const auto& [key, tile] : raster.tiles) {
+    while (held != e.tiles.end() && less(held->first, key)) {
+      if (in_span(e.span, held->first))
+        compose_tile(nullptr, tile_block(*e.pixmap, e.span, held->first), e.pixmap->width());
+      ++held;
+    }
+    const bool same = held != e.tiles.end() && held->first == key && held->second.lock() == tile;
+    if (held != e.tiles.end() && held->first == key) ++held;
+    if (same || !in_span(e.span, key)) continue;
+    compose_tile(tile.get(), tile_block(*e.pixmap, e.span, key), e.pixmap->width());
+    ++cache.raster_tiles_composed;
+  }
+  for (; held != e.tiles.end(); ++held) {
+    if (in_span(e.span, held->first))
+      compose_tile(nullptr, tile_block(*e.pixmap, e.span, held->first), e.pixmap->width());
+  }
+  e.tiles.clear();
+  for (const auto& [key, tile] : raster.tiles) e.tiles.emplace_back(key, tile);
+}
+
+// Gives up the least recently drawn composed pixmaps, `keep`'s aside, until the rest fit the
+// cache's budget.
+void trim_raster_cache(RenderCache& cache, core::ElementId keep) {
+  const auto bytes_of = [](const RasterEntry& e) {
+    return e.pixmap ? std::uint64_t{e.pixmap->pixel_count()} * 4 : 0;
+  };
+  std::uint64_t total = 0;
+  for (const auto& [id, e] : cache.raster_cache) total += bytes_of(e);
+  while (total > cache.raster_cache_budget) {
+    auto oldest = cache.raster_cache.end();
+    for (auto it = cache.raster_cache.begin(); it != cache.raster_cache.end(); ++it) {
+      if (it->first == keep) continue;
+      if (oldest == cache.raster_cache.end() || it->second.drawn < oldest->second.drawn)
+        oldest = it;
+    }
+    if (oldest == cache.raster_cache.end()) return;
+    total -= bytes_of(oldest->second);
+    cache.raster_cache.erase(oldest);
+  }
+}
+
+// The element composed over `span` of its box `whole`: the cache's entry when it holds the span
+// from the present tiles; else the entry's pixmap with the changed tiles composed anew when the
+// cache alone holds it over the same span; else a new pixmap of the span's tiles. None when the
+// span's pixmap passes the pixmap budget or its memory cannot be had.
+const RasterEntry* compose_raster_span(RenderCache& cache, const core::Raw& raster,
+                                       const TileSpan& whole, const TileSpan& span) {
+  const std::uint64_t stamp = ++cache.raster_stamp;
+  if (const auto it = cache.raster_cache.find(raster.id); it != cache.raster_cache.end()) {
+    RasterEntry& e = it->second;
+    if (e.whole == whole && e.span.contains(span) && same_tiles(e, raster)) {
+      e.drawn = stamp;
+      return &e;
+    }
+    if (e.whole == whole && e.span == span && e.pixmap && e.pixmap.use_count() == 1) {
+      recompose_changed_tiles(cache, e, raster);
+      e.drawn = stamp;
+      return &e;
+    }
+  }
+  const std::uint64_t w = span_width_px(span), h = span_height_px(span);
+  if (w >= max_pixmap_width || h > std::numeric_limits<std::uint32_t>::max()) return nullptr;
+  // The old pixmap goes before the new one is made, so the two are never held at once.
+  cache.raster_cache.erase(raster.id);
+  auto composed = Pixmap::create(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
+  if (!composed) return nullptr;
+  for (const auto& [key, tile] : raster.tiles) {
+    if (!tile || !in_span(span, key)) continue;
+    compose_tile(tile.get(), tile_block(*composed, span, key), composed->width());
+    ++cache.raster_tiles_composed;
   }
   RasterEntry entry;
   for (const auto& [key, tile] : raster.tiles) entry.tiles.emplace_back(key, tile);
-  entry.pixmap = std::make_shared<const Pixmap>(std::move(*composed));
-  entry.origin_x = static_cast<std::int32_t>(tx0 * side);
-  entry.origin_y = static_cast<std::int32_t>(ty0 * side);
-  const RasterPixmap out{entry.pixmap, entry.origin_x, entry.origin_y};
-  cache.raster_cache[raster.id] = std::move(entry);
-  return out;
+  entry.pixmap = std::make_shared<Pixmap>(std::move(*composed));
+  entry.origin_x = static_cast<std::int32_t>(span.tx0 * raster_tile_px);
+  entry.origin_y = static_cast<std::int32_t>(span.ty0 * raster_tile_px);
+  entry.whole = whole;
+  entry.span = span;
+  entry.drawn = stamp;
+  RasterEntry& stored = cache.raster_cache[raster.id] = std::move(entry);
+  trim_raster_cache(cache, raster.id);
+  return &stored;
 }
 
+// The span a render composes the element over for a target of width × height, if any: the whole
+// box when it is small for the target, else the part the target shows when that is. A box too
+// wide or tall for a pixmap is always resampled.
+std::optional<TileSpan> composed_span(const TileSpan& whole, const core::Affine& m,
+                                      std::uint32_t width, std::uint32_t height) {
+  if (span_width_px(whole) >= max_pixmap_width ||
+      span_height_px(whole) > std::numeric_limits<std::uint32_t>::max())
+    return std::nullopt;
+  const std::uint64_t limit = raster_region_limit_px(width, height);
+  if (whole.pixels() <= limit) return whole;
+  const auto shown = shown_span(whole, m, width, height);
+  if (shown && shown->pixels() <= limit) return shown;
+  return std::nullopt;
+}
+
+// The element straight from its tiles: each target pixel whose centre falls in the element's box
+// gets the bilinear mean (in f64, the box's edge repeated beyond it) of the four stage pixels
+// around its centre's place, as drawing the composed pixmap would sample them; pixels that no tile
+// reaches are not visited. `m` maps stage pixels to the target's.
+bool resample_raster(FrameMemory& memory, TargetRows target, const core::Raw& raster,
+                     const TileSpan& whole, const core::Affine& m, const core::ColorFx& fx) {
+  const double bx0 = static_cast<double>(whole.tx0) * raster_tile_px;
+  const double by0 = static_cast<double>(whole.ty0) * raster_tile_px;
+  const double bx1 = (static_cast<double>(whole.tx1) + 1) * raster_tile_px;
+  const double by1 = (static_cast<double>(whole.ty1) + 1) * raster_tile_px;
+  for (const core::Pt corner :
+       {core::Pt{bx0, by0}, core::Pt{bx1, by0}, core::Pt{bx0, by1}, core::Pt{bx1, by1}}) {
+    const core::Pt p = m.apply(corner);
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+  }
+  const auto inv = m.inverse();
+  if (!inv) return true;
+  const bool alpha_only = alpha_only_fx(fx);
+  const float opacity = alpha_only ? std::min(std::max(fx.mul[3], 0.0f), 1.0f) : 1.0f;
+  if (!(opacity > 0.0f)) return true;
+
+  // The target pixels whose centre samples the tile, as [x0, x1) × [y0, y1): those whose place in
+  // the stage lies within half a pixel of the tile (the filter reads a pixel from there), in the
+  // box.
+  struct Reach {
+    double sx0, sy0, sx1, sy1;  // stage
+    std::int64_t x0, y0, x1, y1;
+  };
+  const auto reach_of = [&](core::TileKey key) -> std::optional<Reach> {
+    Reach r{std::max(key.tx * double(raster_tile_px) - 0.5, bx0),
+            std::max(key.ty * double(raster_tile_px) - 0.5, by0),
+            std::min(key.tx * double(raster_tile_px) + raster_tile_px + 0.5, bx1),
+            std::min(key.ty * double(raster_tile_px) + raster_tile_px + 0.5, by1),
+            0,
+            0,
+            0,
+            0};
+    double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
+    for (const core::Pt corner : {core::Pt{r.sx0, r.sy0}, core::Pt{r.sx1, r.sy0},
+                                  core::Pt{r.sx0, r.sy1}, core::Pt{r.sx1, r.sy1}}) {
+      const core::Pt p = m.apply(corner);
+      x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x),
+      y1 = std::max(y1, p.y);
+    }
+    const auto clamp_to = [](double v, double lo, double hi) {
+      return static_cast<std::int64_t>(std::clamp(v, lo, hi));
+    };
+    r.x0 = clamp_to(std::floor(x0) - 1, 0, target.width);
+    r.x1 = clamp_to(std::ceil(x1) + 1, 0, target.width);
+    r.y0 = clamp_to(std::floor(y0) - 1, target.first_row, target.last_row);
+    r.y1 = clamp_to(std::ceil(y1) + 1, target.first_row, target.last_row);
+    if (r.x1 <= r.x0 || r.y1 <= r.y0) return std::nullopt;
+    return r;
+  };
+  std::int64_t ux0 = target.width, uy0 = target.last_row, ux1 = 0, uy1 = target.first_row;
+  for (const auto& [key, tile] : raster.tiles) {
+    if (!tile) continue;
+    if (const auto r = reach_of(key)) {
+      ux0 = std::min(ux0, r->x0), uy0 = std::min(uy0, r->y0);
+      ux1 = std::max(ux1, r->x1), uy1 = std::max(uy1, r->y1);
+    }
+  }
+  if (ux1 <= ux0 || uy1 <= uy0) return true;
+  auto layer =
+      memory.pixmap(static_cast<std::uint32_t>(ux1 - ux0), static_cast<std::uint32_t>(uy1 - uy0));
+  if (!layer) return true;  // no memory for the resampled part: the element is left out
+
+  const std::int64_t first_x = std::int64_t{whole.tx0} * raster_tile_px,
+                     last_x = (std::int64_t{whole.tx1} + 1) * raster_tile_px - 1;
+  const std::int64_t first_y = std::int64_t{whole.ty0} * raster_tile_px,
+                     last_y = (std::int64_t{whole.ty1} + 1) * raster_tile_px - 1;
+  const core::Tile* near_tile = nullptr;  // the last tile read, and its key
+  core::TileKey near_key{};
+  const auto floor_tile = [](std::int64_t v) {
+    return static_cast<std::int32_t>(v >= 0 ? v / raster_tile_px
+                                            : -((-v + raster_tile_px - 1) / raster_tile_px));
+  };
+  // The premultiplied (and recoloured) stage pixel, the box's edge repeated beyond it.
+  const auto fetch = [&](std::int64_t x, std::int64_t y) -> core::Rgba8 {
+    x = std::clamp(x, first_x, last_x);
+    y = std::clamp(y, first_y, last_y);
+    const core::TileKey key{floor_tile(x), floor_tile(y)};
+    if (!(key == near_key) || near_tile == nullptr) {
+      const auto it = raster.tiles.find(key);
+      if (it == raster.tiles.end() || !it->second) return {};
+      near_key = key;
+      near_tile = it->second.get();
+    }
+    const std::uint8_t* in =
+        near_tile->data() +
+        static_cast<std::size_t>((y - std::int64_t{key.ty} * raster_tile_px) * raster_tile_px +
+                                 (x - std::int64_t{key.tx} * raster_tile_px)) *
+            4;
+    const core::Rgba8 p = premultiply({in[0], in[1], in[2], in[3]});
+    return alpha_only ? p : unpack_pixel(recolour_pixel(pack_pixel(p), fx));
+  };
+  const auto to_index = [](double v) {
+    return static_cast<std::int64_t>(std::clamp(std::floor(v), -1e15, 1e15));
+  };
+  for (const auto& [key, tile] : raster.tiles) {
+    if (!tile) continue;
+    const auto r = reach_of(key);
+    if (!r) continue;
+    for (std::int64_t y = r->y0; y < r->y1; ++y) {
+      std::uint32_t* row = layer->words() + static_cast<std::size_t>(y - uy0) * layer->width();
+      for (std::int64_t x = r->x0; x < r->x1; ++x) {
+        const core::Pt s = inv->apply({x + 0.5, y + 0.5});
+        if (!(s.x >= r->sx0 && s.x < r->sx1 && s.y >= r->sy0 && s.y < r->sy1)) continue;
+        const double u = s.x - 0.5, v = s.y - 0.5;
+        const std::int64_t iu = to_index(u), iv = to_index(v);
+        const double fu = std::clamp(u - std::floor(u), 0.0, 1.0),
+                     fv = std::clamp(v - std::floor(v), 0.0, 1.0);
+        const core::Rgba8 q[4] = {fetch(iu, iv), fetch(iu + 1, iv), fetch(iu, iv + 1),
+                                  fetch(iu + 1, iv + 1)};
+        const double wgt[4] = {(1 - fu) * (1 - fv), fu * (1 - fv), (1 - fu) * fv, fu * fv};
+        double c[4] = {};
+        for (int k = 0; k < 4; ++k) {
+          c[0] += q[k].r * wgt[k], c[1] += q[k].g * wgt[k], c[2] += q[k].b * wgt[k],
+              c[3] += q[k].a * wgt[k];
+        }
+        const auto byte = [](double value) {
+          return static_cast<std::uint8_t>(std::clamp(std::round(value), 0.0, 255.0));
+        };
+        row[x - ux0] = pack_pixel({byte(c[0]), byte(c[1]), byte(c[2]), byte(c[3])});
+      }
+    }
+  }
+  blend_pixels_onto(target, static_cast<std::int32_t>(ux0), static_cast<std::int32_t>(uy0),
+                    SourceRows(*layer), core::BlendMode::Normal, opacity);
+  memory.keep(std::move(*layer));
+  return true;
+}
+
+}  // namespace
+
+std::optional<RasterPixmap> raster_element_pixmap(RenderCache& cache, const core::Raw& raster) {
+  const auto whole = tile_span_of(raster);
+  if (!whole) return std::nullopt;
+  const RasterEntry* e = compose_raster_span(cache, raster, *whole, *whole);
+  if (!e || !(e->span == *whole)) return std::nullopt;
+  return RasterPixmap{e->pixmap, e->origin_x, e->origin_y};
+}
+
+void prepare_raster_item(RenderCache& cache, const core::Raw& raster, const core::Affine& m,
+                         std::uint32_t width, std::uint32_t height) {
+  const auto whole = tile_span_of(raster);
+  if (!whole) return;
+  if (const auto span = composed_span(*whole, m, width, height))
+    compose_raster_span(cache, raster, *whole, *span);
+}
+
+bool draw_raster_pixels(const RenderCache& cache, FrameMemory& memory, TargetRows target,
+                        const core::Raw& raster, const core::Affine& m, const core::ColorFx& fx) {
+  const auto whole = tile_span_of(raster);
+  if (!whole) return true;
+  const auto span = composed_span(*whole, m, target.width, target.height);
+  const RasterEntry* e = span ? kept_raster_span(cache, raster, *span) : nullptr;
+  if (!e) return resample_raster(memory, target, raster, *whole, m, fx);
+  // The composed part is drawn where it lies in the whole box, as the whole box would be drawn.
+  const core::Affine at =
+      core::affine_then(core::Affine{1, 0, 0, 1, static_cast<double>(whole->tx0) * raster_tile_px,
+                                     static_cast<double>(whole->ty0) * raster_tile_px},
+                        m);
+  const PixmapWindow window(
+      *e->pixmap,
+      static_cast<std::uint32_t>((std::int64_t{e->span.tx0} - whole->tx0) * raster_tile_px),
+      static_cast<std::uint32_t>((std::int64_t{e->span.ty0} - whole->ty0) * raster_tile_px),
+      static_cast<std::uint32_t>(span_width_px(*whole)),
+      static_cast<std::uint32_t>(span_height_px(*whole)));
+  return draw_pixmap_with_color_fx(target, window, at, fx, CAIRO_OPERATOR_OVER,
+                                   FilterQuality::Bilinear);
+}
 // Bitmap and raster items
 
 std::optional<PixelBox> bitmap_layer_box(const Pixmap& bitmap, const core::Affine& m,
@@ -642,16 +983,8 @@ void draw_raster_item(DrawContext& ctx, const core::Raw& raster, const core::Aff
     }
     return;
   }
-  const auto composed = kept_raster(ctx.cache, raster);
-  if (!composed) return;
-  const core::Affine at =
-      core::affine_then(core::Affine{1, 0, 0, 1, static_cast<double>(composed->origin_x),
-                                     static_cast<double>(composed->origin_y)},
-                        m);
-  if (!draw_pixmap_with_color_fx(target, *composed->pixmap, at, fx, CAIRO_OPERATOR_OVER,
-                                 FilterQuality::Bilinear)) {
+  if (!draw_raster_pixels(ctx.cache, ctx.memory, target, raster, m, fx))
     ctx.notes.note(notes::far_coordinates);
-  }
 }
 
 }  // namespace kinu::render
