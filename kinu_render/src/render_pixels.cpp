@@ -285,16 +285,24 @@ void place_pixmap(TargetRows target, PixmapWindow source, const PixmapPaint& pai
     const double pw = cairo_image_surface_get_width(piece),
                  ph = cairo_image_surface_get_height(piece);
     // Each piece sits where it lies in the whole picture.
-    const core::Affine piece_to_user{
-        1, 0, 0, 1, static_cast<double>(px) + source.x, static_cast<double>(py) + source.y};
+    const double wx = static_cast<double>(px) + source.x, wy = static_cast<double>(py) + source.y;
+    const core::Affine piece_to_user{1, 0, 0, 1, wx, wy};
     const core::Affine m = core::affine_then(piece_to_user, narrow);
+    // The piece is cut where it meets another piece; a window's outer side is cut where the
+    // whole's is, so that an edge of both is drawn from the same rectangle (beyond the window's
+    // pixels its edge is repeated, outside what the target shows).
+    const bool left = px == 0, top = py == 0;
+    const bool right = px + pw >= source.pixels.width(), bottom = py + ph >= source.pixels.height();
+    const double cx0 = left ? -wx : 0.0, cy0 = top ? -wy : 0.0;
+    const double cx1 = right ? source.full_width - wx : pw;
+    const double cy1 = bottom ? source.full_height - wy : ph;
     with_target_tiles(target, x0, y0, x1, y1, [&](cairo_t* cr, std::uint32_t ox, std::uint32_t oy) {
       if (!set_tile_matrix(cr, m, ox, oy)) return;
       cairo_set_operator(cr, paint.op);
       cairo_set_source_surface(cr, piece, 0.0, 0.0);
       cairo_pattern_set_filter(cairo_get_source(cr), filter);
       cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-      cairo_rectangle(cr, 0.0, 0.0, pw, ph);
+      cairo_rectangle(cr, cx0, cy0, cx1 - cx0, cy1 - cy0);
       cairo_clip(cr);
       cairo_paint_with_alpha(cr, opacity);
     });
