@@ -357,6 +357,54 @@ void BM_RendererBitmaps(benchmark::State& state) {
   time_warm_frames(state, scene, false, doc, decoded);
 }
 
+// A paint layer's strokes near the stage's corner, a dab about 100 and 57 tiles away and a stroke
+// across the view, drawn at the view's 2 % floor into the frame: with Arg 1 the dab's tile is
+// painted anew before every frame, as each sample of a stroke's preview draws it; with Arg 0 the
+// frames are steady. `kept_mb` is what the cache keeps after a frame (composed pixmaps and the
+// next frame's memory), `faults/frame` the pages first touched; the window must answer within
+// `goal_ms`.
+void BM_RendererSpreadPaint(benchmark::State& state) {
+  const auto tile_of = [](std::uint8_t shade) {
+    auto t = std::make_shared<core::Tile>();
+    for (std::size_t i = 0; i < t->size(); i += 4) {
+      (*t)[i] = shade, (*t)[i + 1] = 40, (*t)[i + 2] = 200, (*t)[i + 3] = 255;
+    }
+    return t;
+  };
+  core::Raw raw;
+  raw.id = core::ElementId{1};
+  for (const core::TileKey key : {core::TileKey{0, 0}, core::TileKey{1, 0}, core::TileKey{0, 1}})
+    raw.tiles[key] = tile_of(200);
+  for (std::int32_t k = 0; k < 110; ++k) raw.tiles[{k, k / 2}] = tile_of(90);
+  const core::SharedTile dabs[2] = {tile_of(10), tile_of(250)};
+  const core::Affine view{0.02, 0, 0, 0.02, 200, 120};
+  render::Pixmap target = *render::Pixmap::create(frame_width, frame_height);
+  render::RenderCache cache = render::new_render_cache();
+  const bool painting = state.range(0) != 0;
+  std::size_t frame = 0;
+  const auto draw = [&] {
+    if (painting || frame == 0) raw.tiles[{101, 57}] = dabs[frame % 2];
+    ++frame;
+    core::EvalScene scene;
+    core::EvalItem it;
+    it.element = std::make_shared<core::Element>(core::Element{raw});
+    scene.items.push_back(std::move(it));
+    render::render_frame(cache, core::Document{}, scene, view, target, {});
+  };
+  draw();
+  const double faults = kinu::bench::minor_faults();
+  for (auto _ : state) {
+    draw();
+    benchmark::DoNotOptimize(target.words());
+  }
+  std::uint64_t kept = cache.frame_memory.kept_bytes();
+  for (const auto& [id, entry] : cache.raster_cache) kept += entry.pixmap->pixel_count() * 4;
+  state.counters["faults/frame"] =
+      benchmark::Counter(kinu::bench::minor_faults() - faults, benchmark::Counter::kAvgIterations);
+  state.counters["kept_mb"] = static_cast<double>(kept) / (1024.0 * 1024.0);
+  state.counters["goal_ms"] = 500;
+}
+
 BENCHMARK(BM_RasteriserFlattenedPaths)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RendererBands)
     ->Arg(1)
@@ -398,6 +446,7 @@ BENCHMARK(BM_RendererTopEdgeThinLines)
     ->Arg(8)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(BM_RendererSpreadPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RendererColdCache)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RendererWarmCache)->Unit(benchmark::kMillisecond);
 

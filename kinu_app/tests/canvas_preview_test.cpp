@@ -4,6 +4,9 @@
 // renderer's to test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "canvas/stage_render.hpp"
 #include "doc/session.hpp"
 #include "render.hpp"
@@ -110,6 +113,102 @@ TEST(StagePreview, StrokeSamplesMatchFullRendersAndDrawOnlyAboveTheKeptItems) {
     }
     // Drawn in full, the samples leave the kept scene as it was.
     EXPECT_EQ(kept.kept_bytes(), c.kept ? std::size_t{width} * height * 4 : 0u);
+  }
+}
+
+// Paint far from the painted area with the view zoomed out to its floor: the strokes near the
+// stage's corner and a dab about 100 and 57 tiles away (a box of 1.5 GiB when composed whole),
+// a stroke across the view, and two dabs far apart. Every sample of the preview keeps the memory of
+// a few pictures the view's size, and each spot shows.
+TEST(StagePreview, FarPaintAtTheZoomFloorCostsItsTilesNotItsDistance) {
+  constexpr std::uint32_t view_w = 900, view_h = 520;
+  const core::Rgba8 ink{220, 20, 20, 255};
+  const auto paint_document = [&](std::initializer_list<core::TileKey> painted) {
+    core::Document doc = core::Document::create("Paint", 640, 360, 24, 1);
+    auto paint = std::make_shared<core::Layer>(
+        core::Layer::create(core::LayerId{2}, "Paint", core::LayerKind::Raster, ink, 1));
+    core::Raw raw{core::ElementId{3}, {}};
+    auto tile = std::make_shared<core::Tile>();
+    for (std::size_t i = 0; i < tile->size(); i += 4) {
+      (*tile)[i] = ink.r, (*tile)[i + 1] = ink.g, (*tile)[i + 2] = ink.b, (*tile)[i + 3] = 255;
+    }
+    for (const core::TileKey key : painted) raw.tiles[key] = tile;
+    paint->keys[0] = key_of({std::make_shared<core::Element>(core::Element{raw})});
+    doc.root.layers = {paint};
+    doc.next_id = 10;
+    return doc;
+  };
+  const auto samples_along = [](core::Pt from, core::Pt to, int count) {
+    core::PenSamples pen;
+    for (int k = 0; k < count; ++k) {
+      const double t = count == 1 ? 0.0 : static_cast<double>(k) / (count - 1);
+      pen.push_back(
+          {from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t, 1.0f, 0.0f, 0.0f, 8.0 * k});
+    }
+    return pen;
+  };
+  const struct {
+    const char* name;
+    core::Document doc;
+    core::PenSamples pen;
+    std::vector<core::Pt> spots;  // stage points painted
+  } rows[] = {
+      {"a dab far from the strokes",
+       paint_document({{0, 0}, {1, 0}, {0, 1}}),
+       samples_along({25'990, 14'600}, {25'996, 14'604}, 2),
+       {{128, 128}, {25'993, 14'602}}},
+      {"a stroke across the view",
+       paint_document({{0, 0}}),
+       samples_along({-12'000, -7'000}, {28'000, 15'000}, 40),
+       {{-12'000, -7'000}, {8'000, 4'000}, {28'000, 15'000}}},
+      {"two dabs far apart",
+       paint_document({{-40, -25}}),
+       samples_along({18'000, 11'000}, {18'004, 11'003}, 2),
+       {{-10'112, -6'272}, {18'002, 11'001}}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    doc::DocSession session(row.doc, std::nullopt);
+    session.view.zoom = doc::clamp_view_zoom(0.0);  // the floor
+    ASSERT_DOUBLE_EQ(session.view.zoom, 0.02);
+    session.view.pan = {250.0f, 150.0f};
+    prefs::Prefs prefs = fixture::modern_stage_prefs();
+    prefs.stage_view.modern.clip_to_stage = false;
+    render::RenderCache cache = render::new_render_cache();
+    core::RasterBrush brush;
+    brush.size = 400.0;  // 8 pixels wide at 2 %
+    brush.color = {20, 20, 220, 255};
+    brush.pressure_size = false;
+    std::optional<StagePicture> picture;
+    // The preview's frames as the samples come, the last with all of them.
+    const std::size_t step = std::max<std::size_t>(row.pen.size() / 4, 1);
+    for (std::size_t n = 1; n <= row.pen.size();
+         n = n == row.pen.size() ? n + 1 : std::min(n + step, row.pen.size())) {
+      SCOPED_TRACE(::testing::Message() << n << " samples");
+      const core::Command stroke = core::Command::RasterStroke{
+          core::TimelineRef::root(), core::LayerId{2}, 0,
+          core::PenSamples(row.pen.begin(), row.pen.begin() + static_cast<std::ptrdiff_t>(n)),
+          brush};
+      if (picture) cache.frame_memory.keep(std::move(picture->pixmap));
+      picture = render_stage({session, prefs, false}, cache, stroke, view_w, view_h, 1.0f);
+      ASSERT_TRUE(picture);
+      // What the render keeps: composed raster pixmaps and the memory of its next frame.
+      std::uint64_t composed = 0;
+      for (const auto& [id, entry] : cache.raster_cache)
+        composed += entry.pixmap ? entry.pixmap->pixel_count() * 4 : 0;
+      EXPECT_LE(composed + cache.frame_memory.kept_bytes(), 4u * view_w * view_h * 4);
+      EXPECT_TRUE(cache.notes.empty());
+    }
+    const core::Affine full = stage_transforms(session.view, 1.0f).full;
+    for (const core::Pt spot : row.spots) {
+      SCOPED_TRACE(::testing::Message() << "spot " << spot.x << "," << spot.y);
+      const core::Pt at = full.apply(spot);
+      ASSERT_TRUE(at.x >= 0 && at.y >= 0 && at.x < view_w && at.y < view_h);
+      const core::Rgba8 shown =
+          picture->pixmap.pixel(static_cast<std::uint32_t>(at.x), static_cast<std::uint32_t>(at.y));
+      // The ink or the brush's colour, not the grey of the pasteboard.
+      EXPECT_GT(std::abs(shown.r - shown.b), 100) << "the spot does not show";
+    }
   }
 }
 

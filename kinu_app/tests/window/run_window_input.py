@@ -680,6 +680,93 @@ def case_state_file_refused(program):
             s.quit()
 
 
+# Resident memory a frame of paint far apart may add to the studio's (the composed box of the
+# painted tiles took gigabytes).
+FAR_PAINT_RSS_MB = 200
+
+
+def resident_mb(s):
+    with open("/proc/%d/status" % s.studio.pid, encoding="utf-8") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) / 1024.0
+    raise Failure("the studio's resident memory cannot be read")
+
+
+def answer_s(s, timeout_s=20):
+    """Seconds until the studio takes in a mark sent now, after every input sent before it."""
+    s.marks += 1
+    mark, first = s.marks, len(s._loop())
+    start = time.monotonic()
+    s._send_mark(mark)
+    while time.monotonic() - start < timeout_s:
+        if any(e[0] == "mark" and e[1] == mark for e in s._loop()[first:]):
+            return time.monotonic() - start
+        check(not s.studio_exited(), "the studio exited")
+        time.sleep(POLL_S_FAR)
+    raise Failure("the studio did not answer within %d s" % timeout_s)
+
+
+POLL_S_FAR = 0.005
+
+
+def far_paint_watch(s, what, start_mb, drag):
+    """The drag sent point by point while the studio's memory and answers are watched, then its
+    rest: the memory stays within FAR_PAINT_RSS_MB of the start; the answers are printed (their
+    goal is a benchmark's)."""
+    s.move(*drag[0])
+    s.button(True)
+    answers = [answer_s(s)]
+    worst_mb = resident_mb(s) - start_mb
+    for p in drag[1:]:
+        s.move(*p)
+        answers.append(answer_s(s))
+        worst_mb = max(worst_mb, resident_mb(s) - start_mb)
+    s.button(False)
+    for _ in range(5):
+        answers.append(answer_s(s))
+        worst_mb = max(worst_mb, resident_mb(s) - start_mb)
+        time.sleep(0.1)
+    s.settle()
+    print("%s: answered within %.3f s, resident memory +%.0f MB" % (what, max(answers), worst_mb))
+    check(worst_mb <= FAR_PAINT_RSS_MB, "%s: the studio's resident memory grew by %.0f MB" % (what, worst_mb))
+
+
+def case_far_paint(s):
+    """Strokes on a paint layer, the view at its 2 % floor, then a dab far from them, a stroke across
+    the view and a dab far from both: the studio's memory stays within FAR_PAINT_RSS_MB of the start,
+    and each painted spot shows."""
+    row = open_insert_timeline(s)
+    s.click(*row)
+    s.settle()
+    s.click(*center(s.settled_find("Paint Layer")))
+    s.settle()
+    cx, cy = center(s.canvas())
+    s.keys("b")
+    s.settle()
+    for k in range(3):
+        s.drag([(cx - 150, cy - 90 + 25 * k), (cx - 60, cy - 80 + 25 * k), (cx + 20, cy - 90 + 25 * k)])
+        s.settle()
+    for _ in range(25):
+        s.keys("+Control_L", "minus", "-Control_L")
+    s.settle()
+    check(any(t == "2%" or t.endswith(" 2%") for t in zoom_texts(s, None)),
+          "the view is not at 2 %%: %r" % zoom_texts(s, None))
+    before = s.picture()
+    start_mb = resident_mb(s)
+    spots = [(cx - 520, cy - 290), (cx - 400, cy + 250), (cx, cy), (cx + 400, cy - 250), (cx + 480, cy + 280)]
+    far_paint_watch(s, "a dab far from the strokes", start_mb, [spots[0], (spots[0][0] + 6, spots[0][1] + 4)])
+    diagonal = [(spots[1][0] + (spots[3][0] - spots[1][0]) * k // 40, spots[1][1] + (spots[3][1] - spots[1][1]) * k // 40)
+                for k in range(41)]
+    far_paint_watch(s, "a stroke across the view", start_mb, diagonal)
+    far_paint_watch(s, "a dab far from both", start_mb, [spots[4], (spots[4][0] + 6, spots[4][1] + 4)])
+    after = s.picture()
+    keep(after, "far-paint")
+    for x, y in spots:
+        check(any(before.rgb(px, py) != after.rgb(px, py) for px in range(x - 8, x + 9) for py in range(y - 8, y + 9)),
+              "the spot painted at %d,%d does not show" % (x, y))
+
+
 CASES = {
     "symbol_modern": case_symbol("modern"),
     "symbol_classic": case_symbol("classic"),
@@ -703,6 +790,9 @@ CASES = {
     "geometry_kept_modern": ("modern", case_geometry_kept, {"geometry": KEPT_PLACE + (1200, 800, False)}),
     "prefs_kept_after_kill_modern": ("modern", case_prefs_kept_after_kill),
     "state_file_refused_modern": ("modern", case_state_file_refused, "own sessions"),
+    "far_paint_modern": ("modern", case_far_paint, {
+        "geometry": (0, 0) + xsession.SCREEN + (True,),
+        "prefs": {"raster_brush": {"size": 600.0, "color": "#1020d0"}}}),
 }
 
 
