@@ -736,12 +736,9 @@ def case_far_paint(s):
     """Strokes on a paint layer, the view at its 2 % floor, then a dab far from them, a stroke across
     the view and a dab far from both: the studio's memory stays within FAR_PAINT_RSS_MB of the start,
     and each painted spot shows."""
-    row = open_insert_timeline(s)
-    s.click(*row)
+    s.click(*center(s.settled_find("+ Paint")))
     s.settle()
-    s.click(*center(s.settled_find("Paint Layer")))
-    s.settle()
-    cx, cy = center(s.canvas())
+    cx, cy = (int(v) for v in center(s.canvas()))
     s.keys("b")
     s.settle()
     for k in range(3):
@@ -749,7 +746,7 @@ def case_far_paint(s):
         s.settle()
     for _ in range(25):
         s.keys("+Control_L", "minus", "-Control_L")
-    s.settle()
+        s.settle()
     check(any(t == "2%" or t.endswith(" 2%") for t in zoom_texts(s, None)),
           "the view is not at 2 %%: %r" % zoom_texts(s, None))
     before = s.picture()
@@ -792,7 +789,7 @@ CASES = {
     "state_file_refused_modern": ("modern", case_state_file_refused, "own sessions"),
     "far_paint_modern": ("modern", case_far_paint, {
         "geometry": (0, 0) + xsession.SCREEN + (True,),
-        "prefs": {"raster_brush": {"size": 600.0, "color": "#1020d0"}}}),
+        "prefs": {"raster_brush": {"size": 100.0, "color": "#1020d0"}}}),
 }
 
 
