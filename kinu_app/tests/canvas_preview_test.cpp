@@ -176,7 +176,7 @@ TEST(StagePreview, FarPaintAtTheZoomFloorCostsItsTilesNotItsDistance) {
     prefs.stage_view.modern.clip_to_stage = false;
     render::RenderCache cache = render::new_render_cache();
     core::RasterBrush brush;
-    brush.size = 400.0;  // 8 pixels wide at 2 %
+    brush.size = 200.0;  // 4 pixels wide at 2 %
     brush.color = {20, 20, 220, 255};
     brush.pressure_size = false;
     std::optional<StagePicture> picture;
