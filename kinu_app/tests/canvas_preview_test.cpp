@@ -212,5 +212,53 @@ TEST(StagePreview, FarPaintAtTheZoomFloorCostsItsTilesNotItsDistance) {
   }
 }
 
+// Zoomed in, the paint layer is drawn from a composed pixmap; each sample of a stroke's preview
+// composes into it only the tiles the stroke so far has painted, and so does the frame after the
+// stroke, whose tiles are the document's again.
+TEST(StagePreview, AStrokesSamplesComposeOnlyTheTilesItPaints) {
+  core::Document doc = core::Document::create("Paint", 640, 360, 24, 1);
+  auto paint = std::make_shared<core::Layer>(
+      core::Layer::create(core::LayerId{2}, "Paint", core::LayerKind::Raster, {0, 0, 255, 255}, 1));
+  core::Raw raw{core::ElementId{3}, {}};
+  auto tile = std::make_shared<core::Tile>();
+  tile->fill(90);
+  for (std::int32_t tx = 0; tx < 3; ++tx) {
+    for (std::int32_t ty = 0; ty < 2; ++ty) raw.tiles[{tx, ty}] = tile;
+  }
+  paint->keys[0] = key_of({std::make_shared<core::Element>(core::Element{raw})});
+  doc.root.layers = {paint};
+  doc.next_id = 10;
+  doc::DocSession session(doc, std::nullopt);
+  session.view.zoom = 1.0;
+  session.view.pan = {0.0f, 0.0f};
+  const prefs::Prefs prefs = fixture::modern_stage_prefs();
+  render::RenderCache cache = render::new_render_cache();
+  ASSERT_TRUE(render_stage({session, prefs, false}, cache, std::nullopt, 300, 200, 1.0f));
+  EXPECT_EQ(cache.raster_tiles_composed, 6u);
+
+  core::RasterBrush brush;
+  brush.size = 8.0;
+  brush.color = {200, 30, 30, 255};
+  core::PenSamples pen;
+  for (int k = 0; k < 4; ++k) pen.push_back({300.0 + 10 * k, 300.0 + 4 * k, 1.0f, 0, 0, 8.0 * k});
+  for (std::size_t n = 1; n <= pen.size(); ++n) {
+    SCOPED_TRACE(::testing::Message() << n << " samples");
+    const core::Command stroke = core::Command::RasterStroke{
+        core::TimelineRef::root(), core::LayerId{2}, 0,
+        core::PenSamples(pen.begin(), pen.begin() + static_cast<std::ptrdiff_t>(n)), brush};
+    const std::uint64_t before = cache.raster_tiles_composed;
+    const auto shown = render_stage({session, prefs, false}, cache, stroke, 300, 200, 1.0f);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(cache.raster_tiles_composed - before, 1u);  // tile (1, 1) alone
+    render::RenderCache fresh = render::new_render_cache();
+    const auto full = render_stage({session, prefs, false}, fresh, stroke, 300, 200, 1.0f);
+    ASSERT_TRUE(full);
+    EXPECT_TRUE(shown->pixmap == full->pixmap) << "the preview differs from a fresh render";
+  }
+  const std::uint64_t before = cache.raster_tiles_composed;
+  ASSERT_TRUE(render_stage({session, prefs, false}, cache, std::nullopt, 300, 200, 1.0f));
+  EXPECT_EQ(cache.raster_tiles_composed - before, 1u);
+}
+
 }  // namespace
 }  // namespace kinu::app::canvas
