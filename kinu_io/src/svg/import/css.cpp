@@ -3,6 +3,7 @@
 #include "svg/import/css.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "text.hpp"
 
@@ -199,10 +200,14 @@ void CssStyleSheet::add(std::string_view raw) {
       ++unsupported_[at->second].count;
       continue;
     }
-    const std::vector<CssDeclaration> declarations = parse_css_declarations(body);
+    const std::vector<CssDeclaration>& declarations =
+        blocks_.emplace_back(parse_css_declarations(body));
+    std::uint64_t apply_steps = 0;
+    for (const CssDeclaration& d : declarations)
+      apply_steps += css_declaration_steps + d.name.size() + d.value.size();
     for (CssSelector& s : *selectors) {
       const auto index = static_cast<std::uint32_t>(rules_.size());
-      rules_.push_back(CssRule{std::move(s), declarations, index});
+      rules_.push_back(CssRule{std::move(s), declarations, index, apply_steps});
       index_rule(index);
     }
   }
@@ -218,6 +223,30 @@ void CssStyleSheet::index_rule(std::uint32_t rule) {
     by_type_[last.type].push_back(rule);
   else
     universal_.push_back(rule);
+}
+
+void CssStyleSheet::bind(const CssElements& elements) {
+  // The tests of one declared prefix view the same bytes of the sheet, so each declaration is
+  // looked up once however many tests use it.
+  std::unordered_map<const char*, std::pair<std::size_t, std::uint32_t>> looked_up;
+  const auto bind_test = [&](CssNamespaceTest& t) {
+    if (t.kind != CssNamespaceTest::Kind::Uri) return;
+    const auto [at, fresh] = looked_up.try_emplace(t.uri.data(), t.uri.size(), 0);
+    if (fresh || at->second.first != t.uri.size()) {
+      at->second = {t.uri.size(), elements.namespace_number(t.uri).value_or(css_namespace_absent)};
+    }
+    t.number = at->second.second;
+  };
+  const auto bind_compound = [&](const auto& self, CssCompound& c) -> void {
+    bind_test(c.ns);
+    for (CssAttributeTest& a : c.attributes) bind_test(a.ns);
+    for (CssPseudoClass& p : c.pseudo_classes) {
+      for (CssCompound& inner : p.none_of) self(self, inner);
+    }
+  };
+  for (CssRule& rule : rules_) {
+    for (CssCompound& c : rule.selector.compounds) bind_compound(bind_compound, c);
+  }
 }
 
 void CssStyleSheet::matching_rules(const CssElements& elements, std::uint32_t element,
@@ -252,7 +281,8 @@ void CssStyleSheet::matching_rules(const CssElements& elements, std::uint32_t el
   std::sort(candidates.begin(), candidates.end());
   candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
   for (std::uint32_t r : candidates) {
-    if (css_selector_matches(rules_[r].selector, elements, element, steps))
+    if (css_selector_matches(rules_[r].selector, elements, element, steps) &&
+        steps.take(rules_[r].apply_steps))
       out.push_back(&rules_[r]);
     if (steps.spent) return;
   }
