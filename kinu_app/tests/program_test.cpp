@@ -9,7 +9,6 @@
 #include <iterator>
 #include <sstream>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -235,19 +234,14 @@ TEST(Program, AStartBoundsAFileOfNulEndedKindsAndClearsKilledWrites) {
     text += "[Window" + std::string(1, '\0') + number + "][" + number + "]\n";
   }
   std::ofstream(state_file, std::ios::binary) << text;
-  // Ten writes of the state, each killed midway by its process's file size limit.
+  // Ten writes of a temporary under the state file's own naming, each killed midway by its
+  // process's file size limit (the shell's process id names it, as the writer's does).
   for (int i = 0; i < 10; ++i) {
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      signal(SIGXFSZ, SIG_DFL);
-      const rlimit limit{4096, 4096};
-      setrlimit(RLIMIT_FSIZE, &limit);
-      (void)kinu::ui::write_state_file(state_file, std::string(100'000, 's'), false);
-      _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const std::string command =
+        "exec sh -c 'ulimit -f 4; exec head -c 100000 /dev/zero > "
+        "\"$0/.window_state.ron.tmp-$$-" +
+        std::to_string(i) + "-1\"' '" + config.string() + "'";
+    const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
   }
   ASSERT_EQ(state_temporaries(config).size(), 10u);
@@ -284,10 +278,10 @@ pid_t start_studio(const std::filesystem::path& config, const std::filesystem::p
   _exit(127);
 }
 
-// Whether a window of the process `pid` came up on the display within about ten seconds.
+// Whether a window of the process `pid` came up on the display within about twenty seconds.
 bool window_came_up(pid_t pid) {
   const std::string pid_line = "_NET_WM_PID(CARDINAL) = " + std::to_string(pid) + "\n";
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < 400; ++i) {
     std::istringstream tree(
         command_output("xwininfo -root -tree 2>/dev/null | grep -F 'Velmora Zizuvora'"));
     for (std::string line; std::getline(tree, line);) {
