@@ -138,7 +138,8 @@ void run_import(benchmark::State& state, const std::string& file, const SvgImpor
 // one substring test whose needle almost matches everywhere in long attribute values, as `rules`
 // rules × `elements` rectangles, each value `value_bytes` long; one rule whose :not() lists
 // `compounds` classes, over `elements` rectangles; a long namespace name; rules that match
-// everywhere; one block of declarations under a long list of selectors.
+// everywhere; one block of declarations under a long list of selectors; many at-rules; many
+// namespace prefixes.
 std::string substring_sheet(int rules, int elements, std::size_t value_bytes,
                             std::size_t needle_bytes) {
   std::string t = R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><style>)";
@@ -197,6 +198,21 @@ std::string long_list_sheet(int selectors, int declarations, int elements) {
   return t + "</svg>";
 }
 
+// `count` at-rules with no block and no rule after them; or `count` declared namespace prefixes
+// and as many rules, each naming the prefix declared first.
+std::string at_rules_sheet(int count) {
+  std::string t = R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><style>)";
+  for (int a = 0; a < count; ++a) t += "@x;";
+  return t + "</style><rect width=\"1\" height=\"1\"/></svg>";
+}
+
+std::string prefixes_sheet(int count) {
+  std::string t = R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><style>)";
+  for (int p = 0; p < count; ++p) t += "@namespace p" + std::to_string(p) + " 'urn:p';";
+  for (int r = 0; r < count; ++r) t += "p0|rect{fill:#c33}";
+  return t + "</style><rect width=\"1\" height=\"1\"/></svg>";
+}
+
 const std::string& costly_sheet(std::int64_t kind) {
   static const std::string sheets[] = {
       substring_sheet(200, 100, 32'000, 1'000),
@@ -206,6 +222,8 @@ const std::string& costly_sheet(std::int64_t kind) {
       namespaced_sheet(100, 20'000, 200'000),
       everywhere_sheet(1'000, 16'000),
       long_list_sheet(20'000, 20'000, 100),
+      at_rules_sheet(1'000'000),
+      prefixes_sheet(100'000),
   };
   return sheets[kind];
 }
@@ -254,7 +272,7 @@ void BM_SvgImportCostlyStyleSheet(benchmark::State& state) {
 }
 BENCHMARK(BM_SvgImportCostlyStyleSheet)
     ->ArgName("sheet")
-    ->DenseRange(0, 6)
+    ->DenseRange(0, 8)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

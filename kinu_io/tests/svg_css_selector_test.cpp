@@ -134,8 +134,8 @@ TEST(CssSelectors, TheDefaultNamespaceAppliesToTypesAndUniversalsOnly) {
   ASSERT_TRUE(doc);
   CssNamespaces namespaces;
   namespaces.default_uri = "urn:k";
-  namespaces.prefixes = {{"k", "urn:other"},
-                         {"k", "urn:k"}};  // the last declaration of a prefix holds
+  namespaces.declare("k", "urn:other");
+  namespaces.declare("k", "urn:k");  // the last declaration of a prefix holds
   struct Row {
     const char* selector;
     const char* matches;
@@ -309,7 +309,7 @@ std::uint64_t steps_on_names(const std::string& selector_text, std::size_t bytes
   EXPECT_TRUE(doc);
   if (!doc) return 0;
   CssNamespaces namespaces;
-  namespaces.prefixes.emplace_back("z", uri);
+  namespaces.declare("z", uri);
   std::string selector_source = selector_text;
   for (std::size_t at; (at = selector_source.find('N')) != std::string::npos;)
     selector_source.replace(at, 1, name);

@@ -96,7 +96,7 @@ bool read_namespace_rule(std::string_view rule, CssNamespaces& namespaces) {
   if (prefix.empty())
     namespaces.default_uri = uri;
   else
-    namespaces.prefixes.emplace_back(prefix, uri);
+    namespaces.declare(prefix, uri);
   return true;
 }
 
@@ -159,13 +159,20 @@ void CssStyleSheet::add(std::string_view raw) {
   // @namespace counts only before the sheet's rules and other at-rules (@charset and @import
   // aside), as CSS places it.
   bool namespaces_open = true;
+  // The next ';' and '{' at or after the reading place, looked for again only once it passes
+  // them: a search from every at-rule would read the rest of a sheet of many at-rules each time.
+  std::size_t next_semi = text.find(';'), next_brace = text.find('{');
+  const auto next = [&](char c, std::size_t& found, std::size_t from) {
+    if (found != std::string_view::npos && found < from) found = text.find(c, from);
+    return found;
+  };
   std::size_t i = 0;
   while (i < text.size()) {
     while (i < text.size() && css_is_space(text[i])) ++i;
     if (i >= text.size()) break;
     if (text[i] == '@') {
-      const std::size_t semi = text.find(';', i);
-      const std::size_t brace = text.find('{', i);
+      const std::size_t semi = next(';', next_semi, i);
+      const std::size_t brace = next('{', next_brace, i);
       const std::size_t start = i;
       if (brace != std::string_view::npos && (semi == std::string_view::npos || brace < semi)) {
         i = block_end(text, brace);
@@ -182,7 +189,7 @@ void CssStyleSheet::add(std::string_view raw) {
       continue;
     }
     namespaces_open = false;
-    const std::size_t brace = text.find('{', i);
+    const std::size_t brace = next('{', next_brace, i);
     if (brace == std::string_view::npos) break;
     const std::size_t end = block_end(text, brace);
     const std::string_view prelude = text.substr(i, brace - i);

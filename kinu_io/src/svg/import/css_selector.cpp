@@ -669,10 +669,9 @@ std::string_view css_trim(std::string_view text) {
 }
 
 std::optional<std::string_view> CssNamespaces::uri_of(std::string_view prefix) const {
-  for (auto it = prefixes.rbegin(); it != prefixes.rend(); ++it) {
-    if (it->first == prefix) return it->second;
-  }
-  return std::nullopt;
+  const auto found = prefixes.find(prefix);
+  if (found == prefixes.end()) return std::nullopt;
+  return found->second;
 }
 
 bool CssNth::matches(std::int64_t position) const {

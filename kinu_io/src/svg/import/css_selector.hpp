@@ -25,9 +25,13 @@ std::string_view css_trim(std::string_view text);
 // default namespace of its type and universal selectors.
 struct CssNamespaces {
   std::optional<std::string_view> default_uri;
-  std::vector<std::pair<std::string_view, std::string_view>>
-      prefixes;  // prefix, URI; the last declared wins
+  // By prefix, so that a sheet of many declarations finds each at once.
+  std::unordered_map<std::string_view, std::string_view> prefixes;
 
+  // A prefix declared again takes the later URI.
+  void declare(std::string_view prefix, std::string_view uri) {
+    prefixes.insert_or_assign(prefix, uri);
+  }
   std::optional<std::string_view> uri_of(std::string_view prefix) const;
 };
 
