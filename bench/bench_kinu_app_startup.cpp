@@ -8,6 +8,7 @@
 // of the heavy tween document with and without the stage rendered ahead, beside the library's own
 // render of its frames, timed by the diagnostics recording's pointer and place events. At
 // rest: the processor time of the studio idle on the 10,000-shape document, from its process.
+// A start on a full window-state file of headings whose kind a NUL ends.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <spawn.h>
@@ -223,6 +224,55 @@ void BM_StartupEmptyStudioRepeatStartBesideBareWindow(benchmark::State& state) {
 BENCHMARK(BM_StartupEmptyStudioRepeatStartBesideBareWindow)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
+    ->UseRealTime();
+
+// The studio started on a window-state file as large as it reads, of nothing but headings whose
+// kind a NUL ends ("[Window\0n][n]", window entries to the toolkit) after the kept geometry,
+// with fresh settings otherwise at every run; beside it the written state's size, which the next
+// start must be able to read.
+void BM_StartupOnAFullStateFileOfNulEndedKinds(benchmark::State& state) {
+  if (!have_display()) {
+    state.SkipWithError("no display: start-up needs a window");
+    return;
+  }
+  namespace fs = std::filesystem;
+  const fs::path dir =
+      fs::temp_directory_path() / ("kinu-bench-nul-state-" + std::to_string(getpid()));
+  const std::string shot = (dir / "shot.png").string();
+  constexpr std::size_t read_limit = 1 << 20;  // the toolkit's reading limit of the file
+  std::string text = "[KinuWindow][Main]\nPos=100,80\nSize=1200,800\nMaximized=0\n";
+  for (std::size_t n = 0; text.size() < read_limit - 64; ++n) {
+    const std::string number = std::to_string(n);
+    text += "[Window" + std::string(1, '\0') + number + "][" + number + "]\n";
+  }
+  double first_frame = 0, process = 0;
+  std::uintmax_t written = 0;
+  std::int64_t runs = 0;
+  for (auto _ : state) {
+    const auto env = fresh_folders_env(dir);
+    std::ofstream(dir / "config" / "window_state.ron", std::ios::binary) << text;
+    const auto run =
+        run_child({KINU_STUDIO_PATH, "--screenshot", shot, "--frames", "1", "--exit"}, env);
+    if (!run) {
+      state.SkipWithError("the studio did not save its screenshot");
+      break;
+    }
+    first_frame += run->first_frame_s;
+    process += run->process_s;
+    written = fs::file_size(dir / "config" / "window_state.ron");
+    ++runs;
+  }
+  fs::remove_all(dir);
+  if (runs == 0) return;
+  state.counters["studio_first_frame_s"] = first_frame / static_cast<double>(runs);
+  state.counters["studio_process_s"] = process / static_cast<double>(runs);
+  state.counters["state_read_bytes"] = static_cast<double>(text.size());
+  state.counters["state_written_bytes"] = static_cast<double>(written);
+  state.counters["within_read_limit"] = written <= read_limit ? 1 : 0;
+}
+BENCHMARK(BM_StartupOnAFullStateFileOfNulEndedKinds)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
     ->UseRealTime();
 
 // Eight opaque noisy images of 2048 × 1400, about 10 MB each as PNG (noise hardly compresses),

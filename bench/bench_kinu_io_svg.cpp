@@ -136,8 +136,10 @@ void run_import(benchmark::State& state, const std::string& file, const SvgImpor
 
 // Style sheets of the user import's size (32 MiB at most) that cost as much as they can: rules of
 // one substring test whose needle almost matches everywhere in long attribute values, as `rules`
-// rules × `elements` rectangles, each value `value_bytes` long; or one rule whose :not() lists
-// `compounds` classes, over `elements` rectangles.
+// rules × `elements` rectangles, each value `value_bytes` long; one rule whose :not() lists
+// `compounds` classes, over `elements` rectangles; a long namespace name; rules that match
+// everywhere; one block of declarations under a long list of selectors; many at-rules; many
+// namespace prefixes.
 std::string substring_sheet(int rules, int elements, std::size_t value_bytes,
                             std::size_t needle_bytes) {
   std::string t = R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><style>)";
@@ -162,11 +164,66 @@ std::string not_list_sheet(int compounds, int elements) {
   return t + "</svg>";
 }
 
+// `rules` rules of one attribute test in a namespace whose name is `uri_bytes` long, over
+// `elements` rectangles that each carry the attribute in that namespace.
+std::string namespaced_sheet(int rules, int elements, std::size_t uri_bytes) {
+  const std::string uri = "urn:" + std::string(uri_bytes - 4, 'z');
+  std::string t = R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:z=")" + uri +
+                  R"(" width="100" height="100"><style>@namespace z ")" + uri + "\";\n";
+  for (int r = 0; r < rules; ++r) t += "[z|v]{fill:#c33}\n";
+  t += "</style>";
+  for (int e = 0; e < elements; ++e) t += "<rect width=\"1\" height=\"1\" z:v=\"1\"/>\n";
+  return t + "</svg>";
+}
+
+// `rules` rules that every rectangle matches, over `elements` rectangles: each element gathers
+// the declarations of all of them.
+std::string everywhere_sheet(int rules, int elements) {
+  std::string t = R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><style>)";
+  for (int r = 0; r < rules; ++r) t += "[width]{fill:#c33}\n";
+  t += "</style>";
+  for (int e = 0; e < elements; ++e) t += "<rect width=\"1\" height=\"1\"/>\n";
+  return t + "</svg>";
+}
+
+// One rule whose list of `selectors` selectors shares a block of `declarations` declarations,
+// over `elements` rectangles.
+std::string long_list_sheet(int selectors, int declarations, int elements) {
+  std::string t = R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><style>)";
+  for (int s = 0; s < selectors; ++s) t += s > 0 ? ",rect" : "rect";
+  t += "{";
+  for (int d = 0; d < declarations; ++d) t += "fill:#c33;";
+  t += "}</style>";
+  for (int e = 0; e < elements; ++e) t += "<rect width=\"1\" height=\"1\"/>\n";
+  return t + "</svg>";
+}
+
+// `count` at-rules with no block and no rule after them; or `count` declared namespace prefixes
+// and as many rules, each naming the prefix declared first.
+std::string at_rules_sheet(int count) {
+  std::string t = R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><style>)";
+  for (int a = 0; a < count; ++a) t += "@x;";
+  return t + "</style><rect width=\"1\" height=\"1\"/></svg>";
+}
+
+std::string prefixes_sheet(int count) {
+  std::string t = R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><style>)";
+  for (int p = 0; p < count; ++p) t += "@namespace p" + std::to_string(p) + " 'urn:p';";
+  for (int r = 0; r < count; ++r) t += "p0|rect{fill:#c33}";
+  return t + "</style><rect width=\"1\" height=\"1\"/></svg>";
+}
+
 const std::string& costly_sheet(std::int64_t kind) {
   static const std::string sheets[] = {
-      substring_sheet(200, 100, 32'000, 1'000), substring_sheet(1'000, 2'000, 16'000, 1'000),
+      substring_sheet(200, 100, 32'000, 1'000),
+      substring_sheet(1'000, 2'000, 16'000, 1'000),
       not_list_sheet(200'000, 3'000),
       not_list_sheet(2'000, 30'000),  // the longest list that is matched
+      namespaced_sheet(100, 20'000, 200'000),
+      everywhere_sheet(1'000, 16'000),
+      long_list_sheet(20'000, 20'000, 100),
+      at_rules_sheet(1'000'000),
+      prefixes_sheet(100'000),
   };
   return sheets[kind];
 }
@@ -215,7 +272,7 @@ void BM_SvgImportCostlyStyleSheet(benchmark::State& state) {
 }
 BENCHMARK(BM_SvgImportCostlyStyleSheet)
     ->ArgName("sheet")
-    ->DenseRange(0, 3)
+    ->DenseRange(0, 8)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

@@ -1,4 +1,5 @@
-// Runs the built program as a user would: its usage text and a window screenshot.
+// Runs the built program as a user would: its usage text, a window screenshot, and its window
+// state across starts and quits.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,9 +12,11 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "app/launch.hpp"
 #include "archive/open.hpp"
+#include "ui/state_file.hpp"
 #include "util/png.hpp"
 
 namespace {
@@ -195,6 +198,151 @@ TEST(Program, TheDemoDrawsSavesItsProjectAndTakesTheScreenshot) {
   ASSERT_TRUE(layer.keys.contains(1));
   EXPECT_EQ(layer.keys.at(0)->elements.size(), 1u) << "the pressure stroke";
   EXPECT_EQ(layer.keys.at(1)->elements.size(), 1u) << "the ellipse";
+  std::filesystem::remove_all(dir);
+}
+
+std::string file_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// The names in `folder` that start as the state file's temporaries do.
+std::vector<std::string> state_temporaries(const std::filesystem::path& folder) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    const std::string name = e.path().filename().native();
+    if (name.starts_with(".window_state.ron.tmp-")) out.push_back(name);
+  }
+  return out;
+}
+
+// A studio's window state at its start: the toolkit's reading of a heading's kind (a NUL ends it)
+// bounds a full file of them, the state written back is one the next start reads, and the
+// temporaries of writes killed midway are gone.
+TEST(Program, AStartBoundsAFileOfNulEndedKindsAndClearsKilledWrites) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("kinu-state-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  const auto config = dir / "config";
+  std::filesystem::create_directories(config);
+  const auto state_file = config / "window_state.ron";
+  const std::string geometry = "[KinuWindow][Main]\nPos=100,80\nSize=1200,800\nMaximized=0\n";
+  std::string text = geometry;
+  for (std::size_t n = 0; text.size() < kinu::ui::state_file_max_bytes - 64; ++n) {
+    const std::string number = std::to_string(n);
+    text += "[Window" + std::string(1, '\0') + number + "][" + number + "]\n";
+  }
+  std::ofstream(state_file, std::ios::binary) << text;
+  // Ten writes of a temporary under the state file's own naming, each killed midway by its
+  // process's file size limit (the shell's process id names it, as the writer's does).
+  for (int i = 0; i < 10; ++i) {
+    const std::string command =
+        "exec sh -c 'ulimit -f 4; exec head -c 100000 /dev/zero > "
+        "\"$0/.window_state.ron.tmp-$$-" +
+        std::to_string(i) + "-1\"' '" + config.string() + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+  }
+  ASSERT_EQ(state_temporaries(config).size(), 10u);
+
+  setenv("KINU_CONFIG_DIR", config.c_str(), 1);
+  setenv("KINU_DATA_DIR", (dir / "data").c_str(), 1);
+  setenv("KINU_NO_AUDIO", "", 1);
+  const auto png = dir / "out.png";
+  const auto log = dir / "stderr.txt";
+  const ProgramRun run =
+      run_program("--screenshot '" + png.string() + "' --frames 3 --exit 2>'" + log.string() + "'");
+  EXPECT_EQ(run.status, 0) << file_text(log);
+  EXPECT_TRUE(state_temporaries(config).empty());
+  const std::string written = file_text(state_file);
+  EXPECT_LE(written.size(), kinu::ui::state_file_max_bytes);
+  EXPECT_EQ(kinu::ui::read_state_file(state_file).size(), written.size())
+      << "the next start reads it";
+  EXPECT_NE(written.find(geometry), std::string::npos) << written.substr(0, 400);
+  std::filesystem::remove_all(dir);
+}
+
+// Starts the studio on the settings folder `config` with no arguments; its standard error goes
+// to `log`.
+pid_t start_studio(const std::filesystem::path& config, const std::filesystem::path& data,
+                   const std::filesystem::path& log) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  setenv("KINU_CONFIG_DIR", config.c_str(), 1);
+  setenv("KINU_DATA_DIR", data.c_str(), 1);
+  setenv("KINU_NO_AUDIO", "", 1);
+  setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+  freopen(log.c_str(), "w", stderr);
+  execl(KINU_PROGRAM_PATH, KINU_PROGRAM_PATH, static_cast<char*>(nullptr));
+  _exit(127);
+}
+
+// Whether a window of the process `pid` came up on the display within about twenty seconds.
+bool window_came_up(pid_t pid) {
+  const std::string pid_line = "_NET_WM_PID(CARDINAL) = " + std::to_string(pid) + "\n";
+  for (int i = 0; i < 400; ++i) {
+    std::istringstream tree(
+        command_output("xwininfo -root -tree 2>/dev/null | grep -F 'Velmora Zizuvora'"));
+    for (std::string line; std::getline(tree, line);) {
+      const auto at = line.find("0x");
+      if (at == std::string::npos) continue;
+      const std::string id = line.substr(at, line.find(' ', at) - at);
+      if (command_output("xprop -id " + id + " _NET_WM_PID 2>/dev/null").find(pid_line) !=
+          std::string::npos)
+        return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+// Quits the studio as its window's close does; whether it ended well.
+bool quit_studio(pid_t pid) {
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Two studios on one settings folder, each opened at a geometry of its own, quit in turn: each
+// quit leaves the quitting studio's geometry, though the other wrote the file since it read it.
+TEST(Program, TwoStudiosOnOneFolderEachKeepTheirGeometryAtQuit) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("kinu-two-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  const auto config = dir / "config";
+  std::filesystem::create_directories(config);
+  std::ofstream(config / "prefs.json") << R"({"show_home": false})";
+  const auto state_file = config / "window_state.ron";
+  const std::string first = "Pos=100,80\nSize=1200,800\n", second = "Pos=300,200\nSize=1000,700\n";
+  // The file as an earlier run left it, so that neither studio's state changes while it runs.
+  setenv("KINU_CONFIG_DIR", config.c_str(), 1);
+  setenv("KINU_DATA_DIR", (dir / "data").c_str(), 1);
+  setenv("KINU_NO_AUDIO", "", 1);
+  std::ofstream(state_file) << "[KinuWindow][Main]\n" + first + "Maximized=0\n";
+  const ProgramRun earlier = run_program("--screenshot '" + (dir / "out.png").string() +
+                                         "' --frames 3 --exit 2>/dev/null");
+  ASSERT_EQ(earlier.status, 0);
+  std::string start = file_text(state_file);
+  ASSERT_NE(start.find(first), std::string::npos) << start;
+
+  const pid_t a = start_studio(config, dir / "data", dir / "a.txt");
+  ASSERT_TRUE(window_came_up(a)) << file_text(dir / "a.txt");
+  start.replace(start.find(first), first.size(), second);
+  std::ofstream(state_file) << start;
+  const pid_t b = start_studio(config, dir / "data", dir / "b.txt");
+  ASSERT_TRUE(window_came_up(b)) << file_text(dir / "b.txt");
+  // Each takes its time to settle before it quits.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+
+  ASSERT_TRUE(quit_studio(a)) << file_text(dir / "a.txt");
+  const std::string after_a = file_text(state_file);
+  EXPECT_NE(after_a.find(first), std::string::npos) << after_a;
+  ASSERT_TRUE(quit_studio(b)) << file_text(dir / "b.txt");
+  const std::string after_b = file_text(state_file);
+  EXPECT_NE(after_b.find(second), std::string::npos) << after_b;
   std::filesystem::remove_all(dir);
 }
 

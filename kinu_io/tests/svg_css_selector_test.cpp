@@ -134,8 +134,8 @@ TEST(CssSelectors, TheDefaultNamespaceAppliesToTypesAndUniversalsOnly) {
   ASSERT_TRUE(doc);
   CssNamespaces namespaces;
   namespaces.default_uri = "urn:k";
-  namespaces.prefixes = {{"k", "urn:other"},
-                         {"k", "urn:k"}};  // the last declaration of a prefix holds
+  namespaces.declare("k", "urn:other");
+  namespaces.declare("k", "urn:k");  // the last declaration of a prefix holds
   struct Row {
     const char* selector;
     const char* matches;
@@ -296,6 +296,41 @@ TEST(CssSelectors, ATestCostsTheBytesItSearches) {
   }
   // Every compound of a :not() list is looked at.
   EXPECT_GE(steps_on_value(not_list(1000).c_str(), "x"), 1000 * css_compound_steps);
+}
+
+// The steps one match of the selector takes on the only element of a tree whose element name,
+// attribute name and namespace name are each `name` long (the selector's the same), or 0 when it
+// does not match.
+std::uint64_t steps_on_names(const std::string& selector_text, std::size_t bytes) {
+  const std::string name(bytes, 'n'), uri = "urn:" + std::string(bytes, 'u');
+  const std::string text = "<svg xmlns:z=\"" + uri + "\"><z:" + name + " " + name +
+                           "=\"1\" z:" + name + "=\"1\"/></svg>";
+  auto doc = read_xml(text);
+  EXPECT_TRUE(doc);
+  if (!doc) return 0;
+  CssNamespaces namespaces;
+  namespaces.declare("z", uri);
+  std::string selector_source = selector_text;
+  for (std::size_t at; (at = selector_source.find('N')) != std::string::npos;)
+    selector_source.replace(at, 1, name);
+  const auto selector = parse_css_selector(selector_source, namespaces);
+  EXPECT_TRUE(selector);
+  if (!selector) return 0;
+  const CssElements elements(*doc);
+  CssSteps steps;
+  return css_selector_matches(*selector, elements, 2, steps) ? steps.taken : 0;
+}
+
+TEST(CssSelectors, NamesAndNamespaceNamesCostTheBytesCompared) {
+  // The same selector on names of 10 and of 100,000 bytes ("N" stands for the name): every name
+  // the matcher compares is paid for by its bytes.
+  for (const char* selector : {"N", "[N]", "z|N", "[z|N]", "*|N[*|N]"}) {
+    SCOPED_TRACE(selector);
+    const std::uint64_t on_short = steps_on_names(selector, 10);
+    const std::uint64_t on_long = steps_on_names(selector, 100'000);
+    EXPECT_GT(on_short, 0u) << "it matches";
+    EXPECT_GE(on_long, 100'000u);
+  }
 }
 
 TEST(CssSelectors, ASpentBudgetStopsMatchingBeforeTheWork) {

@@ -316,6 +316,54 @@ TEST(SvgCss, NamespacesComeBeforeRulesAndEachSheetHasItsOwn) {
   EXPECT_EQ(counted.unsupported_selectors()[0].count, 3u);
 }
 
+TEST(SvgCss, ABoundSheetComparesNamespacesByTheirNumbers) {
+  // The same rule over a namespace named in 10 and in 100,000 bytes: once bound, matching costs
+  // the same; a namespace the document does not have matches nothing.
+  const auto steps_for = [](std::size_t uri_bytes, const char* declared) -> std::uint64_t {
+    const std::string uri = "urn:" + std::string(uri_bytes, 'u');
+    const std::string text = "<svg xmlns:z=\"" + uri + "\"><rect z:v=\"1\" v=\"1\"/></svg>";
+    auto doc = read_xml(text);
+    EXPECT_TRUE(doc);
+    if (!doc) return 0;
+    CssStyleSheet sheet;
+    sheet.add("@namespace z \"" + (declared ? std::string(declared) : uri) +
+              "\"; [z|v]{fill:red} z|rect{fill:blue} rect:not([z|v]){fill:green}");
+    const CssElements elements(*doc);
+    sheet.bind(elements);
+    std::vector<const CssRule*> matched;
+    CssSteps steps;
+    sheet.matching_rules(elements, 2, matched, steps);
+    const std::string_view want = declared ? "green" : "red";
+    EXPECT_EQ(matched.size(), 1u);
+    EXPECT_EQ(matched.empty() ? "" : matched[0]->declarations[0].value, want);
+    return steps.taken;
+  };
+  EXPECT_EQ(steps_for(100'000, nullptr), steps_for(10, nullptr));
+  EXPECT_GT(steps_for(10, "urn:elsewhere"), 0u);
+}
+
+TEST(SvgCss, MatchedRulesPayForApplyingTheirDeclarations) {
+  // A list of selectors shares its one block of declarations; each rule that matches pays for
+  // applying all of them, a rule that does not pays nothing for them.
+  auto doc = read_xml("<svg><rect width=\"1\"/></svg>");
+  ASSERT_TRUE(doc);
+  std::string block;
+  for (int i = 0; i < 1000; ++i) block += "fill:red;";
+  CssStyleSheet sheet;
+  sheet.add("rect, [width], circle {" + block + "}");
+  const CssElements elements(*doc);
+  std::vector<const CssRule*> matched;
+  CssSteps steps;
+  sheet.matching_rules(elements, 2, matched, steps);
+  ASSERT_EQ(matched.size(), 2u);
+  EXPECT_EQ(matched[0]->declarations.data(), matched[1]->declarations.data());
+  EXPECT_EQ(matched[0]->declarations.size(), 1000u);
+  const std::uint64_t applying = 1000 * (css_declaration_steps + 4 + 3);
+  EXPECT_EQ(matched[0]->apply_steps, applying);
+  EXPECT_GE(steps.taken, 2 * applying);
+  EXPECT_LT(steps.taken, 3 * applying);
+}
+
 // The tree
 
 // The tree owns all it holds, so the document may go once it is built.
@@ -376,6 +424,41 @@ TEST(SvgTree, StyleMatchingStopsAtItsBudgetInBytesSearched) {
       ASSERT_TRUE(tree);
       const auto drawn = paths(*tree);
       ASSERT_EQ(drawn.size(), 4u);
+      for (const SvgPath* p : drawn) EXPECT_EQ(fill_colour(*p), (SvgColor{0, 0, 255}));
+    }
+  }
+}
+
+TEST(SvgTree, StyleMatchingStopsAtItsBudgetInDeclarationsApplied) {
+  // Rules that every rectangle matches, as cheap to match as a rule can be: their declarations,
+  // stored for every element, pass the budget long before their tests do.
+  struct Row {
+    int elements;
+    bool refused;
+  };
+  const Row rows[] = {{10, false}, {200, true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.elements);
+    std::string body = "<style>";
+    for (int r = 0; r < 100; ++r) body += "[width]{fill:#00f}";
+    body += "</style>";
+    for (int e = 0; e < row.elements; ++e) body += "<rect width=\"1\" height=\"1\"/>";
+    const std::string file = drawing(R"(width="10" height="10")", body);
+    auto doc = read_xml(file);
+    ASSERT_TRUE(doc);
+    SvgParseOptions options;
+    options.style_steps_max = 1'000'000;
+    // What the tests alone take: well within the budget at either size.
+    ASSERT_LT(100u * row.elements * (css_compound_steps + 2 + 5), options.style_steps_max);
+    const auto tree = parse_svg_tree(*doc, options);
+    if (row.refused) {
+      ASSERT_FALSE(tree);
+      EXPECT_EQ(tree.error().description(),
+                "matching the style sheet's selectors would take too long");
+    } else {
+      ASSERT_TRUE(tree);
+      const auto drawn = paths(*tree);
+      ASSERT_EQ(drawn.size(), 10u);
       for (const SvgPath* p : drawn) EXPECT_EQ(fill_colour(*p), (SvgColor{0, 0, 255}));
     }
   }

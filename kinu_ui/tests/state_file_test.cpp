@@ -6,8 +6,13 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <filesystem>
 #include <fstream>
@@ -22,6 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using namespace std::string_literals;
 
 class StateFile : public ::testing::Test {
  protected:
@@ -110,6 +116,11 @@ TEST_F(StateFile, EntriesPastTheBoundOfTheirKindAreLeftOut) {
       {"lines before any entry", "; kept\n[Window][a]\n", "; kept\n[Window][a]\n"},
       {"a last line without its end", "[Window][a]\n[Window][b]\n[Window][c]",
        "[Window][a]\n[Window][b]\n"},
+      // The library's kind ends at a NUL, and "###" starts its hash afresh.
+      {"kinds ended by a NUL", "[Window\0a][a]\n[Window\0b][b]\n[Window][c]\n[Table][0x1,1]\n"s,
+       "[Window\0a][a]\n[Window\0b][b]\n[Table][0x1,1]\n"s},
+      {"kinds of one hash", "[a###Window][a]\n[b###Window][b]\n[c###Window][c]\nPos=1,1\n",
+       "[a###Window][a]\n[b###Window][b]\n"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -118,37 +129,75 @@ TEST_F(StateFile, EntriesPastTheBoundOfTheirKindAreLeftOut) {
 }
 
 // A file of nothing but window entries, as large as a file may be: the library is handed the
-// bound of them, and what follows them still counts.
+// bound of them, and what follows them still counts. Kinds that a NUL ends are windows to the
+// library all the same.
 TEST_F(StateFile, TheLibraryReadsNoMoreWindowEntriesThanTheBound) {
-  std::string text;
-  const std::string geometry = "[KinuWindow][Main]\nPos=10,20\nSize=1200,800\n";
-  for (std::size_t i = 0; text.size() < state_file_max_bytes - 64 - geometry.size(); ++i)
-    text += "[Window][" + std::to_string(i) + "]\n";
-  text += geometry;
-  ASSERT_LE(text.size(), state_file_max_bytes);
-  put(file, text);
-  const std::string read = without_surplus_entries(read_state_file(file));
+  for (const std::string& kind : {"Window"s, "Window\0"s}) {
+    SCOPED_TRACE(kind.size());
+    std::string text;
+    const std::string geometry = "[KinuWindow][Main]\nPos=10,20\nSize=1200,800\n";
+    for (std::size_t i = 0; text.size() < state_file_max_bytes - 64 - geometry.size(); ++i) {
+      const std::string number = std::to_string(i);
+      text += "[" + kind + (kind.size() > 6 ? number : "") + "][" + number + "]\n";
+    }
+    text += geometry;
+    ASSERT_LE(text.size(), state_file_max_bytes);
+    put(file, text);
+    const std::string read = without_surplus_entries(read_state_file(file));
 
-  ImGui::CreateContext();
-  ImGui::GetIO().IniFilename = nullptr;
-  bool geometry_read = false;
-  ImGuiSettingsHandler handler;
-  handler.TypeName = "KinuWindow";
-  handler.TypeHash = ImHashStr("KinuWindow");
-  handler.ReadOpenFn = [](ImGuiContext*, ImGuiSettingsHandler* h, const char*) -> void* {
-    *static_cast<bool*>(h->UserData) = true;
-    return nullptr;
+    ImGui::CreateContext();
+    ImGui::GetIO().IniFilename = nullptr;
+    bool geometry_read = false;
+    ImGuiSettingsHandler handler;
+    handler.TypeName = "KinuWindow";
+    handler.TypeHash = ImHashStr("KinuWindow");
+    handler.ReadOpenFn = [](ImGuiContext*, ImGuiSettingsHandler* h, const char*) -> void* {
+      *static_cast<bool*>(h->UserData) = true;
+      return nullptr;
+    };
+    handler.UserData = &geometry_read;
+    GImGui->SettingsHandlers.push_back(handler);
+    ImGui::LoadIniSettingsFromMemory(read.data(), read.size());
+    std::size_t windows = 0;
+    for (auto* s = GImGui->SettingsWindows.begin(); s != nullptr;
+         s = GImGui->SettingsWindows.next_chunk(s))
+      ++windows;
+    ImGui::DestroyContext();
+    EXPECT_EQ(windows, state_entries_per_kind_max);
+    EXPECT_TRUE(geometry_read);
+  }
+}
+
+TEST_F(StateFile, ATextPastTheReadingLimitLosesItsLargestEntriesFirst) {
+  const std::string big = "[KinuMemory][Data]\n" + std::string(600, 'm') + "\n";
+  const std::string names = "[Window][" + std::string(300, 'w') + "]\n";
+  const std::string geometry = "[KinuWindow][Main]\nPos=1,2\nSize=300,200\n";
+  const std::string text = "; lines first\n" + names + big + geometry;
+  const struct {
+    const char* name;
+    std::size_t limit;
+    std::string kept;
+  } rows[] = {
+      {"within", text.size(), text},
+      {"one byte over", text.size() - 1, "; lines first\n" + names + geometry},
+      {"the two largest", geometry.size() + 20, "; lines first\n" + geometry},
+      {"nothing fits", 4, ""},
   };
-  handler.UserData = &geometry_read;
-  GImGui->SettingsHandlers.push_back(handler);
-  ImGui::LoadIniSettingsFromMemory(read.data(), read.size());
-  std::size_t windows = 0;
-  for (auto* s = GImGui->SettingsWindows.begin(); s != nullptr;
-       s = GImGui->SettingsWindows.next_chunk(s))
-    ++windows;
-  ImGui::DestroyContext();
-  EXPECT_EQ(windows, state_entries_per_kind_max);
-  EXPECT_TRUE(geometry_read);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(within_read_limit(text, row.limit), row.kept);
+  }
+
+  // The keeper never writes what the next start would refuse to read; the geometry comes back.
+  std::string state;
+  while (state.size() <= state_file_max_bytes)
+    state += "[Window][" + std::to_string(state.size()) + std::string(1000, 'w') + "]\nPos=0,0\n";
+  state += geometry;
+  StateFileKeeper keeper(file, "", StateFileKeeper::Clock::now());
+  keeper.keep(state);
+  const std::string written = read_state_file(file);
+  EXPECT_GT(written.size(), state_file_max_bytes / 2);
+  EXPECT_NE(written.find(geometry), std::string::npos);
 }
 
 TEST_F(StateFile, AWriteReplacesTheFileAndLeavesNoTemporary) {
@@ -190,6 +239,63 @@ TEST_F(StateFile, ATemporaryOfTheOldFixedNameIsLeftAlone) {
   EXPECT_TRUE(write_state_file(file, "mine"));
   EXPECT_EQ(text_of(file), "mine");
   EXPECT_EQ(text_of(dir / "theirs"), "their state");
+}
+
+TEST_F(StateFile, TheTemporariesOfKilledWritesGoAtTheNextStart) {
+  put(file, "[KinuWindow][Main]\nSize=300,200\n");
+  // Ten writes, each killed in the middle by the file size limit of its process.
+  const std::string text(100'000, 's');
+  for (int i = 0; i < 10; ++i) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::signal(SIGXFSZ, SIG_DFL);
+      const rlimit limit{4096, 4096};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      (void)write_state_file(file, text, false);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+  }
+  ASSERT_EQ(others().size(), 10u) << "each killed write left its temporary";
+  // What is not a temporary of a process gone stays: one of a process that runs, other names.
+  const std::vector<std::string> kept = {
+      ".window_state.ron.tmp-" + std::to_string(::getppid()) + "-1-1",
+      ".window_state.ron.tmp-" + std::to_string(::getpid()) + "-1-1",
+      ".window_state.ron.tmp-x-1",
+      "window_state.ron.tmp",
+      ".other.ron.tmp-1-1-1",
+  };
+  for (const std::string& name : kept) put(dir / name, "theirs");
+
+  remove_stale_temporaries(file);
+  std::vector<std::string> left = others();
+  std::sort(left.begin(), left.end());
+  std::vector<std::string> want = kept;
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(left, want);
+  EXPECT_EQ(text_of(file), "[KinuWindow][Main]\nSize=300,200\n");
+}
+
+TEST_F(StateFile, TwoWindowsOnOneFileEachKeepTheirOwnStateAtClose) {
+  // Both start from one file; each closes with its own state, the one that moved first. Each
+  // close leaves the closing window's state, though the other's last close wrote since its own
+  // last write.
+  const auto t0 = StateFileKeeper::Clock::time_point{} + 1000s;
+  put(file, "start");
+  StateFileKeeper first(file, "start", t0), second(file, "start", t0);
+  first.keep_at_close("moved");
+  EXPECT_EQ(text_of(file), "moved");
+  second.keep_at_close("start");
+  EXPECT_EQ(text_of(file), "start");
+
+  // A file as the closing window would write it is left as it is.
+  const auto before = fs::last_write_time(file);
+  StateFileKeeper third(file, "other", t0);
+  third.keep_at_close("start");
+  EXPECT_EQ(fs::last_write_time(file), before);
 }
 
 TEST_F(StateFile, TwoWritersAtOnceEachLeaveAWholeFile) {

@@ -113,6 +113,8 @@ class XmlDocument {
   // The first attribute with that local name in no namespace.
   std::optional<std::string_view> attribute(std::uint32_t node, std::string_view name) const;
   std::string_view namespace_name(std::uint32_t ns) const { return namespaces_[ns]; }
+  // Namespaces are numbered from 0 (no namespace) below this; each name has one number.
+  std::uint32_t namespace_count() const { return static_cast<std::uint32_t>(namespaces_.size()); }
   // The one element child of the document node; a read document always has it.
   std::uint32_t root_element() const;
 

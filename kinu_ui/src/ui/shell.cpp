@@ -328,6 +328,7 @@ std::expected<std::unique_ptr<Shell::Window>, UiError> Shell::open_window(
   install_memory_settings(w->ctx->memory());
   install_geometry_settings(w->kept_geometry);
   // A file that is no plain file or too large reads as none, and gives the defaults.
+  remove_stale_temporaries(state_file);
   const std::string state = without_surplus_entries(read_state_file(state_file));
   if (!state.empty()) ImGui::LoadIniSettingsFromMemory(state.data(), state.size());
   w->state_keeper.emplace(state_file, ImGui::SaveIniSettingsToMemory(),
@@ -539,7 +540,7 @@ bool Shell::next_frame(Window& w) {
 void Shell::close_window(std::unique_ptr<Window> w) {
   w->app->on_exit();
   w->app.reset();
-  w->state_keeper->keep(state_text(*w));
+  w->state_keeper->keep_at_close(state_text(*w));
   shut_down(*w);
 }
 

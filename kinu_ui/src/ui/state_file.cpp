@@ -1,6 +1,7 @@
 #include "ui/state_file.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,9 +11,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <system_error>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace kinu::ui {
 namespace {
@@ -34,14 +37,42 @@ class OpenFile {
 };
 
 // The kind of an entry heading "[Kind][Name]", as the library reads one: the kind ends at the
-// first ']', the name begins at the next '['; none for any other line.
-std::optional<std::string_view> heading_kind(std::string_view line) {
+// first ']', the name begins at the next '['; none for any other line. The library finds the
+// kind's handler by the hash of the kind as a C string, so a NUL ends the kind and "###" starts
+// its hash afresh: kinds with one hash are one kind.
+std::optional<ImGuiID> heading_kind(std::string_view line) {
   if (line.size() < 2 || line.front() != '[' || line.back() != ']') return std::nullopt;
   const std::string_view inside = line.substr(1, line.size() - 2);
   const std::size_t kind_end = inside.find(']');
   if (kind_end == std::string_view::npos) return std::nullopt;
   if (inside.find('[', kind_end + 1) == std::string_view::npos) return std::nullopt;
-  return inside.substr(0, kind_end);
+  std::string_view kind = inside.substr(0, kind_end);
+  kind = kind.substr(0, kind.find('\0'));
+  // A size of 0 would make the hash read up to a NUL past the kind.
+  return kind.empty() ? ImHashStr("") : ImHashStr(kind.data(), kind.size());
+}
+
+// The text's lines before its first entry, then each entry ("[Kind][Name]" and the lines up to the
+// next heading), with the kind of each; lines end at '\n' or '\r', as the library splits them.
+struct StateEntry {
+  std::string_view text;
+  std::optional<ImGuiID> kind;  // none for the lines before the first entry
+};
+std::vector<StateEntry> state_entries(std::string_view text) {
+  std::vector<StateEntry> out{StateEntry{text.substr(0, 0), std::nullopt}};
+  std::size_t start = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find_first_of("\r\n", at);
+    if (end == std::string_view::npos) end = text.size();
+    if (const auto kind = heading_kind(text.substr(at, end - at))) {
+      out.back().text = text.substr(start, at - start);
+      out.push_back(StateEntry{{}, kind});
+      start = at;
+    }
+    at = std::min(end + 1, text.size());
+  }
+  out.back().text = text.substr(start);
+  return out;
 }
 
 bool write_all(int fd, std::string_view text) {
@@ -109,18 +140,56 @@ std::string read_state_file(const std::filesystem::path& file, std::size_t max_b
 std::string without_surplus_entries(std::string_view text, std::size_t max_per_kind) {
   std::string out;
   out.reserve(text.size());
-  std::unordered_map<std::string_view, std::size_t> seen;  // entries of each kind so far
-  bool keeping = true;  // lines before the first heading belong to no entry and stay
-  for (std::size_t at = 0; at < text.size();) {
-    std::size_t end = text.find_first_of("\r\n", at);
-    if (end == std::string_view::npos) end = text.size();
-    if (const auto kind = heading_kind(text.substr(at, end - at)))
-      keeping = ++seen[*kind] <= max_per_kind;
-    const std::size_t next = std::min(end + 1, text.size());
-    if (keeping) out.append(text.substr(at, next - at));
-    at = next;
+  std::unordered_map<ImGuiID, std::size_t> seen;  // entries of each kind so far
+  for (const StateEntry& entry : state_entries(text)) {
+    // The lines before the first heading belong to no entry and stay.
+    if (!entry.kind || ++seen[*entry.kind] <= max_per_kind) out.append(entry.text);
   }
   return out;
+}
+
+std::string within_read_limit(std::string_view text, std::size_t max_bytes) {
+  if (text.size() <= max_bytes) return std::string(text);
+  const std::vector<StateEntry> entries = state_entries(text);
+  std::vector<std::size_t> largest_first(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) largest_first[i] = i;
+  std::stable_sort(largest_first.begin(), largest_first.end(), [&](std::size_t a, std::size_t b) {
+    return entries[a].text.size() > entries[b].text.size();
+  });
+  std::vector<bool> left_out(entries.size(), false);
+  std::size_t size = text.size();
+  for (const std::size_t i : largest_first) {
+    if (size <= max_bytes) break;
+    left_out[i] = true;
+    size -= entries[i].text.size();
+  }
+  std::string out;
+  out.reserve(size);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (!left_out[i]) out.append(entries[i].text);
+  }
+  return out;
+}
+
+void remove_stale_temporaries(const std::filesystem::path& file) {
+  const std::string start = "." + file.filename().native() + ".tmp-";
+  std::error_code ec;
+  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string name = it->path().filename().native();
+    if (!name.starts_with(start)) continue;
+    // The name goes on with the writer's process id and a '-'; other names are not ours.
+    const char* digits = name.data() + start.size();
+    const char* name_end = name.data() + name.size();
+    pid_t writer = 0;
+    const auto [rest, error] = std::from_chars(digits, name_end, writer);
+    if (error != std::errc() || rest == digits || rest == name_end || *rest != '-' || writer <= 0)
+      continue;
+    // A process that runs, whoever it belongs to, may be writing it still.
+    if (writer == ::getpid() || ::kill(writer, 0) == 0 || errno == EPERM) continue;
+    ::unlink(it->path().c_str());
+  }
 }
 
 bool write_state_file(const std::filesystem::path& file, std::string_view text, bool durable) {
@@ -150,8 +219,16 @@ std::optional<StateFileKeeper::Clock::time_point> StateFileKeeper::wake_at() con
 }
 
 void StateFileKeeper::keep(const std::string& text) {
-  if (text == kept_) return;
-  if (write_state_file(file_, text)) kept_ = text;
+  std::string fitted = within_read_limit(text);
+  if (fitted == kept_) return;
+  if (write_state_file(file_, fitted)) kept_ = std::move(fitted);
+}
+
+void StateFileKeeper::keep_at_close(const std::string& text) {
+  std::string fitted = within_read_limit(text);
+  // Another window on the same file may have written since: what counts is what the file holds.
+  if (fitted == read_state_file(file_)) return;
+  if (write_state_file(file_, fitted)) kept_ = std::move(fitted);
 }
 
 }  // namespace kinu::ui

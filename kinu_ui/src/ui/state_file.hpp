@@ -31,10 +31,20 @@ std::string read_state_file(const std::filesystem::path& file,
                             std::size_t max_bytes = state_file_max_bytes);
 
 // `text` with every entry ("[Kind][Name]" and its lines) past the first `max_per_kind` of its
-// kind left out, everything else as it was. Lines end at '\n' or '\r' and a heading is told as the
-// library tells it, so each line that stays goes to the same entry as before.
+// kind left out, everything else as it was. Lines end at '\n' or '\r' and a heading and its kind
+// are told as the library tells them (a NUL ends the kind), so each line that stays goes to the
+// same entry as before.
 std::string without_surplus_entries(std::string_view text,
                                     std::size_t max_per_kind = state_entries_per_kind_max);
+
+// `text` when it holds at most `max_bytes`, else without its largest entries (and the lines
+// before the first, counted as one) until it does: a file written is never one the next start
+// refuses, and the small entries, the window's geometry among them, come back.
+std::string within_read_limit(std::string_view text, std::size_t max_bytes = state_file_max_bytes);
+
+// Removes the temporaries that writes of `file` left beside it when their process was killed:
+// those named for a process that no longer runs. A temporary of a running process is left alone.
+void remove_stale_temporaries(const std::filesystem::path& file);
 
 // Writes `text` whole under a temporary name of this process's own beside `file`, then moves it
 // into place; `durable` syncs the file before the move and the folder after it. False when it
@@ -65,8 +75,12 @@ class StateFileKeeper {
     frames_unseen_ = false;
     next_look_ = now + interval;
   }
-  // Writes `text` when it differs from what the file holds; a failure is tried again next time.
+  // Writes `text` (within the reading limit) when it differs from what this keeper last read or
+  // wrote; a failure is tried again next time.
   void keep(const std::string& text);
+  // The last write as the window closes: `text` (within the reading limit) when it differs from
+  // what the file holds now, which another window on the same file may have written.
+  void keep_at_close(const std::string& text);
 
  private:
   std::filesystem::path file_;

@@ -3,6 +3,7 @@
 #include "svg/import/css.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "text.hpp"
 
@@ -95,7 +96,7 @@ bool read_namespace_rule(std::string_view rule, CssNamespaces& namespaces) {
   if (prefix.empty())
     namespaces.default_uri = uri;
   else
-    namespaces.prefixes.emplace_back(prefix, uri);
+    namespaces.declare(prefix, uri);
   return true;
 }
 
@@ -158,13 +159,20 @@ void CssStyleSheet::add(std::string_view raw) {
   // @namespace counts only before the sheet's rules and other at-rules (@charset and @import
   // aside), as CSS places it.
   bool namespaces_open = true;
+  // The next ';' and '{' at or after the reading place, looked for again only once it passes
+  // them: a search from every at-rule would read the rest of a sheet of many at-rules each time.
+  std::size_t next_semi = text.find(';'), next_brace = text.find('{');
+  const auto next = [&](char c, std::size_t& found, std::size_t from) {
+    if (found != std::string_view::npos && found < from) found = text.find(c, from);
+    return found;
+  };
   std::size_t i = 0;
   while (i < text.size()) {
     while (i < text.size() && css_is_space(text[i])) ++i;
     if (i >= text.size()) break;
     if (text[i] == '@') {
-      const std::size_t semi = text.find(';', i);
-      const std::size_t brace = text.find('{', i);
+      const std::size_t semi = next(';', next_semi, i);
+      const std::size_t brace = next('{', next_brace, i);
       const std::size_t start = i;
       if (brace != std::string_view::npos && (semi == std::string_view::npos || brace < semi)) {
         i = block_end(text, brace);
@@ -181,7 +189,7 @@ void CssStyleSheet::add(std::string_view raw) {
       continue;
     }
     namespaces_open = false;
-    const std::size_t brace = text.find('{', i);
+    const std::size_t brace = next('{', next_brace, i);
     if (brace == std::string_view::npos) break;
     const std::size_t end = block_end(text, brace);
     const std::string_view prelude = text.substr(i, brace - i);
@@ -199,10 +207,14 @@ void CssStyleSheet::add(std::string_view raw) {
       ++unsupported_[at->second].count;
       continue;
     }
-    const std::vector<CssDeclaration> declarations = parse_css_declarations(body);
+    const std::vector<CssDeclaration>& declarations =
+        blocks_.emplace_back(parse_css_declarations(body));
+    std::uint64_t apply_steps = 0;
+    for (const CssDeclaration& d : declarations)
+      apply_steps += css_declaration_steps + d.name.size() + d.value.size();
     for (CssSelector& s : *selectors) {
       const auto index = static_cast<std::uint32_t>(rules_.size());
-      rules_.push_back(CssRule{std::move(s), declarations, index});
+      rules_.push_back(CssRule{std::move(s), declarations, index, apply_steps});
       index_rule(index);
     }
   }
@@ -218,6 +230,30 @@ void CssStyleSheet::index_rule(std::uint32_t rule) {
     by_type_[last.type].push_back(rule);
   else
     universal_.push_back(rule);
+}
+
+void CssStyleSheet::bind(const CssElements& elements) {
+  // The tests of one declared prefix view the same bytes of the sheet, so each declaration is
+  // looked up once however many tests use it.
+  std::unordered_map<const char*, std::pair<std::size_t, std::uint32_t>> looked_up;
+  const auto bind_test = [&](CssNamespaceTest& t) {
+    if (t.kind != CssNamespaceTest::Kind::Uri) return;
+    const auto [at, fresh] = looked_up.try_emplace(t.uri.data(), t.uri.size(), 0);
+    if (fresh || at->second.first != t.uri.size()) {
+      at->second = {t.uri.size(), elements.namespace_number(t.uri).value_or(css_namespace_absent)};
+    }
+    t.number = at->second.second;
+  };
+  const auto bind_compound = [&](const auto& self, CssCompound& c) -> void {
+    bind_test(c.ns);
+    for (CssAttributeTest& a : c.attributes) bind_test(a.ns);
+    for (CssPseudoClass& p : c.pseudo_classes) {
+      for (CssCompound& inner : p.none_of) self(self, inner);
+    }
+  };
+  for (CssRule& rule : rules_) {
+    for (CssCompound& c : rule.selector.compounds) bind_compound(bind_compound, c);
+  }
 }
 
 void CssStyleSheet::matching_rules(const CssElements& elements, std::uint32_t element,
@@ -252,7 +288,8 @@ void CssStyleSheet::matching_rules(const CssElements& elements, std::uint32_t el
   std::sort(candidates.begin(), candidates.end());
   candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
   for (std::uint32_t r : candidates) {
-    if (css_selector_matches(rules_[r].selector, elements, element, steps))
+    if (css_selector_matches(rules_[r].selector, elements, element, steps) &&
+        steps.take(rules_[r].apply_steps))
       out.push_back(&rules_[r]);
     if (steps.spent) return;
   }

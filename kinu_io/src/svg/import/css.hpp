@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -23,10 +24,18 @@ struct CssDeclaration {
 // "name: value; name: value !important"; malformed pieces are passed over.
 std::vector<CssDeclaration> parse_css_declarations(std::string_view text);
 
+// The steps of CssSteps that applying one matched declaration costs besides its bytes: it is
+// stored for the element and read twice by the cascade.
+inline constexpr std::uint64_t css_declaration_steps = 64;
+
 struct CssRule {
   CssSelector selector;
-  std::vector<CssDeclaration> declarations;
+  // The declarations of its block, which every selector of the block's list shares.
+  std::span<const CssDeclaration> declarations;
   std::uint32_t order = 0;  // position in the document's style sheets
+  // What applying its declarations to one element costs: css_declaration_steps and the bytes of
+  // name and value for each.
+  std::uint64_t apply_steps = 0;
 };
 
 class CssStyleSheet {
@@ -45,8 +54,13 @@ class CssStyleSheet {
   };
   const std::vector<Unsupported>& unsupported_selectors() const { return unsupported_; }
 
+  // Binds the namespace tests of every rule to the document of `elements`, each declared
+  // namespace name looked up once, so that matching compares numbers (CssNamespaceTest).
+  void bind(const CssElements& elements);
+
   // The rules that match the element, in cascade order: by specificity, then by order. Their
-  // finding and every test are taken from `steps`; once it is spent the list is incomplete.
+  // finding, every test and the application of each matched rule's declarations (apply_steps)
+  // are taken from `steps`; once it is spent the list is incomplete.
   void matching_rules(const CssElements& elements, std::uint32_t element,
                       std::vector<const CssRule*>& out, CssSteps& steps) const;
 
@@ -54,6 +68,8 @@ class CssStyleSheet {
   void index_rule(std::uint32_t rule);
 
   std::deque<std::string> texts_;  // the sheets without their comments; the rules view them
+  // One list for each block of declarations; a deque never moves them, so the rules view them.
+  std::deque<std::vector<CssDeclaration>> blocks_;
   std::vector<CssRule> rules_;
   std::vector<Unsupported> unsupported_;
   std::unordered_map<std::string, std::size_t> unsupported_at_;

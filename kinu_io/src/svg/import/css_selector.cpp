@@ -478,11 +478,21 @@ class SelectorParser {
   const CssNamespaces& namespaces_;
 };
 
-bool namespace_matches(const CssNamespaceTest& test, const XmlDocument& doc, std::uint32_t ns) {
+// Whether two names are the same, at the cost of the bytes compared: none unless their lengths
+// agree.
+bool same_name(std::string_view a, std::string_view b, CssSteps& steps) {
+  if (a.size() != b.size()) return false;
+  return steps.take(a.size()) && a == b;
+}
+
+bool namespace_matches(const CssNamespaceTest& test, const XmlDocument& doc, std::uint32_t ns,
+                       CssSteps& steps) {
   switch (test.kind) {
     case CssNamespaceTest::Kind::Any: return true;
     case CssNamespaceTest::Kind::None: return ns == 0;
-    case CssNamespaceTest::Kind::Uri: return ns != 0 && doc.namespace_name(ns) == test.uri;
+    case CssNamespaceTest::Kind::Uri:
+      if (test.number) return ns != 0 && ns == *test.number;
+      return ns != 0 && same_name(doc.namespace_name(ns), test.uri, steps);
   }
   return false;
 }
@@ -529,7 +539,7 @@ bool attribute_matches(const CssAttributeTest& t, const XmlDocument& doc, std::u
                        CssSteps& steps) {
   for (const XmlAttribute& a : doc.attributes(element)) {
     if (!steps.take(1)) return false;
-    if (a.name != t.name || !namespace_matches(t.ns, doc, a.ns)) continue;
+    if (!same_name(a.name, t.name, steps) || !namespace_matches(t.ns, doc, a.ns, steps)) continue;
     if (!steps.take(value_test_steps(t, a.value))) return false;
     if (value_matches(t, a.value)) return true;
   }
@@ -587,8 +597,8 @@ bool compound_matches(const CssCompound& c, const CssElements& elements, std::ui
   if (!steps.take(css_compound_steps)) return false;
   const XmlDocument& doc = elements.doc();
   const XmlNode& node = doc.node(element);
-  if (!c.type.empty() && node.name != c.type) return false;
-  if (!namespace_matches(c.ns, doc, node.ns)) return false;
+  if (!c.type.empty() && !same_name(node.name, c.type, steps)) return false;
+  if (!namespace_matches(c.ns, doc, node.ns, steps)) return false;
   // Finding the id or the class looks at the element's attributes.
   if ((!c.ids.empty() || !c.classes.empty()) && !steps.take(doc.attributes(element).size()))
     return false;
@@ -659,10 +669,9 @@ std::string_view css_trim(std::string_view text) {
 }
 
 std::optional<std::string_view> CssNamespaces::uri_of(std::string_view prefix) const {
-  for (auto it = prefixes.rbegin(); it != prefixes.rend(); ++it) {
-    if (it->first == prefix) return it->second;
-  }
-  return std::nullopt;
+  const auto found = prefixes.find(prefix);
+  if (found == prefixes.end()) return std::nullopt;
+  return found->second;
 }
 
 bool CssNth::matches(std::int64_t position) const {
@@ -699,6 +708,8 @@ CssElements::CssElements(const XmlDocument& doc)
       empty_(doc.nodes().size(), true),
       language_from_(doc.nodes().size(), 0),
       own_language_(doc.nodes().size()) {
+  for (std::uint32_t ns = 1; ns < doc.namespace_count(); ++ns)
+    namespace_numbers_.emplace(doc.namespace_name(ns), ns);
   const std::vector<XmlNode>& nodes = doc.nodes();
   std::vector<std::uint32_t> children;
   for (std::uint32_t p = 0; p < nodes.size(); ++p) {
@@ -758,6 +769,12 @@ std::optional<std::string_view> CssElements::language(std::uint32_t element) con
   const std::uint32_t from = language_from_[element];
   if (from == 0) return std::nullopt;
   return own_language_[from];
+}
+
+std::optional<std::uint32_t> CssElements::namespace_number(std::string_view uri) const {
+  const auto found = namespace_numbers_.find(uri);
+  if (found == namespace_numbers_.end()) return std::nullopt;
+  return found->second;
 }
 
 bool css_selector_matches(const CssSelector& selector, const CssElements& elements,

@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -24,17 +25,26 @@ std::string_view css_trim(std::string_view text);
 // default namespace of its type and universal selectors.
 struct CssNamespaces {
   std::optional<std::string_view> default_uri;
-  std::vector<std::pair<std::string_view, std::string_view>>
-      prefixes;  // prefix, URI; the last declared wins
+  // By prefix, so that a sheet of many declarations finds each at once.
+  std::unordered_map<std::string_view, std::string_view> prefixes;
 
+  // A prefix declared again takes the later URI.
+  void declare(std::string_view prefix, std::string_view uri) {
+    prefixes.insert_or_assign(prefix, uri);
+  }
   std::optional<std::string_view> uri_of(std::string_view prefix) const;
 };
 
-// Which namespace an element or an attribute must be in.
+// Which namespace an element or an attribute must be in. A URI test bound to a document
+// (CssStyleSheet::bind) compares the document's number for its namespace, not the name itself,
+// which may be as long as the file; unbound, it compares the names and counts their bytes.
+inline constexpr std::uint32_t css_namespace_absent =
+    std::numeric_limits<std::uint32_t>::max();  // bound: the document has no such namespace
 struct CssNamespaceTest {
   enum class Kind : std::uint8_t { Any, None, Uri };
   Kind kind = Kind::Any;
   std::string_view uri;
+  std::optional<std::uint32_t> number;  // once bound: the document's, or css_namespace_absent
 };
 
 struct CssAttributeTest {
@@ -144,6 +154,9 @@ class CssElements {
   // The element's language: its own xml:lang or lang attribute (xml:lang first), else its
   // nearest ancestor's; none when no element up the tree says.
   std::optional<std::string_view> language(std::uint32_t element) const;
+  // The document's number for the namespace named `uri`; none when no element or attribute of
+  // the document is in it.
+  std::optional<std::uint32_t> namespace_number(std::string_view uri) const;
 
  private:
   const XmlDocument& doc_;
@@ -156,11 +169,13 @@ class CssElements {
   std::vector<std::uint32_t>
       language_from_;  // the element whose attribute gives the language; 0 for none
   std::vector<std::string_view> own_language_;  // of the elements that give one
+  std::unordered_map<std::string_view, std::uint32_t> namespace_numbers_;
 };
 
 // The work matching may still do, in steps of one or two nanoseconds each: a compound looked at
-// costs `css_compound_steps` (those inside :not() too), an attribute looked at one, a text test
-// the bytes it may compare, and a search `css_search_byte_steps` for every byte it searches (it
+// costs `css_compound_steps` (those inside :not() too), an attribute looked at one, a name or a
+// text compared the bytes it may compare (names of types and attributes, namespace names of
+// unbound tests, values), and a search `css_search_byte_steps` for every byte it searches (it
 // reads each at most twice). Once a test would pass `max`, it is not made: it and every later
 // test fail, and `spent` tells the caller to refuse.
 inline constexpr std::uint64_t css_compound_steps = 16;

@@ -1021,7 +1021,10 @@ std::expected<SvgTree, SvgParseError> Builder::run() {
     }
     sheet_.add(text);
   }
-  if (!sheet_.empty()) elements_.emplace(doc_);
+  if (!sheet_.empty()) {
+    elements_.emplace(doc_);
+    sheet_.bind(*elements_);
+  }
 
   // The size: width and height, else the view box's, else the default; a lone width or height
   // takes the view box's proportions for the other side.
