@@ -508,16 +508,23 @@ class Run:
     def __init__(self, program, workspace, fixture_bytes, artefacts, name, growth_mb, ping_s):
         self.program, self.workspace, self.artefacts, self.name = program, workspace, artefacts, name
         self.growth_mb, self.ping_s = growth_mb, ping_s
+        self.s = self.watch = None
         self.work = tempfile.mkdtemp(prefix="kinu-monkey-")
         self.fixture = os.path.join(self.work, "fixture.kinu")
         monkey_fixture.write(self.fixture, fixture_bytes)
         self.env = chooser_env(self.work, self.fixture)
-        self.s = xsession.Session(program, workspace=workspace, args=[self.fixture], env=self.env)
-        self.watch = Watch(self.s, growth_mb, ping_s)
+
+    def start(self):
+        # The session's folder is kept, so that a studio that fails to start leaves its error output.
+        self.s = xsession.Session(self.program, workspace=self.workspace, args=[self.fixture], env=self.env,
+                                  keep=os.path.join(self.work, "session"))
+        self.watch = Watch(self.s, self.growth_mb, self.ping_s)
 
     def close(self):
-        self.watch.close()
-        self.s.close()
+        if self.watch:
+            self.watch.close()
+        if self.s:
+            self.s.close()
         shutil.rmtree(self.work, ignore_errors=True)
 
     def dialogs(self):
@@ -538,6 +545,15 @@ class Run:
         self.watch.rebase()
         return True
 
+    def error_output(self):
+        if self.s:
+            return self.s.error_output()
+        try:
+            with open(os.path.join(self.work, "session", "stderr.txt"), encoding="utf-8", errors="replace") as f:
+                return f.read()
+        except OSError:
+            return ""
+
     def keep(self, log, failure):
         """The log and the studio's error output in the artefacts; the failure, seed and log's tail printed."""
         print("FAIL: %s: %s" % (self.name, failure))
@@ -549,12 +565,12 @@ class Run:
             with open(where, "w", encoding="utf-8") as f:
                 f.write(log.text())
             with open(os.path.join(self.artefacts, "monkey-%s-stderr.txt" % self.name), "w", encoding="utf-8") as f:
-                f.write(self.s.error_output())
+                f.write(self.error_output())
         print("replay: %s %s %s --replay %s" % (sys.executable, os.path.abspath(__file__), self.program, where or "LOG"))
         tail = log.lines[-LOG_TAIL_LINES:]
         print("the input log%s:" % (" (its last %d lines)" % len(tail) if len(tail) < len(log.lines) else ""))
         print("\n".join(tail))
-        errors = self.s.error_output().strip().splitlines()[-20:]
+        errors = self.error_output().strip().splitlines()[-20:]
         if errors:
             print("the studio's last error output:\n" + "\n".join(errors))
 
@@ -564,6 +580,7 @@ def run_seed(program, workspace, seed, seconds, artefacts, name, growth_mb, ping
     run = Run(program, workspace, monkey_fixture.every_layer_kind(), artefacts, name, growth_mb, ping_s)
     log = InputLog("monkey seed=%d workspace=%s fixture=every_layer_kind seconds=%g" % (seed, workspace, seconds))
     try:
+        run.start()
         rng = random.Random(seed)
         inp = Input(run.s, log)
         monkey = Monkey(run.s, rng, inp, Layout(run.s), workspace)
@@ -583,7 +600,10 @@ def run_seed(program, workspace, seed, seconds, artefacts, name, growth_mb, ping
         run.watch.check()
         if artefacts:
             os.makedirs(artefacts, exist_ok=True)
-            run.s.picture().save_png(os.path.join(artefacts, "monkey-%s-last.png" % name))
+            try:
+                run.s.picture().save_png(os.path.join(artefacts, "monkey-%s-last.png" % name))
+            except Failure:
+                pass  # the window is partly off the screen, whose pixels the server cannot give
         print("ok: %s: seed %d, %s, %d actions and %d input events in %.0f s, %d file dialogs answered; %s" % (
             name, seed, workspace, log.actions, log.events, seconds, run.dialogs(), run.watch.summary()))
         return True, log.actions, log.events
@@ -602,6 +622,7 @@ def far_dab(program, artefacts, growth_mb, ping_s):
     run = Run(program, "modern", monkey_fixture.paint_only(), artefacts, name, growth_mb, ping_s)
     log = InputLog("monkey case=%s workspace=modern fixture=paint_only" % name)
     try:
+        run.start()
         inp = Input(run.s, log)
         cx, cy = center(run.s.canvas())
         inp.click(cx, cy)
@@ -638,6 +659,7 @@ def replay(program, path, artefacts, growth_mb, ping_s):
     run = Run(program, workspace, fixture, artefacts, name, growth_mb, ping_s)
     log = InputLog("replay of %s: %s" % (path, lines[0].lstrip("# ")))
     try:
+        run.start()
         inp = Input(run.s, log)
         began = time.monotonic()
         next_check = began + CHECK_EVERY_S
