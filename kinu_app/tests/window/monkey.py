@@ -25,10 +25,12 @@ import argparse
 import os
 import random
 import shutil
+import signal
 import sys
 import tempfile
 import threading
 import time
+import traceback
 
 sys.dont_write_bytecode = True  # the source tree stays as checked out
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -315,6 +317,8 @@ class Watch:
                 return self.check()
             raise Failure("the studio did not answer the window manager's ping within %.1f s" % self.ping_s)
         self.slowest_ping = max(self.slowest_ping, took)
+        if not self.s.shown():
+            raise Failure("the window manager no longer shows the studio's window (input went elsewhere)")
         errors = self.s.error_output()
         if len(errors) < self.error_read:
             self.error_read = 0
@@ -393,7 +397,8 @@ class Monkey:
             self.wheel(at)
 
     def wheel(self, at):
-        held = self.rng.choice(((), ("Control_L",), ("Shift_L",), ("Alt_L",)))
+        # Not under Alt: the window manager takes Alt with the wheel to change desktops.
+        held = self.rng.choice(((), ("Control_L",), ("Shift_L",)))
         button = self.rng.choice(("wheel_up", "wheel_down", "wheel_left", "wheel_right"))
         self.inp.move(*at)
         for k in held:
@@ -505,19 +510,23 @@ def chooser_env(work, fixture):
 class Run:
     """A session on a fixture with its checks, and what a failure leaves behind."""
 
-    def __init__(self, program, workspace, fixture_bytes, artefacts, name, growth_mb, ping_s):
+    def __init__(self, program, workspace, fixture, artefacts, name, growth_mb, ping_s):
+        """`fixture`: the name of a project of monkey_fixture."""
         self.program, self.workspace, self.artefacts, self.name = program, workspace, artefacts, name
         self.growth_mb, self.ping_s = growth_mb, ping_s
         self.s = self.watch = None
         self.work = tempfile.mkdtemp(prefix="kinu-monkey-")
+        self.layers = monkey_fixture.LAYERS[fixture]
         self.fixture = os.path.join(self.work, "fixture.kinu")
-        monkey_fixture.write(self.fixture, fixture_bytes)
+        monkey_fixture.write(self.fixture, getattr(monkey_fixture, fixture)())
         self.env = chooser_env(self.work, self.fixture)
 
     def start(self):
         # The session's folder is kept, so that a studio that fails to start leaves its error output.
         self.s = xsession.Session(self.program, workspace=self.workspace, args=[self.fixture], env=self.env,
                                   keep=os.path.join(self.work, "session"))
+        self.s.wait_for(lambda: all(self.s.find(n, required=False) for n in self.layers),
+                        "the project's layers %s are not shown" % ", ".join(self.layers))
         self.watch = Watch(self.s, self.growth_mb, self.ping_s)
 
     def close(self):
@@ -577,7 +586,7 @@ class Run:
 
 def run_seed(program, workspace, seed, seconds, artefacts, name, growth_mb, ping_s):
     """`seconds` of input from `seed`. Returns (passed, actions, events)."""
-    run = Run(program, workspace, monkey_fixture.every_layer_kind(), artefacts, name, growth_mb, ping_s)
+    run = Run(program, workspace, "every_layer_kind", artefacts, name, growth_mb, ping_s)
     log = InputLog("monkey seed=%d workspace=%s fixture=every_layer_kind seconds=%g" % (seed, workspace, seconds))
     try:
         run.start()
@@ -619,7 +628,7 @@ def far_dab(program, artefacts, growth_mb, ping_s):
     from the keyboard, and one small brush dab far up and left of the canvas's middle: the studio
     must keep answering within its memory cap."""
     name = "far_dab_modern"
-    run = Run(program, "modern", monkey_fixture.paint_only(), artefacts, name, growth_mb, ping_s)
+    run = Run(program, "modern", "paint_only", artefacts, name, growth_mb, ping_s)
     log = InputLog("monkey case=%s workspace=modern fixture=paint_only" % name)
     try:
         run.start()
@@ -653,7 +662,7 @@ def replay(program, path, artefacts, growth_mb, ping_s):
     with open(path, encoding="utf-8") as f:
         lines = f.read().splitlines()
     header = dict(w.split("=", 1) for w in lines[0].lstrip("# ").split()[1:] if "=" in w)
-    fixture = getattr(monkey_fixture, header.get("fixture", "every_layer_kind"))()
+    fixture = header.get("fixture", "every_layer_kind")
     workspace = header.get("workspace", "modern")
     name = "replay"
     run = Run(program, workspace, fixture, artefacts, name, growth_mb, ping_s)
@@ -723,6 +732,8 @@ def main():
     parser.add_argument("--memory-growth-mb", type=int, default=MEMORY_GROWTH_MB)
     parser.add_argument("--ping-s", type=float, default=PING_ANSWER_S)
     a = parser.parse_args()
+    # Ended from outside, a run still ends its sessions: no studio, server or window manager is left.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     if a.list:
         print("\n".join(CASES))
         return 0
@@ -752,7 +763,11 @@ def main():
             workspace = ("modern", "classic")[seeds % 2]
             seconds = min(a.seconds_per_seed, max(10.0, deadline - time.monotonic()))
             name = "seed_%d_%s" % (seed, workspace)
-            passed, n, e = run_seed(a.program, workspace, seed, seconds, a.artefacts, name, *limits)
+            try:
+                passed, n, e = run_seed(a.program, workspace, seed, seconds, a.artefacts, name, *limits)
+            except Exception:  # noqa: BLE001 - one seed's broken run must not end the others
+                traceback.print_exc()
+                passed, n, e = False, 0, 0
             seeds, actions, events = seeds + 1, actions + n, events + e
             if not passed:
                 faults.append(name)

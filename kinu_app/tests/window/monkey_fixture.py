@@ -174,6 +174,10 @@ def paint_only():
     return project_bytes(doc, [("raster/%d/0_0.png" % paint_id, stroked_tile(TOP_LEFT_STROKES))])
 
 
+# The layers each project shows in the timeline once it is open.
+LAYERS = {"every_layer_kind": ("Camera", "Sound", "Tween", "Symbols", "Paint", "Vector"), "paint_only": ("Paint",)}
+
+
 def write(path, data):
     with open(path, "wb") as f:
         f.write(data)

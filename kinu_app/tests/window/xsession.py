@@ -682,6 +682,13 @@ class Session:
         wanted = {self._atom("_NET_WM_STATE_MAXIMIZED_VERT"), self._atom("_NET_WM_STATE_MAXIMIZED_HORZ")}
         return wanted <= set(self._atoms(self.window, state))
 
+    def shown(self):
+        """Whether the window manager shows the window: on the current desktop and not iconified."""
+        desktop = self._property(self.window, self._atom("_NET_WM_DESKTOP"))
+        current = self._property(self.root, self._atom("_NET_CURRENT_DESKTOP"))
+        hidden = self._atom("_NET_WM_STATE_HIDDEN") in self._atoms(self.window, self._atom("_NET_WM_STATE"))
+        return not hidden and (desktop is None or current is None or desktop in (current, 0xFFFFFFFF))
+
     def position(self):
         """The window's inner top-left corner on the screen."""
         return self._to_root(0, 0)
