@@ -100,6 +100,9 @@ _x11.XCreateSimpleWindow.restype = _Window
 _x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, _Window, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
                                      ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
 _x11.XDeleteProperty.argtypes = [ctypes.c_void_p, _Window, _Atom]
+_x11.XSelectInput.argtypes = [ctypes.c_void_p, _Window, ctypes.c_long]
+_x11.XPending.argtypes = [ctypes.c_void_p]
+_x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
 _xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
 _xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
 _xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
@@ -118,6 +121,7 @@ class _ClientMessage(ctypes.Structure):
 
 
 _CLIENT_MESSAGE = 33
+_SUBSTRUCTURE_NOTIFY = 1 << 19
 _SUBSTRUCTURE_NOTIFY_AND_REDIRECT = (1 << 19) | (1 << 20)
 _NET_WM_STATE_REMOVE, _NET_WM_STATE_ADD = 0, 1
 
@@ -125,7 +129,8 @@ _ALL_PLANES = 0xFFFFFFFF
 _Z_PIXMAP = 2
 _ANY_PROPERTY_TYPE = 0
 
-BUTTONS = {"left": 1, "middle": 2, "right": 3}
+# The wheel's notches are buttons 4 to 7 to the X server.
+BUTTONS = {"left": 1, "middle": 2, "right": 3, "wheel_up": 4, "wheel_down": 5, "wheel_left": 6, "wheel_right": 7}
 
 
 class Failure(Exception):
@@ -229,6 +234,8 @@ class Session:
         self.keep = keep
         self.procs = []
         self.display = None
+        self.pinging = None
+        self.pings = 0
         self.marks = 0
         try:
             self._start_server()
@@ -330,6 +337,9 @@ class Session:
             return False
 
     def close(self):
+        if self.pinging:
+            _x11.XCloseDisplay(self.pinging)
+            self.pinging = None
         if self.display:
             _x11.XCloseDisplay(self.display)
             self.display = None
@@ -544,6 +554,53 @@ class Session:
                 self._loop_entries.append(("mark", int(words[1]), float(words[2]), until))
         return self._loop_entries
 
+    def ping(self, timeout_s):
+        """Seconds the studio took to answer a ping as the window manager sends it (_NET_WM_PING:
+        the client sends the message back to the root window), or None when no answer came within
+        `timeout_s`. Answers are read on a connection of their own, which selects only what is sent
+        to the root window's children, so the session's own events are left as they are."""
+        if not self.pinging:
+            self.pinging = _x11.XOpenDisplay(self.name.encode())
+            if not self.pinging:
+                raise Failure("cannot open the display " + self.name + " for pings")
+            _x11.XSelectInput(self.pinging, self.root, _SUBSTRUCTURE_NOTIFY)
+            _x11.XSync(self.pinging, 0)
+        self.pings += 1
+        stamp = self.pings
+        protocols, ping = self._atom("WM_PROTOCOLS"), self._atom("_NET_WM_PING")
+        event = self._client_message(self.window, "WM_PROTOCOLS", ping, stamp, self.window)
+        sent = time.monotonic()
+        _x11.XSendEvent(self.pinging, self.window, 0, 0, ctypes.byref(event))
+        _x11.XSync(self.pinging, 0)
+        answer = _ClientMessage()
+        while time.monotonic() - sent < timeout_s:
+            while _x11.XPending(self.pinging):
+                _x11.XNextEvent(self.pinging, ctypes.byref(answer))
+                if (answer.type == _CLIENT_MESSAGE and answer.message_type == protocols and answer.data[0] == ping
+                        and answer.data[1] == stamp):
+                    return time.monotonic() - sent
+            time.sleep(POLL_S)
+        return None
+
+    def resident_bytes(self):
+        """The studio's resident memory, or None once it has ended."""
+        try:
+            with open("/proc/%d/status" % self.studio.pid, encoding="ascii") as f:
+                for line in f:
+                    if line.startswith("VmRSS:"):
+                        return int(line.split()[1]) * 1024
+        except (OSError, ValueError):
+            return None
+        return None
+
+    def error_output(self):
+        """What the studio has written to its standard error so far."""
+        try:
+            with open(os.path.join(self.work, "stderr.txt"), encoding="utf-8", errors="replace") as f:
+                return f.read()
+        except OSError:
+            return ""
+
     # --- input through the X server
 
     def move(self, x, y):
@@ -624,6 +681,13 @@ class Session:
         state = self._atom("_NET_WM_STATE")
         wanted = {self._atom("_NET_WM_STATE_MAXIMIZED_VERT"), self._atom("_NET_WM_STATE_MAXIMIZED_HORZ")}
         return wanted <= set(self._atoms(self.window, state))
+
+    def shown(self):
+        """Whether the window manager shows the window: on the current desktop and not iconified."""
+        desktop = self._property(self.window, self._atom("_NET_WM_DESKTOP"))
+        current = self._property(self.root, self._atom("_NET_CURRENT_DESKTOP"))
+        hidden = self._atom("_NET_WM_STATE_HIDDEN") in self._atoms(self.window, self._atom("_NET_WM_STATE"))
+        return not hidden and (desktop is None or current is None or desktop in (current, 0xFFFFFFFF))
 
     def position(self):
         """The window's inner top-left corner on the screen."""
