@@ -97,22 +97,6 @@ TEST(ActionLists, RemappedSelectionKeepsOrderAndLength) {
             (std::vector<ElementId>{ElementId{30}, ElementId{1}, ElementId{30}}));
 }
 
-TEST(ActionLists, AddCommandsApplyAsOneBatch) {
-  Document doc = fx::scene();
-  const std::vector<Element> elements{*fx::path(500, 0), *fx::path(501, 20)};
-  auto commands = actions::element_add_commands(elements, TimelineRef::root(), LayerId{1}, 6);
-  ASSERT_EQ(commands.size(), 2u);
-  const auto& first = std::get<Command::ElementAdd>(commands[0].kind);
-  EXPECT_EQ(first.layer, LayerId{1});
-  EXPECT_EQ(first.frame, 6u);
-  const std::uint64_t next = doc.next_id;
-  ASSERT_TRUE(doc.apply(Command::Batch{"Paste in Place", std::move(commands)}));
-  const auto& added = doc.root.layers[0]->keys.at(5)->elements;
-  ASSERT_EQ(added.size(), 3u) << "the key at frame 6 is the one from 6 on";
-  EXPECT_EQ(added[1]->id(), ElementId{next});
-  EXPECT_EQ(added[2]->id(), ElementId{next + 1}) << "in list order";
-}
-
 TEST(ActionLists, ImportedPathsAreNumberedFromOne) {
   const auto numbered = actions::number_imported_paths({VectorPath{}, VectorPath{}, VectorPath{}});
   ASSERT_EQ(numbered.size(), 3u);

@@ -190,7 +190,10 @@ TEST_F(CanvasContextMenuGui, WithNothingSelectedTheMenuHasNoSymbolEntriesAndExpl
     EXPECT_TRUE(r.entry->disabled);
     EXPECT_EQ(r.entry->description, r.reason);
   }
+  // The selection entries are never refused: Deselect All with nothing selected runs and says
+  // "Nothing is selected."
   EXPECT_FALSE(seen.select_all->disabled);
+  EXPECT_FALSE(seen.deselect->disabled);
   // Entries follow the menu's order down the menu.
   EXPECT_LT(seen.convert->bounds.top, seen.cut->bounds.top);
   EXPECT_LT(seen.paste->bounds.top, seen.select_all->bounds.top);

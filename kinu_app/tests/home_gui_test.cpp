@@ -189,6 +189,13 @@ TEST_F(HomeGui, TheWorkspaceChoiceSwitchesAndTheDialogMakesADocumentFromAPreset)
            click("Home"),
            check([&] { EXPECT_TRUE(app->dialogs().home_visible) << "the top bar's Home button"; }),
            press(ui::Key::Z, ctrl()),
+           // Preferences keeps the start screen from its menu row, but no key of the start screen
+           // runs it: only New, Open and Quit do.
+           press(ui::Key::U, ctrl()),
+           check([&] {
+             EXPECT_TRUE(app->dialogs().home_visible);
+             EXPECT_FALSE(app->dialogs().dialog.has_value()) << "Ctrl+U opens nothing here";
+           }),
            press(ui::Key::N, ctrl()),
            check([&] {
              EXPECT_TRUE(app->dialogs().home_visible);

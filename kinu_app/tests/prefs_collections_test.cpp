@@ -5,14 +5,18 @@
 
 #include <fstream>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "../../kinu_core/tests/model_fixture.hpp"
 #include "../../kinu_io/tests/temp_dir.hpp"
+#include "command.hpp"
 
 namespace kinu::app {
 namespace {
 
 namespace fs = std::filesystem;
+namespace fx = kinu::core::fixture;
 using namespace kinu::core;
 
 SharedElement element_with(std::uint64_t id) {
@@ -63,6 +67,23 @@ TEST(PrefsCollections, ElementAddCommands) {
     EXPECT_EQ(add.frame, 9u);
     EXPECT_EQ(add.element.id(), ElementId{6 + i});
   }
+}
+
+TEST(PrefsCollections, ElementAddCommandsApplyAsOneBatch) {
+  Document doc = fx::scene();
+  std::vector<Command> commands;
+  prefs::element_add_commands({*fx::path(500, 0), *fx::path(501, 20)}, TimelineRef::root(),
+                              LayerId{1}, 6, commands);
+  ASSERT_EQ(commands.size(), 2u);
+  const auto& first = std::get<Command::ElementAdd>(commands[0].kind);
+  EXPECT_EQ(first.layer, LayerId{1});
+  EXPECT_EQ(first.frame, 6u);
+  const std::uint64_t next = doc.next_id;
+  ASSERT_TRUE(doc.apply(Command::Batch{"Paste in Place", std::move(commands)}));
+  const auto& added = doc.root.layers[0]->keys.at(5)->elements;
+  ASSERT_EQ(added.size(), 3u) << "the key at frame 6 is the one from 6 on";
+  EXPECT_EQ(added[1]->id(), ElementId{next});
+  EXPECT_EQ(added[2]->id(), ElementId{next + 1}) << "in list order";
 }
 
 TEST(PrefsCollections, SelectionBounds) {

@@ -14,6 +14,7 @@
 #include <thread>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <numbers>
 #include <optional>
 #include <vector>
@@ -212,6 +213,88 @@ TEST_F(DisplayTest, InputInjectedThroughTheHookClicksAndDrags) {
   EXPECT_EQ(app.drag_releases, 1);
   EXPECT_NE(app.tree.find("\"name\":\"Custom\",\"role\":\"button\""), std::string::npos)
       << app.tree;
+}
+
+// Secondary clicks on a library collapsing header, whose own behaviour senses only the primary
+// button, and on an area through the child area and button inside it: a press and release on
+// the widget is a click; a press released elsewhere or dragged is none, and the primary button
+// still folds the header.
+struct SecondaryApp {
+  static constexpr int header_click_frame = 10;
+  static constexpr int header_away_frame = 20;
+  static constexpr int inner_button_frame = 30;
+  static constexpr int area_drag_frame = 40;
+  static constexpr int header_fold_frame = 50;
+  static constexpr int last_frame = 60;
+  static constexpr ScreenRect area{{100, 250}, {400, 550}};
+
+  int frame = 0;
+  std::optional<ScreenRect> header;
+  std::optional<ScreenRect> inner_button;
+  int header_clicks = 0;
+  int area_clicks = 0;
+  bool open = true;
+
+  static PointerButtonEvent secondary(Vec2 at, bool down) {
+    return PointerButtonEvent{at, PointerButton::Secondary, down, {}};
+  }
+
+  void raw_input_hook(Context&, RawInput& input) {
+    drop_window_pointer_events(input);
+    if (!header || !inner_button) return;
+    const int next = frame + 1;
+    const Vec2 h = header->center();
+    const Vec2 b = inner_button->center();
+    const Vec2 a{area.min.x + 20, area.max.y - 20};
+    const auto add = [&](std::initializer_list<Event> events) {
+      input.events.insert(input.events.end(), events);
+    };
+    if (next == header_click_frame) add({PointerMovedEvent{h}, secondary(h, true)});
+    if (next == header_click_frame + 1) add({secondary(h, false)});
+    if (next == header_away_frame) add({PointerMovedEvent{h}, secondary(h, true)});
+    if (next == header_away_frame + 1) add({PointerMovedEvent{a}});
+    if (next == header_away_frame + 2) add({secondary(a, false)});
+    if (next == inner_button_frame) add({PointerMovedEvent{b}, secondary(b, true)});
+    if (next == inner_button_frame + 1) add({secondary(b, false)});
+    if (next == area_drag_frame) add({PointerMovedEvent{a}, secondary(a, true)});
+    if (next == area_drag_frame + 1) add({PointerMovedEvent{a + Vec2{30, 0}}});
+    if (next == area_drag_frame + 2) add({secondary(a + Vec2{30, 0}, false)});
+    if (next == header_fold_frame) add({PointerMovedEvent{h}, primary(h, true)});
+    if (next == header_fold_frame + 1) add({primary(h, false)});
+  }
+
+  void update(Context& ctx, WindowFrame& f) {
+    ++frame;
+    begin_panel(ctx, "secondary_panel", ScreenRect{{0, 100}, {600, 600}});
+    open = ImGui::CollapsingHeader("Header", ImGuiTreeNodeFlags_DefaultOpen);
+    const Response h = last_item_response(ctx);
+    header = h.rect;
+    header_clicks += h.secondary_clicked;
+    ImGui::SetCursorScreenPos(ImVec2(area.min.x, area.min.y));
+    if (ImGui::BeginChild("area", ImVec2(area.width(), area.height()))) {
+      if (ImGui::BeginChild("inner", ImVec2(0, 0))) {
+        ImGui::Button("Inside", ImVec2(120, 40));
+        inner_button = last_item_response(ctx).rect;
+      }
+      ImGui::EndChild();
+      area_clicks += interact_secondary(ctx, area, make_id("secondary_area")).secondary_clicked;
+    }
+    ImGui::EndChild();
+    end_panel(ctx);
+    if (frame >= last_frame) {
+      f.close();
+    } else {
+      f.request_repaint();
+    }
+  }
+};
+
+TEST_F(DisplayTest, SecondaryClicksReachALibraryHeaderAndAnAreaThroughWhatLiesInIt) {
+  SecondaryApp app;
+  run_app("secondary", app);
+  EXPECT_EQ(app.header_clicks, 1) << "one press and release on the header; one released off it";
+  EXPECT_EQ(app.area_clicks, 1) << "one on the button inside the area; one dragged";
+  EXPECT_FALSE(app.open) << "a primary click still folds the header";
 }
 
 // The pointer comes to rest on a widget; its tooltip shows after the delay,

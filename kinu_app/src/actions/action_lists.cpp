@@ -156,16 +156,6 @@ std::vector<core::ElementId> remap_selection_ids(
   return out;
 }
 
-std::vector<core::Command> element_add_commands(std::span<const core::Element> elements,
-                                                core::TimelineRef tl, core::LayerId layer,
-                                                std::uint32_t frame) {
-  std::vector<core::Command> commands;
-  commands.reserve(elements.size());
-  for (const auto& element : elements)
-    commands.emplace_back(core::Command::ElementAdd{tl, layer, frame, element});
-  return commands;
-}
-
 std::vector<core::VectorPath> number_imported_paths(std::vector<core::VectorPath> shapes) {
   std::uint64_t n = 0;
   for (auto& shape : shapes) shape.id = core::ElementId{++n};

@@ -59,10 +59,6 @@ std::vector<core::Element> drop_raster_elements(std::vector<core::Element> eleme
 std::vector<core::ElementId> remap_selection_ids(
     std::span<const core::ElementId> selected,
     const std::map<core::ElementId, core::ElementId>& map);
-// One "element.add" per element, in order, onto the layer's key at the frame.
-std::vector<core::Command> element_add_commands(std::span<const core::Element> elements,
-                                                core::TimelineRef tl, core::LayerId layer,
-                                                std::uint32_t frame);
 // The imported shapes numbered 1, 2, 3 … in order.
 std::vector<core::VectorPath> number_imported_paths(std::vector<core::VectorPath> shapes);
 

@@ -12,8 +12,10 @@
 #include "app/document_edits.hpp"
 #include "app/documents.hpp"
 #include "app/settings.hpp"
+#include "command.hpp"
 #include "doc/stage_clip.hpp"
 #include "doc/stage_view.hpp"
+#include "prefs/collections.hpp"
 #include "ui/context.hpp"
 
 namespace kinu::app {
@@ -115,10 +117,11 @@ void add_elements_as_batch(Documents& documents, Settings& settings, std::string
   std::vector<core::Element> added;
   added.reserve(elements.size());
   for (const auto& e : elements) added.push_back(*e);
-  core::Command batch{core::Command::Batch{
-      std::move(label),
-      actions::element_add_commands(added, target.edit_context, *target.active_layer_id,
-                                    target.current_frame)}};
+  std::vector<core::Command> adds;
+  adds.reserve(added.size());
+  prefs::element_add_commands(std::move(added), target.edit_context, *target.active_layer_id,
+                              target.current_frame, adds);
+  core::Command batch{core::Command::Batch{std::move(label), std::move(adds)}};
   if (!apply_ui_command(documents, settings, std::move(batch))) return;
   doc::DocSession& s = documents.active_doc_mut();
   s.selection = doc::last_created_ids(s.history.document().next_id, elements.size());

@@ -14,6 +14,7 @@
 #include "doc/import_flow.hpp"
 #include "doc/layer_add.hpp"
 #include "import/asset.hpp"
+#include "prefs/collections.hpp"
 #include "svg/guard/guard.hpp"
 #include "svg/import/import.hpp"
 #include "text.hpp"
@@ -53,10 +54,8 @@ void App::import_svg_in_thread(const std::filesystem::path& path) {
   shapes.reserve(shape_count);
   for (auto& shape : actions::number_imported_paths(std::move(imported->shapes)))
     shapes.push_back(core::Element{std::move(shape)});
-  for (core::Command& add :
-       actions::element_add_commands(shapes, s.edit_context, layer.id, s.current_frame)) {
-    commands.push_back(std::move(add));
-  }
+  prefs::element_add_commands(std::move(shapes), s.edit_context, layer.id, s.current_frame,
+                              commands);
   if (!apply_ui_command(core::Command::Batch{"Import SVG '" + name + "'", std::move(commands)}))
     return;
   doc::select_layer(active_doc_mut(), layer.id);

@@ -58,6 +58,7 @@ void loader_state_reset(LoaderState& state, std::uint64_t generation,
 void element_add_commands(std::vector<core::Element> elements, core::TimelineRef tl,
                           core::LayerId layer, std::uint32_t frame,
                           std::vector<core::Command>& out) {
+  out.reserve(out.size() + elements.size());
   for (core::Element& element : elements)
     out.push_back(core::Command::ElementAdd{tl, layer, frame, std::move(element)});
 }

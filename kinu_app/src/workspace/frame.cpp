@@ -253,9 +253,10 @@ void dock_area_body(Frame& f, prefs::DockArea& area, const std::vector<prefs::Pa
                         f.host.panel_menu_rows);
       }
       f.show_panel(prefs::PanelKind::Tools);
-      // After the body, so that the panel's own widgets keep their clicks.
+      // The panel's scroll area and buttons lie over the whole child: its secondary clicks are
+      // sensed through them, and the buttons keep every other input.
       const ui::Response whole =
-          ui::interact(ctx, child, ui::make_id("tools_menu").with("context"), ui::Sense::clicks());
+          ui::interact_secondary(ctx, child, ui::make_id("tools_menu").with("context"));
       context_panel_menu(ctx, whole, prefs::PanelKind::Tools, f.requests, f.host.panel_menu_rows);
     }
     widgets::end_child();

@@ -136,6 +136,26 @@ def case_stage_menu(workspace):
     return workspace, run
 
 
+def case_modern_panel_menus(s):
+    """A right-click on a section header of the right dock and one in the Tools area below its
+    buttons each open that panel's menu."""
+    header = center(s.settled_find("Library"))
+    check(s.find("Library")["role"] == "disclosure_triangle", "Library is not a section header")
+    tools = s.find("Rectangle (R)\nDrag to draw a rectangle. Shift draws a square.")
+    below_tools = (center(tools)[0], s.canvas()["bounds"][3] - 10)
+    for name, at, row in (("header", header, "Close Library"), ("tools", below_tools, "Close Tools")):
+        before = s.picture()
+        s.click(*at, button="right")
+        time.sleep(SCREENSHOT_AFTER_S)
+        keep(s.picture(), "panel-menu-%s" % name)
+        shown, tree = shown_without_more_input(s, "panel-menu-" + name, at)
+        rows = named(s, tree, row)
+        check(rows, "a right-click on the %s opened no menu with %r" % (name, row))
+        check(drawn_over(shown, before, rows[0]), "the %s's menu rows are not drawn" % name)
+        s.keys("Escape")
+        s.wait_for(lambda: not named(s, s.tree(), row), "Escape did not close the %s's menu" % name)
+
+
 def case_classic_frames_menu(s):
     layer = s.find("Layer_1")
     at = (s.find("Scroll Frames")["bounds"][0] + 60, center(layer)[1])
@@ -770,6 +790,7 @@ CASES = {
     "stage_menu_modern": case_stage_menu("modern"),
     "stage_menu_classic": case_stage_menu("classic"),
     "frames_menu_classic": ("classic", case_classic_frames_menu),
+    "panel_menus_modern": ("modern", case_modern_panel_menus),
     "submenu_classic": ("classic", case_classic_submenu),
     "layer_properties_classic": ("classic", case_classic_layer_properties),
     "refused_frame_drag_modern": ("modern", case_modern_refused_frame_drag),

@@ -34,6 +34,10 @@ struct InteractionState {
   bool long_touched = false;
   int click_count = 0;
   double press_time = 0;
+  // A secondary press sensed for a widget or area that the library does not make active for it:
+  // its id, and the library's time of that press, which the release must match.
+  std::uint32_t secondary_held_id = 0;
+  double secondary_press_time = -1;
   std::uint32_t focused_id = 0;   // keyboard focus at the end of the last frame
   std::uint32_t tooltip_for = 0;  // the widget whose tooltip was shown in the last frame
   std::uint32_t tooltip_shown_now = 0;

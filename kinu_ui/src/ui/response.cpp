@@ -88,6 +88,35 @@ void track_press(Context& ctx, Response& r, ImGuiID iid, bool held, int button, 
   r.lost_focus = !r.has_focus && st.focused_id == iid;
 }
 
+// A secondary press that went down while the pointer was `over` the widget, released while it
+// still is, without a drag: for widgets the library never makes active for that button. The
+// press is known by the library's time of it, so a release after a press elsewhere is no click.
+void track_secondary(Context& ctx, Response& r, ImGuiID iid, bool over) {
+  const ImGuiIO& io = ImGui::GetIO();
+  InteractionState& st = ctx.interaction();
+  constexpr int secondary = ImGuiMouseButton_Right;
+  if (io.MouseClicked[secondary] && over) {
+    st.secondary_held_id = iid;
+    st.secondary_press_time = io.MouseClickedTime[secondary];
+  }
+  if (st.secondary_held_id != iid || !io.MouseReleased[secondary]) return;
+  const float threshold = io.MouseDragThreshold;
+  if (over && st.secondary_press_time == io.MouseClickedTime[secondary] &&
+      io.MouseDragMaxDistanceSqr[secondary] <= threshold * threshold) {
+    r.secondary_clicked = true;
+  }
+  st.secondary_held_id = 0;
+}
+
+// Whether a popup was opened in this frame (a widget's own menu or flyout).
+bool popup_opened_this_frame() {
+  ImGuiContext& g = *GImGui;
+  for (const ImGuiPopupData& popup : g.OpenPopupStack) {
+    if (popup.OpenFrameCount == g.FrameCount) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 Response interact(Context& ctx, ScreenRect rect, Id id, Sense sense) {
@@ -174,7 +203,29 @@ Response last_item_response(Context& ctx, bool changed) {
   const int button = active && g.ActiveIdMouseButton >= 0 ? g.ActiveIdMouseButton : 0;
   const bool held = active && g.ActiveIdMouseButton >= 0 && ImGui::IsMouseDown(button);
   if (iid != 0) track_press(ctx, r, iid, held, button, g.LastItemData.Rect);
+  // The library's own behaviour took no secondary press: the widget was not made active by it.
+  if (iid != 0 && !(active && button == ImGuiMouseButton_Right))
+    track_secondary(ctx, r, iid, r.hovered);
   if (iid != 0 && r.enabled && g.NavActivateId == iid) r.clicked = true;
+  return r;
+}
+
+Response interact_secondary(Context& ctx, ScreenRect rect, Id id) {
+  Response r;
+  r.id = id;
+  r.rect = rect;
+  r.layer = current_layer(ctx);
+  r.sense = Sense::clicks();
+  r.enabled = scope_enabled();
+  const ImRect bb = imrect(rect);
+  // Over this window or one inside it, with no popup or modal window blocking it; a widget
+  // there may have taken the press for itself.
+  r.contains_pointer = contains_pointer(bb) &&
+                       ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows |
+                                              ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
+  track_secondary(ctx, r, id.imgui_id(), r.enabled && r.contains_pointer);
+  // A widget inside that answered the click with a menu or flyout of its own keeps it.
+  if (r.secondary_clicked && popup_opened_this_frame()) r.secondary_clicked = false;
   return r;
 }
 

@@ -70,8 +70,15 @@ Id peek_auto_id(Context& ctx);
 Id take_auto_id(Context& ctx);
 // Whether widgets added now are enabled (false inside a disabled scope).
 bool scope_enabled();
-// The response of the library widget submitted last (a button, a check box, ...);
-// `changed` is what the widget returned where it reports a change.
+// The response of the library widget submitted last (a button, a check box, a collapsing
+// header, ...); `changed` is what the widget returned where it reports a change. It reports a
+// secondary click as our own widgets do, also for a widget whose library behaviour senses only
+// the primary button.
 Response last_item_response(Context& ctx, bool changed = false);
+// Senses a secondary click over `rect` of the current window and of every area inside it (child
+// and scroll areas), whatever widget lies there, unless that widget opened a popup of its own for
+// it: what opens the context menu of a whole area. Takes no layout space, no hover and no other
+// button.
+Response interact_secondary(Context& ctx, ScreenRect rect, Id id);
 
 }  // namespace kinu::ui
