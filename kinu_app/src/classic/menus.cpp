@@ -296,23 +296,31 @@ widgets::ScrollLook classic_scroll_look(bool dark) {
   look.handle = by_theme(dark, 0xd1d1d1, 0x969696);
   look.handle_hovered = look.handle;
   look.handle_dragged = look.handle.multiplied(0.6f);
+  look.track_dragged = look.track.multiplied(0.6f);
   look.rounding = 0;
   return look;
 }
 
-bool begin_classic_scroll_area(ui::Context& ctx, ui::Id id, ui::Vec2 size) {
+bool begin_classic_scroll_style(ui::Context& ctx, ui::Id id, ui::Vec2 size) {
   widgets::ScrollLook look = classic_scroll_look(ctx.style().visuals.dark_mode);
-  if (!widgets::is_classic_chrome_on(ctx)) {
-    const ui::Visuals& v = ctx.style().visuals;
-    look = widgets::ScrollLook{ctx.style().spacing.scroll_bar_width,
-                               12,
-                               v.extreme_bg_color,
-                               v.widgets.inactive.bg_fill,
-                               v.widgets.hovered.bg_fill,
-                               v.widgets.active.bg_fill,
-                               2};
-  }
-  return widgets::begin_scroll_area(id, size, look);
+  look.floating = true;
+  look.floating_width = 3.2f;
+  look.floating_room = 6.0f;
+  look.outer_margin = 0;
+  return widgets::begin_scroll_area(ctx, id, size, look);
+}
+
+bool begin_classic_scroll_area(ui::Context& ctx, ui::Id id, ui::Vec2 size) {
+  if (widgets::is_classic_chrome_on(ctx)) return begin_classic_scroll_style(ctx, id, size);
+  const ui::Visuals& v = ctx.style().visuals;
+  const widgets::ScrollLook plain{ctx.style().spacing.scroll_bar_width,
+                                  12,
+                                  v.extreme_bg_color,
+                                  v.widgets.inactive.bg_fill,
+                                  v.widgets.hovered.bg_fill,
+                                  v.widgets.active.bg_fill,
+                                  2};
+  return widgets::begin_scroll_area(id, size, plain);
 }
 
 void end_classic_scroll_area() { widgets::end_scroll_area(); }
