@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "classic/look.hpp"
+#include "ui/areas.hpp"
 #include "ui/painter.hpp"
 #include "ui/rich_text.hpp"
 #include "ui/submenu.hpp"
@@ -65,7 +66,10 @@ void pop_menu_style(ui::Context& ctx) {
 
 bool begin_classic_menu(ui::Context& ctx, ui::Id id) {
   push_menu_style(ctx);
-  if (widgets::begin_popup(id)) return true;
+  if (widgets::begin_popup(id)) {
+    if (menu_styled.back()) ui::paint_popup_shadow(ctx);
+    return true;
+  }
   pop_menu_style(ctx);
   return false;
 }
@@ -199,7 +203,9 @@ bool begin_submenu_row(ui::Context& ctx, ui::Id id, std::string_view title) {
         MenuRow{{}, title, std::nullopt, widgets::submenu_arrow, ui::row_submenu_open(row_id)});
     widgets::widget_info_button_text(ctx, r, title);
   }
-  return ui::begin_row_submenu(ctx, r);
+  const bool open = ui::begin_row_submenu(ctx, r);
+  if (open) ui::paint_popup_shadow(ctx);
+  return open;
 }
 
 void end_submenu_row() { widgets::end_menu(); }
