@@ -47,9 +47,11 @@ constexpr float open_title_rounding = 3.0f;
 // keep the bar's colours while the menus they open take the Classic menu frame.
 ui::Style menu_frame_style(const ui::Style& bar, const ui::Style& menu) {
   ui::Style s = bar;
-  // The open menu's button shows the Classic frame behind its title instead of the toolkit's
-  // selection fill.
+  // The open or hovered menu's button shows the Classic frame behind its title instead of the
+  // toolkit's selection and hover fills.
   s.visuals.selection.bg_fill = ui::Color::transparent;
+  s.visuals.widgets.hovered.bg_fill = ui::Color::transparent;
+  s.visuals.widgets.active.bg_fill = ui::Color::transparent;
   s.visuals.window_fill = menu.visuals.window_fill;
   s.visuals.window_stroke = menu.visuals.window_stroke;
   s.visuals.popup_shadow = menu.visuals.popup_shadow;
@@ -65,7 +67,7 @@ ui::Style classic_menu_look(ui::Context& ctx) {
 }
 
 // One menu of the bar: the toolkit's menu button, its content drawn from the entries, with the
-// Classic frame behind the button while its menu is open.
+// Classic frame behind the button while its menu is open or the pointer is on it.
 void bar_menu(const App& app, MenuRefusals& refusals, ui::Context& ctx, const TopMenu& menu,
               std::optional<MenuPick>& pick) {
   if (!widgets::is_classic_chrome_on(ctx)) {

@@ -7,6 +7,7 @@
 
 #include "icons/tool_icons.hpp"
 #include "keymap/tool_titles.hpp"
+#include "ui/areas.hpp"
 #include "ui/id.hpp"
 #include "ui/painter.hpp"
 #include "ui/response.hpp"
@@ -73,6 +74,7 @@ bool begin_option_popup(ui::Context& ctx, ui::Id id, OptionPopup frame) {
     ctx.push_style(std::move(s));
   }
   if (widgets::begin_popup(id)) {
+    if (styled) ui::paint_popup_shadow(ctx);
     option_popup_styled.push_back(styled);
     return true;
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "classic/look.hpp"
+#include "ui/areas.hpp"
 #include "ui/painter.hpp"
 #include "ui/rich_text.hpp"
 #include "ui/submenu.hpp"
@@ -65,7 +66,10 @@ void pop_menu_style(ui::Context& ctx) {
 
 bool begin_classic_menu(ui::Context& ctx, ui::Id id) {
   push_menu_style(ctx);
-  if (widgets::begin_popup(id)) return true;
+  if (widgets::begin_popup(id)) {
+    if (menu_styled.back()) ui::paint_popup_shadow(ctx);
+    return true;
+  }
   pop_menu_style(ctx);
   return false;
 }
@@ -199,7 +203,9 @@ bool begin_submenu_row(ui::Context& ctx, ui::Id id, std::string_view title) {
         MenuRow{{}, title, std::nullopt, widgets::submenu_arrow, ui::row_submenu_open(row_id)});
     widgets::widget_info_button_text(ctx, r, title);
   }
-  return ui::begin_row_submenu(ctx, r);
+  const bool open = ui::begin_row_submenu(ctx, r);
+  if (open) ui::paint_popup_shadow(ctx);
+  return open;
 }
 
 void end_submenu_row() { widgets::end_menu(); }
@@ -296,23 +302,31 @@ widgets::ScrollLook classic_scroll_look(bool dark) {
   look.handle = by_theme(dark, 0xd1d1d1, 0x969696);
   look.handle_hovered = look.handle;
   look.handle_dragged = look.handle.multiplied(0.6f);
+  look.track_dragged = look.track.multiplied(0.6f);
   look.rounding = 0;
   return look;
 }
 
-bool begin_classic_scroll_area(ui::Context& ctx, ui::Id id, ui::Vec2 size) {
+bool begin_classic_scroll_style(ui::Context& ctx, ui::Id id, ui::Vec2 size) {
   widgets::ScrollLook look = classic_scroll_look(ctx.style().visuals.dark_mode);
-  if (!widgets::is_classic_chrome_on(ctx)) {
-    const ui::Visuals& v = ctx.style().visuals;
-    look = widgets::ScrollLook{ctx.style().spacing.scroll_bar_width,
-                               12,
-                               v.extreme_bg_color,
-                               v.widgets.inactive.bg_fill,
-                               v.widgets.hovered.bg_fill,
-                               v.widgets.active.bg_fill,
-                               2};
-  }
-  return widgets::begin_scroll_area(id, size, look);
+  look.floating = true;
+  look.floating_width = 3.2f;
+  look.floating_room = 6.0f;
+  look.outer_margin = 0;
+  return widgets::begin_scroll_area(ctx, id, size, look);
+}
+
+bool begin_classic_scroll_area(ui::Context& ctx, ui::Id id, ui::Vec2 size) {
+  if (widgets::is_classic_chrome_on(ctx)) return begin_classic_scroll_style(ctx, id, size);
+  const ui::Visuals& v = ctx.style().visuals;
+  const widgets::ScrollLook plain{ctx.style().spacing.scroll_bar_width,
+                                  12,
+                                  v.extreme_bg_color,
+                                  v.widgets.inactive.bg_fill,
+                                  v.widgets.hovered.bg_fill,
+                                  v.widgets.active.bg_fill,
+                                  2};
+  return widgets::begin_scroll_area(id, size, plain);
 }
 
 void end_classic_scroll_area() { widgets::end_scroll_area(); }

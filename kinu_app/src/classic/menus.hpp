@@ -75,9 +75,14 @@ std::optional<std::size_t> dialog_button_row(ui::Context& ctx,
 // The action's label, then its first shortcut in round brackets when it has one.
 std::string command_label_with_shortcut(const keymap::Keymap& keymap, actions::MenuCommand action);
 
-// The Classic scroll look of menu lists, the Classic scroll rail and combo lists.
+// The Classic scroll colours and metrics of menu lists, the Classic scroll rail and combo lists.
 widgets::ScrollLook classic_scroll_look(bool dark);
-// A vertical scroll area in the Classic scroll look while the Classic chrome is on.
+// A vertical scroll area in the Classic scroll style: that look with the bar floating over the
+// content, 3.2 wide while the pointer is away from it, the content giving up 6 points for it.
+// End it with end_classic_scroll_area.
+bool begin_classic_scroll_style(ui::Context& ctx, ui::Id id, ui::Vec2 size);
+// A vertical scroll area in the Classic scroll style while the Classic chrome is on, otherwise in
+// the toolkit's plain one.
 bool begin_classic_scroll_area(ui::Context& ctx, ui::Id id, ui::Vec2 size);
 void end_classic_scroll_area();
 

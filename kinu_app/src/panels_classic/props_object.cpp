@@ -7,7 +7,7 @@
 
 #include "classic/choices.hpp"
 #include "classic/look.hpp"
-#include "classic/menus.hpp"
+#include "classic/menu_lists.hpp"
 #include "classic/number_fields.hpp"
 #include "classic/property_rows.hpp"
 #include "classic/symbol_picker.hpp"
@@ -155,7 +155,8 @@ std::optional<core::LoopMode> loop_mode_strip(ui::Context& ctx, core::LoopMode c
     } else if (r.hovered) {
       painter.rect_filled(square, rounding, widgets::by_theme(dark, 0x2f2f2f, 0xeeeeee));
     }
-    const ui::Color glyph = selected ? ctx.style().visuals.widgets.active.fg_stroke.color
+    // The Classic look's active text is its accent.
+    const ui::Color glyph = selected ? classic::classic_colours(dark)[classic::entry::accent]
                                      : ctx.style().visuals.text_color();
     icons::paint_option_icon(painter, ui::ScreenRect::from_center_size(square.center(), {15, 15}),
                              static_cast<icons::OptionIcon>(seg.glyph), 0, glyph);
@@ -326,12 +327,13 @@ void instance_card_body(ui::Context& ctx, InstanceCard& card) {
                                  .hover = "Swap this instance for another symbol",
                                  .icon = icons::OptionIcon::SwapSymbol};
   const ui::Response swap = square_button_at(ctx, swap_square, swap_hit, swap_button);
-  if (classic::begin_classic_menu(ctx, swap.id)) {
+  // The theme's own popup frame, as the tools' option menus have, not the light Classic menus'.
+  if (classic::begin_option_popup(ctx, swap.id, classic::OptionPopup::OptionMenu)) {
     std::optional<core::SymbolId> picked;
     const classic::SymbolPicker picker{card.choices, inst.symbol,
                                        classic::symbol_picker_width(ctx, card.choices), picked};
     classic::symbol_picker_list(ctx, 400, picker);
-    classic::end_classic_menu(ctx);
+    classic::end_option_popup(ctx);
     if (picked && *picked != inst.symbol) card.edit.swap = picked;
   }
 }

@@ -4,11 +4,15 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cfloat>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
+#include "ui/memory.hpp"
 #include "ui/painter.hpp"
+#include "ui/response.hpp"
 #include "widgets/access.hpp"
 
 namespace kinu::app::widgets {
@@ -41,6 +45,82 @@ void pop_scroll_look() {
 
 // Scroll looks pushed by open combo lists, popped by end_combo.
 thread_local std::vector<bool> combo_scroll_pushed;
+
+// The floating bar of an open scroll area, painted over the content when the area ends.
+struct FloatingBar {
+  ui::Context* ctx = nullptr;  // none: the toolkit's own bar beside the content
+  ScrollLook look;
+  ui::Id id;
+  bool wide = false;
+  bool dragged = false;
+};
+// One entry per open scroll area, innermost last.
+thread_local std::vector<FloatingBar> open_scroll_bars;
+
+// Kept in the enclosing window from one frame to the next: whether the area's content overflowed.
+ImGuiID overflow_key(ui::Id id) { return id.with("overflowed").imgui_id(); }
+
+struct BarGeometry {
+  ui::ScreenRect track;
+  ui::ScreenRect handle;
+};
+
+// The bar `width` wide at the current scroll area's right edge, for its current offset; the handle
+// is as long as the visible part is of the content, but at least the look's minimum.
+BarGeometry bar_geometry(const ScrollLook& look, float width) {
+  const ImVec2 pos = ImGui::GetWindowPos();
+  const ImVec2 size = ImGui::GetWindowSize();
+  const float right = pos.x + size.x - look.outer_margin;
+  const ui::ScreenRect track{{right - width, pos.y}, {right, pos.y + size.y}};
+  const float visible = size.y;
+  const float max_offset = std::max(0.0f, ImGui::GetScrollMaxY());
+  const float length =
+      std::min(visible, std::max(look.min_handle, visible * visible / (visible + max_offset)));
+  const float along =
+      max_offset > 0 ? std::clamp(ImGui::GetScrollY() / max_offset, 0.0f, 1.0f) : 0.0f;
+  const float top = track.min.y + (visible - length) * along;
+  return {track, {{track.min.x, top}, {track.max.x, top + length}}};
+}
+
+// The bar senses the pointer on its whole width before the content does, so that the content under
+// it does not take a press meant for the bar. A press beside the handle first centres the handle
+// on the pointer; then the handle follows the pointer.
+void sense_floating_bar(FloatingBar& bar) {
+  ui::Context& ctx = *bar.ctx;
+  const BarGeometry wide = bar_geometry(bar.look, bar.look.bar_width);
+  const ui::Id id = bar.id.with("floating_bar");
+  const ui::Response r = ui::interact(ctx, wide.track, id, ui::Sense::drags());
+  const ui::Id grab_key = id.with("grab");
+  bar.dragged = r.pointer_down_on && r.interact_pointer_pos.has_value();
+  if (bar.dragged) {
+    const float y = r.interact_pointer_pos->y;
+    std::optional<float> grab = ctx.memory().get<float>(grab_key);
+    if (!grab) {
+      grab = y >= wide.handle.min.y && y <= wide.handle.max.y ? y - wide.handle.min.y
+                                                              : wide.handle.height() / 2;
+      ctx.memory().insert(grab_key, *grab);
+    }
+    const float room = wide.track.height() - wide.handle.height();
+    const float along =
+        room > 0 ? std::clamp((y - *grab - wide.track.min.y) / room, 0.0f, 1.0f) : 0.0f;
+    ImGui::SetScrollY(along * ImGui::GetScrollMaxY());
+  } else {
+    ctx.memory().remove<float>(grab_key);
+  }
+  bar.wide = r.hovered || bar.dragged;
+}
+
+void paint_floating_bar(const FloatingBar& bar) {
+  const BarGeometry g =
+      bar_geometry(bar.look, bar.wide ? bar.look.bar_width : bar.look.floating_width);
+  const ui::Painter painter = ui::Painter::current(*bar.ctx);
+  const ui::Rounding rounding = ui::Rounding::same(bar.look.rounding);
+  painter.rect_filled(g.track, rounding, bar.dragged ? bar.look.track_dragged : bar.look.track);
+  painter.rect_filled(g.handle, rounding,
+                      bar.dragged ? bar.look.handle_dragged
+                      : bar.wide  ? bar.look.handle_hovered
+                                  : bar.look.handle);
+}
 
 }  // namespace
 
@@ -137,15 +217,41 @@ bool begin_context_menu(const ui::Response& widget) {
 }
 
 bool begin_scroll_area(ui::Id id, ui::Vec2 size, const ScrollLook& look) {
+  assert(!look.floating && "a floating bar needs the context: begin_scroll_area(ctx, …)");
   push_scroll_look(look);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
   const bool shown =
       ImGui::BeginChild(id.imgui_id(), im(size), false, ImGuiWindowFlags_NoBackground);
   ImGui::PopStyleVar();
+  open_scroll_bars.push_back({});
+  return shown;
+}
+bool begin_scroll_area(ui::Context& ctx, ui::Id id, ui::Vec2 size, const ScrollLook& look) {
+  if (!look.floating) return begin_scroll_area(id, size, look);
+  // The content narrows by the bar's room only while it overflowed in the frame before: a
+  // content that fits keeps its whole width.
+  if (ImGui::GetStateStorage()->GetBool(overflow_key(id), false)) {
+    const float width = size.x > 0 ? size.x : std::max(0.0f, available_size().x + size.x);
+    ImGui::SetNextWindowContentSize(ImVec2(std::max(0.0f, width - look.floating_room), 0));
+  }
+  push_scroll_look(look);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+  const bool shown = ImGui::BeginChild(
+      id.imgui_id(), im(size), false, ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar);
+  ImGui::PopStyleVar();
+  FloatingBar bar{&ctx, look, id};
+  if (ImGui::GetScrollMaxY() > 0) sense_floating_bar(bar);
+  open_scroll_bars.push_back(bar);
   return shown;
 }
 void end_scroll_area() {
+  assert(!open_scroll_bars.empty() && "end_scroll_area without begin_scroll_area");
+  const FloatingBar bar = open_scroll_bars.back();
+  open_scroll_bars.pop_back();
+  const bool overflowed = ImGui::GetScrollMaxY() > 0;
+  if (bar.ctx != nullptr && overflowed) paint_floating_bar(bar);
   ImGui::EndChild();
+  if (bar.ctx != nullptr) ImGui::GetStateStorage()->SetBool(overflow_key(bar.id), overflowed);
   pop_scroll_look();
 }
 

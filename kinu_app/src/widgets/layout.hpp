@@ -119,10 +119,20 @@ struct ScrollLook {
   ui::Color handle_hovered;
   ui::Color handle_dragged;
   float rounding = 0;
+  // A floating bar lies over the content at the area's right edge, `outer_margin` inside it:
+  // `floating_width` wide while the pointer is away from it, `bar_width` while the pointer is on
+  // that wider strip or drags the handle. While the content overflows it gives up only
+  // `floating_room` of its width to the bar. The track is `track_dragged` during a drag.
+  bool floating = false;
+  float floating_width = 3.2f;
+  float floating_room = 6.0f;
+  float outer_margin = 0;
+  ui::Color track_dragged;
 };
 // A vertically scrolling area of `size` (a zero side: what is left); end it whatever begin
-// returned.
+// returned. A floating look needs the form with the context, which senses the bar.
 bool begin_scroll_area(ui::Id id, ui::Vec2 size, const ScrollLook& look);
+bool begin_scroll_area(ui::Context& ctx, ui::Id id, ui::Vec2 size, const ScrollLook& look);
 void end_scroll_area();
 // Inside a scroll area: its vertical offset and the largest useful one (content height minus
 // visible height, at least 0); and a scroll to `offset` in this frame.

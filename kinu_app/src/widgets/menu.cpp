@@ -55,8 +55,9 @@ bool framed_bar_menu(ui::Context& ctx, ui::Id id, const std::string& label,
   // Back in the bar, the last item is the button again.
   const ui::ScreenRect button{{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y},
                               {ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y}};
+  const bool hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByPopup);
   layers.SetCurrentChannel(list, 0);
-  if (open && backdrop) backdrop(ui::Painter::current(ctx), button);
+  if ((open || hovered) && backdrop) backdrop(ui::Painter::current(ctx), button);
   layers.Merge(list);
   return open;
 }

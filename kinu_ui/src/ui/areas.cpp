@@ -4,6 +4,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -167,6 +168,29 @@ bool begin_area(Context& ctx, const AreaOptions& o) {
     n.bounds = BoundsD{outer.min.x, outer.min.y, outer.max.x, outer.max.y};
   }
   return shown;
+}
+
+void paint_popup_shadow(Context& ctx) {
+  const Visuals& v = ctx.style().visuals;
+  const Shadow& s = v.popup_shadow;
+  if (s.color.is_transparent()) return;
+  const ImGuiWindow* window = ImGui::GetCurrentWindow();
+  const ScreenRect outer =
+      ScreenRect::from_min_size({window->Pos.x, window->Pos.y}, {window->Size.x, window->Size.y});
+  const float reach =
+      s.blur + std::abs(s.spread) + std::max(std::abs(s.offset.x), std::abs(s.offset.y)) + 1;
+  const ScreenRect around = outer.expand(reach);
+  // The window's fill is drawn already: four bands around it keep the shadow off it.
+  const ScreenRect bands[] = {{around.min, {around.max.x, outer.min.y}},
+                              {{around.min.x, outer.max.y}, around.max},
+                              {{around.min.x, outer.min.y}, {outer.min.x, outer.max.y}},
+                              {{outer.max.x, outer.min.y}, {around.max.x, outer.max.y}}};
+  ImGui::PushClipRect(ImVec2(-1e6f, -1e6f), ImVec2(1e6f, 1e6f), false);
+  const Painter painter =
+      Painter::current(ctx).with_clip_rect(ScreenRect{{-1e6f, -1e6f}, {1e6f, 1e6f}});
+  for (const ScreenRect& band : bands)
+    painter.with_clip_rect(band).shadow(outer, Rounding::from_points(v.menu_rounding), s);
+  ImGui::PopClipRect();
 }
 
 std::optional<Vec2> area_fitted_size(std::string_view id) {

@@ -117,6 +117,9 @@ Response end_panel(Context& ctx);
 AreaLayer current_layer(Context& ctx);
 
 // Popup menus of the library.
+// Called right after a popup or menu window began: paints the current style's popup shadow
+// around that window, only outside it (the library draws the popup's own frame).
+void paint_popup_shadow(Context& ctx);
 bool any_popup_open();
 void close_all_popups();
 // Closes the innermost open popup (a submenu before its menu), as Escape does.

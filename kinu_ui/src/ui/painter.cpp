@@ -75,6 +75,30 @@ void rounded_rect_points(const ScreenRect& r, const float radii[4], int segments
   }
 }
 
+// A filled rectangle thinner than a pixel across: the library fills only the pixels whose centres
+// it covers, which may be none, so such a line would vanish or not depending on where it lies.
+bool is_hairline(const ScreenRect& r, float pixels_per_point) {
+  const float pixel = 1.0f / pixels_per_point;
+  const float w = r.width(), h = r.height();
+  return w > 0 && h > 0 && (w < pixel || h < pixel);
+}
+
+// The hairline widened to the one row (or column) of pixels that holds its middle, so that it
+// always shows, one pixel wide, in its colour.
+ScreenRect hairline_pixels(const ScreenRect& r, float pixels_per_point) {
+  const float pixel = 1.0f / pixels_per_point;
+  ScreenRect out = r;
+  const auto widen = [&](float& lo, float& hi) {
+    if (hi - lo >= pixel) return;
+    const float first = std::floor((lo + hi) / 2 * pixels_per_point) * pixel;
+    lo = first;
+    hi = first + pixel;
+  };
+  widen(out.min.x, out.max.x);
+  widen(out.min.y, out.max.y);
+  return out;
+}
+
 bool is_convex(std::span<const Vec2> p) {
   int sign = 0;
   const std::size_t n = p.size();
@@ -231,7 +255,10 @@ void Painter::rect(ScreenRect r, Rounding rounding, Color fill, Stroke stroke,
   const bool uniform =
       rounding.nw == rounding.ne && rounding.ne == rounding.se && rounding.se == rounding.sw;
   std::vector<Vec2> path;
-  if (!f.is_transparent()) {
+  if (!f.is_transparent() && is_hairline(r, ctx_->pixels_per_point())) {
+    const ScreenRect line = hairline_pixels(r, ctx_->pixels_per_point());
+    list_->AddRectFilled(im(line.min), im(line.max), f.to_imgui());
+  } else if (!f.is_transparent()) {
     if (uniform) {
       list_->AddRectFilled(im(r.min), im(r.max), f.to_imgui(), radii[0]);
     } else {
