@@ -50,11 +50,17 @@ RulerColours ruler_colours(bool dark) {
               : RulerColours{hex(0xe6e6e6), hex(0xa0a0a0), hex(0x3c3c3c)};
 }
 
+// The background of a text at `at`, `pad` points beyond it.
+ui::ScreenRect label_back(const ui::Painter& p, ui::Vec2 at, std::string_view text, float size,
+                          float pad) {
+  const ui::Vec2 extent = p.text_size(text, ui::FontId::proportional(size));
+  return ui::ScreenRect::from_min_size(at, extent).expand(pad);
+}
+
 // A text on a rounded background `pad` points beyond it; returns the background.
 ui::ScreenRect label(const ui::Painter& p, ui::Vec2 at, std::string_view text, float size,
                      ui::Color fill, float pad, float radius) {
-  const ui::Vec2 extent = p.text_size(text, ui::FontId::proportional(size));
-  const ui::ScreenRect back = ui::ScreenRect::from_min_size(at, extent).expand(pad);
+  const ui::ScreenRect back = label_back(p, at, text, size, pad);
   p.rect_filled(back, ui::Rounding::from_points(radius), fill);
   p.text(at, ui::Align2::left_top(), text, ui::FontId::proportional(size), white);
   return back;
@@ -132,14 +138,24 @@ void held_frame_hint(const feature::FeatureContext& fc, ui::ScreenRect area, con
   widgets::widget_info_canvas_label(fc.ui, r, *text);
 }
 
-void rulers_need_room(const feature::FeatureContext& fc, ui::ScreenRect area, const ui::Painter& p,
-                      ui::Id panel) {
-  const ui::ScreenRect back = label(p, area.min + ui::Vec2{6, 4}, rulers_need_room_text,
-                                    label_text_size, ui::Color::black_alpha(170), 3, 3);
+ui::Vec2 rulers_need_room_at(ui::ScreenRect area) { return area.min + ui::Vec2{6, 4}; }
+
+// The notice lies over the stage, whose widget would keep the pointer from it: it is sensed
+// before the stage, since of overlapping widgets the one registered first takes the pointer.
+ui::Response rulers_need_room_widget(const feature::FeatureContext& fc, ui::ScreenRect area,
+                                     const ui::Painter& p, ui::Id panel) {
+  const ui::ScreenRect back =
+      label_back(p, rulers_need_room_at(area), rulers_need_room_text, label_text_size, 3);
   const ui::Response r = ui::interact(fc.ui, back.intersect(p.clip_rect()),
                                       panel.with("rulers_need_room"), ui::Sense::hover());
   widgets::widget_info_rulers_hidden(fc.ui, r);
   widgets::hover_text(fc.ui, r, rulers_need_room_hover());
+  return r;
+}
+
+void rulers_need_room(ui::ScreenRect area, const ui::Painter& p) {
+  label(p, rulers_need_room_at(area), rulers_need_room_text, label_text_size,
+        ui::Color::black_alpha(170), 3, 3);
 }
 
 void paint_rulers(const feature::FeatureContext& fc, const CanvasLayout& l,
@@ -235,6 +251,9 @@ void canvas_show(const feature::FeatureContext& fc, CanvasState& state, tools::T
   doc::store_last_canvas_rect(l.stage);
   // 4. The widgets.
   const ui::Id panel = ui::make_id("stage_canvas");
+  const ui::Painter stage_painter = ui::Painter::current(fc.ui).with_clip_rect(l.stage);
+  const bool need_room_notice = l.inset == 0 && switches.rulers;
+  if (need_room_notice) rulers_need_room_widget(fc, l.stage, stage_painter, panel);
   const ui::Response stage_widget =
       ui::interact(fc.ui, l.stage, panel, ui::Sense::click_and_drag());
   widgets::widget_info_stage_canvas(fc.ui, stage_widget);
@@ -267,7 +286,6 @@ void canvas_show(const feature::FeatureContext& fc, CanvasState& state, tools::T
   canvas_context_click(fc, tools, view, l.stage, stage_widget);
   // 13. The stage picture, rendered again when its inputs changed, then painted.
   refresh_stage_image(fc, state, l.stage.size(), view);
-  const ui::Painter stage_painter = ui::Painter::current(fc.ui).with_clip_rect(l.stage);
   if (state.stage_texture && state.stage_texture->valid()) {
     stage_painter.image(*state.stage_texture,
                         stage_image_rect(l.stage, *state.stage_texture, fc.ui.pixels_per_point()),
@@ -301,8 +319,8 @@ void canvas_show(const feature::FeatureContext& fc, CanvasState& state, tools::T
   // 17-18. Rulers, or the notice that they need room.
   if (l.inset > 0) {
     paint_rulers(fc, l, view);
-  } else if (switches.rulers) {
-    rulers_need_room(fc, l.stage, stage_painter, panel);
+  } else if (need_room_notice) {
+    rulers_need_room(l.stage, stage_painter);
   }
   // 19. Classic rails.
   if (classic) classic_rails(fc, l, view);

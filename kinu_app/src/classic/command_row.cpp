@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "classic/look.hpp"
 #include "classic/menus.hpp"
 #include "feature/outbox.hpp"
 #include "ui/access.hpp"
@@ -36,7 +35,8 @@ bool menu_item_with_reason(const feature::FeatureContext& fc, ui::Context& ctx,
     widgets::disabled_hover_text(ctx, r, *refusal);
     return false;
   }
-  if (!r.clicked && !primary_released_over(ctx, r)) return false;
+  // A click only: a press begun elsewhere (a drag onto the menu) runs nothing.
+  if (!r.clicked) return false;
   widgets::close_current_popup();
   fc.out.run_action(action);
   return true;

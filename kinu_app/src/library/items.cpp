@@ -99,7 +99,8 @@ std::optional<std::string> item_menu(ui::Context& ctx, std::span<const MenuEntry
       continue;
     }
     if (!e.hover.empty()) widgets::hover_text(ctx, r, e.hover);
-    if (r.clicked || classic::primary_released_over(ctx, r)) {
+    // A click only: a press begun elsewhere (a drag onto the menu) chooses nothing.
+    if (r.clicked) {
       chosen = std::string(e.word);
       widgets::close_current_popup();
     }
@@ -231,7 +232,7 @@ bool library_folder_menu(ui::Context& ctx, bool open) {
   const std::string_view label = open ? "Collapse Folder" : "Expand Folder";
   const ui::Response r = classic::menu_row(ctx, classic::MenuRow{{}, label, std::nullopt});
   widgets::widget_info_button_text(ctx, r, label);
-  if (!r.clicked && !classic::primary_released_over(ctx, r)) return false;
+  if (!r.clicked) return false;
   widgets::close_current_popup();
   return true;
 }

@@ -4,8 +4,10 @@
 #include "timeline_classic/grid.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "classic/menus.hpp"
@@ -318,9 +320,9 @@ void paint_ruler(const Grid& g, const ui::Painter& pt) {
 
 // Input
 
-void zoom_and_wheel(Grid& g, doc::TimelineState& state, const ui::Response& r,
+void zoom_and_wheel(Grid& g, doc::TimelineState& state, bool hovered,
                     const ClassicTimelineRows& rows) {
-  if (!r.hovered) return;
+  if (!hovered) return;
   ui::Context& ctx = g.fc.ui;
   float zoom = 1;
   ui::Vec2 delta{};
@@ -340,9 +342,15 @@ void zoom_and_wheel(Grid& g, doc::TimelineState& state, const ui::Response& r,
   state.row_scroll = now.points;
 }
 
-void onion_markers(const Grid& g) {
+// The markers lie in the ruler, inside the grid's own area: they are sensed before it, since of
+// overlapping widgets the one registered first takes the pointer. Their places are those of the
+// frame's start, before the wheel or the playhead moves the view.
+using OnionMarkers = std::array<std::optional<ui::Response>, 2>;
+
+OnionMarkers onion_marker_areas(const Grid& g) {
+  OnionMarkers out;
   const prefs::OnionSettings& onion = g.fc.prefs->onion;
-  if (!onion.enabled) return;
+  if (!onion.enabled) return out;
   ui::Context& ctx = g.fc.ui;
   const doc::DocSession& s = *g.fc.session;
   const ui::ScreenRect clip = ui::Painter::current(ctx).clip_rect();
@@ -357,8 +365,18 @@ void onion_markers(const Grid& g) {
         {x - onion_marker_half_width, g.rect.min.y},
         {x + onion_marker_half_width,
          g.rows_top}}.intersect(clip);
-    const ui::Response r =
-        ui::interact(ctx, area, ui::make_id("classic_tl_onion").with(k), ui::Sense::drags());
+    out[k] = ui::interact(ctx, area, ui::make_id("classic_tl_onion").with(k), ui::Sense::drags());
+  }
+  return out;
+}
+
+void onion_markers(const Grid& g, const OnionMarkers& markers) {
+  const prefs::OnionSettings& onion = g.fc.prefs->onion;
+  ui::Context& ctx = g.fc.ui;
+  const doc::DocSession& s = *g.fc.session;
+  for (std::uint64_t k = 0; k < 2; ++k) {
+    if (!markers[k]) continue;
+    const ui::Response& r = *markers[k];
     const std::uint32_t count = k == 0 ? onion.before : onion.after;
     ui::describe(ctx.access(), r, [&] {
       return ui::WidgetInfo{ui::Role::Slider, true, marker_names[k], std::to_string(count),
@@ -392,10 +410,6 @@ void classic_timeline_grid(const feature::FeatureContext& fc, doc::TimelineState
   if (fc.session == nullptr || fc.prefs == nullptr) return;
   ui::Context& ctx = fc.ui;
   const doc::DocSession& s = *fc.session;
-  const ui::Response r =
-      ui::interact(ctx, rect, ui::make_id("classic_tl_grid"), ui::Sense::click_and_drag());
-  widgets::set_accessible_label(ctx, r, "Frame grid");
-
   Grid g{fc, palette, rect};
   g.ruler_height = ruler_height;
   g.rows_top = rect.min.y + ruler_height;
@@ -404,8 +418,17 @@ void classic_timeline_grid(const feature::FeatureContext& fc, doc::TimelineState
   g.ppp = std::max(ctx.pixels_per_point(), 0.01f);
   g.p = 1.0f / g.ppp;
   g.label_font = widgets::is_classic_fonts_on(ctx) ? label_font_classic : label_font_plain;
+  g.scroll = state.frame_scroll;
 
-  zoom_and_wheel(g, state, r, rows);
+  const OnionMarkers markers = onion_marker_areas(g);
+  const ui::Response r =
+      ui::interact(ctx, rect, ui::make_id("classic_tl_grid"), ui::Sense::click_and_drag());
+  widgets::set_accessible_label(ctx, r, "Frame grid");
+
+  // The markers are part of the grid: the wheel over them scrolls it too.
+  const bool over_marker = std::any_of(markers.begin(), markers.end(),
+                                       [](const auto& m) { return m.has_value() && m->hovered; });
+  zoom_and_wheel(g, state, r.hovered || over_marker, rows);
   if (fc.playing)
     state.frame_scroll = followed_scroll(state.frame_scroll, s.current_frame, rect.width(), g.fw);
   g.scroll = state.frame_scroll;
@@ -450,7 +473,7 @@ void classic_timeline_grid(const feature::FeatureContext& fc, doc::TimelineState
                   ui::Stroke{playhead_line_width, palette.playhead_line});
   paint_ruler(g, pt);
 
-  onion_markers(g);
+  onion_markers(g, markers);
   std::vector<const core::Layer*> drawn;
   drawn.reserve(rows.rows.size());
   for (const auto& l : doc::layers_at_rows(rows.rows, layers)) drawn.push_back(l.get());

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -289,13 +290,19 @@ void toggles(List& list, const prefs::ClassicLayerEntry& row, float top, float b
   }
 }
 
-void fold_triangle(List& list, const prefs::ClassicLayerEntry& row, float top, float bottom,
-                   ui::Color text_colour) {
-  ui::Context& ctx = list.fc.ui;
+// The fold box lies inside the row's name area: it is sensed before it, since of overlapping
+// widgets the one registered first takes the pointer.
+ui::Response fold_box(List& list, const prefs::ClassicLayerEntry& row, float top, float bottom) {
   const float left = list.rect.min.x + depth_step + depth_step * static_cast<float>(row.depth);
   const ui::ScreenRect box{{left, top}, {left + depth_step, bottom}};
-  const ui::Response r = ui::interact(ctx, box, ui::make_id("classic_tl_fold").with(row.id.value),
-                                      ui::Sense::clicks());
+  return ui::interact(list.fc.ui, box, ui::make_id("classic_tl_fold").with(row.id.value),
+                      ui::Sense::clicks());
+}
+
+void fold_triangle(List& list, const prefs::ClassicLayerEntry& row, const ui::Response& r,
+                   ui::Color text_colour) {
+  ui::Context& ctx = list.fc.ui;
+  const ui::ScreenRect box = r.rect;
   const bool collapsed = list.state.collapsed_folders.contains(row.id);
   widgets::widget_info_toggle_button(ctx, r, (collapsed ? "Expand " : "Collapse ") + row.name,
                                      !collapsed);
@@ -336,13 +343,15 @@ void draw_row(List& list, std::size_t i, float top) {
   paint_kind_icon(list, pt, row, {icon_x, (top + bottom) / 2});
   const ui::Color text_colour = active ? list.pal.list_text_current : list.pal.list_text;
   const float name_x = list.rect.min.x + name_start_x + indent;
+  std::optional<ui::Response> fold;
+  if (row.kind == core::LayerKind::Folder) fold = fold_box(list, row, top, bottom);
   if (list.rename && list.rename->first == row.id) {
     rename_field(list, row, name_x, top, bottom);
   } else {
     name_area(list, row, i, name_x, icon_x, top, bottom, text_colour);
   }
   toggles(list, row, top, bottom, text_colour);
-  if (row.kind == core::LayerKind::Folder) fold_triangle(list, row, top, bottom, text_colour);
+  if (fold) fold_triangle(list, row, *fold, text_colour);
 }
 
 // Dragging

@@ -156,6 +156,47 @@ def case_modern_panel_menus(s):
         s.wait_for(lambda: not named(s, s.tree(), row), "Escape did not close the %s's menu" % name)
 
 
+def case_classic_fold_triangle(s):
+    """A click on a new folder's fold triangle, which lies inside the folder's row, folds it: its
+    toggle then offers to expand it."""
+    s.click(*center(s.settled_find("New Folder")))
+
+    def folds():
+        tree = s.tree()
+        names = {n.get("name") for n in s.nodes(tree)}
+        return [n for n in s.nodes(tree) if (n.get("name") or "").startswith("Collapse ") and
+                n["name"][len("Collapse "):] in names]
+    s.wait_for(folds, "the new folder shows no fold triangle")
+    s.settle()
+    fold = folds()[0]
+    at = center(fold)
+    folder = fold["name"][len("Collapse "):]
+    s.click(*at)
+    # Not the picture a second on: the pointer rests on the triangle, whose hover text comes then.
+    s.wait_for(lambda: named(s, None, "Expand " + folder), "a click on the fold triangle of %r did not fold it"
+               % folder, timeout_s=SHOWN_AFTER_S * 5)
+    keep(s.picture(), "fold-triangle")
+
+
+def case_menu_row_release(s):
+    """A press on the stage menu's New Symbol row slid onto Select All and released there chooses
+    neither: the menu stays open."""
+    cx, cy = center(s.canvas())
+    s.keys("r")
+    s.drag([(cx - 120, cy - 70), (cx - 40, cy - 20), (cx + 40, cy + 20), (cx + 120, cy + 70)])
+    s.settle()
+    s.keys("v")
+    s.settle()
+    s.click(cx + 250, cy + 150, button="right")
+    start = center(s.settled_find("New Symbol\u2026"))
+    end = center(s.find("Select All"))
+    middle = ((start[0] + end[0]) / 2, (start[1] + end[1]) / 2)
+    s.drag([start, (start[0], start[1] - 4), middle, end, end], step_s=0.05)
+    _, tree = shown_without_more_input(s, "menu-row-release", end)
+    check(named(s, tree, "Select All"), "a press begun on New Symbol\u2026 ran Select All at its release")
+    check(not named(s, tree, "OK"), "a press begun on New Symbol\u2026 opened its dialog")
+
+
 def case_classic_frames_menu(s):
     layer = s.find("Layer_1")
     at = (s.find("Scroll Frames")["bounds"][0] + 60, center(layer)[1])
@@ -793,6 +834,8 @@ CASES = {
     "panel_menus_modern": ("modern", case_modern_panel_menus),
     "submenu_classic": ("classic", case_classic_submenu),
     "layer_properties_classic": ("classic", case_classic_layer_properties),
+    "fold_triangle_classic": ("classic", case_classic_fold_triangle),
+    "menu_row_release_modern": ("modern", case_menu_row_release),
     "refused_frame_drag_modern": ("modern", case_modern_refused_frame_drag),
     "hover_modern": case_hover("modern", "Rectangle (R)\nDrag to draw a rectangle. Shift draws a square."),
     "hover_classic": case_hover("classic", "Rectangle Tool (R)"),

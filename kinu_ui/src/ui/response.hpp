@@ -58,7 +58,9 @@ struct Response {
 inline constexpr double long_touch_secs = 0.5;
 
 // Senses the pointer over `rect` (screen points) as widget `id`, without taking
-// layout space. Disabled inside a disabled scope.
+// layout space. Disabled inside a disabled scope. Of widgets that overlap in one window, the one
+// registered first in the frame takes the pointer (its hover, press and drag): a control lying
+// over a larger area that senses the pointer is registered before that area.
 Response interact(Context& ctx, ScreenRect rect, Id id, Sense sense);
 // Takes exactly `size` of the current layout and senses it under the next
 // automatic id of the window being drawn.
