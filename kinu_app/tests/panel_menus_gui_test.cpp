@@ -61,8 +61,8 @@ std::optional<ui::Vec2> below_the_tools(ui::Context&, App& app) {
   return ui::Vec2{area->center().x, area->max.y - 12};
 }
 
-// On the first button inside the Tools area.
-std::optional<ui::Vec2> on_a_tool_button(ui::Context& ctx, App& app) {
+// On the last button drawn inside the Tools area (a colour or swap button).
+std::optional<ui::Vec2> on_a_tools_area_button(ui::Context& ctx, App& app) {
   const auto area = tools_area(app);
   if (!area) return std::nullopt;
   return centre_if(testing::last_matching(ctx, [&](const ui::AccessNode& n) {
@@ -135,10 +135,12 @@ TEST_F(PanelMenusGui, ASecondaryClickOnAHeaderOrAToolsAreaOpensThatPanelsMenu) {
   const Row rows[] = {
       {"modern section header", testing::modern_studio_prefs(), header("Library"), "Close Library"},
       {"modern tools area", testing::modern_studio_prefs(), below_the_tools, "Close Tools"},
-      {"modern tool button", testing::modern_studio_prefs(), on_a_tool_button, "Close Tools"},
+      {"modern tools area button", testing::modern_studio_prefs(), on_a_tools_area_button,
+       "Close Tools"},
       {"classic section header", classic_stack_prefs(), header("Library"), "Close Library"},
       {"classic tools area", testing::classic_studio_prefs(), below_the_tools, "Close Tools"},
-      {"classic tool button", testing::classic_studio_prefs(), on_a_tool_button, "Close Tools"},
+      {"classic tools area button", testing::classic_studio_prefs(), on_a_tools_area_button,
+       "Close Tools"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
