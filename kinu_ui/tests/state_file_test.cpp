@@ -291,11 +291,19 @@ TEST_F(StateFile, TwoWindowsOnOneFileEachKeepTheirOwnStateAtClose) {
   second.keep_at_close("start");
   EXPECT_EQ(text_of(file), "start");
 
-  // A file as the closing window would write it is left as it is.
-  const auto before = fs::last_write_time(file);
+  // A file as the closing window would write it is left as it is: a write would put a new file
+  // in its place.
+  const auto inode = [&] {
+    struct stat st {};
+    EXPECT_EQ(::stat(file.c_str(), &st), 0);
+    return st.st_ino;
+  };
+  const auto before = inode();
   StateFileKeeper third(file, "other", t0);
   third.keep_at_close("start");
-  EXPECT_EQ(fs::last_write_time(file), before);
+  EXPECT_EQ(inode(), before);
+  third.keep_at_close("closed");
+  EXPECT_NE(inode(), before);
 }
 
 TEST_F(StateFile, TwoWritersAtOnceEachLeaveAWholeFile) {
