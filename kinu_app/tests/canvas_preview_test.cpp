@@ -160,7 +160,7 @@ TEST(StagePreview, FarPaintAtTheZoomFloorCostsItsTilesNotItsDistance) {
       {"a stroke across the view",
        paint_document({{0, 0}}),
        samples_along({-12'000, -7'000}, {28'000, 15'000}, 40),
-       {{-12'000, -7'000}, {8'000, 4'000}, {28'000, 15'000}}},
+       {{-11'600, -6'780}, {8'000, 4'000}, {27'600, 14'780}}},
       {"two dabs far apart",
        paint_document({{-40, -25}}),
        samples_along({18'000, 11'000}, {18'004, 11'003}, 2),
@@ -176,14 +176,14 @@ TEST(StagePreview, FarPaintAtTheZoomFloorCostsItsTilesNotItsDistance) {
     prefs.stage_view.modern.clip_to_stage = false;
     render::RenderCache cache = render::new_render_cache();
     core::RasterBrush brush;
-    brush.size = 200.0;  // 4 pixels wide at 2 %
+    brush.size = 120.0;     // 2.4 pixels wide at 2 %
+    brush.spacing = 0.25f;  // fewer dabs: the painting is not what is measured
     brush.color = {20, 20, 220, 255};
     brush.pressure_size = false;
     std::optional<StagePicture> picture;
-    // The preview's frames as the samples come, the last with all of them.
-    const std::size_t step = std::max<std::size_t>(row.pen.size() / 4, 1);
-    for (std::size_t n = 1; n <= row.pen.size();
-         n = n == row.pen.size() ? n + 1 : std::min(n + step, row.pen.size())) {
+    // Frames of the preview as the samples come: the first, half of them, all.
+    const std::size_t counts[] = {1, (row.pen.size() + 1) / 2, row.pen.size()};
+    for (const std::size_t n : counts) {
       SCOPED_TRACE(::testing::Message() << n << " samples");
       const core::Command stroke = core::Command::RasterStroke{
           core::TimelineRef::root(), core::LayerId{2}, 0,

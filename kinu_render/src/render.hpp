@@ -185,8 +185,8 @@ struct TileSpan {
 };
 
 // A raster element composed over `span` of its tiles' box `whole` (all of it, or the part a frame
-// showed), from the tiles it held then. The cache alone holds `pixmap` between renders, so the
-// tiles a stroke changed can be composed into it in place.
+// showed), from the tiles it held then. While no one but the cache holds `pixmap`, the tiles a
+// stroke changed are composed into it in place.
 struct RasterEntry {
   std::vector<std::pair<core::TileKey, std::weak_ptr<core::Tile>>> tiles;
   std::shared_ptr<Pixmap> pixmap;

@@ -742,8 +742,14 @@ def case_state_file_refused(program):
 
 
 # Resident memory a frame of paint far apart may add to the studio's (the composed box of the
-# painted tiles took gigabytes).
+# painted tiles took gigabytes). Under the address checker freed memory is held back before it is
+# used again (its quarantine, 256 MB unless told otherwise), and each byte has its shadow.
 FAR_PAINT_RSS_MB = 200
+ADDRESS_CHECKER_HELD_MB = 256 + 64
+
+
+def far_paint_allowance_mb():
+    return FAR_PAINT_RSS_MB + (ADDRESS_CHECKER_HELD_MB if "ASAN_OPTIONS" in os.environ else 0)
 
 
 def resident_mb(s):
@@ -773,8 +779,8 @@ POLL_S_FAR = 0.005
 
 def far_paint_watch(s, what, start_mb, drag):
     """The drag sent point by point while the studio's memory and answers are watched, then its
-    rest: the memory stays within FAR_PAINT_RSS_MB of the start; the answers are printed (their
-    goal is a benchmark's)."""
+    rest: the memory stays within its allowance of the start; the answers are printed (their goal
+    is a benchmark's)."""
     s.move(*drag[0])
     s.button(True)
     answers = [answer_s(s)]
@@ -790,13 +796,13 @@ def far_paint_watch(s, what, start_mb, drag):
         time.sleep(0.1)
     s.settle()
     print("%s: answered within %.3f s, resident memory +%.0f MB" % (what, max(answers), worst_mb))
-    check(worst_mb <= FAR_PAINT_RSS_MB, "%s: the studio's resident memory grew by %.0f MB" % (what, worst_mb))
+    check(worst_mb <= far_paint_allowance_mb(), "%s: the studio's resident memory grew by %.0f MB" % (what, worst_mb))
 
 
 def case_far_paint(s):
     """Strokes on a paint layer, the view at its 2 % floor, then a dab far from them, a stroke across
-    the view and a dab far from both: the studio's memory stays within FAR_PAINT_RSS_MB of the start,
-    and each painted spot shows."""
+    the view and a dab far from both: the studio's memory stays within FAR_PAINT_RSS_MB of the start
+    (more under the address checker), and each painted spot shows."""
     s.click(*center(s.settled_find("+ Paint")))
     s.settle()
     cx, cy = (int(v) for v in center(s.canvas()))
@@ -853,7 +859,7 @@ CASES = {
     "state_file_refused_modern": ("modern", case_state_file_refused, "own sessions"),
     "far_paint_modern": ("modern", case_far_paint, {
         "geometry": (0, 0) + xsession.SCREEN + (True,),
-        "prefs": {"raster_brush": {"size": 100.0, "color": "#1020d0"}}}),
+        "prefs": {"raster_brush": {"size": 100.0, "color": "#1020d0", "spacing": 0.25}}}),
 }
 
 
