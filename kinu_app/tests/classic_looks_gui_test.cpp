@@ -1,8 +1,9 @@
 // The Classic looks read back from the pixels of the studio's own window, in the dark and the
-// light theme: the tools panel's three separator lines, the Swap Symbol popup's fill, outline,
-// check mark and hovered row, the Looping strip's segment lines and current glyph, and the Classic
-// scroll bar, which floats over its list, thin while the pointer is away and full width on it.
-// Pictures go to the folder KINU_LOOKS_SHOTS names, to look at.
+// light theme: the tools panel's three separator lines and fill chip, a Classic tooltip, a Classic
+// menu's separator and shadow, a hovered title of the menu bar, the Swap Symbol popup's fill,
+// outline, check mark, hovered row and shadow, the Looping strip's segment lines and current
+// glyph, and the Classic scroll bar, which floats over its list, thin while the pointer is away and
+// full width on it. Pictures go to the folder KINU_LOOKS_SHOTS names, to look at.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -65,7 +67,19 @@ struct Action {
   std::string name;
   std::optional<ui::Role> role = ui::Role::Button;
   bool rest = false;
+  bool past_hover_delay = false;  // the rest lasts until a tooltip shows
 };
+
+// Waits past the hover delay of the style in force, with a few frames for the tooltip to show.
+testing::Step past_hover_delay() {
+  auto since = std::make_shared<double>(-1);
+  return {"a rest past the hover delay",
+          [since](ui::Context& ctx, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
+            if (*since < 0) *since = ctx.time();
+            if (ctx.time() - *since < ctx.style().tooltip_delay_secs + 0.4) return std::nullopt;
+            return testing::StepPlan{}.after(2);
+          }};
+}
 
 testing::Step act(const Action& a) {
   return {"'" + a.name + "'",
@@ -106,7 +120,10 @@ struct ClassicLooksGui : testing::WindowTest {
     // A new window's context holds no look yet: the theme and the Classic chrome apply again.
     app.services().applied_visuals.reset();
     testing::StepScript script;
-    for (const Action& a : actions) script.steps.push_back(act(a));
+    for (const Action& a : actions) {
+      script.steps.push_back(act(a));
+      if (a.past_hover_delay) script.steps.push_back(past_hover_delay());
+    }
     script.steps.push_back(testing::check_step(look, 1));
     script.steps.push_back(testing::picture_step(
         shot, [&picture](ui::WindowImage image) { picture = std::move(image); }, 1));
@@ -115,6 +132,7 @@ struct ClassicLooksGui : testing::WindowTest {
       return true;
     };
     script.first = settle_frames;
+    script.patience = 200;  // a rest waits for the hover delay
     const bool played = run_steps(shot.c_str(), script).all(script);
     if (picture) save_picture(shot, *picture);
     return played;
@@ -128,7 +146,7 @@ float mid_x(const ui::AccessNode& n) {
   return static_cast<float>((n.bounds.left + n.bounds.right) / 2);
 }
 
-TEST_F(ClassicLooksGui, TheToolSeparatorsAndTheSwapPopupShowTheirColoursInBothThemes) {
+TEST_F(ClassicLooksGui, TheClassicChromeShowsItsColoursLinesAndShadowsInBothThemes) {
   const keymap::Keymap& keys = app.settings().keymap;
   using tools::ToolKind;
   // The separators follow these groups' buttons.
@@ -180,6 +198,104 @@ TEST_F(ClassicLooksGui, TheToolSeparatorsAndTheSwapPopupShowTheirColoursInBothTh
         for (float dx = -24; dx <= 24; dx += 1) length += px.at(x + dx, drawn[0]) == line ? 1 : 0;
         EXPECT_EQ(length, 32);
       }
+    }
+
+    // The fill chip's 1-point outline on one column of pixels.
+    {
+      std::optional<ui::AccessNode> chip;
+      std::optional<ui::WindowImage> picture;
+      ASSERT_TRUE(play(
+          "fill_chip" + theme, {},
+          [&](ui::Context& ctx) {
+            if (const ui::AccessNode* n = ctx.access().find("Fill Color")) chip = *n;
+          },
+          picture));
+      ASSERT_TRUE(chip.has_value() && picture.has_value());
+      const testing::Pixels px{*picture};
+      EXPECT_EQ(text_of(px.at(static_cast<float>(chip->bounds.left) + 0.5f, mid_y(*chip))),
+                text_of(dark ? Rgb{205, 205, 205} : Rgb{80, 80, 80}))
+          << "the chip's outline";
+    }
+
+    // The Classic tooltip of a tool button: white, its 1-point border in rgb(214,214,214) on one
+    // column of pixels.
+    {
+      const std::string brush = panels_classic::tool_label_with_shortcuts(keys, ToolKind::Brush);
+      std::optional<ui::AccessNode> button;
+      std::optional<ui::WindowImage> picture;
+      ASSERT_TRUE(play(
+          "tooltip" + theme, {{brush, ui::Role::Button, true, true}},
+          [&](ui::Context& ctx) {
+            if (const ui::AccessNode* n = ctx.access().find(brush, ui::Role::Button)) button = *n;
+          },
+          picture));
+      ASSERT_TRUE(button.has_value() && picture.has_value());
+      const testing::Pixels px{*picture};
+      // The tooltip's left edge lies 12 points right of the pointer, its top 16 below.
+      const ui::Vec2 pointer = testing::centre_of(*button);
+      const float y = pointer.y + 16 + 8;
+      const Rgb white{255, 255, 255};
+      std::optional<float> inside;
+      for (float x = pointer.x + 8; x < pointer.x + 20 && !inside; x += 1) {
+        if (px.at(x, y) == white) inside = x;
+      }
+      ASSERT_TRUE(inside.has_value()) << "a white tooltip right of the pointer";
+      EXPECT_EQ(text_of(px.at(*inside - 1, y)), text_of(Rgb{214, 214, 214})) << "the border";
+    }
+
+    // A separator of a Classic menu: one row of rgb(218,218,218) between Redo and Cut.
+    {
+      std::optional<ui::AccessNode> redo, cut;
+      std::optional<ui::WindowImage> picture;
+      ASSERT_TRUE(play(
+          "menu_separator" + theme, {{"Edit"}},
+          [&](ui::Context& ctx) {
+            const auto row = [&ctx](std::string_view label) -> std::optional<ui::AccessNode> {
+              const ui::AccessNode* n = testing::last_matching(ctx, [&](const ui::AccessNode& a) {
+                return a.name && a.name->starts_with(label);
+              });
+              return n != nullptr ? std::optional(*n) : std::nullopt;
+            };
+            redo = row("Redo");
+            cut = row("Cut");
+          },
+          picture));
+      ASSERT_TRUE(redo.has_value() && cut.has_value() && picture.has_value());
+      const testing::Pixels px{*picture};
+      const float x = static_cast<float>(redo->bounds.left) + 40;
+      const Rgb menu_fill{249, 249, 249};
+      std::vector<Rgb> drawn;
+      for (float y = static_cast<float>(redo->bounds.bottom) + 0.5f;
+           y < static_cast<float>(cut->bounds.top); y += 1) {
+        if (px.at(x, y) != menu_fill) drawn.push_back(px.at(x, y));
+      }
+      ASSERT_EQ(drawn.size(), 1u) << "one row of pixels between the rows";
+      EXPECT_EQ(text_of(drawn[0]), text_of(Rgb{218, 218, 218}));
+      // The menu's shadow, 3 points down with a 12-point blur, under the menu's lower edge (the
+      // first row of its 1-point outline in rgb(229,229,229) below the rows).
+      std::optional<float> edge;
+      for (float y = static_cast<float>(cut->bounds.bottom); y < 900 && !edge; y += 1) {
+        if (px.at(x, y) == Rgb{229, 229, 229}) edge = y;
+      }
+      ASSERT_TRUE(edge.has_value()) << "the menu's lower edge";
+      EXPECT_LE(px.grey(x, *edge + 1) - px.grey(x, *edge + 20), -8) << "the shadow under the menu";
+    }
+
+    // A title of the menu bar under the pointer: the bar's hovered fill, not the toolkit's.
+    {
+      std::optional<ui::AccessNode> title;
+      std::optional<ui::WindowImage> picture;
+      ASSERT_TRUE(play(
+          "menu_title_hovered" + theme, {{"View", ui::Role::Button, true}},
+          [&](ui::Context& ctx) {
+            if (const ui::AccessNode* n = ctx.access().find("View", ui::Role::Button)) title = *n;
+          },
+          picture));
+      ASSERT_TRUE(title.has_value() && picture.has_value());
+      const testing::Pixels px{*picture};
+      EXPECT_EQ(text_of(px.at(static_cast<float>(title->bounds.left) + 3, mid_y(*title))),
+                text_of(dark ? Rgb{58, 58, 58} : Rgb{236, 236, 236}))
+          << "the hovered title's fill";
     }
 
     // The Swap popup: the theme's option menu frame, not the light Classic menus'.
@@ -238,6 +354,10 @@ TEST_F(ClassicLooksGui, TheToolSeparatorsAndTheSwapPopupShowTheirColoursInBothTh
         bluest = std::max(bluest, c[2] - c[0]);
       }
       EXPECT_GE(bluest, 60) << "a blue outline on the popup's left edge";
+      // The shadow, 3 points down with a 12-point blur, darkens what lies just below the popup.
+      const float below = static_cast<float>(other->bounds.bottom);
+      const int shade = px.grey(mid_x(*other), below + 2) - px.grey(mid_x(*other), below + 16);
+      EXPECT_LE(shade, dark ? -8 : -40) << "the shadow under the popup";
 
       // The Looping strip under the popup: the 0.8-point line between two segments, and the
       // current mode's glyph in the accent.

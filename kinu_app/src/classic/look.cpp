@@ -325,7 +325,11 @@ void classic_separator(ui::Context& ctx) {
                                : ctx.style().visuals.widgets.noninteractive.bg_stroke;
   const ui::Response r =
       ui::allocate_exact_size(ctx, {widgets::available_size().x, spacing}, ui::Sense::hover());
-  const float y = r.rect.center().y;
+  // The line's edges on pixel edges, so that a 1-point line is one crisp row of pixels; the
+  // painter's segments run half a point below the points they are given.
+  const float ppp = ctx.pixels_per_point();
+  const float top = std::round((r.rect.center().y - line.width / 2) * ppp) / ppp;
+  const float y = top + line.width / 2 - 0.5f;
   ui::Painter::current(ctx).line_segment({r.rect.min.x, y}, {r.rect.max.x, y}, line);
 }
 

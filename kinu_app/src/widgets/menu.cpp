@@ -49,6 +49,7 @@ bool framed_bar_menu(ui::Context& ctx, ui::Id id, const std::string& label,
   layers.SetCurrentChannel(list, 1);
   const bool open = begin_submenu(ctx, id, label);
   if (open) {
+    ui::paint_popup_shadow(ctx);
     if (content) content();
     end_menu();
   }

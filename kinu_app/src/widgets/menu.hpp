@@ -20,9 +20,9 @@ ui::ScreenRect main_menu_bar_rect();
 // A menu of the bar; end_menu only after a begin that returned true.
 bool begin_menu(const std::string& label, bool enabled = true);
 void end_menu();
-// A menu of the bar whose content `content` draws; while it is shown or the button is hovered,
-// `backdrop` paints behind the button's text with the button's rectangle. Whether the menu was
-// shown.
+// A menu of the bar whose content `content` draws, with the style's popup shadow; while it is
+// shown or the button is hovered, `backdrop` paints behind the button's text with the button's
+// rectangle. Whether the menu was shown.
 bool framed_bar_menu(ui::Context& ctx, ui::Id id, const std::string& label,
                      const std::function<void()>& content,
                      const std::function<void(const ui::Painter&, ui::ScreenRect)>& backdrop);
