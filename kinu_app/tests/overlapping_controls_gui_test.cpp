@@ -83,12 +83,24 @@ struct OverlapGui : testing::WindowTest {
   // The pointer onto the widget, resting there past the hover delay; `shown` tells whether the
   // tooltip then shown was the widget's, `description` its accessible description.
   void rest_on(Finder find, bool& shown, std::optional<std::string>& description) {
+    rest_at(
+        find,
+        [find](ui::Context& ctx) -> std::optional<ui::Vec2> {
+          const ui::AccessNode* n = find(ctx);
+          if (n == nullptr) return std::nullopt;
+          return testing::centre_of(*n);
+        },
+        shown, description);
+  }
+  // The same, resting at the point `where` gives.
+  void rest_at(Finder find, std::function<std::optional<ui::Vec2>(ui::Context&)> where, bool& shown,
+               std::optional<std::string>& description) {
     steps.push_back(
         {"the pointer onto a widget",
-         [find](ui::Context& ctx, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
-           const ui::AccessNode* n = find(ctx);
-           if (n == nullptr) return std::nullopt;
-           return testing::StepPlan{}.then({testing::move_to(testing::centre_of(*n))});
+         [where](ui::Context& ctx, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
+           const std::optional<ui::Vec2> at = where(ctx);
+           if (!at) return std::nullopt;
+           return testing::StepPlan{}.then({testing::move_to(*at)});
          }});
     auto since = std::make_shared<double>(-1);
     steps.push_back({"a rest on the widget",
@@ -165,6 +177,20 @@ struct OverlapGui : testing::WindowTest {
                .then({testing::move_to(at)})
                .then({secondary ? testing::secondary(at, true) : testing::primary(at, true)})
                .then({secondary ? testing::secondary(at, false) : testing::primary(at, false)})
+               .after(3);
+         }});
+  }
+  // A click at the point `where` gives once the widgets it reads have shown.
+  void click_at(std::function<std::optional<ui::Vec2>(ui::Context&)> where) {
+    steps.push_back(
+        {"a click at a point",
+         [where](ui::Context& ctx, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
+           const std::optional<ui::Vec2> at = where(ctx);
+           if (!at) return std::nullopt;
+           return testing::StepPlan{}
+               .then({testing::move_to(*at)})
+               .then({testing::primary(*at, true)})
+               .then({testing::primary(*at, false)})
                .after(3);
          }});
   }
@@ -310,8 +336,9 @@ TEST_F(OverlapGui, AClickOnAClassicFoldTriangleFoldsTheFolder) {
 }
 
 // In both workspaces: a press on the stage menu's New Symbol row slid onto Select All and
-// released there runs neither, and a press on the library menu's Delete row slid onto the row
-// that changes the symbol's type changes nothing.
+// released there runs neither, a press on the library menu's Delete row slid onto the row that
+// changes the symbol's type changes nothing, and one on the layer menu's duplicate row slid onto
+// its delete row neither duplicates nor deletes the layer.
 TEST_F(OverlapGui, AMenuRowRunsOnAClickNotOnAReleaseFromAnotherRow) {
   const struct {
     const char* name;
@@ -319,6 +346,7 @@ TEST_F(OverlapGui, AMenuRowRunsOnAClickNotOnAReleaseFromAnotherRow) {
     std::vector<std::string> clicks_first;
     Finder library_row;
     std::string change_type;
+    std::string duplicate_layer, delete_layer;
   } rows[] = {
       {"modern",
        prefs::WorkspaceKind::Modern,
@@ -327,12 +355,16 @@ TEST_F(OverlapGui, AMenuRowRunsOnAClickNotOnAReleaseFromAnotherRow) {
          return testing::last_matching(
              ctx, [](const ui::AccessNode& n) { return n.name && n.name->starts_with("Walk   "); });
        },
-       "Toggle Graphic / Movie clip"},
+       "Toggle Graphic / Movie clip",
+       "Duplicate Layer",
+       "Delete Layer"},
       {"classic",
        prefs::WorkspaceKind::Classic,
        {"Library"},
        by_name("Walk", ui::Role::ListBoxOption),
-       "Change Type to Graphic"},
+       "Change Type to Graphic",
+       "Duplicate Layers",
+       "Delete Layers"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -350,6 +382,10 @@ TEST_F(OverlapGui, AMenuRowRunsOnAClickNotOnAReleaseFromAnotherRow) {
     click(row.library_row, true);
     slide(by_name("Delete", ui::Role::Button), by_name(row.change_type, ui::Role::Button));
     escape();
+    click(by_name("Ink", ui::Role::Button), true);
+    slide(by_name(row.duplicate_layer, ui::Role::Button),
+          by_name(row.delete_layer, ui::Role::Button));
+    escape();
     ASSERT_TRUE(play(row.name));
     EXPECT_TRUE(menu_still_open) << "nothing was chosen";
     EXPECT_FALSE(selected) << "Select All did not run";
@@ -357,7 +393,45 @@ TEST_F(OverlapGui, AMenuRowRunsOnAClickNotOnAReleaseFromAnotherRow) {
     ASSERT_TRUE(doc.symbols.contains(core::SymbolId{62})) << "Delete did not run";
     EXPECT_EQ(doc.symbols.at(core::SymbolId{62})->kind, core::SymbolKind::MovieClip)
         << "the type did not change";
+    EXPECT_EQ(doc.root.layers.size(), 3u) << "no layer was duplicated or deleted";
+    EXPECT_NE(doc::layer_by_id(doc.root.layers, core::LayerId{1}), nullptr);
   }
+}
+
+// The middle of the part of `a`'s bounds that `b`'s cover too.
+std::optional<ui::Vec2> shared_middle(const ui::AccessNode* a, const ui::AccessNode* b) {
+  if (a == nullptr || b == nullptr) return std::nullopt;
+  const double left = std::max(a->bounds.left, b->bounds.left);
+  const double right = std::min(a->bounds.right, b->bounds.right);
+  const double top = std::max(a->bounds.top, b->bounds.top);
+  const double bottom = std::min(a->bounds.bottom, b->bounds.bottom);
+  if (!(left < right && top < bottom)) return std::nullopt;
+  return ui::Vec2{static_cast<float>((left + right) / 2), static_cast<float>((top + bottom) / 2)};
+}
+
+// Where two Classic controls overlap, the pointer goes to the one the layout gives that place: the
+// fill chip painted over the stroke chip's corner shows its hover text there, and the Auto-Key
+// toggle, whose hit area reaches 6 points into Next Keyframe, takes the click there.
+TEST_F(OverlapGui, WhereTwoClassicControlsOverlapThePointerGoesToTheOneOnTop) {
+  start(testing::classic_studio_prefs());
+  app->active_doc_mut().current_frame = 1;
+  const bool auto_key_before = app->settings().prefs.auto_keyframe;
+  bool fill_shown = false;
+  std::optional<std::string> fill_text;
+  rest_at(
+      by_name("Fill Color"),
+      [](ui::Context& ctx) {
+        return shared_middle(by_name("Fill Color")(ctx), by_name("Stroke Color")(ctx));
+      },
+      fill_shown, fill_text);
+  click_at([](ui::Context& ctx) {
+    return shared_middle(by_name("Auto-Key")(ctx), by_name("Next Keyframe")(ctx));
+  });
+  ASSERT_TRUE(play("classic overlaps"));
+  EXPECT_TRUE(fill_shown) << "the fill chip's hover text shows";
+  EXPECT_EQ(fill_text, "Fill Color");
+  EXPECT_NE(app->settings().prefs.auto_keyframe, auto_key_before) << "Auto-Key was toggled";
+  EXPECT_EQ(session().current_frame, 1u) << "Next Keyframe did not run";
 }
 
 }  // namespace
