@@ -270,6 +270,7 @@ TEST_F(OverlapGui, TheClassicOnionMarkersTakeTheirRestAndTheirDrags) {
     bool shown = false;
     std::optional<std::string> description;
     rest_on(by_name(row.marker, ui::Role::Slider), shown, description);
+    steps.push_back(testing::shot_step("KINU_OVERLAP_SHOTS", std::string("onion ") + row.name, 2));
     drag(by_name(row.marker, ui::Role::Slider), row.offset, row.by, row.moves, row.ctrl);
     ASSERT_TRUE(play(row.name));
     EXPECT_TRUE(shown) << "the marker's own hover text shows";
@@ -320,6 +321,7 @@ TEST_F(OverlapGui, AClickOnAClassicFoldTriangleFoldsTheFolder) {
   std::optional<std::string> collapse_text, expand_text;
   bool ink_after_fold = true, ink_after_unfold = false;
   rest_on(by_name("Collapse Group"), collapse_shown, collapse_text);
+  steps.push_back(testing::shot_step("KINU_OVERLAP_SHOTS", "fold_collapse", 2));
   click(by_name("Collapse Group"));
   check([&](ui::Context& ctx) { ink_after_fold = by_name("Ink")(ctx) != nullptr; });
   rest_on(by_name("Expand Group"), expand_shown, expand_text);
@@ -424,6 +426,7 @@ TEST_F(OverlapGui, WhereTwoClassicControlsOverlapThePointerGoesToTheOneOnTop) {
         return shared_middle(by_name("Fill Color")(ctx), by_name("Stroke Color")(ctx));
       },
       fill_shown, fill_text);
+  steps.push_back(testing::shot_step("KINU_OVERLAP_SHOTS", "fill_chip", 2));
   click_at([](ui::Context& ctx) {
     return shared_middle(by_name("Auto-Key")(ctx), by_name("Next Keyframe")(ctx));
   });
