@@ -82,9 +82,10 @@ struct OverlapGui : testing::WindowTest {
 
   // The pointer onto the widget, resting there past the hover delay; `shown` tells whether the
   // tooltip then shown was the widget's, `description` its accessible description.
-  void rest_on(Finder find, bool& shown, std::optional<std::string>& description) {
+  void rest_on(std::string what, Finder find, bool& shown,
+               std::optional<std::string>& description) {
     rest_at(
-        find,
+        std::move(what), find,
         [find](ui::Context& ctx) -> std::optional<ui::Vec2> {
           const ui::AccessNode* n = find(ctx);
           if (n == nullptr) return std::nullopt;
@@ -93,17 +94,18 @@ struct OverlapGui : testing::WindowTest {
         shown, description);
   }
   // The same, resting at the point `where` gives.
-  void rest_at(Finder find, std::function<std::optional<ui::Vec2>(ui::Context&)> where, bool& shown,
+  void rest_at(std::string what, Finder find,
+               std::function<std::optional<ui::Vec2>(ui::Context&)> where, bool& shown,
                std::optional<std::string>& description) {
     steps.push_back(
-        {"the pointer onto a widget",
+        {"the pointer onto " + what,
          [where](ui::Context& ctx, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
            const std::optional<ui::Vec2> at = where(ctx);
            if (!at) return std::nullopt;
            return testing::StepPlan{}.then({testing::move_to(*at)});
          }});
     auto since = std::make_shared<double>(-1);
-    steps.push_back({"a rest on the widget",
+    steps.push_back({"a rest on " + what,
                      [find, since, &shown, &description](
                          ui::Context& ctx, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
                        if (*since < 0) *since = ctx.time();
@@ -269,7 +271,7 @@ TEST_F(OverlapGui, TheClassicOnionMarkersTakeTheirRestAndTheirDrags) {
     app->active_doc_mut().current_frame = 3;
     bool shown = false;
     std::optional<std::string> description;
-    rest_on(by_name(row.marker, ui::Role::Slider), shown, description);
+    rest_on(row.marker, by_name(row.marker, ui::Role::Slider), shown, description);
     steps.push_back(testing::shot_step("KINU_OVERLAP_SHOTS", std::string("onion ") + row.name, 2));
     drag(by_name(row.marker, ui::Role::Slider), row.offset, row.by, row.moves, row.ctrl);
     ASSERT_TRUE(play(row.name));
@@ -299,7 +301,9 @@ TEST_F(OverlapGui, TheRulersHiddenNoticeShowsItsHoverText) {
     bool shown = false, ruler = true;
     std::optional<std::string> description;
     // A label: its text is the node's value.
-    rest_on([](ui::Context& ctx) { return ctx.access().find(need_room); }, shown, description);
+    rest_on(
+        "the notice (is the stage area under 72 points at this window height?)",
+        [](ui::Context& ctx) { return ctx.access().find(need_room); }, shown, description);
     check([&](ui::Context& ctx) { ruler = by_name("Horizontal ruler")(ctx) != nullptr; });
     steps.push_back(
         testing::shot_step("KINU_OVERLAP_SHOTS", std::string("rulers_hidden_") + row.name, 2));
@@ -320,11 +324,11 @@ TEST_F(OverlapGui, AClickOnAClassicFoldTriangleFoldsTheFolder) {
   bool collapse_shown = false, expand_shown = false;
   std::optional<std::string> collapse_text, expand_text;
   bool ink_after_fold = true, ink_after_unfold = false;
-  rest_on(by_name("Collapse Group"), collapse_shown, collapse_text);
+  rest_on("Collapse Group", by_name("Collapse Group"), collapse_shown, collapse_text);
   steps.push_back(testing::shot_step("KINU_OVERLAP_SHOTS", "fold_collapse", 2));
   click(by_name("Collapse Group"));
   check([&](ui::Context& ctx) { ink_after_fold = by_name("Ink")(ctx) != nullptr; });
-  rest_on(by_name("Expand Group"), expand_shown, expand_text);
+  rest_on("Expand Group", by_name("Expand Group"), expand_shown, expand_text);
   click(by_name("Expand Group"));
   check([&](ui::Context& ctx) { ink_after_unfold = by_name("Ink")(ctx) != nullptr; });
   ASSERT_TRUE(play("classic fold triangle"));
@@ -421,7 +425,7 @@ TEST_F(OverlapGui, WhereTwoClassicControlsOverlapThePointerGoesToTheOneOnTop) {
   bool fill_shown = false;
   std::optional<std::string> fill_text;
   rest_at(
-      by_name("Fill Color"),
+      "the fill chip where the stroke chip lies under it", by_name("Fill Color"),
       [](ui::Context& ctx) {
         return shared_middle(by_name("Fill Color")(ctx), by_name("Stroke Color")(ctx));
       },
