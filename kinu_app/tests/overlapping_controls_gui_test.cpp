@@ -343,8 +343,9 @@ TEST_F(OverlapGui, AClickOnAClassicFoldTriangleFoldsTheFolder) {
 
 // In both workspaces: a press on the stage menu's New Symbol row slid onto Select All and
 // released there runs neither, a press on the library menu's Delete row slid onto the row that
-// changes the symbol's type changes nothing, and one on the layer menu's duplicate row slid onto
-// its delete row neither duplicates nor deletes the layer.
+// changes the symbol's type changes nothing, one on the layer menu's duplicate row slid onto its
+// delete row neither duplicates nor deletes the layer, and one on a Classic panel menu's Dock
+// Left slid onto Float in Window neither docks nor floats the panel.
 TEST_F(OverlapGui, AMenuRowRunsOnAClickNotOnAReleaseFromAnotherRow) {
   const struct {
     const char* name;
@@ -353,6 +354,7 @@ TEST_F(OverlapGui, AMenuRowRunsOnAClickNotOnAReleaseFromAnotherRow) {
     Finder library_row;
     std::string change_type;
     std::string duplicate_layer, delete_layer;
+    std::optional<std::string> panel_tab;  // whose context menu is the panel menu
   } rows[] = {
       {"modern",
        prefs::WorkspaceKind::Modern,
@@ -363,14 +365,16 @@ TEST_F(OverlapGui, AMenuRowRunsOnAClickNotOnAReleaseFromAnotherRow) {
        },
        "Toggle Graphic / Movie clip",
        "Duplicate Layer",
-       "Delete Layer"},
+       "Delete Layer",
+       std::nullopt},
       {"classic",
        prefs::WorkspaceKind::Classic,
        {"Library"},
        by_name("Walk", ui::Role::ListBoxOption),
        "Change Type to Graphic",
        "Duplicate Layers",
-       "Delete Layers"},
+       "Delete Layers",
+       "Properties"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -392,6 +396,11 @@ TEST_F(OverlapGui, AMenuRowRunsOnAClickNotOnAReleaseFromAnotherRow) {
     slide(by_name(row.duplicate_layer, ui::Role::Button),
           by_name(row.delete_layer, ui::Role::Button));
     escape();
+    if (row.panel_tab) {
+      click(by_name(*row.panel_tab, ui::Role::Button), true);
+      slide(by_name("Dock Left", ui::Role::Button), by_name("Float in Window", ui::Role::Button));
+      escape();
+    }
     ASSERT_TRUE(play(row.name));
     EXPECT_TRUE(menu_still_open) << "nothing was chosen";
     EXPECT_FALSE(selected) << "Select All did not run";
@@ -401,6 +410,7 @@ TEST_F(OverlapGui, AMenuRowRunsOnAClickNotOnAReleaseFromAnotherRow) {
         << "the type did not change";
     EXPECT_EQ(doc.root.layers.size(), 3u) << "no layer was duplicated or deleted";
     EXPECT_NE(doc::layer_by_id(doc.root.layers, core::LayerId{1}), nullptr);
+    EXPECT_TRUE(app->current_layout().floating.empty()) << "no panel was floated";
   }
 }
 
