@@ -82,16 +82,30 @@ struct OverlapGui : testing::WindowTest {
 
   // The pointer onto the widget, resting there past the hover delay; `shown` tells whether the
   // tooltip then shown was the widget's, `description` its accessible description.
-  void rest_on(Finder find, bool& shown, std::optional<std::string>& description) {
+  void rest_on(std::string what, Finder find, bool& shown,
+               std::optional<std::string>& description) {
+    rest_at(
+        std::move(what), find,
+        [find](ui::Context& ctx) -> std::optional<ui::Vec2> {
+          const ui::AccessNode* n = find(ctx);
+          if (n == nullptr) return std::nullopt;
+          return testing::centre_of(*n);
+        },
+        shown, description);
+  }
+  // The same, resting at the point `where` gives.
+  void rest_at(std::string what, Finder find,
+               std::function<std::optional<ui::Vec2>(ui::Context&)> where, bool& shown,
+               std::optional<std::string>& description) {
     steps.push_back(
-        {"the pointer onto a widget",
-         [find](ui::Context& ctx, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
-           const ui::AccessNode* n = find(ctx);
-           if (n == nullptr) return std::nullopt;
-           return testing::StepPlan{}.then({testing::move_to(testing::centre_of(*n))});
+        {"the pointer onto " + what,
+         [where](ui::Context& ctx, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
+           const std::optional<ui::Vec2> at = where(ctx);
+           if (!at) return std::nullopt;
+           return testing::StepPlan{}.then({testing::move_to(*at)});
          }});
     auto since = std::make_shared<double>(-1);
-    steps.push_back({"a rest on the widget",
+    steps.push_back({"a rest on " + what,
                      [find, since, &shown, &description](
                          ui::Context& ctx, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
                        if (*since < 0) *since = ctx.time();
@@ -165,6 +179,20 @@ struct OverlapGui : testing::WindowTest {
                .then({testing::move_to(at)})
                .then({secondary ? testing::secondary(at, true) : testing::primary(at, true)})
                .then({secondary ? testing::secondary(at, false) : testing::primary(at, false)})
+               .after(3);
+         }});
+  }
+  // A click at the point `where` gives once the widgets it reads have shown.
+  void click_at(std::function<std::optional<ui::Vec2>(ui::Context&)> where) {
+    steps.push_back(
+        {"a click at a point",
+         [where](ui::Context& ctx, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
+           const std::optional<ui::Vec2> at = where(ctx);
+           if (!at) return std::nullopt;
+           return testing::StepPlan{}
+               .then({testing::move_to(*at)})
+               .then({testing::primary(*at, true)})
+               .then({testing::primary(*at, false)})
                .after(3);
          }});
   }
@@ -243,7 +271,8 @@ TEST_F(OverlapGui, TheClassicOnionMarkersTakeTheirRestAndTheirDrags) {
     app->active_doc_mut().current_frame = 3;
     bool shown = false;
     std::optional<std::string> description;
-    rest_on(by_name(row.marker, ui::Role::Slider), shown, description);
+    rest_on(row.marker, by_name(row.marker, ui::Role::Slider), shown, description);
+    steps.push_back(testing::shot_step("KINU_OVERLAP_SHOTS", std::string("onion ") + row.name, 2));
     drag(by_name(row.marker, ui::Role::Slider), row.offset, row.by, row.moves, row.ctrl);
     ASSERT_TRUE(play(row.name));
     EXPECT_TRUE(shown) << "the marker's own hover text shows";
@@ -272,7 +301,9 @@ TEST_F(OverlapGui, TheRulersHiddenNoticeShowsItsHoverText) {
     bool shown = false, ruler = true;
     std::optional<std::string> description;
     // A label: its text is the node's value.
-    rest_on([](ui::Context& ctx) { return ctx.access().find(need_room); }, shown, description);
+    rest_on(
+        "the notice (is the stage area under 72 points at this window height?)",
+        [](ui::Context& ctx) { return ctx.access().find(need_room); }, shown, description);
     check([&](ui::Context& ctx) { ruler = by_name("Horizontal ruler")(ctx) != nullptr; });
     steps.push_back(
         testing::shot_step("KINU_OVERLAP_SHOTS", std::string("rulers_hidden_") + row.name, 2));
@@ -293,10 +324,11 @@ TEST_F(OverlapGui, AClickOnAClassicFoldTriangleFoldsTheFolder) {
   bool collapse_shown = false, expand_shown = false;
   std::optional<std::string> collapse_text, expand_text;
   bool ink_after_fold = true, ink_after_unfold = false;
-  rest_on(by_name("Collapse Group"), collapse_shown, collapse_text);
+  rest_on("Collapse Group", by_name("Collapse Group"), collapse_shown, collapse_text);
+  steps.push_back(testing::shot_step("KINU_OVERLAP_SHOTS", "fold_collapse", 2));
   click(by_name("Collapse Group"));
   check([&](ui::Context& ctx) { ink_after_fold = by_name("Ink")(ctx) != nullptr; });
-  rest_on(by_name("Expand Group"), expand_shown, expand_text);
+  rest_on("Expand Group", by_name("Expand Group"), expand_shown, expand_text);
   click(by_name("Expand Group"));
   check([&](ui::Context& ctx) { ink_after_unfold = by_name("Ink")(ctx) != nullptr; });
   ASSERT_TRUE(play("classic fold triangle"));
@@ -310,8 +342,10 @@ TEST_F(OverlapGui, AClickOnAClassicFoldTriangleFoldsTheFolder) {
 }
 
 // In both workspaces: a press on the stage menu's New Symbol row slid onto Select All and
-// released there runs neither, and a press on the library menu's Delete row slid onto the row
-// that changes the symbol's type changes nothing.
+// released there runs neither, a press on the library menu's Delete row slid onto the row that
+// changes the symbol's type changes nothing, one on the layer menu's duplicate row slid onto its
+// delete row neither duplicates nor deletes the layer, and one on a Classic panel menu's Dock
+// Left slid onto Float in Window neither docks nor floats the panel.
 TEST_F(OverlapGui, AMenuRowRunsOnAClickNotOnAReleaseFromAnotherRow) {
   const struct {
     const char* name;
@@ -319,6 +353,8 @@ TEST_F(OverlapGui, AMenuRowRunsOnAClickNotOnAReleaseFromAnotherRow) {
     std::vector<std::string> clicks_first;
     Finder library_row;
     std::string change_type;
+    std::string duplicate_layer, delete_layer;
+    std::optional<std::string> panel_tab;  // whose context menu is the panel menu
   } rows[] = {
       {"modern",
        prefs::WorkspaceKind::Modern,
@@ -327,12 +363,18 @@ TEST_F(OverlapGui, AMenuRowRunsOnAClickNotOnAReleaseFromAnotherRow) {
          return testing::last_matching(
              ctx, [](const ui::AccessNode& n) { return n.name && n.name->starts_with("Walk   "); });
        },
-       "Toggle Graphic / Movie clip"},
+       "Toggle Graphic / Movie clip",
+       "Duplicate Layer",
+       "Delete Layer",
+       std::nullopt},
       {"classic",
        prefs::WorkspaceKind::Classic,
        {"Library"},
        by_name("Walk", ui::Role::ListBoxOption),
-       "Change Type to Graphic"},
+       "Change Type to Graphic",
+       "Duplicate Layers",
+       "Delete Layers",
+       "Properties"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -350,6 +392,15 @@ TEST_F(OverlapGui, AMenuRowRunsOnAClickNotOnAReleaseFromAnotherRow) {
     click(row.library_row, true);
     slide(by_name("Delete", ui::Role::Button), by_name(row.change_type, ui::Role::Button));
     escape();
+    click(by_name("Ink", ui::Role::Button), true);
+    slide(by_name(row.duplicate_layer, ui::Role::Button),
+          by_name(row.delete_layer, ui::Role::Button));
+    escape();
+    if (row.panel_tab) {
+      click(by_name(*row.panel_tab, ui::Role::Button), true);
+      slide(by_name("Dock Left", ui::Role::Button), by_name("Float in Window", ui::Role::Button));
+      escape();
+    }
     ASSERT_TRUE(play(row.name));
     EXPECT_TRUE(menu_still_open) << "nothing was chosen";
     EXPECT_FALSE(selected) << "Select All did not run";
@@ -357,7 +408,47 @@ TEST_F(OverlapGui, AMenuRowRunsOnAClickNotOnAReleaseFromAnotherRow) {
     ASSERT_TRUE(doc.symbols.contains(core::SymbolId{62})) << "Delete did not run";
     EXPECT_EQ(doc.symbols.at(core::SymbolId{62})->kind, core::SymbolKind::MovieClip)
         << "the type did not change";
+    EXPECT_EQ(doc.root.layers.size(), 3u) << "no layer was duplicated or deleted";
+    EXPECT_NE(doc::layer_by_id(doc.root.layers, core::LayerId{1}), nullptr);
+    EXPECT_TRUE(app->current_layout().floating.empty()) << "no panel was floated";
   }
+}
+
+// The middle of the part of `a`'s bounds that `b`'s cover too.
+std::optional<ui::Vec2> shared_middle(const ui::AccessNode* a, const ui::AccessNode* b) {
+  if (a == nullptr || b == nullptr) return std::nullopt;
+  const double left = std::max(a->bounds.left, b->bounds.left);
+  const double right = std::min(a->bounds.right, b->bounds.right);
+  const double top = std::max(a->bounds.top, b->bounds.top);
+  const double bottom = std::min(a->bounds.bottom, b->bounds.bottom);
+  if (!(left < right && top < bottom)) return std::nullopt;
+  return ui::Vec2{static_cast<float>((left + right) / 2), static_cast<float>((top + bottom) / 2)};
+}
+
+// Where two Classic controls overlap, the pointer goes to the one the layout gives that place: the
+// fill chip painted over the stroke chip's corner shows its hover text there, and the Auto-Key
+// toggle, whose hit area reaches 6 points into Next Keyframe, takes the click there.
+TEST_F(OverlapGui, WhereTwoClassicControlsOverlapThePointerGoesToTheOneOnTop) {
+  start(testing::classic_studio_prefs());
+  app->active_doc_mut().current_frame = 1;
+  const bool auto_key_before = app->settings().prefs.auto_keyframe;
+  bool fill_shown = false;
+  std::optional<std::string> fill_text;
+  rest_at(
+      "the fill chip where the stroke chip lies under it", by_name("Fill Color"),
+      [](ui::Context& ctx) {
+        return shared_middle(by_name("Fill Color")(ctx), by_name("Stroke Color")(ctx));
+      },
+      fill_shown, fill_text);
+  steps.push_back(testing::shot_step("KINU_OVERLAP_SHOTS", "fill_chip", 2));
+  click_at([](ui::Context& ctx) {
+    return shared_middle(by_name("Auto-Key")(ctx), by_name("Next Keyframe")(ctx));
+  });
+  ASSERT_TRUE(play("classic overlaps"));
+  EXPECT_TRUE(fill_shown) << "the fill chip's hover text shows";
+  EXPECT_EQ(fill_text, "Fill Color");
+  EXPECT_NE(app->settings().prefs.auto_keyframe, auto_key_before) << "Auto-Key was toggled";
+  EXPECT_EQ(session().current_frame, 1u) << "Next Keyframe did not run";
 }
 
 }  // namespace

@@ -176,15 +176,19 @@ void colour_command_button(const feature::FeatureContext& fc, ui::ScreenRect rec
 
 // One chip: the stroke chip a ring, the fill chip a square, crossed out while the shape tools
 // draw without that paint; a click opens the colour popup over the tool colour.
-void classic_swatch_chip(const feature::FeatureContext& fc, ui::ScreenRect chip, bool stroke,
+ui::Response swatch_chip_area(ui::Context& ctx, ui::ScreenRect chip, bool stroke) {
+  return ui::interact(ctx, chip, ui::make_id("classic_swatch", stroke ? 0 : 1),
+                      ui::Sense::clicks());
+}
+
+void classic_swatch_chip(const feature::FeatureContext& fc, const ui::Response& r, bool stroke,
                          colour_ui::PopupPlace anchor) {
   ui::Context& ctx = fc.ui;
   const prefs::Prefs& prefs = prefs_of(fc);
   const tools::ToolKind tool = current_tool(fc);
   const bool dark = ctx.dark_theme();
   const std::string_view name = stroke ? "Stroke Color" : "Fill Color";
-  const ui::Response r =
-      ui::interact(ctx, chip, ui::make_id("classic_swatch", stroke ? 0 : 1), ui::Sense::clicks());
+  const ui::ScreenRect chip = r.rect;
   core::Rgba8 colour = stroke ? prefs.stroke_color : prefs.fill_color;
   bool use = stroke ? prefs.shape_use_stroke : prefs.shape_use_fill;
   widgets::widget_info_colour_row(ctx, r, name, colour);
@@ -232,10 +236,14 @@ void classic_tools_colour_block(const feature::FeatureContext& fc, float left, f
   widgets::set_cursor_screen_pos({left + (width - side) / 2, widgets::cursor_screen_pos().y});
   const ui::ScreenRect area = widgets::reserve_space({side, side});
   const float chip_side = std::round(chip_ratio * side);
-  classic_swatch_chip(
-      fc, ui::ScreenRect{{area.max.x - chip_side, area.max.y - chip_side}, area.max}, true, anchor);
-  classic_swatch_chip(fc, ui::ScreenRect::from_min_size(area.min, {chip_side, chip_side}), false,
-                      anchor);
+  // The fill chip is painted over the stroke chip's corner, so it is sensed first: of overlapping
+  // widgets the one registered first takes the pointer.
+  const ui::Response fill = swatch_chip_area(
+      fc.ui, ui::ScreenRect::from_min_size(area.min, {chip_side, chip_side}), false);
+  const ui::Response stroke = swatch_chip_area(
+      fc.ui, ui::ScreenRect{{area.max.x - chip_side, area.max.y - chip_side}, area.max}, true);
+  classic_swatch_chip(fc, stroke, true, anchor);
+  classic_swatch_chip(fc, fill, false, anchor);
 }
 
 void classic_drawing_option(const feature::FeatureContext& fc, float left, float width) {

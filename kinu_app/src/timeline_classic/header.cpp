@@ -87,16 +87,20 @@ bool pressed(const ui::Response& r) { return r.clicked; }
 // Menus and the onion popup
 
 // The options corner opens its menu; `body` draws the open menu.
-void options_menu(Row& row, ui::ScreenRect slot, ui::ScreenRect owner, const char* name,
+void options_menu(Row& row, const ui::Response& r, const char* name,
                   const std::function<void(ui::Context&)>& body) {
   ui::Context& ctx = row.fc.ui;
-  const ui::Response r = options_corner_button(ctx, slot, owner, name);
   const ui::Id popup = ui::make_id("classic_tl_options_menu").with(name);
   if (r.clicked) widgets::open_popup(popup);
   if (classic::begin_classic_menu(ctx, popup)) {
     body(ctx);
     classic::end_classic_menu(ctx);
   }
+}
+
+void options_menu(Row& row, ui::ScreenRect slot, ui::ScreenRect owner, const char* name,
+                  const std::function<void(ui::Context&)>& body) {
+  options_menu(row, options_corner_button(row.fc.ui, slot, owner, name), name, body);
 }
 
 void choice_items(const feature::FeatureContext& fc, ui::Context& menu, ui::Id memory,
@@ -236,11 +240,14 @@ void frame_field(Row& row, const doc::DocSession& s) {
 
 // The toolbar
 
-void auto_key(Row& row, ui::ScreenRect hit) {
+ui::Response auto_key_area(ui::Context& ctx, ui::ScreenRect hit) {
+  return ui::interact(ctx, hit, ui::make_id("classic_tl_auto_key"), ui::Sense::clicks());
+}
+
+void auto_key(Row& row, const ui::Response& r) {
   ui::Context& ctx = row.fc.ui;
   const bool on = row.fc.prefs->auto_keyframe;
-  const ui::Response r =
-      ui::interact(ctx, hit, ui::make_id("classic_tl_auto_key"), ui::Sense::clicks());
+  const ui::ScreenRect hit = r.rect;
   widgets::widget_info_toggle_button(ctx, r, "Auto-Key", on);
   const std::optional<std::string> key =
       row.fc.keymap
@@ -291,18 +298,28 @@ void toolbar(Row& row) {
     fc.out.run_action(insert);
   }
   const ui::ScreenRect slot = row.take(30);
-  if (pressed(header_button(row, 30, icons::TimelineIcon::NextKeyframe, "Next Keyframe",
-                            actions::ActionId::NextKeyframe))) {
+  const ui::ScreenRect next_rect = row.take(30);
+  // The Auto-Key toggle and the Insert Keyframe Options arrow reach 6 points into Next Keyframe:
+  // they are sensed before it (of overlapping widgets the one registered first takes the
+  // pointer) and drawn after it.
+  const ui::Response auto_key_r =
+      auto_key_area(ctx, ui::ScreenRect{slot.min, {slot.max.x + 6, slot.min.y + 22}});
+  const char* insert_options = "Insert Keyframe Options";
+  const ui::Response insert_options_r = options_corner_area(
+      ctx, ui::ScreenRect{{slot.min.x, slot.min.y + 22}, {slot.max.x + 6, slot.max.y}},
+      insert_options);
+  if (pressed(classic_header_icon_button(fc, next_rect, icons::TimelineIcon::NextKeyframe,
+                                         "Next Keyframe", actions::ActionId::NextKeyframe,
+                                         std::nullopt))) {
     fc.out.run_action(actions::ActionId::NextKeyframe);
   }
-  auto_key(row, ui::ScreenRect{slot.min, {slot.max.x + 6, slot.min.y + 22}});
-  options_menu(row, ui::ScreenRect{{slot.min.x, slot.min.y + 22}, {slot.max.x + 6, slot.max.y}},
-               insert_rect, "Insert Keyframe Options", [&](ui::Context& menu) {
-                 choice_items(
-                     fc, menu, insert_choice_id(),
-                     {actions::ActionId::InsertKeyframe, actions::ActionId::InsertBlankKeyframe,
-                      actions::ActionId::InsertFrame});
-               });
+  auto_key(row, auto_key_r);
+  paint_options_corner(ctx, insert_options_r, insert_rect, insert_options);
+  options_menu(row, insert_options_r, insert_options, [&](ui::Context& menu) {
+    choice_items(fc, menu, insert_choice_id(),
+                 {actions::ActionId::InsertKeyframe, actions::ActionId::InsertBlankKeyframe,
+                  actions::ActionId::InsertFrame});
+  });
   header_separator(ctx, row.take(12));
   const ui::ScreenRect onion_rect = row.take(24);
   if (pressed(classic_header_icon_button(fc, onion_rect, icons::TimelineIcon::OnionSkin,
@@ -472,10 +489,20 @@ ui::Response classic_header_icon_button(const feature::FeatureContext& fc, ui::S
   return r;
 }
 
+ui::Response options_corner_area(ui::Context& ctx, ui::ScreenRect rect, std::string_view name) {
+  return ui::interact(ctx, rect, ui::make_id("classic_tl_options").with(name), ui::Sense::clicks());
+}
+
 ui::Response options_corner_button(ui::Context& ctx, ui::ScreenRect rect, ui::ScreenRect owner,
                                    std::string_view name) {
-  const ui::Response r =
-      ui::interact(ctx, rect, ui::make_id("classic_tl_options").with(name), ui::Sense::clicks());
+  const ui::Response r = options_corner_area(ctx, rect, name);
+  paint_options_corner(ctx, r, owner, name);
+  return r;
+}
+
+void paint_options_corner(ui::Context& ctx, const ui::Response& r, ui::ScreenRect owner,
+                          std::string_view name) {
+  const ui::ScreenRect rect = r.rect;
   const HeaderButtonLook look = header_button_look(ctx.dark_theme());
   const float c = owner.center().y;
   const float right = owner.max.x;
@@ -490,7 +517,6 @@ ui::Response options_corner_button(ui::Context& ctx, ui::ScreenRect rect, ui::Sc
   pt.polygon(mark, look.glyph, {});
   widgets::widget_info_button_text(ctx, r, name);
   widgets::hover_text(ctx, r, name);
-  return r;
 }
 
 void header_separator(ui::Context& ctx, ui::ScreenRect slot) {

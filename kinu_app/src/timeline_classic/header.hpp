@@ -62,9 +62,13 @@ ui::Response classic_header_icon_button(const feature::FeatureContext& fc, ui::S
                                         icons::TimelineIcon icon, std::string_view label,
                                         std::optional<actions::MenuCommand> command,
                                         std::optional<bool> toggle);
-// The options corner beside a header button (`owner`), named `name`.
+// The options corner beside a header button (`owner`), named `name`: sensed and painted; or
+// sensed alone, then painted from its response.
 ui::Response options_corner_button(ui::Context& ctx, ui::ScreenRect rect, ui::ScreenRect owner,
                                    std::string_view name);
+ui::Response options_corner_area(ui::Context& ctx, ui::ScreenRect rect, std::string_view name);
+void paint_options_corner(ui::Context& ctx, const ui::Response& r, ui::ScreenRect owner,
+                          std::string_view name);
 // A 2 × 26 bar centred in the 12 × 34 slot.
 void header_separator(ui::Context& ctx, ui::ScreenRect slot);
 

@@ -131,7 +131,8 @@ void layer_context_menu(ui::Context& menu, const LayerMenuRow& row, const LayerM
       widgets::disabled_hover_text(menu, r, *it.refusal);
       continue;
     }
-    if (!r.clicked && !classic::primary_released_over(menu, r)) continue;
+    // A click only: a press begun elsewhere (a drag onto the menu) chooses nothing.
+    if (!r.clicked) continue;
     widgets::close_current_popup();
     if (it.request) requests.push_back(std::move(*it.request));
   }
@@ -206,7 +207,7 @@ void layer_height_rows(
   const prefs::LayerHeight now = fc.prefs->classic_layer_height;
   for (const auto& [height, label] : heights) {
     const ui::Response r = classic::classic_radio_menu_row(menu, height == now, label);
-    if (!r.clicked && !classic::primary_released_over(menu, r)) continue;
+    if (!r.clicked) continue;
     widgets::close_current_popup();
     if (height != now && rescale) rescale(now, height);
     fc.out.edit_prefs([h = height](prefs::Prefs& p) { p.classic_layer_height = h; });

@@ -33,7 +33,8 @@ bool plain_item(ui::Context& ctx, std::string_view label,
     widgets::disabled_hover_text(ctx, r, *refusal);
     return false;
   }
-  if (!r.clicked && !classic::primary_released_over(ctx, r)) return false;
+  // A click only: a press begun elsewhere (a drag onto the menu) chooses nothing.
+  if (!r.clicked) return false;
   widgets::close_current_popup();
   return true;
 }

@@ -628,7 +628,8 @@ void panel_menu(ui::Context& ctx, prefs::PanelKind panel, std::vector<LayoutRequ
   const auto choice = [&](std::string_view label, LayoutRequestKind kind) {
     const ui::Response r = classic::menu_row(ctx, classic::MenuRow{{}, label, std::nullopt});
     widgets::widget_info_button_text(ctx, r, label);
-    if (r.clicked || classic::primary_released_over(ctx, r)) {
+    // A click only: a press begun elsewhere (a drag onto the menu) chooses nothing.
+    if (r.clicked) {
       requests.push_back({panel, kind});
       widgets::close_current_popup();
     }
