@@ -15,11 +15,12 @@ The studio's file chooser is a child program it waits for; a stand-in on its sea
 at once instead (a project to open is the fixture, a project to save goes to the session's folder,
 anything else is cancelled), so no dialog window ever blocks it.
 
-usage: monkey.py PROGRAM --case NAME [--artefacts DIR] [--memory-growth-mb MB]
-       monkey.py PROGRAM --seed N [--seconds S] [--workspace modern|classic] [--artefacts DIR]
-       monkey.py PROGRAM --hours H [--seconds-per-seed S] [--first-seed N] [--artefacts DIR]
-       monkey.py PROGRAM --replay LOG [--artefacts DIR]
+usage: monkey.py PROGRAM --case NAME [OPTIONS]
+       monkey.py PROGRAM --seed N [--seconds S] [--workspace modern|classic] [OPTIONS]
+       monkey.py PROGRAM --hours H [--seconds-per-seed S] [--first-seed N] [OPTIONS]
+       monkey.py PROGRAM --replay LOG [OPTIONS]
        monkey.py --list
+OPTIONS: --artefacts DIR (input logs, pictures), --memory-growth-mb MB, --ping-s S
 """
 import argparse
 import os
