@@ -15,17 +15,19 @@ The studio's file chooser is a child program it waits for; a stand-in on its sea
 at once instead (a project to open is the fixture, a project to save goes to the session's folder,
 anything else is cancelled), so no dialog window ever blocks it.
 
-usage: monkey.py PROGRAM --case NAME [--artefacts DIR] [--memory-growth-mb MB]
-       monkey.py PROGRAM --seed N [--seconds S] [--workspace modern|classic] [--artefacts DIR]
-       monkey.py PROGRAM --hours H [--seconds-per-seed S] [--first-seed N] [--artefacts DIR]
-       monkey.py PROGRAM --replay LOG [--artefacts DIR]
+usage: monkey.py PROGRAM --case NAME [OPTIONS]
+       monkey.py PROGRAM --seed N [--seconds S] [--workspace modern|classic] [OPTIONS]
+       monkey.py PROGRAM --hours H [--seconds-per-seed S] [--first-seed N] [OPTIONS]
+       monkey.py PROGRAM --replay LOG [OPTIONS]
        monkey.py --list
+OPTIONS: --artefacts DIR (input logs, pictures), --memory-growth-mb MB, --ping-s S
 """
 import argparse
 import os
 import random
 import shutil
 import signal
+import subprocess
 import sys
 import tempfile
 import threading
@@ -50,6 +52,8 @@ MEMORY_READ_EVERY_S = 0.1
 INTERNAL_ERROR_SIGNS = ("Please report this", "internal error", "crashed internally", "render ahead of frame",
                         "Velmora Zizuvora: fatal signal", "AddressSanitizer", "LeakSanitizer",
                         "UndefinedBehaviorSanitizer", "runtime error:", "ThreadSanitizer")
+# How long gdb may take to read a studio's stack that did not answer.
+GDB_TIMEOUT_S = 60
 # How many lines of the input log a failure prints (the whole log goes to the artefacts).
 LOG_TAIL_LINES = 80
 # The pause after each action, as a quick hand leaves between them.
@@ -263,6 +267,20 @@ class Layout:
         return (x0, y0, max(x0 + 1, x1), max(y0 + 1, y1))
 
 
+def interface_thread_stack(pid):
+    """The call stack of the studio's first thread, which runs the window, where gdb can read it:
+    what kept the window from answering. None without gdb."""
+    gdb = shutil.which("gdb")
+    if not gdb:
+        return None
+    try:
+        done = subprocess.run([gdb, "-p", str(pid), "-batch", "-ex", "thread apply 1 bt 30"], capture_output=True,
+                              text=True, timeout=GDB_TIMEOUT_S)
+    except (OSError, subprocess.TimeoutExpired):
+        return None
+    return "\n".join(line for line in done.stdout.splitlines() if line.startswith("#")) or None
+
+
 class Watch:
     """The checks: the studio lives, answers pings, keeps under the memory cap and reports no
     internal error. The memory is read on a thread of its own, which ends a studio over the cap
@@ -272,7 +290,9 @@ class Watch:
         self.s, self.ping_s = s, ping_s
         self.growth = growth_mb * 1024 * 1024
         self.fault = None
-        self.slowest_ping = 0.0
+        self.hang = None
+        self.slowest_ping, self.slowest_ping_at = 0.0, 0.0
+        self.began = time.monotonic()
         self.stop = threading.Event()
         self.error_read = 0
         self.rebase()
@@ -315,8 +335,10 @@ class Watch:
         if took is None:
             if self.s.studio_exited():
                 return self.check()
+            self.hang = interface_thread_stack(self.s.studio.pid)
             raise Failure("the studio did not answer the window manager's ping within %.1f s" % self.ping_s)
-        self.slowest_ping = max(self.slowest_ping, took)
+        if took > self.slowest_ping:
+            self.slowest_ping, self.slowest_ping_at = took, time.monotonic() - self.began
         if not self.s.shown():
             raise Failure("the window manager no longer shows the studio's window (input went elsewhere)")
         errors = self.s.error_output()
@@ -332,8 +354,8 @@ class Watch:
                     raise Failure("the window shows an internal error: " + text.strip())
 
     def summary(self):
-        return "memory %d MB at the start, %d MB at most; slowest ping %.2f s" % (
-            self.start >> 20, self.peak >> 20, self.slowest_ping)
+        return "memory %d MB at the start, %d MB at most; slowest ping %.2f s, %.0f s in" % (
+            self.start >> 20, self.peak >> 20, self.slowest_ping, self.slowest_ping_at)
 
 
 class Monkey:
@@ -579,6 +601,8 @@ class Run:
         tail = log.lines[-LOG_TAIL_LINES:]
         print("the input log%s:" % (" (its last %d lines)" % len(tail) if len(tail) < len(log.lines) else ""))
         print("\n".join(tail))
+        if self.watch and self.watch.hang:
+            print("the studio's window thread then:\n" + self.watch.hang)
         errors = self.error_output().strip().splitlines()[-20:]
         if errors:
             print("the studio's last error output:\n" + "\n".join(errors))
@@ -590,6 +614,7 @@ def run_seed(program, workspace, seed, seconds, artefacts, name, growth_mb, ping
     log = InputLog("monkey seed=%d workspace=%s fixture=every_layer_kind seconds=%g" % (seed, workspace, seconds))
     try:
         run.start()
+        log.began = time.monotonic()  # the log's times count from the studio's first picture
         rng = random.Random(seed)
         inp = Input(run.s, log)
         monkey = Monkey(run.s, rng, inp, Layout(run.s), workspace)
@@ -609,6 +634,8 @@ def run_seed(program, workspace, seed, seconds, artefacts, name, growth_mb, ping
         run.watch.check()
         if artefacts:
             os.makedirs(artefacts, exist_ok=True)
+            with open(os.path.join(artefacts, "monkey-%s.log" % name), "w", encoding="utf-8") as f:
+                f.write(log.text())
             try:
                 run.s.picture().save_png(os.path.join(artefacts, "monkey-%s-last.png" % name))
             except Failure:
@@ -632,6 +659,7 @@ def far_dab(program, artefacts, growth_mb, ping_s):
     log = InputLog("monkey case=%s workspace=modern fixture=paint_only" % name)
     try:
         run.start()
+        log.began = time.monotonic()  # the log's times count from the studio's first picture
         inp = Input(run.s, log)
         cx, cy = center(run.s.canvas())
         inp.click(cx, cy)
@@ -669,6 +697,7 @@ def replay(program, path, artefacts, growth_mb, ping_s):
     log = InputLog("replay of %s: %s" % (path, lines[0].lstrip("# ")))
     try:
         run.start()
+        log.began = time.monotonic()  # the log's times count from the studio's first picture
         inp = Input(run.s, log)
         began = time.monotonic()
         next_check = began + CHECK_EVERY_S
