@@ -62,7 +62,7 @@ setsid nice -n 19 bash -c '
 ' background "${thread_programs[*]}" "$root" "$thread_sources" > "$background_log" 2>&1 &
 background=$!
 # A failure before the wait below ends the background with the run.
-trap 'kill -- -"$background" 2> /dev/null || true' EXIT
+trap 'kill -- -"$background" 2> /dev/null || kill "$background" 2> /dev/null || true' EXIT
 
 # Every test runs in the sanitizer tree, which also builds every program (scripts/build.sh), and
 # each test runs once: a test that fails one time in two fails the run.
