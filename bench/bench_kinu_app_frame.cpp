@@ -11,6 +11,7 @@
 #include "app/settings.hpp"
 #include "app/view_states.hpp"
 #include "kinu_core_bench_elements.hpp"
+#include "tools/tool_state.hpp"
 #include "ui/context.hpp"
 
 namespace {

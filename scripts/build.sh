@@ -19,6 +19,13 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 clean_build=(-DKINU_PCH=ON -DKINU_UNITY=16 -DKINU_UNITY_TESTS=32 -DKINU_WERROR=ON)
 # The trees of the scripts run each test program in shards, four per core as test.sh runs them.
 test_shards=$((4 * $(nproc)))
+# The sanitizer trees' units hold GCC's garbage collector off until 1 GB (CMakeLists.txt: about a
+# sixth less processor time, half as much memory again) where the machine has 3 GiB for each
+# compile at once; reckoned from the whole memory, so that a tree keeps its flags from run to run.
+jobs=${KINU_JOBS:-$(nproc)}
+total_gib=$(awk '/^MemTotal:/ { print int($2 / 1048576) }' /proc/meminfo)
+compiler_heap=()
+if [ "${total_gib:-0}" -ge $((3 * jobs)) ]; then compiler_heap=(-DKINU_COMPILER_HEAP_MB=1024); fi
 case $1 in
   release)
     # run.sh builds the program here and test.sh everything else on top, with the same settings,
@@ -38,7 +45,7 @@ case $1 in
     # cost nearly twice the compile time of -Og. Its tests run in shards: starting an instrumented
     # process per case would cost several times the cases themselves.
     shift
-    set -- "$root/build/sanitize" RelWithDebInfo -DKINU_SANITIZE=ON "${clean_build[@]}" \
+    set -- "$root/build/sanitize" RelWithDebInfo -DKINU_SANITIZE=ON "${clean_build[@]}" "${compiler_heap[@]}" \
       -DCMAKE_C_FLAGS_RELWITHDEBINFO="-Og -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-Og -g1" \
       -DKINU_TEST_SHARDS=$test_shards "$@"
     ;;
@@ -48,7 +55,7 @@ case $1 in
     # checker's, so it has a tree of its own, on the same unit and optimisation settings as the
     # sanitizer tree. One CTest test per case, so that a run can pick the cases by name.
     shift
-    set -- "$root/build/tsan" RelWithDebInfo -DKINU_SANITIZE_THREAD=ON -DKINU_BENCH=OFF "${clean_build[@]}" \
+    set -- "$root/build/tsan" RelWithDebInfo -DKINU_SANITIZE_THREAD=ON -DKINU_BENCH=OFF "${clean_build[@]}" "${compiler_heap[@]}" \
       -DCMAKE_C_FLAGS_RELWITHDEBINFO="-Og -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-Og -g1" "$@"
     ;;
 esac
@@ -65,4 +72,4 @@ fi
 cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${launcher[@]}" "$@" >/dev/null
 targets=()
 for t in ${KINU_TARGETS:-}; do targets+=(--target "$t"); done
-cmake --build "$dir" --parallel "${KINU_JOBS:-$(nproc)}" "${targets[@]}"
+cmake --build "$dir" --parallel "$jobs" "${targets[@]}"

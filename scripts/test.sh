@@ -44,6 +44,26 @@ if ! $sanitize; then
   exit 0
 fi
 
+# Then, while the sanitizer tree builds and its tests run, in the background at the lowest
+# priority: the thread checker's tree (below), and every source compiled on its own as a plain
+# cmake builds it (scripts/check_alone.sh). The window cases, run one at a time, leave the
+# processors idle for most of their time, and the other tests for part of theirs; at priority 19
+# the background takes only what they leave (a frame of the studio that wakes takes its processor
+# back at once), and once the tests are done it runs at the usual priority. Its output comes
+# after the tests'.
+thread_programs=(kinu_render_tests kinu_audio_tests kinu_app_tests)
+thread_sources='bitmap_decodes_test|frame_test|kept_memory_test|cache_test|mix_test|playback_test|stream_test|canvas_stage_ahead_test|jobs_test|jobs_export_test|program_test'
+background_log=$(mktemp)
+setsid nice -n 19 bash -c '
+  set -euo pipefail
+  KINU_TARGETS="$1" bash "$2/scripts/build.sh" tsan -DKINU_TESTS="kinu_render;kinu_audio;kinu_app" \
+    -DKINU_TEST_SOURCES="$3"
+  bash "$2/scripts/check_alone.sh"
+' background "${thread_programs[*]}" "$root" "$thread_sources" > "$background_log" 2>&1 &
+background=$!
+# A failure before the wait below ends the background with the run.
+trap 'kill -- -"$background" 2> /dev/null || kill "$background" 2> /dev/null || true' EXIT
+
 # Every test runs in the sanitizer tree, which also builds every program (scripts/build.sh), and
 # each test runs once: a test that fails one time in two fails the run.
 bash "$root/scripts/build.sh" sanitize
@@ -65,9 +85,15 @@ UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 # every scene is left out here (two minutes under the thread checker, and the sanitizer tree runs
 # it): the bands drawn on several threads at once are the two callers', the drawing scenes' and
 # the renders ahead's cases.
-thread_programs=(kinu_render_tests kinu_audio_tests kinu_app_tests)
-thread_sources='bitmap_decodes_test|frame_test|kept_memory_test|cache_test|mix_test|playback_test|stream_test|canvas_stage_ahead_test|jobs_test|jobs_export_test|program_test'
-KINU_TARGETS="${thread_programs[*]}" bash "$root/scripts/build.sh" tsan \
-  -DKINU_TESTS="kinu_render;kinu_audio;kinu_app" -DKINU_TEST_SOURCES="$thread_sources"
+# Its tree was built in the background (above), after which every source was compiled on its own.
+renice -n 0 -g "$background" > /dev/null 2>&1 || true
+background_status=0
+wait "$background" || background_status=$?
+cat "$background_log"
+rm -f "$background_log"
+if [ "$background_status" -ne 0 ]; then
+  echo "test.sh: the thread checker's tree or the sources compiled on their own failed" >&2
+  exit "$background_status"
+fi
 run_ctest "$root/build/tsan" -L "^($(IFS='|'; echo "${thread_programs[*]}"))\$" \
   -E '^Bands\.MatchTheOneBandRender$' --no-tests=error

@@ -19,6 +19,9 @@
 #include <optional>
 #include <vector>
 
+#include "ui/access.hpp"
+#include "ui/areas.hpp"
+#include "ui/context.hpp"
 #include "ui/painter.hpp"
 #include "ui/response.hpp"
 #include "ui/tooltips.hpp"

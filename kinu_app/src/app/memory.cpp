@@ -2,6 +2,10 @@
 // them.
 #include "app/memory.hpp"
 
+// A header of the C library before the test of its name, which its headers define: tested before
+// any of them, as this source once did, `__GLIBC__` is never set and every call below is empty
+// (hidden wherever a precompiled header or a unity unit put a standard header in front).
+#include <cstdlib>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -18,6 +22,14 @@ void set_allocator_limits() {
 void return_free_memory() {
 #if defined(__GLIBC__)
   malloc_trim(0);
+#endif
+}
+
+bool allocator_limits_built() {
+#if defined(__GLIBC__)
+  return true;
+#else
+  return false;
 #endif
 }
 

@@ -25,4 +25,8 @@ void set_allocator_limits();
 // memory, a millisecond or two for the studio's usual heap.
 void return_free_memory();
 
+// Whether the two calls above do their work in this build: true wherever the C library is glibc,
+// whose allocator has the limits and the return; elsewhere both do nothing.
+bool allocator_limits_built();
+
 }  // namespace kinu::app
