@@ -29,8 +29,14 @@ LIBRARY_MACRO = re.compile(
     r"__BIONIC__|_LIBCPP\w*|_GLIBCXX\w*|__GLIBCXX__|__cpp_lib_\w+|MADV_\w+|M_ARENA\w*|M_MMAP\w*)\b")
 CONDITION = re.compile(r"^\s*#\s*(if|ifdef|ifndef|elif)\b(.*)")
 SYSTEM_INCLUDE = re.compile(r"^\s*#\s*include\s*<")
-files = subprocess.run(["git", "-C", root, "ls-files", "*.cpp", "*.hpp", "*.h", "*.cc"],
-                       capture_output=True, text=True, check=True).stdout.split()
+listed = subprocess.run(["git", "-C", root, "ls-files", "*.cpp", "*.hpp", "*.h", "*.cc"],
+                        capture_output=True, text=True)
+if listed.returncode == 0:
+    files = listed.stdout.split()
+else:  # not a checkout: every source outside the build trees
+    files = [os.path.relpath(os.path.join(top, name), root)
+             for top, dirs, names in os.walk(root) if not top.startswith(os.path.join(root, "build"))
+             for name in names if name.endswith((".cpp", ".hpp", ".h", ".cc"))]
 early = []
 for name in files:
     seen_system_header = False

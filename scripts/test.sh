@@ -53,16 +53,21 @@ fi
 # after the tests'.
 thread_programs=(kinu_render_tests kinu_audio_tests kinu_app_tests)
 thread_sources='bitmap_decodes_test|frame_test|kept_memory_test|cache_test|mix_test|playback_test|stream_test|canvas_stage_ahead_test|jobs_test|jobs_export_test|program_test'
+# A process group of its own (job control for the one command), in the run's own session: a
+# session of its own would also be a scheduling group of its own (autogroup), which the
+# scheduler gives as much time as the run's whatever the nice of its processes.
 background_log=$(mktemp)
-setsid nice -n 19 bash -c '
+set -m
+nice -n 19 bash -c '
   set -euo pipefail
   KINU_TARGETS="$1" bash "$2/scripts/build.sh" tsan -DKINU_TESTS="kinu_render;kinu_audio;kinu_app" \
     -DKINU_TEST_SOURCES="$3"
   bash "$2/scripts/check_alone.sh"
 ' background "${thread_programs[*]}" "$root" "$thread_sources" > "$background_log" 2>&1 &
 background=$!
+set +m
 # A failure before the wait below ends the background with the run.
-trap 'kill -- -"$background" 2> /dev/null || kill "$background" 2> /dev/null || true' EXIT
+trap 'kill -- -"$background" 2> /dev/null || true' EXIT
 
 # Every test runs in the sanitizer tree, which also builds every program (scripts/build.sh), and
 # each test runs once: a test that fails one time in two fails the run.
