@@ -98,6 +98,7 @@ Response interact(Context& ctx, ScreenRect rect, Id id, Sense sense) {
   r.sense = sense;
   ImGuiContext& g = *GImGui;
   r.enabled = (g.CurrentItemFlags & ImGuiItemFlags_Disabled) == 0;
+  if (g.CurrentWindow) r.clip = rect_of(g.CurrentWindow->ClipRect);
   const ImGuiID iid = id.imgui_id();
   const ImRect bb = imrect(rect);
   if (!ImGui::ItemAdd(bb, iid, nullptr, sense.focusable ? 0 : ImGuiItemFlags_NoNav)) {
@@ -124,6 +125,7 @@ Response interact(Context& ctx, ScreenRect rect, Id id, Sense sense) {
   track_press(ctx, r, iid, held && button >= 0, button < 0 ? 0 : button, bb);
   // Activation without the pointer: the keyboard, or a request from the accessibility tree.
   if (sense.click && r.enabled && g.NavActivateId == iid) r.clicked = true;
+  ctx.access().note_pointer(r);
   return r;
 }
 
@@ -165,6 +167,7 @@ Response last_item_response(Context& ctx, bool changed) {
   r.layer = current_layer(ctx);
   r.sense = Sense::click_and_drag();
   r.enabled = (g.LastItemData.InFlags & ImGuiItemFlags_Disabled) == 0;
+  if (g.CurrentWindow) r.clip = rect_of(g.CurrentWindow->ClipRect);
   r.hovered = ImGui::IsItemHovered();
   r.contains_pointer = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled |
                                             ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
@@ -175,6 +178,7 @@ Response last_item_response(Context& ctx, bool changed) {
   const bool held = active && g.ActiveIdMouseButton >= 0 && ImGui::IsMouseDown(button);
   if (iid != 0) track_press(ctx, r, iid, held, button, g.LastItemData.Rect);
   if (iid != 0 && r.enabled && g.NavActivateId == iid) r.clicked = true;
+  if (iid != 0) ctx.access().note_pointer(r);
   return r;
 }
 
