@@ -68,7 +68,7 @@ bool run_window(const std::string& name, FrameScript& script, std::string* error
       input.events.clear();
       // Frames a sixtieth of a second apart, whatever the machine's load: a click or a typed
       // text must not turn into a long press because a loaded machine drew a frame slowly.
-      input.time = (frame + 1) / 60.0;
+      input.time = script->clock ? script->clock(frame + 1) : (frame + 1) / 60.0;
       if (script->input) script->input(frame + 1, input);
     }
     void update(ui::Context& ctx, ui::WindowFrame& f) override {
@@ -216,6 +216,7 @@ StepsPlayed WindowTest::run_steps(const char* name, StepScript& steps) {
   script.max_frames = steps.max_frames;
   script.width = steps.width;
   script.height = steps.height;
+  script.clock = steps.clock;
   script.input = [&](int frame, ui::RawInput& in) {
     if (const auto it = planned.find(frame); it != planned.end()) {
       in.events.insert(in.events.end(), it->second.begin(), it->second.end());

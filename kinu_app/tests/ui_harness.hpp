@@ -33,6 +33,8 @@ struct FrameScript {
   std::optional<ui::IconImage> icon;  // the window's icon
   // Runs once the window and its context exist, before the first frame.
   std::function<void(ui::CreationContext&)> created;
+  // The input time of frame `frame`, seconds; unset: frames a sixtieth of a second apart.
+  std::function<double(int frame)> clock;
 };
 
 // The pixels of a window screenshot, read at points (one pixel per point under Xvfb).
@@ -86,6 +88,7 @@ struct StepScript {
   int max_frames = 600;
   int width = 1600;  // the window's inner size, points
   int height = 960;
+  std::function<double(int frame)> clock;  // as in `FrameScript`
 };
 
 struct StepsPlayed {

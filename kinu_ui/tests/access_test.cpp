@@ -189,6 +189,40 @@ TEST(AccessTree, JsonListsNodesUnderTheirLayers) {
       "\"role\":\"window\"}");
 }
 
+// What the pointer reached in the frame is written on the root, with the widgets that sense drags
+// and the part of a widget its scroll view shows; a new frame forgets the reach.
+TEST(AccessTree, JsonTellsWhatThePointerReached) {
+  AccessTree tree;
+  tree.begin_pass(true);
+  Response row = widget("row", {{0, 0}, {10, 5}});
+  row.layer.id = Id{2};
+  row.id = Id{3};
+  row.sense = Sense::click_and_drag();
+  row.clip = ScreenRect{{0, 0}, {10, 4}};
+  row.hovered = row.pointer_down_on = row.dragged = true;
+  tree.note_pointer(row);
+  tree.note_hover_text(Id{5});
+  tree.apply(row, {Role::Button, true, "Row", {}, {}});
+
+  EXPECT_EQ(tree.reach().held, Id{3});
+  EXPECT_TRUE(tree.reach().dragged);
+  EXPECT_EQ(
+      tree.to_json(),
+      "{\"bounds\":[0,0,0,0],\"children\":["
+      "{\"bounds\":[0,0,0,0],\"children\":["
+      "{\"bounds\":[0,0,10,5],\"children\":[],\"clickable\":true,\"draggable\":true,"
+      "\"enabled\":true,\"focusable\":true,\"id\":\"0000000000000003\",\"live\":\"off\","
+      "\"name\":\"Row\",\"role\":\"button\",\"shown\":[0,0,10,4]}"
+      "],\"clickable\":false,\"enabled\":true,\"focusable\":false,\"id\":\"0000000000000002\","
+      "\"live\":\"off\",\"role\":\"window\"}"
+      "],\"clickable\":false,\"enabled\":true,\"focusable\":false,\"id\":\"0000000000000000\","
+      "\"live\":\"off\",\"reach\":{\"dragged\":true,\"held\":\"0000000000000003\","
+      "\"hover_text\":\"0000000000000005\",\"hovered\":\"0000000000000003\"},\"role\":\"window\"}");
+
+  tree.begin_pass(true);
+  EXPECT_FALSE(tree.reach().held || tree.reach().hovered || tree.reach().hover_text);
+}
+
 TEST(AccessTree, WidgetsAreFoundByWhatTheyReadAndLabelledOnce) {
   AccessTree tree;
   tree.begin_pass(true);

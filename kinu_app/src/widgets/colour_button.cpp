@@ -42,6 +42,7 @@ ui::Response toolkit_colour_button(ui::Context& ctx, ui::Id id, core::Rgba8& col
   // The colour edit ends with a group, whose id is none or, while pressed, the active widget's:
   // the button's node keeps the caller's id.
   r.id = id;
+  ctx.access().note_pointer(r);
   if (edited) {
     const core::Rgba8 picked{to_byte(rgba[0]), to_byte(rgba[1]), to_byte(rgba[2]),
                              to_byte(rgba[3])};

@@ -27,6 +27,9 @@ IDLE_FRAMES_AFTER_INPUT = 3
 # How far below its title a menu's rows lie.
 MENU_REACH = 300
 HOVER_DELAYS_S = {"classic": 1.0, "modern": 0.5}
+HOVER_BUTTONS = {"classic": "Rectangle Tool (R)", "modern": "Rectangle (R)\nDrag to draw a rectangle. Shift draws a square."}
+NEW_LAYER_BUTTONS = {"classic": "New Layer", "modern": "+ Layer"}
+FIRST_LAYERS = {"classic": "Layer_1", "modern": "Layer 1"}
 hover_late_s = 0.1
 
 artefacts = None
@@ -310,6 +313,57 @@ def case_hover(workspace, button_name):
             took = hover_delay(s, button_name, workspace)
             check(delay - 0.02 <= took <= delay + hover_late_s,
                   "the hover text showed %.3f s after the pointer came to rest (delay %.1f s)" % (took, delay))
+    return workspace, run
+
+
+def reach(s, tree=None):
+    """What the pointer reached in the window's last frame, from the root of its tree."""
+    return (tree or s.tree() or {}).get("reach", {})
+
+
+def case_reach(workspace):
+    """One of each kind of the reach sweep (the window tests' in-process sweep) through the X
+    server: a rest shows the button's own hover text; a press goes to the button and its release
+    clicks it; a drag on the frame width goes to the slider; a secondary click on a layer's name
+    opens a menu."""
+    def run(s):
+        tool = s.find(HOVER_BUTTONS[workspace])
+        s.move(*center(tool))
+        time.sleep(HOVER_DELAYS_S[workspace] + 0.5)
+        s.settle()
+        check(reach(s).get("hover_text") == tool["id"],
+              "resting on %r shows the hover text of %r" % (tool["name"], reach(s).get("hover_text")))
+
+        button = s.find(NEW_LAYER_BUTTONS[workspace])
+        layers = len(containing(s, s.tree(), "Layer"))
+        s.move(*center(button))
+        s.button(True)
+        s.settle()
+        check(reach(s).get("held") == button["id"], "a press on %r goes to %r" % (button["name"], reach(s).get("held")))
+        s.button(False)
+        s.settle()
+        s.wait_for(lambda: len(containing(s, s.tree(), "Layer")) > layers, "no new layer after a click on %r" % button["name"])
+
+        slider = s.find("Frame width")
+        x, y = center(slider)
+        s.move(x, y)
+        s.button(True)
+        s.move(x + 12, y)
+        s.settle()
+        now = reach(s)
+        s.button(False)
+        check(now.get("held") == slider["id"] and now.get("dragged"),
+              "a drag on the frame width goes to %r (dragged: %r)" % (now.get("held"), now.get("dragged")))
+
+        s.settle()
+        windows = set(n["id"] for n in s.nodes() if n.get("role") == "window")
+        at = center(s.find(FIRST_LAYERS[workspace]))
+        s.click(*at, button="right")
+        s.settle()
+        opened = [n for n in s.nodes() if n.get("role") == "window" and n["id"] not in windows
+                  and any(c.get("clickable") for c in n.get("children", []))]
+        check(opened, "a secondary click on the layer's name opens no menu")
+        s.keys("Escape")
     return workspace, run
 
 
@@ -845,6 +899,7 @@ CASES = {
     "refused_frame_drag_modern": ("modern", case_modern_refused_frame_drag),
     "hover_modern": case_hover("modern", "Rectangle (R)\nDrag to draw a rectangle. Shift draws a square."),
     "hover_classic": case_hover("classic", "Rectangle Tool (R)"),
+    "reach_classic": case_reach("classic"),
     "key_taps_modern": ("modern", case_key_taps),
     "quick_click_modern": ("modern", case_quick_click),
     "idle_modern": ("modern", case_idle),

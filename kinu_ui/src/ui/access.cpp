@@ -54,9 +54,25 @@ std::string_view toggled_name(Toggled t) {
   return "mixed";
 }
 
-// Keys are written in ascending byte order.
+void reach_json(std::string& out, const PointerReach& reach) {
+  out += ",\"reach\":{\"dragged\":";
+  out += reach.dragged ? "true" : "false";
+  const std::pair<const char*, const std::optional<Id>*> ids[] = {
+      {"held", &reach.held}, {"hover_text", &reach.hover_text}, {"hovered", &reach.hovered}};
+  for (const auto& [key, id] : ids) {
+    if (!*id) continue;
+    out += ",\"";
+    out += key;
+    out += "\":\"";
+    out += id_text(**id);
+    out += '"';
+  }
+  out += '}';
+}
+
+// Keys are written in ascending byte order; `reach` only on the root.
 void node_json(std::string& out, const std::unordered_map<Id, AccessNode>& nodes,
-               const AccessNode& n) {
+               const AccessNode& n, const PointerReach* reach) {
   out += "{\"bounds\":[";
   const double sides[4] = {n.bounds.left, n.bounds.top, n.bounds.right, n.bounds.bottom};
   for (int i = 0; i < 4; ++i) {
@@ -71,7 +87,7 @@ void node_json(std::string& out, const std::unordered_map<Id, AccessNode>& nodes
     if (it == nodes.end()) continue;
     if (!first) out += ',';
     first = false;
-    node_json(out, nodes, it->second);
+    node_json(out, nodes, it->second, nullptr);
   }
   out += "]";
   out += ",\"clickable\":";
@@ -80,6 +96,7 @@ void node_json(std::string& out, const std::unordered_map<Id, AccessNode>& nodes
     out += ",\"description\":";
     json_string(out, *n.description);
   }
+  if (n.draggable) out += ",\"draggable\":true";
   out += ",\"enabled\":";
   out += n.disabled ? "false" : "true";
   out += ",\"focusable\":";
@@ -104,9 +121,19 @@ void node_json(std::string& out, const std::unordered_map<Id, AccessNode>& nodes
     out += ",\"name\":";
     json_string(out, *n.name);
   }
+  if (reach && (reach->hovered || reach->held || reach->hover_text)) reach_json(out, *reach);
   out += ",\"role\":\"";
   out += role_name(n.role);
   out += "\"";
+  if (n.shown) {
+    out += ",\"shown\":[";
+    const double parts[4] = {n.shown->left, n.shown->top, n.shown->right, n.shown->bottom};
+    for (int i = 0; i < 4; ++i) {
+      if (i) out += ',';
+      out += core::format_number(parts[i]);
+    }
+    out += ']';
+  }
   if (n.toggled) {
     out += ",\"toggled\":\"";
     out += toggled_name(*n.toggled);
@@ -153,6 +180,7 @@ void AccessTree::begin_pass(bool build) {
   building_ = build;
   nodes_.clear();
   events_.clear();
+  reach_ = {};
   AccessNode root;
   root.role = Role::Window;
   nodes_.emplace(Id{}, std::move(root));
@@ -218,8 +246,25 @@ void AccessTree::apply(const Response& r, const WidgetInfo& info) {
   }
   n.disabled = !info.enabled || !r.enabled;
   n.bounds = BoundsD{r.rect.min.x, r.rect.min.y, r.rect.max.x, r.rect.max.y};
+  n.shown.reset();
+  if (r.clip && (r.clip->min.x > r.rect.min.x || r.clip->min.y > r.rect.min.y ||
+                 r.clip->max.x < r.rect.max.x || r.clip->max.y < r.rect.max.y)) {
+    const double l = std::max<double>(r.rect.min.x, r.clip->min.x);
+    const double t = std::max<double>(r.rect.min.y, r.clip->min.y);
+    n.shown = BoundsD{l, t, std::max<double>(l, std::min<double>(r.rect.max.x, r.clip->max.x)),
+                      std::max<double>(t, std::min<double>(r.rect.max.y, r.clip->max.y))};
+  }
   n.clickable = r.sense.click;
+  n.draggable = r.sense.drag;
   n.focusable = r.sense.focusable;
+}
+
+void AccessTree::note_pointer(const Response& r) {
+  if (r.hovered) reach_.hovered = r.id;
+  if (r.pointer_down_on) {
+    reach_.held = r.id;
+    reach_.dragged = r.dragged;
+  }
 }
 
 void AccessTree::apply_hover_text(Id id, std::string_view text) {
@@ -266,7 +311,7 @@ void AccessTree::request_action(Id id, AccessAction action) {
 
 std::string AccessTree::to_json() const {
   std::string out;
-  node_json(out, nodes_, nodes_.at(Id{}));
+  node_json(out, nodes_, nodes_.at(Id{}), &reach_);
   return out;
 }
 

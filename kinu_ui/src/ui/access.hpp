@@ -73,12 +73,24 @@ struct AccessNode {
   std::optional<std::string> description;
   Live live = Live::Off;
   BoundsD bounds;
+  // The part of `bounds` its area shows, when that is less (scrolled partly or wholly away).
+  std::optional<BoundsD> shown;
   bool disabled = false;
   std::optional<Toggled> toggled;
   std::vector<Id> labelled_by;
   bool clickable = false;
+  bool draggable = false;
   bool focusable = false;
   std::vector<Id> children;
+};
+
+// Which widgets the pointer reached in a frame, so that a test can tell that a control, not an
+// area under it, took the hover, the press or the drag, and whose hover text is showing.
+struct PointerReach {
+  std::optional<Id> hovered;
+  std::optional<Id> held;  // a pointer button went down on it and is still down
+  bool dragged = false;    // the held widget is being dragged
+  std::optional<Id> hover_text;
 };
 
 // What assistive technology (or a test) asks a widget to do.
@@ -137,14 +149,20 @@ class AccessTree {
 
   const std::vector<WidgetEvent>& events() const { return events_; }
 
-  // The tree from the root, children in the order they were added; object keys
-  // in ascending byte order.
+  // Noted by the toolkit's interaction and hover-text code in every frame, tree built or not.
+  void note_pointer(const Response& response);
+  void note_hover_text(Id id) { reach_.hover_text = id; }
+  const PointerReach& reach() const { return reach_; }
+
+  // The tree from the root, children in the order they were added, with the frame's pointer
+  // reach on the root when it reached anything; object keys in ascending byte order.
   std::string to_json() const;
 
  private:
   bool building_ = false;
   std::unordered_map<Id, AccessNode> nodes_;
   std::vector<WidgetEvent> events_;
+  PointerReach reach_;
   std::optional<std::pair<Id, AccessAction>> requested_action_;
   std::optional<std::pair<Id, AccessAction>> current_action_;
 };

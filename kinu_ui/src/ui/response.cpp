@@ -127,6 +127,7 @@ Response interact(Context& ctx, ScreenRect rect, Id id, Sense sense) {
   r.sense = sense;
   ImGuiContext& g = *GImGui;
   r.enabled = (g.CurrentItemFlags & ImGuiItemFlags_Disabled) == 0;
+  if (g.CurrentWindow) r.clip = rect_of(g.CurrentWindow->ClipRect);
   const ImGuiID iid = id.imgui_id();
   const ImRect bb = imrect(rect);
   if (!ImGui::ItemAdd(bb, iid, nullptr, sense.focusable ? 0 : ImGuiItemFlags_NoNav)) {
@@ -153,6 +154,7 @@ Response interact(Context& ctx, ScreenRect rect, Id id, Sense sense) {
   track_press(ctx, r, iid, held && button >= 0, button < 0 ? 0 : button, bb);
   // Activation without the pointer: the keyboard, or a request from the accessibility tree.
   if (sense.click && r.enabled && g.NavActivateId == iid) r.clicked = true;
+  ctx.access().note_pointer(r);
   return r;
 }
 
@@ -194,6 +196,7 @@ Response last_item_response(Context& ctx, bool changed) {
   r.layer = current_layer(ctx);
   r.sense = Sense::click_and_drag();
   r.enabled = (g.LastItemData.InFlags & ImGuiItemFlags_Disabled) == 0;
+  if (g.CurrentWindow) r.clip = rect_of(g.CurrentWindow->ClipRect);
   r.hovered = ImGui::IsItemHovered();
   r.contains_pointer = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled |
                                             ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
@@ -207,6 +210,7 @@ Response last_item_response(Context& ctx, bool changed) {
   if (iid != 0 && !(active && button == ImGuiMouseButton_Right))
     track_secondary(ctx, r, iid, r.hovered);
   if (iid != 0 && r.enabled && g.NavActivateId == iid) r.clicked = true;
+  if (iid != 0) ctx.access().note_pointer(r);
   return r;
 }
 

@@ -49,6 +49,7 @@ struct Response {
   bool changed = false;  // the widget's value changed in this frame
 
   std::optional<Vec2> interact_pointer_pos;  // while hovered or held
+  std::optional<ScreenRect> clip;            // where the widget's area shows it (a scroll view)
 
   void mark_changed() { changed = true; }
   // Clicked with the secondary button, or long-touched: what opens a context menu.

@@ -92,12 +92,16 @@ Response add_text_edit(Context& ctx, TextEdit e) {
   r.layer = current_layer(ctx);
   r.sense = Sense::clicks();
   r.enabled = (g.CurrentItemFlags & ImGuiItemFlags_Disabled) == 0;
+  r.clip = ScreenRect{{window->ClipRect.Min.x, window->ClipRect.Min.y},
+                      {window->ClipRect.Max.x, window->ClipRect.Max.y}};
   r.hovered = hovered;
   r.contains_pointer = hovered;
   r.has_focus = g.ActiveId == iid;
+  r.pointer_down_on = r.has_focus && ImGui::IsMouseDown(ImGuiMouseButton_Left);
   r.gained_focus = activated;
   r.lost_focus = deactivated;
   r.changed = edited;
+  ctx.access().note_pointer(r);
   describe(ctx.access(), r, [&] {
     return WidgetInfo{Role::TextInput, r.enabled, {}, text, std::nullopt};
   });

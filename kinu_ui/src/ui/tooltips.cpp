@@ -72,6 +72,7 @@ TooltipPhase tooltip_phase(Context& ctx, const Response& r, TooltipFor which) {
     }
   }
   st.tooltip_shown_now = iid;
+  ctx.access().note_hover_text(r.id);
   return TooltipPhase::Shown;
 }
 
