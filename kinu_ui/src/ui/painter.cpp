@@ -251,7 +251,11 @@ void Painter::rect(ScreenRect r, Rounding rounding, Color fill, Stroke stroke,
   float sradii[4];
   for (int i = 0; i < 4; ++i) sradii[i] = radii[i] > 0 ? std::max(0.0f, radii[i] + shift) : 0.0f;
   if (uniform) {
-    list_->AddRect(im(sr.min), im(sr.max), s.to_imgui(), sradii[0], ImDrawFlags_None, stroke.width);
+    // The draw list's rectangle runs its outline through the centres of the edge pixels, half a
+    // pixel inside the corners it is given: hand it corners that much further out.
+    const Vec2 half{0.5f, 0.5f};
+    list_->AddRect(im(sr.min - half), im(sr.max + half), s.to_imgui(), sradii[0], ImDrawFlags_None,
+                   stroke.width);
   } else {
     rounded_rect_points(sr, sradii, corner_segments(*std::max_element(sradii, sradii + 4)), false,
                         path);

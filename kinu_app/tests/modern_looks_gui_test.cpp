@@ -1,0 +1,148 @@
+// The looks the Modern chrome gives exact values for, measured on window screenshots in the dark
+// and the light theme: each row names a pixel at the centre of a line or a fill and the colour
+// it must have there, and the pixel beside a hairline that must not carry it.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "../../kinu_core/tests/model_fixture.hpp"
+#include "app/app.hpp"
+#include "app/documents.hpp"
+#include "app/effects.hpp"
+#include "app/view_states.hpp"
+#include "canvas/panel.hpp"
+#include "doc/frame_pick.hpp"
+#include "env_var.hpp"
+#include "timeline_ui/grid.hpp"
+#include "ui/painter.hpp"
+#include "ui_harness.hpp"
+
+namespace kinu::app::modern_looks {
+namespace {
+
+using Rgb = std::array<int, 3>;
+
+struct LookRow {
+  const char* what;
+  ui::Vec2 at;  // window points, the centre of the pixel measured
+  Rgb dark;
+  Rgb light;
+};
+
+// The canvas fills (0, 0)–(800, 600) with rulers 18 points thick; the stage area beyond them
+// holds a red stage texture. The frame grid fills (0, 620)–(400, 700): ruler 18 high, then the
+// row of one layer whose empty keyframe spans frames 0 to 9, with frames 2 to 4 selected.
+constexpr ui::ScreenRect canvas_rect{{0, 0}, {800, 600}};
+constexpr ui::ScreenRect grid_rect{{0, 620}, {400, 700}};
+constexpr float frame_w = 12;
+constexpr float row_mid = 620 + 18 + 11;
+constexpr Rgb stage_red{200, 0, 0};
+
+const std::vector<LookRow>& look_rows() {
+  static const std::vector<LookRow> rows{
+      {"ruler background", {400, 8}, {47, 47, 47}, {230, 230, 230}},
+      {"horizontal ruler border, its pixel row", {400, 17}, {24, 24, 24}, {160, 160, 160}},
+      {"horizontal ruler border, the row below it is the stage", {400, 18}, stage_red, stage_red},
+      {"vertical ruler border, its pixel column", {17, 400}, {24, 24, 24}, {160, 160, 160}},
+      {"vertical ruler border, the column right of it is the stage",
+       {18, 400},
+       stage_red,
+       stage_red},
+      {"frame selection outline, left edge",
+       {2 * frame_w, row_mid},
+       {47, 143, 255},
+       {47, 143, 255}},
+      {"frame selection outline, right edge",
+       {4 * frame_w - 1, row_mid},
+       {47, 143, 255},
+       {47, 143, 255}},
+      {"frame selection outline, top edge",
+       {3 * frame_w, 620 + 18},
+       {47, 143, 255},
+       {47, 143, 255}},
+      // RGBA (13, 39, 70, 70) over the empty span, (64, 64, 64) or (250, 250, 250).
+      {"frame selection fill just inside the outline",
+       {2 * frame_w + 1, row_mid},
+       {59, 85, 116},
+       {194, 220, 251}},
+  };
+  return rows;
+}
+
+bool near(const Rgb& seen, const Rgb& want) {
+  for (int i = 0; i < 3; ++i)
+    if (std::abs(seen[i] - want[i]) > 1) return false;
+  return true;
+}
+
+struct ModernLooks : testing::WindowTest {
+  testing::TempConfigDir config{"modern_looks"};
+};
+
+TEST_F(ModernLooks, TheMeasuredLooksHoldInBothThemes) {
+  for (const bool dark : {true, false}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    prefs::Prefs prefs;
+    prefs.workspace = prefs::WorkspaceKind::Modern;
+    prefs.workspace_settled = true;
+    prefs.show_home = false;
+    prefs.dark_theme = dark;
+    prefs.stage_view.modern.rulers = true;
+    App app(prefs);
+    app.add_document(core::Document::create("Looks", 640, 480, 24, 1));
+    app.active_doc_mut().view_fitted = true;
+    canvas::CanvasState state;
+
+    auto layer = core::fixture::layer(1, "L", core::LayerKind::Normal, 10);
+    layer->keys[0] = core::fixture::key({});
+    const doc::FrameSelection selection{{layer->id}, 2, 4};
+    timeline_ui::FrameGridView grid;
+    grid.rect = grid_rect;
+    grid.frame_width = frame_w;
+    grid.rows = {layer.get()};
+    grid.end_frame = 10;
+    grid.current_frame = 8;
+    grid.selection = &selection;
+    grid.dark = dark;
+    grid.text = grid.weak_text = dark ? ui::Color::gray(200) : ui::Color::gray(60);
+
+    std::string error;
+    const auto image = testing::screenshot_window(
+        dark ? "modern looks dark" : "modern looks light", 4,
+        [&](int frame, ui::Context& ctx) {
+          if (frame == 1) {
+            const std::vector<std::uint8_t> red{200, 0, 0, 255, 200, 0, 0, 255,
+                                                200, 0, 0, 255, 200, 0, 0, 255};
+            state.stage_texture = ctx.textures().load("canvas", 2, 2, red, {});
+          }
+          feature::Outbox out;
+          const feature::FeatureContext fc = app.feature_context(ctx, out);
+          testing::begin_test_panel(ctx, "looks canvas", canvas_rect);
+          canvas::canvas_show(fc, state, app.views().tool_state, false, canvas_rect);
+          testing::end_test_panel(ctx);
+          testing::begin_test_panel(ctx, "looks grid", grid_rect);
+          const ui::Painter painter = ui::Painter::current(ctx);
+          timeline_ui::PainterGridCanvas canvas(painter);
+          timeline_ui::paint_frame_grid(grid, canvas);
+          testing::end_test_panel(ctx);
+          apply_effects(app, ctx, out.take());
+        },
+        &error);
+    ASSERT_TRUE(image.has_value()) << error;
+    const testing::Pixels px{*image};
+    for (const LookRow& row : look_rows()) {
+      const Rgb want = dark ? row.dark : row.light;
+      const Rgb seen = px.at(row.at.x, row.at.y);
+      EXPECT_TRUE(near(seen, want)) << row.what << " at (" << row.at.x << ", " << row.at.y
+                                    << "): seen " << seen[0] << ", " << seen[1] << ", " << seen[2]
+                                    << "; wanted " << want[0] << ", " << want[1] << ", " << want[2];
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kinu::app::modern_looks
