@@ -14,12 +14,15 @@
 #include "app/documents.hpp"
 #include "app/effects.hpp"
 #include "app/view_states.hpp"
+#include "app/visuals.hpp"
 #include "canvas/panel.hpp"
 #include "doc/frame_pick.hpp"
 #include "env_var.hpp"
+#include "home/home_button.hpp"
 #include "timeline_ui/grid.hpp"
 #include "ui/painter.hpp"
 #include "ui_harness.hpp"
+#include "widgets/menu.hpp"
 
 namespace kinu::app::modern_looks {
 namespace {
@@ -33,25 +36,34 @@ struct LookRow {
   Rgb light;
 };
 
-// The canvas fills (0, 0)–(800, 600) with rulers 18 points thick; the stage area beyond them
-// holds a red stage texture. The frame grid fills (0, 620)–(400, 700): ruler 18 high, then the
+// The top bar holds the Home button of the start screen, its bar along the top bar's foot.
+// The canvas fills (0, 40)–(800, 640) with rulers 18 points thick; the stage area beyond them
+// holds a red stage texture. The frame grid fills (0, 660)–(400, 740): ruler 18 high, then the
 // row of one layer whose empty keyframe spans frames 0 to 9, with frames 2 to 4 selected.
-constexpr ui::ScreenRect canvas_rect{{0, 0}, {800, 600}};
-constexpr ui::ScreenRect grid_rect{{0, 620}, {400, 700}};
+constexpr ui::ScreenRect canvas_rect{{0, 40}, {800, 640}};
+constexpr ui::ScreenRect grid_rect{{0, 660}, {400, 740}};
 constexpr float frame_w = 12;
-constexpr float row_mid = 620 + 18 + 11;
+constexpr float row_mid = 660 + 18 + 11;
 constexpr Rgb stage_red{200, 0, 0};
 
 const std::vector<LookRow>& look_rows() {
   static const std::vector<LookRow> rows{
-      {"ruler background", {400, 8}, {47, 47, 47}, {230, 230, 230}},
-      {"horizontal ruler border, its pixel row", {400, 17}, {24, 24, 24}, {160, 160, 160}},
-      {"horizontal ruler border, the row below it is the stage", {400, 18}, stage_red, stage_red},
+      // The top bar is 18 points high; the bar's lower edge lies 0.4 above its foot.
+      {"Home button bar while the start screen shows", {9, 16}, {205, 205, 205}, {80, 80, 80}},
+      {"ruler background", {400, 48}, {47, 47, 47}, {230, 230, 230}},
+      {"horizontal ruler border, its pixel row", {400, 57}, {24, 24, 24}, {160, 160, 160}},
+      {"horizontal ruler border, the row below it is the stage", {400, 58}, stage_red, stage_red},
       {"vertical ruler border, its pixel column", {17, 400}, {24, 24, 24}, {160, 160, 160}},
       {"vertical ruler border, the column right of it is the stage",
        {18, 400},
        stage_red,
        stage_red},
+      {"frame ruler background", {200, 665}, {52, 52, 52}, {214, 214, 214}},
+      {"frame grid background", {200, 720}, {38, 38, 38}, {236, 236, 236}},
+      {"stripe under frame 5", {54, 720}, {44, 44, 44}, {226, 226, 226}},
+      {"row separator", {200, 700}, {30, 30, 30}, {200, 200, 200}},
+      {"empty keyframe span", {78, row_mid}, {64, 64, 64}, {250, 250, 250}},
+      {"playhead tag", {95, 664}, {230, 40, 40}, {230, 40, 40}},
       {"frame selection outline, left edge",
        {2 * frame_w, row_mid},
        {47, 143, 255},
@@ -61,7 +73,7 @@ const std::vector<LookRow>& look_rows() {
        {47, 143, 255},
        {47, 143, 255}},
       {"frame selection outline, top edge",
-       {3 * frame_w, 620 + 18},
+       {3 * frame_w, 660 + 18},
        {47, 143, 255},
        {47, 143, 255}},
       // RGBA (13, 39, 70, 70) over the empty span, (64, 64, 64) or (250, 250, 250).
@@ -118,6 +130,11 @@ TEST_F(ModernLooks, TheMeasuredLooksHoldInBothThemes) {
             const std::vector<std::uint8_t> red{200, 0, 0, 255, 200, 0, 0, 255,
                                                 200, 0, 0, 255, 200, 0, 0, 255};
             state.stage_texture = ctx.textures().load("canvas", 2, 2, red, {});
+          }
+          apply_visuals(ctx, prefs);
+          if (widgets::begin_main_menu_bar()) {
+            home::home_button(ctx, true);
+            widgets::end_main_menu_bar();
           }
           feature::Outbox out;
           const feature::FeatureContext fc = app.feature_context(ctx, out);
