@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "env_var.hpp"
 #include "home/home_button.hpp"
 #include "timeline_ui/grid.hpp"
+#include "timeline_ui/panel.hpp"
 #include "ui/painter.hpp"
 #include "ui_harness.hpp"
 #include "widgets/menu.hpp"
@@ -39,9 +41,12 @@ struct LookRow {
 // The top bar holds the Home button of the start screen, its bar along the top bar's foot.
 // The canvas fills (0, 40)–(800, 640) with rulers 18 points thick; the stage area beyond them
 // holds a red stage texture. The frame grid fills (0, 660)–(400, 740): ruler 18 high, then the
-// row of one layer whose empty keyframe spans frames 0 to 9, with frames 2 to 4 selected.
+// row of one layer whose empty keyframe spans frames 0 to 9, with frames 2 to 4 selected. The
+// Timeline panel fills (820, 40)–(1500, 400), its top row a folder in rgb(200, 100, 50).
 constexpr ui::ScreenRect canvas_rect{{0, 40}, {800, 640}};
 constexpr ui::ScreenRect grid_rect{{0, 660}, {400, 740}};
+constexpr ui::ScreenRect timeline_rect{{820, 40}, {1500, 400}};
+constexpr core::Rgba8 folder_colour{200, 100, 50, 255};
 constexpr float frame_w = 12;
 constexpr float row_mid = 660 + 18 + 11;
 constexpr Rgb stage_red{200, 0, 0};
@@ -105,7 +110,12 @@ TEST_F(ModernLooks, TheMeasuredLooksHoldInBothThemes) {
     prefs.dark_theme = dark;
     prefs.stage_view.modern.rulers = true;
     App app(prefs);
-    app.add_document(core::Document::create("Looks", 640, 480, 24, 1));
+    core::Document doc = core::Document::create("Looks", 640, 480, 24, 1);
+    auto folder = core::fixture::layer(900, "Folder", core::LayerKind::Folder, 0);
+    folder->color = folder_colour;
+    doc.root.layers.insert(doc.root.layers.begin(), folder);
+    doc.next_id = 1000;
+    app.add_document(doc);
     app.active_doc_mut().view_fitted = true;
     canvas::CanvasState state;
 
@@ -122,6 +132,7 @@ TEST_F(ModernLooks, TheMeasuredLooksHoldInBothThemes) {
     grid.dark = dark;
     grid.text = grid.weak_text = dark ? ui::Color::gray(200) : ui::Color::gray(60);
 
+    std::optional<ui::Vec2> fold_box;  // its top-left corner
     std::string error;
     const auto image = testing::screenshot_window(
         dark ? "modern looks dark" : "modern looks light", 4,
@@ -141,6 +152,13 @@ TEST_F(ModernLooks, TheMeasuredLooksHoldInBothThemes) {
           testing::begin_test_panel(ctx, "looks canvas", canvas_rect);
           canvas::canvas_show(fc, state, app.views().tool_state, false, canvas_rect);
           testing::end_test_panel(ctx);
+          testing::begin_test_panel(ctx, "looks timeline", timeline_rect);
+          timeline_ui::timeline_panel(fc, app.views().timeline_states[app.active_doc().session_id],
+                                      timeline_rect);
+          if (const ui::AccessNode* n = ctx.access().find("Collapse folder"))
+            fold_box =
+                ui::Vec2{static_cast<float>(n->bounds.left), static_cast<float>(n->bounds.top)};
+          testing::end_test_panel(ctx);
           testing::begin_test_panel(ctx, "looks grid", grid_rect);
           const ui::Painter painter = ui::Painter::current(ctx);
           timeline_ui::PainterGridCanvas canvas(painter);
@@ -151,7 +169,13 @@ TEST_F(ModernLooks, TheMeasuredLooksHoldInBothThemes) {
         &error);
     ASSERT_TRUE(image.has_value()) << error;
     const testing::Pixels px{*image};
-    for (const LookRow& row : look_rows()) {
+    std::vector<LookRow> rows = look_rows();
+    ASSERT_TRUE(fold_box.has_value()) << "the folder's fold triangle";
+    // The chip, 12 × 9, starts 16 points right of the 14-point fold box and 1 above its top; its
+    // colour is the folder's at 80 % opacity over the list's faint background (32 or 242).
+    rows.push_back(
+        {"folder colour chip", *fold_box + ui::Vec2{22, 5}, {166, 86, 46}, {208, 128, 88}});
+    for (const LookRow& row : rows) {
       const Rgb want = dark ? row.dark : row.light;
       const Rgb seen = px.at(row.at.x, row.at.y);
       EXPECT_TRUE(near(seen, want)) << row.what << " at (" << row.at.x << ", " << row.at.y
