@@ -18,6 +18,7 @@
 #include "app/visuals.hpp"
 #include "canvas/panel.hpp"
 #include "doc/frame_pick.hpp"
+#include "doc/timeline_drag.hpp"
 #include "env_var.hpp"
 #include "home/home_button.hpp"
 #include "timeline_ui/grid.hpp"
@@ -41,8 +42,9 @@ struct LookRow {
 // The top bar holds the Home button of the start screen, its bar along the top bar's foot.
 // The canvas fills (0, 40)–(800, 640) with rulers 18 points thick; the stage area beyond them
 // holds a red stage texture. The frame grid fills (0, 660)–(400, 740): ruler 18 high, then the
-// row of one layer whose empty keyframe spans frames 0 to 9, with frames 2 to 4 selected. The
-// Timeline panel fills (820, 40)–(1500, 400), its top row a folder in rgb(200, 100, 50).
+// row of one layer whose empty keyframe spans frames 0 to 9, with frames 2 to 4 selected and
+// being dragged three frames on. The Timeline panel fills (820, 40)–(1500, 400), its top row a
+// folder in rgb(200, 100, 50).
 constexpr ui::ScreenRect canvas_rect{{0, 40}, {800, 640}};
 constexpr ui::ScreenRect grid_rect{{0, 660}, {400, 740}};
 constexpr ui::ScreenRect timeline_rect{{820, 40}, {1500, 400}};
@@ -69,6 +71,18 @@ const std::vector<LookRow>& look_rows() {
       {"row separator", {200, 700}, {30, 30, 30}, {200, 200, 200}},
       {"empty keyframe span", {78, row_mid}, {64, 64, 64}, {250, 250, 250}},
       {"playhead tag", {95, 664}, {230, 40, 40}, {230, 40, 40}},
+      {"moved frames outline, 2 points inside: its outer pixel",
+       {5 * frame_w, row_mid},
+       {255, 160, 0},
+       {255, 160, 0}},
+      {"moved frames outline, its inner pixel",
+       {5 * frame_w + 1, row_mid},
+       {255, 160, 0},
+       {255, 160, 0}},
+      {"inside the moved frames outline",
+       {5 * frame_w + 2, row_mid},
+       {64, 64, 64},
+       {250, 250, 250}},
       {"frame selection outline, left edge",
        {2 * frame_w, row_mid},
        {47, 143, 255},
@@ -129,6 +143,7 @@ TEST_F(ModernLooks, TheMeasuredLooksHoldInBothThemes) {
     grid.end_frame = 10;
     grid.current_frame = 8;
     grid.selection = &selection;
+    grid.drag = doc::drag::FrameMove{2, 5, 0, 0};
     grid.dark = dark;
     grid.text = grid.weak_text = dark ? ui::Color::gray(200) : ui::Color::gray(60);
 
