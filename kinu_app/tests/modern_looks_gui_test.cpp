@@ -48,6 +48,7 @@ struct LookRow {
 constexpr ui::ScreenRect canvas_rect{{0, 40}, {800, 640}};
 constexpr ui::ScreenRect grid_rect{{0, 660}, {400, 740}};
 constexpr ui::ScreenRect timeline_rect{{820, 40}, {1500, 400}};
+constexpr ui::ScreenRect small_canvas_rect{{0, 0}, {60, 60}};
 constexpr core::Rgba8 folder_colour{200, 100, 50, 255};
 constexpr float frame_w = 12;
 constexpr float row_mid = 660 + 18 + 11;
@@ -110,6 +111,16 @@ bool near(const Rgb& seen, const Rgb& want) {
   return true;
 }
 
+void expect_looks(const testing::Pixels& px, const std::vector<LookRow>& rows, bool dark) {
+  for (const LookRow& row : rows) {
+    const Rgb want = dark ? row.dark : row.light;
+    const Rgb seen = px.at(row.at.x, row.at.y);
+    EXPECT_TRUE(near(seen, want)) << row.what << " at (" << row.at.x << ", " << row.at.y
+                                  << "): seen " << seen[0] << ", " << seen[1] << ", " << seen[2]
+                                  << "; wanted " << want[0] << ", " << want[1] << ", " << want[2];
+  }
+}
+
 struct ModernLooks : testing::WindowTest {
   testing::TempConfigDir config{"modern_looks"};
 };
@@ -147,16 +158,14 @@ TEST_F(ModernLooks, TheMeasuredLooksHoldInBothThemes) {
     grid.dark = dark;
     grid.text = grid.weak_text = dark ? ui::Color::gray(200) : ui::Color::gray(60);
 
+    const std::vector<std::uint8_t> red{200, 0, 0, 255, 200, 0, 0, 255,
+                                        200, 0, 0, 255, 200, 0, 0, 255};
     std::optional<ui::Vec2> fold_box;  // its top-left corner
     std::string error;
     const auto image = testing::screenshot_window(
         dark ? "modern looks dark" : "modern looks light", 4,
         [&](int frame, ui::Context& ctx) {
-          if (frame == 1) {
-            const std::vector<std::uint8_t> red{200, 0, 0, 255, 200, 0, 0, 255,
-                                                200, 0, 0, 255, 200, 0, 0, 255};
-            state.stage_texture = ctx.textures().load("canvas", 2, 2, red, {});
-          }
+          if (frame == 1) state.stage_texture = ctx.textures().load("canvas", 2, 2, red, {});
           apply_visuals(ctx, prefs);
           if (widgets::begin_main_menu_bar()) {
             home::home_button(ctx, true);
@@ -190,13 +199,29 @@ TEST_F(ModernLooks, TheMeasuredLooksHoldInBothThemes) {
     // colour is the folder's at 80 % opacity over the list's faint background (32 or 242).
     rows.push_back(
         {"folder colour chip", *fold_box + ui::Vec2{22, 5}, {166, 86, 46}, {208, 128, 88}});
-    for (const LookRow& row : rows) {
-      const Rgb want = dark ? row.dark : row.light;
-      const Rgb seen = px.at(row.at.x, row.at.y);
-      EXPECT_TRUE(near(seen, want)) << row.what << " at (" << row.at.x << ", " << row.at.y
-                                    << "): seen " << seen[0] << ", " << seen[1] << ", " << seen[2]
-                                    << "; wanted " << want[0] << ", " << want[1] << ", " << want[2];
-    }
+    expect_looks(px, rows, dark);
+
+    // A canvas too small for its rulers shows the notice instead, on black at alpha 170 from
+    // 3 points beyond the text, whose top-left corner is 6 right of and 4 below the canvas's.
+    canvas::CanvasState small_state;
+    const auto small = testing::screenshot_window(
+        dark ? "modern looks small dark" : "modern looks small light", 4,
+        [&](int frame, ui::Context& ctx) {
+          if (frame == 1) small_state.stage_texture = ctx.textures().load("canvas", 2, 2, red, {});
+          feature::Outbox out;
+          const feature::FeatureContext fc = app.feature_context(ctx, out);
+          testing::begin_test_panel(ctx, "looks small canvas", small_canvas_rect);
+          canvas::canvas_show(fc, small_state, app.views().tool_state, false, small_canvas_rect);
+          testing::end_test_panel(ctx);
+          apply_effects(app, ctx, out.take());
+        },
+        &error);
+    ASSERT_TRUE(small.has_value()) << error;
+    const Rgb over_red{67, 0, 0};
+    expect_looks(testing::Pixels{*small},
+                 {{"rulers-hidden notice, above its text", {8, 2}, over_red, over_red},
+                  {"beside the notice, the stage", {8, 0}, stage_red, stage_red}},
+                 dark);
   }
 }
 
