@@ -277,8 +277,9 @@ TEST(ClassicInfoIcon, IsTheAmberWarningTriangle) {
 
 // The link toggle with a glyph square of 80 in a 96-point button at (100, 100): the first link
 // from (108, 132) to (152, 164), the second 36 right of the first, 1.6 further while not linked.
-// The toolkit strokes an outline half a pixel inside its corners, so the 1.2-point outlines run
-// along the centres of the pixels after these coordinates.
+// The 1.2-point outlines run centred on the links' edges, which lie on pixel boundaries here: the
+// two pixels beside such an edge are each 60 % covered (a solid core 0.2 wide and a fringe of one
+// pixel on each side); an edge 0.6 past a boundary covers the pixel after it whole.
 struct LockCase {
   const char* name;
   bool locked;
@@ -332,15 +333,17 @@ TEST(TransformLockCheckbox, LinksFillRoleAndHoverTextByItsState) {
     const float x = rect_of(i).min.x - 100;
     const auto at = [&](float dx, float dy) { return px.grey(100 + x + dx, 100 + dy); };
     const int fill = c.locked && c.enabled ? locked_fill : glyph_background;
+    const int edge = fill + ((c.enabled ? glyph : dim) - fill) * 6 / 10;
     EXPECT_EQ(at(4.5f, 48.5f), fill) << "the button beside the first link";
     EXPECT_EQ(at(24.5f, 48.5f), fill) << "inside the first link: outlines only";
-    EXPECT_NEAR(at(30.5f, 32.5f), c.enabled ? glyph : dim, 4) << "the first link's top edge";
+    EXPECT_NEAR(at(30.5f, 31.5f), edge, 4) << "the first link's top edge, above it";
+    EXPECT_NEAR(at(30.5f, 32.5f), edge, 4) << "the first link's top edge, below it";
     if (c.linked) {
-      EXPECT_NEAR(at(44.5f, 48.5f), c.enabled ? glyph : dim, 4)
-          << "the second link's left end, 0.45 × 80 along";
+      EXPECT_NEAR(at(43.5f, 48.5f), edge, 4) << "the second link's left end, 0.45 × 80 along";
+      EXPECT_NEAR(at(44.5f, 48.5f), edge, 4) << "the second link's left end, after it";
     } else {
-      EXPECT_EQ(at(44.5f, 48.5f), fill) << "moved 1.6 on";
-      EXPECT_GT(std::abs(at(46.5f, 48.5f) - fill), 20) << "where it moved to";
+      EXPECT_EQ(at(43.5f, 48.5f), fill) << "moved 1.6 on";
+      EXPECT_NEAR(at(45.5f, 48.5f), c.enabled ? glyph : dim, 4) << "where it moved to";
     }
     EXPECT_EQ(nodes[i].role, ui::Role::CheckBox);
     EXPECT_EQ(nodes[i].name, std::optional<std::string>("Constrain"));

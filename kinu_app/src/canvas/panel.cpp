@@ -166,10 +166,12 @@ void paint_rulers(const feature::FeatureContext& fc, const CanvasLayout& l,
   const float inset = l.inset;
   p.rect_filled({R.min, {R.max.x, R.min.y + inset}}, {}, colours.background);
   p.rect_filled({{R.min.x, R.min.y + inset}, {R.min.x + inset, R.max.y}}, {}, colours.background);
-  p.line_segment({R.min.x, R.min.y + inset - 0.5f}, {R.max.x, R.min.y + inset - 0.5f},
-                 {1, colours.border});
-  p.line_segment({R.min.x + inset - 0.5f, R.min.y}, {R.min.x + inset - 0.5f, R.max.y},
-                 {1, colours.border});
+  // Through the centres of the rulers' last pixel row and column: `line` keeps the ends where
+  // they are given, where `line_segment` moves them half a pixel onto the stage area.
+  const ui::Vec2 across[2] = {{R.min.x, R.min.y + inset - 0.5f}, {R.max.x, R.min.y + inset - 0.5f}};
+  const ui::Vec2 down[2] = {{R.min.x + inset - 0.5f, R.min.y}, {R.min.x + inset - 0.5f, R.max.y}};
+  p.line(across, {1, colours.border});
+  p.line(down, {1, colours.border});
   const core::Affine m = doc::full_view_matrix(view, l.stage.min);
   if (axis_aligned(m)) {
     const ui::FontId number_font = ui::FontId::proportional(

@@ -21,6 +21,7 @@
 #include "widgets/classic_kit.hpp"
 #include "widgets/hover.hpp"
 #include "widgets/layout.hpp"
+#include "widgets/menu.hpp"
 #include "widgets/palette.hpp"
 #include "widgets/ui_state.hpp"
 
@@ -271,7 +272,9 @@ bool home_button(ui::Context& ctx, bool active) {
   icons::paint_home_glyph(painter, r.rect.center(), 1.0f,
                           v.override_weak_text_color.value_or(v.text_color()), v.panel_fill);
   if (active) {
-    const float bottom = allocated.rect.max.y - home_bar_lift;
+    // Under the bar that holds the button, not under the button's own space: that is taller
+    // than the top bar, so a bar at its foot would be clipped away.
+    const float bottom = widgets::main_menu_bar_rect().max.y - home_bar_lift;
     painter.rect_filled({{r.rect.min.x, bottom - home_bar_height}, {r.rect.max.x, bottom}}, {},
                         widgets::by_theme(ctx.dark_theme(), 0xcdcdcd, 0x505050));
   }

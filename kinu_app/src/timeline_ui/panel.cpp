@@ -144,10 +144,11 @@ void fold_triangle(List& list, const doc::TimelineRow& row, float x, float y0) {
     p.polygon(tri, text, {});
   }
   if (r.clicked) list.frame.fold_toggle = row.id;
+  // The folder's colour at 80 % opacity: its channels × 0.8 are the premultiplied form.
   const auto chip = [](std::uint8_t v) { return static_cast<std::uint8_t>(std::lround(v * 0.8)); };
-  p.rect_filled(ui::ScreenRect{{x + 16, y0 + 5}, {x + 28, y0 + 14}}, ui::Rounding::same(1),
-                ui::Color::from_rgba_unmultiplied(chip(row.color.r), chip(row.color.g),
-                                                  chip(row.color.b), 204));
+  p.rect_filled(
+      ui::ScreenRect{{x + 16, y0 + 5}, {x + 28, y0 + 14}}, ui::Rounding::same(1),
+      ui::Color::from_premultiplied(chip(row.color.r), chip(row.color.g), chip(row.color.b), 204));
 }
 
 void rename_field(List& list, const doc::TimelineRow& row, const std::string& typed, float x,

@@ -278,12 +278,10 @@ void Painter::rect(ScreenRect r, Rounding rounding, Color fill, Stroke stroke,
   float sradii[4];
   for (int i = 0; i < 4; ++i) sradii[i] = radii[i] > 0 ? std::max(0.0f, radii[i] + shift) : 0.0f;
   if (uniform) {
-    // The library draws its outline half a point inside the corners it is given. An outline
-    // inside or outside the edge is a band along it, so it gets that half point back and a
-    // 1-point band on whole points covers one row of pixels; a centred outline keeps the
-    // library's placement, which the glyphs drawn with it are laid out for.
-    const Vec2 back = kind == StrokeKind::Middle ? Vec2{0, 0} : Vec2{0.5f, 0.5f};
-    list_->AddRect(im(sr.min - back), im(sr.max + back), s.to_imgui(), sradii[0], ImDrawFlags_None,
+    // The draw list's rectangle runs its outline through the centres of the edge pixels, half a
+    // pixel inside the corners it is given: hand it corners that much further out.
+    const Vec2 half{0.5f, 0.5f};
+    list_->AddRect(im(sr.min - half), im(sr.max + half), s.to_imgui(), sradii[0], ImDrawFlags_None,
                    stroke.width);
   } else {
     rounded_rect_points(sr, sradii, corner_segments(*std::max_element(sradii, sradii + 4)), false,
