@@ -105,6 +105,30 @@ const KnownFault unmended_faults[] = {
     {"classic", "Swap W/H", Kind::Press,
      "the Classic New Document dialog's Swap W/H at 1600 x 960: its button row lies over it",
      "New Document dialog"},
+    {"modern", "Open Recent", Kind::Press,
+     "a Modern submenu row: once its submenu is open the library's row tells the tree neither "
+     "hover nor press, so the sweep cannot see what took the press",
+     "menu"},
+    {"modern", "Timeline", Kind::Press,
+     "a Modern submenu row: once its submenu is open the library's row tells the tree neither "
+     "hover nor press, so the sweep cannot see what took the press",
+     "menu"},
+    {"modern", "Guides", Kind::Press,
+     "a Modern submenu row: once its submenu is open the library's row tells the tree neither "
+     "hover nor press, so the sweep cannot see what took the press",
+     "menu"},
+    {"modern", "Shape", Kind::Press,
+     "a Modern submenu row: once its submenu is open the library's row tells the tree neither "
+     "hover nor press, so the sweep cannot see what took the press",
+     "menu"},
+    {"modern", "Workspace", Kind::Press,
+     "a Modern submenu row: once its submenu is open the library's row tells the tree neither "
+     "hover nor press, so the sweep cannot see what took the press",
+     "menu"},
+    {"modern", "Diagnostics", Kind::Press,
+     "a Modern submenu row: once its submenu is open the library's row tells the tree neither "
+     "hover nor press, so the sweep cannot see what took the press",
+     "menu"},
     {"classic", "Color", Kind::Press,
      "the Classic New Document dialog's Background colour at 1600 x 960: its button row lies "
      "over it",
@@ -179,10 +203,11 @@ bool within(const ui::AccessTree& tree, const ui::AccessNode& m, ui::Id ancestor
 
 // A point of the node inside the window where its own layer is the topmost one and no node
 // drawn after it in that layer covers it; none when there is no such point.
-// Floating panel windows (`windows`) count as drawn over every node outside them.
+// Floating panel windows (`windows`) count as drawn over every node outside them. A layer `above`
+// the workspace's (a menu's) is taken as the topmost: the toolkit's areas do not list menus.
 std::optional<ui::Vec2> open_point(ui::Context& ctx, const std::vector<const ui::AccessNode*>& all,
                                    const ui::AccessNode& n,
-                                   const std::vector<ui::ScreenRect>& windows) {
+                                   const std::vector<ui::ScreenRect>& windows, bool above) {
   const ui::ScreenRect r = rect_of(n);
   const ui::ScreenRect screen = ctx.screen_rect();
   const ui::Id layer = layer_of(ctx, n);
@@ -193,8 +218,11 @@ std::optional<ui::Vec2> open_point(ui::Context& ctx, const std::vector<const ui:
       after = true;
       continue;
     }
-    // The node's own parts (a row's buttons) are tried on their own.
-    if (!after || !takes_pointer(*m) || within(ctx.access(), *m, n.id)) continue;
+    // The node's own parts (a row's buttons) are tried on their own; other layers are ranked by
+    // the toolkit's areas below.
+    if (!after || !takes_pointer(*m) || within(ctx.access(), *m, n.id) ||
+        layer_of(ctx, *m) != layer)
+      continue;
     const ui::ScreenRect mr = rect_of(*m);
     if (mr.max.x <= r.min.x || mr.min.x >= r.max.x || mr.max.y <= r.min.y || mr.min.y >= r.max.y)
       continue;
@@ -209,7 +237,7 @@ std::optional<ui::Vec2> open_point(ui::Context& ctx, const std::vector<const ui:
         p.y > screen.max.y - 2)
       return false;
     const std::optional<ui::AreaLayer> top = ctx.areas().layer_at(p);
-    if (!top || top->id != layer) return false;
+    if (!above && (!top || top->id != layer)) return false;
     return std::none_of(over.begin(), over.end(), [&](const ui::ScreenRect& o) {
       return p.x >= o.min.x && p.x < o.max.x && p.y >= o.min.y && p.y < o.max.y;
     });
@@ -269,6 +297,8 @@ struct State {
   bool on_top = false;
   // Off: the state only shows which layers the workspace has, for the states on top.
   bool try_items = true;
+  // A menu: each of its rows is rested on in the end, and a submenu it opens is swept too.
+  bool probe_rows = false;
 };
 
 struct Tally {
@@ -308,6 +338,7 @@ struct ReachSweep : testing::WindowTest {
   std::deque<Task> tasks;
   std::set<ui::Id> workspace_layers;  // of the states that are not on top
   std::set<std::string> tried;
+  std::string waiting_for;  // what a step that has not acted yet waits for
   bool swept_whole = true;  // the workspace's own states, where the listed faults show
   const char* shots = std::getenv("KINU_SWEEP_SHOTS");
 
@@ -350,7 +381,7 @@ struct ReachSweep : testing::WindowTest {
       if (!plan) {
         tasks.push_front(std::move(task));
         if (++waited > 200) {
-          ADD_FAILURE() << "the sweep waited 200 frames for a step";
+          ADD_FAILURE() << "the sweep waited 200 frames for " << waiting_for;
           return false;
         }
         return true;
@@ -379,9 +410,11 @@ struct ReachSweep : testing::WindowTest {
       return Plan{{{}, {}}, 2};
     });
     for (const std::string& name : st.clicks) {
-      tasks.push_back([name](ui::Context& ctx) -> std::optional<Plan> {
-        const ui::AccessNode* n = testing::last_named(
-            ctx, name, [](const ui::AccessNode& m) { return m.clickable && !m.disabled; });
+      tasks.push_back([this, name, state = st.name](ui::Context& ctx) -> std::optional<Plan> {
+        waiting_for = "'" + name + "' to click on, for the state " + state;
+        // A menu bar's titles take clicks without saying so.
+        const ui::AccessNode* n =
+            testing::last_named(ctx, name, [](const ui::AccessNode& m) { return !m.disabled; });
         if (n == nullptr) return std::nullopt;
         const ui::Vec2 p = testing::centre_of(*n);
         return Plan{
@@ -389,7 +422,8 @@ struct ReachSweep : testing::WindowTest {
       });
     }
     for (const std::string& name : st.rest_on) {
-      tasks.push_back([name](ui::Context& ctx) -> std::optional<Plan> {
+      tasks.push_back([this, name, state = st.name](ui::Context& ctx) -> std::optional<Plan> {
+        waiting_for = "'" + name + "' to rest on, for the state " + state;
         const ui::AccessNode* n =
             testing::last_named(ctx, name, [](const ui::AccessNode&) { return true; });
         if (n == nullptr) return std::nullopt;
@@ -430,13 +464,15 @@ struct ReachSweep : testing::WindowTest {
   // The tasks that try every item of the state as the tree lists it now, before whatever follows:
   // the rests first, then the context menus, then the presses and drags, which may change what
   // is shown.
-  void plan_items(ui::Context& ctx, const State& st) {
+  // `shown`: nodes an earlier look at the state (a menu's, before its submenu) has taken.
+  void plan_items(ui::Context& ctx, const State& st, const std::set<ui::Id>& shown = {}) {
     std::vector<Item> items;
     std::set<ui::Id> layers;
     for (const ui::AccessNode* n : nodes_of(ctx)) {
       const ui::Id layer = layer_of(ctx, *n);
       layers.insert(layer);
-      if ((st.on_top && workspace_layers.count(layer)) || !st.try_items) continue;
+      if ((st.on_top && (workspace_layers.count(layer) || shown.count(n->id))) || !st.try_items)
+        continue;
       ++tally.items;
       // An item shown the same in an earlier state has been tried there.
       std::ostringstream key;
@@ -460,9 +496,24 @@ struct ReachSweep : testing::WindowTest {
       mine.push_back(
           [this, state, place](ui::Context& c) { return context_click(c, state, place); });
     }
+    // A menu's rows are pressed whether or not they say they take clicks.
+    const auto row = [&](const Item& item) {
+      return st.probe_rows &&
+             (item.role == ui::Role::Button || item.role == ui::Role::MenuItemCheckBox ||
+              item.role == ui::Role::CheckBox || item.role == ui::Role::RadioButton);
+    };
     for (const Item& item : items) {
-      if (item.disabled || !(item.clickable || item.draggable)) continue;
+      if (item.disabled || !(item.clickable || item.draggable || row(item))) continue;
       mine.push_back([this, state, item](ui::Context& c) { return press_on(c, state, item); });
+    }
+    if (st.probe_rows) {
+      std::set<ui::Id> now = shown;
+      for (const ui::AccessNode* n : nodes_of(ctx)) now.insert(n->id);
+      for (const Item& item : items) {
+        if (item.disabled) continue;
+        mine.push_back(
+            [this, st, item, now](ui::Context& c) { return probe_submenu(c, st, item, now); });
+      }
     }
     for (auto it = mine.rbegin(); it != mine.rend(); ++it) tasks.push_front(std::move(*it));
   }
@@ -481,8 +532,11 @@ struct ReachSweep : testing::WindowTest {
       windows.push_back(ui::ScreenRect::from_min_size({f.pos.x - 5, f.pos.y - 5},
                                                       {f.size.x + 10, f.size.y + 10}));
     }
-    const std::optional<ui::Vec2> p = open_point(ctx, nodes_of(ctx), *n, windows);
-    if (!p) tally.covered.push_back(state + ": " + item.name);
+    const std::optional<ui::Vec2> p =
+        open_point(ctx, nodes_of(ctx), *n, windows, !workspace_layers.count(layer_of(ctx, *n)));
+    if (!p) {
+      tally.covered.push_back(state + ": " + item.name);
+    }
     return p;
   }
 
@@ -530,7 +584,9 @@ struct ReachSweep : testing::WindowTest {
     Task pressed = [this, state, item, kind, at = *p, to,
                     away](ui::Context& c) -> std::optional<Plan> {
       const ui::PointerReach& reach = c.access().reach();
-      if (reach.held != item.id) {
+      // A menu row of the library holds no press: the row under the pointer takes the release.
+      const bool release_row = !reach.held && reach.hovered == item.id && kind == Kind::Press;
+      if (reach.held != item.id && !release_row) {
         std::ostringstream what;
         what << "a press at (" << at.x << ", " << at.y << ") goes to " << who(c, reach.held)
              << "; the pointer is over " << who(c, reach.hovered);
@@ -551,6 +607,28 @@ struct ReachSweep : testing::WindowTest {
       return Plan{{{testing::move_to(to)}}, 0, std::move(moved)};
     };
     return Plan{{{testing::move_to(*p), testing::primary(*p, true)}}, 0, std::move(pressed)};
+  }
+
+  // Rests on a menu's row; the rows of a submenu it opens then are swept as a state of their own.
+  std::optional<Plan> probe_submenu(ui::Context& ctx, const State& menu, const Item& row,
+                                    const std::set<ui::Id>& shown) {
+    const ui::AccessNode* n = ctx.access().node(row.id);
+    if (n == nullptr) return Plan{};
+    Task opened = [this, menu, row, shown](ui::Context& c) -> std::optional<Plan> {
+      bool more = false;
+      for (const ui::AccessNode* m : nodes_of(c)) {
+        if (!shown.count(m->id) && !workspace_layers.count(layer_of(c, *m))) more = true;
+      }
+      if (!more) return Plan{};
+      // Its own rows are not probed again: a submenu of a submenu would open from a row of the
+      // submenu, which the next probes of the menu close.
+      State sub{menu.name + " \u203a " + row.name, nullptr, {}, {}, {}, true};
+      ++tally.states;
+      if (shots) write_state(c, sub.name);
+      plan_items(c, sub, shown);
+      return Plan{};
+    };
+    return Plan{{{testing::move_to(testing::centre_of(*n))}, {}, {}}, 1, std::move(opened), 1, 0.6};
   }
 
   std::optional<Plan> context_click(ui::Context& ctx, const std::string& state,
@@ -612,7 +690,9 @@ struct ReachSweep : testing::WindowTest {
     for (const std::span<const KnownFault> list : {std::span<const KnownFault>(known_faults),
                                                    std::span<const KnownFault>(unmended_faults)}) {
       for (const KnownFault& k : list) {
-        const bool here = std::string_view(k.state).ends_with("dialog") != swept_whole;
+        // Faults of a dialog or a menu show in the runs of the dialogs and menus.
+        const std::string_view where = k.state;
+        const bool here = (where.ends_with("dialog") || where.ends_with("menu")) != swept_whole;
         if (seen[&k] || std::string_view(k.workspace) != workspace || !here) continue;
         ADD_FAILURE() << "the listed fault '" << k.item << "' (" << kind_name(k.kind) << ", "
                       << k.workspace << ", " << k.what << ") no longer fails: take it off its list";
@@ -845,12 +925,20 @@ std::vector<State> workspace_states(prefs::WorkspaceKind w) {
   return out;
 }
 
-// Each dialog open over the full document, which is looked at first for the layers of the
-// workspace behind the dialogs.
+// Each dialog and each menu of the menu bar open over the full document, which is looked at first
+// for the layers of the workspace behind them.
 std::vector<State> dialog_states(prefs::WorkspaceKind w) {
-  const std::string ws = w == prefs::WorkspaceKind::Classic ? "classic " : "modern ";
+  const bool classic = w == prefs::WorkspaceKind::Classic;
+  const std::string ws = classic ? "classic " : "modern ";
   std::vector<State> out;
   out.push_back({ws + "full document", plain, {}, {}, {}, false, false});
+  const std::vector<std::string> menus =
+      classic ? std::vector<std::string>{"File",     "Edit",    "View",   "Insert", "Modify",
+                                         "Commands", "Control", "Window", "Help"}
+              : std::vector<std::string>{"File",   "Edit",    "View",   "Insert",
+                                         "Modify", "Control", "Window", "Help"};
+  for (const std::string& menu : menus)
+    out.push_back({ws + menu + " menu", plain, {menu}, {}, {}, true, true, true});
   const auto add = [&](std::string name, std::function<void(App&)> set) {
     out.push_back({ws + name, std::move(set), {}, {}, {}, true});
   };

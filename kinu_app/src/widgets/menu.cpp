@@ -33,6 +33,8 @@ bool begin_submenu(ui::Context& ctx, ui::Id id, const std::string& label) {
   row.layer = layer;
   row.rect = {{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y},
               {ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y}};
+  row.hovered = ImGui::IsItemHovered();
+  ctx.access().note_pointer(row);
   ui::describe(ctx.access(), row, [&] {
     return ui::WidgetInfo{ui::Role::Button, true, label, std::nullopt, std::nullopt};
   });
@@ -85,6 +87,7 @@ ui::Response menu_item(ui::Context& ctx, ui::Id id, const std::string& label,
   r.contains_pointer = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled);
   r.hovered = enabled && ImGui::IsItemHovered();
   r.clicked = clicked;
+  ctx.access().note_pointer(r);
   ui::describe(ctx.access(), r, [&] {
     return ui::WidgetInfo{checked ? ui::Role::MenuItemCheckBox : ui::Role::Button, enabled, label,
                           shortcut, checked};

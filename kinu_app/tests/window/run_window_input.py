@@ -899,6 +899,7 @@ CASES = {
     "refused_frame_drag_modern": ("modern", case_modern_refused_frame_drag),
     "hover_modern": case_hover("modern", "Rectangle (R)\nDrag to draw a rectangle. Shift draws a square."),
     "hover_classic": case_hover("classic", "Rectangle Tool (R)"),
+    "reach_modern": case_reach("modern"),
     "reach_classic": case_reach("classic"),
     "key_taps_modern": ("modern", case_key_taps),
     "quick_click_modern": ("modern", case_quick_click),
