@@ -56,42 +56,15 @@ const char* kind_name(Kind k) {
   return "?";
 }
 
-// Faults the sweep finds whose mends are under way elsewhere or not yet made: each may fail here,
-// in any state of its workspace, until its mend lands, and must be taken off its list then (a
-// listed fault that no longer fails fails the sweep).
+// Faults the sweep finds that are not mended yet: each may fail here, in any state of its
+// workspace, until its mend lands, and must be taken off the list then (a listed fault that no
+// longer fails fails the sweep).
 struct KnownFault {
   const char* workspace;  // "modern" or "classic"
   const char* item;       // the item's name in the tree, or the place's
   Kind kind;
   const char* what;
   const char* state = "";  // the end of the state's name, where only one state shows it
-};
-// Being mended on their own.
-const KnownFault known_faults[] = {
-    {"classic", "Onion Skin Start Marker", Kind::Hover,
-     "the Classic onion-skin start marker: the frame grid takes the pointer"},
-    {"classic", "Onion Skin Start Marker", Kind::Drag,
-     "the Classic onion-skin start marker: the frame grid takes the drag and scrubs"},
-    {"classic", "Onion Skin End Marker", Kind::Hover,
-     "the Classic onion-skin end marker: the frame grid takes the pointer"},
-    {"classic", "Onion Skin End Marker", Kind::Drag,
-     "the Classic onion-skin end marker: the frame grid takes the drag and scrubs"},
-    {"classic", "Collapse Folder", Kind::Hover,
-     "the Classic folder's fold triangle: the row's name area takes the pointer"},
-    {"classic", "Collapse Folder", Kind::Press,
-     "the Classic folder's fold triangle: the row's name area takes the click"},
-    {"modern", "a stack section header", Kind::ContextMenu,
-     "the panel menu of a stack section's header: the header reports no secondary click"},
-    {"classic", "a stack section header", Kind::ContextMenu,
-     "the panel menu of a stack section's header: the header reports no secondary click"},
-    {"modern", "the area of the Tools panel docked alone", Kind::ContextMenu,
-     "the panel menu of the Tools-only area"},
-    {"classic", "the area of the Tools panel docked alone", Kind::ContextMenu,
-     "the panel menu of the Tools-only area"},
-    {"modern", "Rulers hidden: the stage area is too small for them", Kind::Hover,
-     "the Rulers hidden notice: the stage takes the pointer"},
-    {"classic", "Rulers hidden: the stage area is too small for them", Kind::Hover,
-     "the Rulers hidden notice: the stage takes the pointer"},
 };
 // Found by the sweep and not yet mended.
 const KnownFault unmended_faults[] = {
@@ -671,14 +644,10 @@ struct ReachSweep : testing::WindowTest {
     std::map<const KnownFault*, bool> seen;
     const auto listed = [&](const Failure& f) {
       bool found = false;
-      for (const std::span<const KnownFault> list :
-           {std::span<const KnownFault>(known_faults),
-            std::span<const KnownFault>(unmended_faults)}) {
-        for (const KnownFault& k : list) {
-          if (f.state.starts_with(k.workspace) && f.state.ends_with(k.state) && f.item == k.item &&
-              f.kind == k.kind)
-            found = seen[&k] = true;
-        }
+      for (const KnownFault& k : unmended_faults) {
+        if (f.state.starts_with(k.workspace) && f.state.ends_with(k.state) && f.item == k.item &&
+            f.kind == k.kind)
+          found = seen[&k] = true;
       }
       return found;
     };
@@ -687,16 +656,13 @@ struct ReachSweep : testing::WindowTest {
         ADD_FAILURE() << f.state << ": '" << f.item << "': " << kind_name(f.kind) << ": " << f.what;
       }
     }
-    for (const std::span<const KnownFault> list : {std::span<const KnownFault>(known_faults),
-                                                   std::span<const KnownFault>(unmended_faults)}) {
-      for (const KnownFault& k : list) {
-        // Faults of a dialog or a menu show in the runs of the dialogs and menus.
-        const std::string_view where = k.state;
-        const bool here = (where.ends_with("dialog") || where.ends_with("menu")) != swept_whole;
-        if (seen[&k] || std::string_view(k.workspace) != workspace || !here) continue;
-        ADD_FAILURE() << "the listed fault '" << k.item << "' (" << kind_name(k.kind) << ", "
-                      << k.workspace << ", " << k.what << ") no longer fails: take it off its list";
-      }
+    for (const KnownFault& k : unmended_faults) {
+      // Faults of a dialog or a menu show in the runs of the dialogs and menus.
+      const std::string_view where = k.state;
+      const bool here = (where.ends_with("dialog") || where.ends_with("menu")) != swept_whole;
+      if (seen[&k] || std::string_view(k.workspace) != workspace || !here) continue;
+      ADD_FAILURE() << "the listed fault '" << k.item << "' (" << kind_name(k.kind) << ", "
+                    << k.workspace << ", " << k.what << ") no longer fails: take it off its list";
     }
     std::cout << "[ sweep    ] " << workspace << ": " << tally.states << " states, " << tally.items
               << " items, " << tally.fresh << " of them not shown the same before; " << tally.rests
