@@ -72,7 +72,7 @@ for line in early:
 # compile command that checks it.
 entries = []
 for entry in json.load(open(os.path.join(tree, "compile_commands.json"))):
-    if not entry["file"].startswith(root + "/"):
+    if not entry["file"].startswith(root + "/") or entry["file"].startswith(tree + "/"):
         continue
     argv = shlex.split(entry["command"])
     out = []
