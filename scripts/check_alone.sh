@@ -4,7 +4,9 @@
 # source that uses what only a neighbour in its unit or the precompiled standard headers bring in
 # fails here, while the trees of build.sh still build.
 #
-# Every source, compiled so, costs about 35 minutes on two cores, more than CI's whole budget, so
+# Every source compiled so costs about 3,900 processor-seconds (48 minutes on two cores of a busy
+# machine, and 31.5 with the standard headers precompiled, which hide a missing standard include),
+# more than CI's whole budget of 30 minutes on two cores, so
 # scripts/alone.sums keeps a digest of each source that has compiled on its own: of its compile
 # command, of the texts of the source and every header of ours it includes (through every
 # #include line, whatever the conditions around it) and of the compiler's version. A source whose
