@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "app/window_services.hpp"
+#include "env_var.hpp"
 #include "app/settings.hpp"
 #include "app/view_states.hpp"
 #include "panels2_fixture.hpp"

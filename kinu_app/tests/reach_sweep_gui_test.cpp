@@ -29,6 +29,8 @@
 
 #include "../../kinu_core/tests/model_fixture.hpp"
 #include "app/app.hpp"
+#include "app/documents.hpp"
+#include "doc/session.hpp"
 #include "app/dialog_state.hpp"
 #include "app/settings.hpp"
 #include "app/view_states.hpp"
