@@ -68,10 +68,6 @@ struct KnownFault {
 };
 // Found by the sweep and not yet mended.
 const KnownFault unmended_faults[] = {
-    {"classic", "Zoom presets", Kind::Press,
-     "the Classic stage header over a stage narrower than its row: the zoom presets lie over "
-     "the document's name, which takes the press",
-     "rulers on over a small stage"},
     {"classic", "Swap W/H", Kind::Hover,
      "the Classic New Document dialog's Swap W/H at 1600 x 960: its button row lies over it",
      "New Document dialog"},
