@@ -107,6 +107,7 @@ struct DialogsGui : testing::WindowTest {
   testing::EnvVar data{"KINU_DATA_DIR", dir.c_str()};
   std::unique_ptr<App> owned = std::make_unique<App>(testing::modern_studio_prefs());
   App* app = owned.get();
+  int window_height = 960;
 
   void SetUp() override {
     testing::WindowTest::SetUp();
@@ -177,6 +178,7 @@ struct DialogsGui : testing::WindowTest {
       return !closed;
     };
     script.patience = 300;
+    script.height = window_height;
     const testing::StepsPlayed played = run_steps(name, script);
     EXPECT_FALSE(played.stuck);
     return played.all(script);
@@ -298,6 +300,50 @@ TEST_F(DialogsGui, ClassicNewDocumentBackgroundOpensTheClassicColourPopup) {
                        }),
                        shot("new_document_classic_colour"),
                    }));
+}
+
+TEST_F(DialogsGui, ClassicNewDocumentDetailsScrollAboveTheButtonsOnALowScreen) {
+  app->settings().prefs.workspace = prefs::WorkspaceKind::Classic;
+  app->rebuild_keymap();
+  window_height = 480;
+  // Where the Swap W/H button shows, and whether that is all of it and clear of the buttons.
+  const auto swap_clear = [](ui::Context& ctx) {
+    const ui::AccessNode* swap = last_control(ctx, "Swap W/H", ui::Role::Button);
+    const ui::AccessNode* cancel = last_control(ctx, "Cancel", ui::Role::Button);
+    if (swap == nullptr || cancel == nullptr) return false;
+    const ui::BoundsD shown = swap->shown.value_or(swap->bounds);
+    return shown == swap->bounds && shown.bottom <= cancel->bounds.top;
+  };
+  std::vector<testing::Step> steps;
+  steps.push_back(as_step(action(actions::ActionId::NewDocument)));
+  steps.push_back(as_step(check([&](ui::Context& ctx) {
+    ASSERT_TRUE(showing("New Document"));
+    // Too low for every row: the last ones wait below, none of them under the buttons.
+    EXPECT_FALSE(swap_clear(ctx));
+  })));
+  for (int notch = 0; notch < 12; ++notch) {
+    steps.push_back(
+        {"the wheel over the details",
+         [swap_clear](ui::Context& ctx, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
+           const ui::AccessNode* name = last_control(ctx, "Name");
+           if (name == nullptr) return std::nullopt;
+           testing::StepPlan plan;
+           if (swap_clear(ctx)) return plan;
+           return plan.then({testing::move_to(centre_of(*name))})
+               .then({ui::ScrollEvent{{0, -ui::scroll_points_per_notch}}})
+               .after(2);
+         }});
+  }
+  steps.push_back(as_step(check([&](ui::Context& ctx) { EXPECT_TRUE(swap_clear(ctx)); })));
+  steps.push_back(as_step(DialogStep{.click = "Swap W/H", .role = ui::Role::Button, .last = true}));
+  steps.push_back(as_step(shot("new_document_classic_low_screen")));
+  steps.push_back(as_step(DialogStep{.click = "Create", .role = ui::Role::Button, .last = true}));
+  steps.push_back(as_step(check([&](ui::Context&) {
+    EXPECT_FALSE(app->dialogs().dialog.has_value());
+    EXPECT_EQ(doc().stage.width, 1080u);
+    EXPECT_EQ(doc().stage.height, 1920u);
+  })));
+  ASSERT_TRUE(play_steps("newdoc_classic_low_screen", std::move(steps)));
 }
 
 TEST_F(DialogsGui, ConvertToSymbolMakesTheSelectionAnInstance) {

@@ -70,16 +70,6 @@ struct KnownFault {
 };
 // Found by the sweep and not yet mended.
 const KnownFault unmended_faults[] = {
-    {"classic", "Zoom presets", Kind::Press,
-     "the Classic stage header over a stage narrower than its row: the zoom presets lie over "
-     "the document's name, which takes the press",
-     "rulers on over a small stage"},
-    {"classic", "Swap W/H", Kind::Hover,
-     "the Classic New Document dialog's Swap W/H at 1600 x 960: its button row lies over it",
-     "New Document dialog"},
-    {"classic", "Swap W/H", Kind::Press,
-     "the Classic New Document dialog's Swap W/H at 1600 x 960: its button row lies over it",
-     "New Document dialog"},
     {"modern", "Open Recent", Kind::Press,
      "a Modern submenu row: once its submenu is open the library's row tells the tree neither "
      "hover nor press, so the sweep cannot see what took the press",
@@ -104,10 +94,6 @@ const KnownFault unmended_faults[] = {
      "a Modern submenu row: once its submenu is open the library's row tells the tree neither "
      "hover nor press, so the sweep cannot see what took the press",
      "menu"},
-    {"classic", "Color", Kind::Press,
-     "the Classic New Document dialog's Background colour at 1600 x 960: its button row lies "
-     "over it",
-     "New Document dialog"},
 };
 
 // An item as the tree listed it.

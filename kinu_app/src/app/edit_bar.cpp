@@ -455,7 +455,13 @@ void edit_bar(App& app, ui::Context& ctx) {
   const ui::ScreenRect bar{at, {at.x + room.x, at.y + room.y}};
   breadcrumbs(app, ctx, bar);
   if (app.documents().docs.empty()) return;
-  view_controls(app, ctx, bar);
+  // A child area of its own: over a bar narrower than both parts the view controls lie over the
+  // crumbs, and the child window above the bar's keeps the pointer there.
+  const float x = std::max(bar.min.x, bar.max.x - right_part_width);
+  widgets::set_cursor_screen_pos({x, bar.min.y});
+  if (widgets::begin_child(ui::make_id("edit_bar_view_controls"), {bar.max.x - x, bar.height()}))
+    view_controls(app, ctx, bar);
+  widgets::end_child();
 }
 
 }  // namespace kinu::app

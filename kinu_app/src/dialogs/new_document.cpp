@@ -54,7 +54,8 @@ constexpr float details_right = 738.0f;
 constexpr float details_top = 138.0f;
 constexpr float details_gap = 14.0f;
 constexpr float field_height = 30.0f;
-constexpr float buttons_top = 46.0f;  // above the body's foot
+constexpr float buttons_top = 46.0f;   // above the body's foot
+constexpr float rows_bar_room = 6.0f;  // the details' floating scroll bar, right of the rows
 constexpr ui::Color selected_outline = ui::Color::from_rgb(3, 103, 224);
 
 void swap_sides(NewDocumentForm& form) { std::swap(form.width, form.height); }
@@ -171,18 +172,11 @@ void preset_grid(ui::Context& ctx, const Panel& p, NewDocumentForm& form) {
   classic::end_classic_scroll_area();
 }
 
-std::optional<NewDocumentChoice> details_column(ui::Context& ctx, const Panel& p,
-                                                NewDocumentForm& form) {
-  const float W = details_right - details_left;
-  const float H = (W - details_gap) / 2;
-  const float left = p.x0 + details_left;
+// The details column's rows under its heading, from the cursor at the column's left edge.
+void details_rows(ui::Context& ctx, NewDocumentForm& form, float left, float W, float H) {
   const auto at_left = [&] {
     widgets::set_cursor_screen_pos({left, widgets::cursor_screen_pos().y});
   };
-  widgets::set_cursor_screen_pos({left, p.y0 + details_top});
-  const widgets::SpacingScope spacing({ctx.style().spacing.item_spacing.x, 4});
-  classic::classic_dialog_heading(ctx, "DETAILS");
-  widgets::add_vertical_space(10);
   at_left();
   text_line(ctx, "Name");
   at_left();
@@ -216,14 +210,34 @@ std::optional<NewDocumentChoice> details_column(ui::Context& ctx, const Panel& p
   widgets::hover_text(ctx, swap, swap_hover);
   if (swap.clicked) swap_sides(form);
   widgets::add_vertical_space(6);
-  const NewDocumentCheck check = check_new_document(form);
   at_left();
-  summary_line(ctx, form, check);
+  summary_line(ctx, form, check_new_document(form));
   at_left();
   weak_text_line(ctx, later_note);
+}
+
+std::optional<NewDocumentChoice> details_column(ui::Context& ctx, const Panel& p,
+                                                NewDocumentForm& form) {
+  const float W = details_right - details_left;
+  const float H = (W - details_gap) / 2;
+  const float left = p.x0 + details_left;
+  widgets::set_cursor_screen_pos({left, p.y0 + details_top});
+  const widgets::SpacingScope spacing({ctx.style().spacing.item_spacing.x, 4});
+  classic::classic_dialog_heading(ctx, "DETAILS");
+  widgets::add_vertical_space(10);
+  // The rows keep the column down to the button row; on a screen too low for all of them they
+  // scroll there, so that the buttons never lie over one. The bar floats right of the rows.
+  const float bottom = p.y0 + header_height + p.body;
+  const float rows_top = widgets::cursor_screen_pos().y;
+  widgets::set_cursor_screen_pos({left, rows_top});
+  const bool rows_shown = classic::begin_classic_scroll_area(
+      ctx, ui::make_id("newdoc_details"),
+      {W + rows_bar_room, std::max(bottom - buttons_top - rows_top, 1.0f)});
+  if (rows_shown) details_rows(ctx, form, left, W, H);
+  classic::end_classic_scroll_area();
+  const NewDocumentCheck check = check_new_document(form);
   // The buttons start 46 above the foot of the column; their row (space and buttons) is taller
   // than the 34 points down to 12 above the foot, so its area reaches the foot itself.
-  const float bottom = p.y0 + header_height + p.body;
   widgets::set_cursor_screen_pos({left, bottom - buttons_top});
   widgets::begin_child(ui::make_id("newdoc_buttons"), {W, buttons_top});
   const std::array<classic::DialogButton, 2> buttons{
