@@ -39,23 +39,25 @@ case $1 in
     ;;
   sanitize)
     # Every test under AddressSanitizer and UndefinedBehaviorSanitizer, in one tree that also
-    # builds every program (the studio, the benchmarks, the fuzz harnesses, the tools): a release
-    # tree beside it would compile everything a second time. Debugging optimisation and line
-    # tables only: the sanitizers need no more to report, and their instrumentation makes -O1
-    # cost nearly twice the compile time of -Og. Its tests run in shards: starting an instrumented
-    # process per case would cost several times the cases themselves.
+    # builds the programs the tests run (the studio, the fuzz harnesses, the tools): a release
+    # tree beside it would compile everything a second time. The benchmarks, which no test runs,
+    # are built in the thread checker's tree, at half the compile time. Debugging optimisation
+    # and line tables only: the sanitizers need no more to report, and their instrumentation makes
+    # -O1 cost nearly twice the compile time of -Og. Its tests run in shards: starting an
+    # instrumented process per case would cost several times the cases themselves.
     shift
-    set -- "$root/build/sanitize" RelWithDebInfo -DKINU_SANITIZE=ON "${clean_build[@]}" "${compiler_heap[@]}" \
+    set -- "$root/build/sanitize" RelWithDebInfo -DKINU_SANITIZE=ON -DKINU_BENCH=OFF "${clean_build[@]}" "${compiler_heap[@]}" \
       -DCMAKE_C_FLAGS_RELWITHDEBINFO="-Og -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-Og -g1" \
       -DKINU_TEST_SHARDS=$test_shards "$@"
     ;;
   tsan)
     # The tests that run threads under ThreadSanitizer (test.sh names them and builds only their
-    # programs through KINU_TARGETS): its shadow memory cannot share a process with the address
-    # checker's, so it has a tree of its own, on the same unit and optimisation settings as the
-    # sanitizer tree. One CTest test per case, so that a run can pick the cases by name.
+    # programs and the benchmarks through KINU_TARGETS): its shadow memory cannot share a process
+    # with the address checker's, so it has a tree of its own, on the same unit and optimisation
+    # settings as the sanitizer tree. One CTest test per case, so that a run can pick the cases by
+    # name.
     shift
-    set -- "$root/build/tsan" RelWithDebInfo -DKINU_SANITIZE_THREAD=ON -DKINU_BENCH=OFF "${clean_build[@]}" "${compiler_heap[@]}" \
+    set -- "$root/build/tsan" RelWithDebInfo -DKINU_SANITIZE_THREAD=ON "${clean_build[@]}" "${compiler_heap[@]}" \
       -DCMAKE_C_FLAGS_RELWITHDEBINFO="-Og -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-Og -g1" "$@"
     ;;
 esac

@@ -45,12 +45,14 @@ if ! $sanitize; then
 fi
 
 # Then, while the sanitizer tree builds and its tests run, in the background at the lowest
-# priority: the thread checker's tree (below), and every source compiled on its own as a plain
-# cmake builds it (scripts/check_alone.sh, which compiles those that scripts/alone.sums does not
-# record as compiled so). The window cases, run one at a time, leave the processors idle for most
-# of their time, and the other tests for part of theirs; at priority 19 the background takes
-# only what they leave (a frame of the studio that wakes takes its processor back at once), and
-# once the tests are done it runs at the usual priority. Its output comes after the tests'.
+# priority: the thread checker's tree (below) with the benchmarks, which no test runs and which
+# compile there in half the sanitizer tree's time, and every source compiled on its own as a
+# plain cmake builds it (scripts/check_alone.sh, which compiles those that scripts/alone.sums
+# does not record as compiled so). The window cases, run one at a time, leave the processors
+# idle for most of their time, and the other tests for part of theirs; at priority 19 the
+# background takes only what they leave (a frame of the studio that wakes takes its processor
+# back at once), and once the tests are done it runs at the usual priority. Its output comes
+# after the tests'.
 thread_programs=(kinu_render_tests kinu_audio_tests kinu_app_tests)
 thread_sources='bitmap_decodes_test|frame_test|kept_memory_test|cache_test|mix_test|playback_test|stream_test|canvas_stage_ahead_test|jobs_test|jobs_export_test|program_test'
 # A process group of its own (job control for the one command), in the run's own session: a
@@ -63,7 +65,7 @@ nice -n 19 bash -c '
   KINU_TARGETS="$1" bash "$2/scripts/build.sh" tsan -DKINU_TESTS="kinu_render;kinu_audio;kinu_app" \
     -DKINU_TEST_SOURCES="$3"
   bash "$2/scripts/check_alone.sh"
-' background "${thread_programs[*]}" "$root" "$thread_sources" > "$background_log" 2>&1 &
+' background "${thread_programs[*]} kinu_benchmarks" "$root" "$thread_sources" > "$background_log" 2>&1 &
 background=$!
 set +m
 # A failure before the wait below ends the background with the run.
