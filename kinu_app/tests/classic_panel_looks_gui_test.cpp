@@ -1,0 +1,520 @@
+// The Classic properties panel's looks read back from the pixels of the studio's own window, in
+// the dark and the light theme: the tab strip's segments, labels and bars, the square buttons in
+// each state with the bar under their row, the sections' bars and titles, the caps and joins
+// segments, the proportion lock, the option popups' frame, the Layer Properties window, the tween
+// note and the frame rate error; and where each option popup, the Swap popup and a tool flyout
+// open beside their button. Pictures go to the folder KINU_LOOKS_SHOTS names, to look at.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "../../kinu_core/tests/model_fixture.hpp"
+#include "app/app.hpp"
+#include "app/settings.hpp"
+#include "app/view_states.hpp"
+#include "app/window_services.hpp"
+#include "doc/session.hpp"
+#include "env_var.hpp"
+#include "panels_classic/tools_panel_groups.hpp"
+#include "png_file.hpp"
+#include "studio_prefs.hpp"
+#include "tools/tool_state.hpp"
+#include "tween_scene.hpp"
+#include "ui/access.hpp"
+#include "ui/style.hpp"
+#include "ui_harness.hpp"
+
+// Its own namespace: its helpers share names with other window tests'.
+namespace kinu::app::panel_looks_gui {
+namespace {
+
+using Rgb = std::array<int, 3>;
+
+constexpr int settle_frames = 6;
+
+std::string text_of(Rgb c) {
+  return "rgb(" + std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]) +
+         ")";
+}
+
+Rgb grey(int g) { return {g, g, g}; }
+Rgb by_theme(bool dark, Rgb d, Rgb l) { return dark ? d : l; }
+
+int distance(Rgb a, Rgb b) {
+  return std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])});
+}
+
+// The colour `cover` of `top` over `under`, as a pixel shows a line thinner than itself.
+Rgb over(Rgb top, Rgb under, double cover) {
+  Rgb out{};
+  for (int c = 0; c < 3; ++c)
+    out[c] = static_cast<int>(cover * top[c] + (1 - cover) * under[c] + 0.5);
+  return out;
+}
+
+// How far text drawn in `ink` over `under` covers its most covered pixel in the box (x0, y0)–(x1,
+// y1): the pixels on the way from `under` to `ink` are looked at, others (edges of other things)
+// are not. Text in another colour shows no pixel on that way or one past its end.
+double ink_cover(const testing::Pixels& px, float x0, float y0, float x1, float y1, Rgb under,
+                 Rgb ink) {
+  int span = 0, channel = 0;
+  for (int k = 0; k < 3; ++k) {
+    if (std::abs(ink[k] - under[k]) > span) {
+      span = std::abs(ink[k] - under[k]);
+      channel = k;
+    }
+  }
+  if (span == 0) return 0;
+  double most = 0;
+  for (float y = y0; y <= y1; y += 1) {
+    for (float x = x0; x <= x1; x += 1) {
+      const Rgb c = px.at(x, y);
+      const double t = double(c[channel] - under[channel]) / (ink[channel] - under[channel]);
+      if (t <= 0 || distance(c, over(ink, under, std::min(t, 1.0))) > 6) continue;
+      most = std::max(most, t);
+    }
+  }
+  return most;
+}
+
+// The pixel of the box (x0, y0)–(x1, y1) nearest to `want`, and how near it is: text and thin
+// lines reach their colour only where they cover a whole pixel.
+struct Nearest {
+  Rgb seen{};
+  int off = 255;
+};
+Nearest nearest_in(const testing::Pixels& px, float x0, float y0, float x1, float y1, Rgb want) {
+  Nearest best;
+  for (float y = y0; y <= y1; y += 1) {
+    for (float x = x0; x <= x1; x += 1) {
+      const Rgb c = px.at(x, y);
+      if (distance(c, want) < best.off) best = {c, distance(c, want)};
+    }
+  }
+  return best;
+}
+
+float mid_x(const ui::AccessNode& n) {
+  return static_cast<float>((n.bounds.left + n.bounds.right) / 2);
+}
+float mid_y(const ui::AccessNode& n) {
+  return static_cast<float>((n.bounds.top + n.bounds.bottom) / 2);
+}
+float left_of(const ui::AccessNode& n) { return static_cast<float>(n.bounds.left); }
+float right_of(const ui::AccessNode& n) { return static_cast<float>(n.bounds.right); }
+float top_of(const ui::AccessNode& n) { return static_cast<float>(n.bounds.top); }
+float bottom_of(const ui::AccessNode& n) { return static_cast<float>(n.bounds.bottom); }
+
+// What the pointer does before the picture: a click on a widget, a right-click, or a rest on it.
+struct Action {
+  std::string name;
+  std::optional<ui::Role> role = ui::Role::Button;
+  enum Kind { Click, RightClick, Rest } kind = Click;
+  bool prefix = false;  // the name may end with a shortcut
+  // Where the pointer goes, from the widget's top left; its middle when none.
+  std::optional<ui::Vec2> at;
+};
+
+bool named(const ui::AccessNode& n, std::string_view name, bool prefix) {
+  return n.name && (prefix ? n.name->starts_with(name) : *n.name == name);
+}
+
+testing::Step act(const Action& a) {
+  return {"'" + a.name + "'",
+          [a](ui::Context& ctx, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
+            const ui::AccessNode* n = testing::last_matching(ctx, [&a](const ui::AccessNode& x) {
+              return named(x, a.name, a.prefix) && (!a.role || x.role == a.role);
+            });
+            if (n == nullptr) return std::nullopt;
+            const ui::Vec2 at = a.at ? ui::Vec2{static_cast<float>(n->bounds.left) + a.at->x,
+                                                static_cast<float>(n->bounds.top) + a.at->y}
+                                     : testing::centre_of(*n);
+            testing::StepPlan plan;
+            if (a.kind == Action::Rest) {
+              plan.then({testing::move_to(at)});
+            } else if (a.kind == Action::RightClick) {
+              plan.then({testing::move_to(at), testing::secondary(at, true)})
+                  .then({testing::secondary(at, false)});
+            } else {
+              plan.click(at);
+            }
+            return plan.after(4);
+          }};
+}
+
+// The widgets a picture is read at: by name (or the start of it, when the name may end with a
+// shortcut), the last drawn of that role (any role when none).
+struct Wanted {
+  std::string name;
+  std::optional<ui::Role> role;
+  bool prefix = false;
+};
+using Found = std::map<std::string, ui::AccessNode>;
+
+struct ClassicPanelLooksGui : testing::WindowTest {
+  testing::TempConfigDir config{"classic_panel_looks_gui"};
+  App app{testing::classic_studio_prefs()};
+  ui::Color panel_fill;
+
+  void SetUp() override {
+    testing::WindowTest::SetUp();
+    core::Document doc = testing::tween_scene();
+    // A second symbol, so that the Swap popup has a row besides the current one.
+    auto star = std::make_shared<core::SymbolDef>(*doc.symbols.at(core::SymbolId{30}));
+    star->id = core::SymbolId{60};
+    star->name = "Star";
+    doc.symbols.emplace(star->id, star);
+    app.add_document(std::move(doc));
+    app.active_doc_mut().active_layer_id = core::LayerId{1};
+  }
+
+  void scene(bool dark, tools::ToolKind tool, std::vector<core::ElementId> selection) {
+    app.settings().prefs.dark_theme = dark;
+    app.views().tool_state.tool = tool;
+    app.active_doc_mut().selection = std::move(selection);
+  }
+
+  // The actions in order, then the wanted widgets and the picture of the window, saved as
+  // {shot}.png into KINU_LOOKS_SHOTS when that is set; false when a widget never showed.
+  bool play(const std::string& shot, const std::vector<Action>& actions,
+            const std::vector<Wanted>& wanted, Found& found,
+            std::optional<ui::WindowImage>& picture) {
+    // A new window's context holds no look yet: the theme and the Classic chrome apply again.
+    app.services().applied_visuals.reset();
+    testing::StepScript script;
+    for (const Action& a : actions) script.steps.push_back(act(a));
+    script.steps.push_back(testing::check_step(
+        [&](ui::Context& ctx) {
+          panel_fill = ctx.style().visuals.panel_fill;
+          for (const Wanted& w : wanted) {
+            const ui::AccessNode* n = testing::last_matching(ctx, [&w](const ui::AccessNode& x) {
+              return named(x, w.name, w.prefix) && (!w.role || x.role == w.role);
+            });
+            if (n != nullptr) found[w.name] = *n;
+          }
+        },
+        1));
+    script.steps.push_back(testing::picture_step(
+        shot, [&picture](ui::WindowImage image) { picture = std::move(image); }, 1));
+    script.draw = [this](int, ui::Context& ctx, ui::WindowFrame& wf) {
+      app.update(ctx, wf);
+      return true;
+    };
+    script.first = settle_frames;
+    const bool played = run_steps(shot.c_str(), script).all(script);
+    if (const char* dir = std::getenv("KINU_LOOKS_SHOTS"); dir != nullptr && picture) {
+      EXPECT_TRUE(testing::write_png_file(std::filesystem::path(dir) / (shot + ".png"), *picture));
+    }
+    for (const Wanted& w : wanted) EXPECT_TRUE(found.contains(w.name)) << w.name << " shows";
+    return played && picture.has_value();
+  }
+};
+
+// Rows of one column of pixels from y0 to y1 that hold exactly `want`.
+int rows_of(const testing::Pixels& px, float x, float y0, float y1, Rgb want) {
+  int n = 0;
+  for (float y = y0; y <= y1; y += 1) n += px.at(x, y) == want ? 1 : 0;
+  return n;
+}
+
+TEST_F(ClassicPanelLooksGui, TheTabStripShowsItsSegmentsLabelsAndBarsInBothThemes) {
+  for (const bool dark : {true, false}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    // Nothing selected, the Selection tool and no frame selection: Doc is chosen, the other three
+    // are dimmed; the pointer rests on Frame.
+    scene(dark, tools::ToolKind::Selection, {});
+    Found at;
+    std::optional<ui::WindowImage> picture;
+    ASSERT_TRUE(play(std::string("tab_strip_") + (dark ? "dark" : "light"),
+                     {{"Frame", ui::Role::Button, Action::Rest}},
+                     {{"Tool", ui::Role::Button},
+                      {"Object", ui::Role::Button},
+                      {"Frame", ui::Role::Button},
+                      {"Doc", ui::Role::Button}},
+                     at, picture));
+    const testing::Pixels px{*picture};
+    const ui::AccessNode& doc = at["Doc"];
+    const ui::AccessNode& frame = at["Frame"];
+    // The fills, 24 points left of the segment's middle: inside the 28-point high pill, clear of
+    // the label.
+    EXPECT_EQ(text_of(px.at(mid_x(doc) - 24, mid_y(doc))),
+              text_of(by_theme(dark, grey(85), grey(206))))
+        << "the chosen segment's fill";
+    EXPECT_EQ(text_of(px.at(mid_x(frame) - 24, mid_y(frame))),
+              text_of(by_theme(dark, grey(62), grey(226))))
+        << "the hovered segment's fill";
+    // The 1.6-point bar on the edge of Object and Frame, 25.6 points high.
+    const Rgb bar = by_theme(dark, grey(100), grey(170));
+    const float edge = right_of(at["Object"]);
+    int columns = 0;
+    for (float x = edge - 1.5f; x <= edge + 1.5f; x += 1) columns += px.at(x, mid_y(frame)) == bar;
+    EXPECT_GE(columns, 1) << "the bar between two segments in " << text_of(bar);
+    EXPECT_LE(columns, 2);
+    int rows = 0;
+    for (float x = edge - 1.5f; x <= edge + 1.5f; x += 1)
+      rows = std::max(rows, rows_of(px, x, mid_y(frame) - 16, mid_y(frame) + 16, bar));
+    EXPECT_NEAR(rows, 25.6, 1) << "the bar's height";
+    // The labels, anti-aliased: their stems cover about three quarters of a pixel at most.
+    const auto label = [&](const ui::AccessNode& n, Rgb ink) {
+      const Rgb under = px.at(mid_x(n) - 24, mid_y(n));
+      return ink_cover(px, mid_x(n) - 20, mid_y(n) - 6, mid_x(n) + 20, mid_y(n) + 6, under, ink);
+    };
+    const double chosen = label(doc, by_theme(dark, grey(255), grey(15)));
+    EXPECT_GE(chosen, 0.6) << "the chosen label";
+    EXPECT_LE(chosen, 1.0) << "the chosen label";
+    const double dim = label(at["Tool"], by_theme(dark, grey(110), grey(150)));
+    EXPECT_GE(dim, 0.6) << "a dimmed label";
+    EXPECT_LE(dim, 1.0) << "a dimmed label";
+  }
+}
+
+TEST_F(ClassicPanelLooksGui, SquareButtonsAndSectionsShowTheirFillsBordersAndBarsInBothThemes) {
+  for (const bool dark : {true, false}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    // The Doc tab: Snap to Guides on, Rulers off, the pointer on Lock Guides.
+    scene(dark, tools::ToolKind::Selection, {});
+    Found at;
+    std::optional<ui::WindowImage> picture;
+    ASSERT_TRUE(play(std::string("doc_squares_") + (dark ? "dark" : "light"),
+                     {{"Doc"}, {"Lock Guides", std::nullopt, Action::Rest, true}},
+                     {{"Snap to Guides", std::nullopt, true},
+                      {"Rulers", std::nullopt, true},
+                      {"Lock Guides", std::nullopt, true},
+                      {"Document Settings", ui::Role::DisclosureTriangle}},
+                     at, picture));
+    const testing::Pixels px{*picture};
+    // A square is the 24 points centred on its 36 × 40 hit area.
+    const auto square_left = [](const ui::AccessNode& n) { return mid_x(n) - 12; };
+    const struct {
+      const char* name;
+      Rgb fill;
+      Rgb border;
+    } squares[] = {
+        {"Snap to Guides", by_theme(dark, grey(84), grey(206)),
+         by_theme(dark, grey(185), grey(110))},
+        {"Rulers", by_theme(dark, grey(38), grey(246)), by_theme(dark, grey(118), grey(150))},
+        {"Lock Guides", by_theme(dark, grey(47), grey(238)), by_theme(dark, grey(118), grey(150))},
+    };
+    for (const auto& s : squares) {
+      SCOPED_TRACE(s.name);
+      const ui::AccessNode& n = at[s.name];
+      const float x = square_left(n);
+      EXPECT_EQ(text_of(px.at(x + 2.5f, mid_y(n))), text_of(s.fill)) << "the fill";
+      // The 0.8-point border inside the square's edge covers its pixel column by 0.8 over the
+      // fill.
+      const Nearest border =
+          nearest_in(px, x - 0.5f, mid_y(n), x + 0.5f, mid_y(n), over(s.border, s.fill, 0.8));
+      EXPECT_LE(border.off, 12) << "the border, seen " << text_of(border.seen);
+    }
+    // The 2-point bar under the row of squares, and the one under the section.
+    const Rgb bar = by_theme(dark, grey(30), grey(205));
+    const ui::AccessNode& snap = at["Snap to Guides"];
+    EXPECT_EQ(rows_of(px, mid_x(snap), bottom_of(snap), bottom_of(snap) + 6, bar), 2)
+        << "the bar under the row of squares";
+    const ui::AccessNode& section = at["Document Settings"];
+    EXPECT_EQ(rows_of(px, left_of(section) + 5, top_of(section) - 4, top_of(section) - 1, bar), 2)
+        << "the bar above the section, under the squares";
+    const double title = ink_cover(
+        px, left_of(section) + 41, mid_y(section) - 6, left_of(section) + 160, mid_y(section) + 6,
+        px.at(right_of(section) - 3, mid_y(section)), by_theme(dark, grey(235), grey(25)));
+    EXPECT_GE(title, 0.6) << "the section's title";
+    EXPECT_LE(title, 1.0) << "the section's title";
+  }
+}
+
+TEST_F(ClassicPanelLooksGui, CapsSegmentsTheLockAndAnOpenOptionMenuShowTheirColoursInBothThemes) {
+  for (const bool dark : {true, false}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    // A shape's Color and Style: the caps group with the pointer on Square cap.
+    {
+      scene(dark, tools::ToolKind::Selection, {core::ElementId{10}});
+      Found at;
+      std::optional<ui::WindowImage> picture;
+      ASSERT_TRUE(play(std::string("caps_and_lock_") + (dark ? "dark" : "light"),
+                       {{"Object"}, {"Square cap", ui::Role::Button, Action::Rest}},
+                       {{"Butt cap", ui::Role::Button},
+                        {"Round cap", ui::Role::Button},
+                        {"Square cap", ui::Role::Button},
+                        {"Lock width and height together", std::nullopt}},
+                       at, picture));
+      const testing::Pixels px{*picture};
+      // A segment is its 24-point square grown by 3 above and below; its fill is read 2.5 inside
+      // its left edge, clear of the glyph and of the line before it.
+      const auto fill_of = [&](const ui::AccessNode& n) {
+        return text_of(px.at(left_of(n) + 2.5f, mid_y(n)));
+      };
+      const ui::AccessNode& butt = at["Butt cap"];
+      const ui::AccessNode& round = at["Round cap"];
+      const ui::AccessNode& square = at["Square cap"];
+      ASSERT_EQ(round.toggled, ui::Toggled::True) << "the shape's cap is round";
+      EXPECT_EQ(fill_of(round), text_of(by_theme(dark, grey(87), grey(206)))) << "selected";
+      EXPECT_EQ(fill_of(square), text_of(by_theme(dark, grey(47), grey(238)))) << "hovered";
+      EXPECT_EQ(fill_of(butt), text_of(by_theme(dark, grey(38), grey(246)))) << "background";
+      // The 0.8-point line before Round cap: the one column holding its middle.
+      const Rgb line = by_theme(dark, grey(109), grey(170));
+      int columns = 0;
+      for (float x = left_of(round) - 1.5f; x <= left_of(round) + 1.5f; x += 1)
+        columns += px.at(x, mid_y(round) - 10) == line ? 1 : 0;
+      EXPECT_EQ(columns, 1) << "the line between two segments in " << text_of(line);
+      // The 0.8-point outline inside the group's top edge, over the background.
+      const Rgb outline = by_theme(dark, grey(118), grey(150));
+      const Nearest edge =
+          nearest_in(px, mid_x(butt) + 9, top_of(butt) + 2.5f, mid_x(butt) + 9, top_of(butt) + 3.5f,
+                     over(outline, by_theme(dark, grey(38), grey(246)), 0.8));
+      EXPECT_LE(edge.off, 12) << "the group's outline, seen " << text_of(edge.seen);
+      // The proportion lock's padlock body, 9 × 7 centred 12.5 right of and 23.1 below the top
+      // left of its area, in the lock's grey while the pointer is away.
+      const ui::AccessNode& lock = at["Lock width and height together"];
+      EXPECT_EQ(text_of(px.at(left_of(lock) + 12.5f, top_of(lock) + 23.1f)),
+                text_of(by_theme(dark, grey(205), grey(80))))
+          << "the padlock";
+    }
+    // The padlock in the accent while the pointer is on the lock (at its lower end, off the
+    // padlock).
+    {
+      Found at;
+      std::optional<ui::WindowImage> picture;
+      ASSERT_TRUE(play(
+          std::string("lock_hovered_") + (dark ? "dark" : "light"),
+          {{"Object"},
+           {"Lock width and height together", std::nullopt, Action::Rest, false, ui::Vec2{3, 40}}},
+          {{"Lock width and height together", std::nullopt}}, at, picture));
+      const testing::Pixels px{*picture};
+      const ui::AccessNode& lock = at["Lock width and height together"];
+      EXPECT_EQ(text_of(px.at(left_of(lock) + 12.5f, top_of(lock) + 23.1f)),
+                text_of(by_theme(dark, Rgb{92, 168, 255}, Rgb{0, 95, 190})))
+          << "the hovered padlock";
+    }
+    // The Eraser's mode menu open: its square's open fill and border, the menu's fill, blue
+    // outline and shadow.
+    {
+      scene(dark, tools::ToolKind::Eraser, {});
+      Found at;
+      std::optional<ui::WindowImage> picture;
+      ASSERT_TRUE(play(std::string("eraser_menu_open_") + (dark ? "dark" : "light"),
+                       {{"Tool"}, {"Eraser mode", ui::Role::ComboBox}},
+                       {{"Eraser mode", ui::Role::ComboBox}, {"Whole objects", ui::Role::Button}},
+                       at, picture));
+      const testing::Pixels px{*picture};
+      const ui::AccessNode& button = at["Eraser mode"];
+      const float left = mid_x(button) - 12;
+      const Rgb open_fill = by_theme(dark, grey(63), grey(226));
+      EXPECT_EQ(text_of(px.at(left + 2.5f, mid_y(button))), text_of(open_fill))
+          << "the open popup's square";
+      const Nearest border = nearest_in(px, left - 0.5f, mid_y(button), left + 0.5f, mid_y(button),
+                                        over(by_theme(dark, grey(140), grey(130)), open_fill, 0.8));
+      EXPECT_LE(border.off, 12) << "its border, seen " << text_of(border.seen);
+      const ui::AccessNode& last = at["Whole objects"];
+      EXPECT_EQ(text_of(px.at(right_of(last) - 3, mid_y(last))),
+                text_of(by_theme(dark, grey(47), grey(248))))
+          << "the menu's fill";
+      int bluest = -255;
+      for (float dx = -2; dx <= 1; dx += 1) {
+        const Rgb c = px.at(left_of(last) + dx, mid_y(last));
+        bluest = std::max(bluest, c[2] - c[0]);
+      }
+      EXPECT_GE(bluest, 60) << "a blue outline on the menu's left edge";
+      const float below = bottom_of(last) + 1;  // the 1-point margin under the rows
+      const int shade = px.grey(mid_x(last), below + 2) - px.grey(mid_x(last), below + 16);
+      EXPECT_LE(shade, dark ? -4 : -20) << "the shadow under the menu";
+    }
+  }
+}
+
+// Each option popup lies against its button: the Tool tab's and the Swap popup below its square,
+// left edges level; the tools panel's gap menu and a tool's flyout right of the tool's button,
+// tops level. None opens where the pointer was, over its button.
+TEST_F(ClassicPanelLooksGui, EachOptionPopupOpensAgainstItsButton) {
+  const std::string rectangle =
+      panels_classic::tool_label_with_shortcuts(app.settings().keymap, tools::ToolKind::Rectangle);
+  enum Side { Below, Right };
+  const struct {
+    const char* name;
+    tools::ToolKind tool;
+    std::vector<core::ElementId> selection;
+    std::vector<Action> actions;
+    Wanted button;
+    bool square;  // the button is a 24-point square in the middle of its hit area
+    const char* row;
+    Side side;
+  } rows[] = {
+      {"swap_popup",
+       tools::ToolKind::Selection,
+       {core::ElementId{13}},
+       {{"Object"}, {"Swap Symbol", std::nullopt}},
+       {"Swap Symbol", ui::Role::ComboBox},
+       true,
+       "Star",
+       Below},
+      {"eraser_mode_popup",
+       tools::ToolKind::Eraser,
+       {},
+       {{"Tool"}, {"Eraser mode", ui::Role::ComboBox}},
+       {"Eraser mode", ui::Role::ComboBox},
+       true,
+       "Erase fills",
+       Below},
+      {"gap_size_popup",
+       tools::ToolKind::PaintBucket,
+       {},
+       {{"Tool"}, {"Gap size", ui::Role::ComboBox}},
+       {"Gap size", ui::Role::ComboBox},
+       true,
+       "Close small gaps (6 px)",
+       Below},
+      {"tools_gap_size_popup",
+       tools::ToolKind::PaintBucket,
+       {},
+       {{"Gap Size", ui::Role::ComboBox}},
+       {"Gap Size", ui::Role::ComboBox},
+       false,
+       "Close small gaps (6 px)",
+       Right},
+      {"tool_flyout_popup",
+       tools::ToolKind::Rectangle,
+       {},
+       {{rectangle, ui::Role::Button, Action::RightClick}},
+       {rectangle, ui::Role::Button},
+       false,
+       "Oval Tool O",
+       Right},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    scene(true, row.tool, row.selection);
+    Found at;
+    std::optional<ui::WindowImage> picture;
+    ASSERT_TRUE(
+        play(row.name, row.actions, {row.button, {row.row, ui::Role::Button}}, at, picture));
+    const ui::AccessNode& button = at[row.button.name];
+    const ui::AccessNode& listed = at[row.row];
+    const float left = row.square ? mid_x(button) - 12 : left_of(button);
+    const float right = row.square ? mid_x(button) + 12 : right_of(button);
+    const float top = row.square ? mid_y(button) - 12 : top_of(button);
+    const float bottom = row.square ? mid_y(button) + 12 : bottom_of(button);
+    if (row.side == Below) {
+      // The popup lies on the whole point under the square's edge; the Swap list keeps a margin.
+      EXPECT_NEAR(left_of(listed), left, 3.5) << "the popup's left edge is the button's";
+      EXPECT_GE(top_of(listed), bottom - 0.5f) << "the popup lies below the button";
+      EXPECT_LE(top_of(listed), bottom + 50) << "right below it";
+    } else {
+      EXPECT_NEAR(left_of(listed), right, 1) << "the popup's left edge is the button's right";
+      EXPECT_GE(top_of(listed), top - 0.5f) << "the popup's top is level with the button's";
+      EXPECT_LE(top_of(listed), top + 80) << "beside the button";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kinu::app::panel_looks_gui
