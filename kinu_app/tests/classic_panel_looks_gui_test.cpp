@@ -124,10 +124,14 @@ struct Action {
   bool prefix = false;  // the name may end with a shortcut
   // Where the pointer goes, from the widget's top left; its middle when none.
   std::optional<ui::Vec2> at;
+  // Typed after the click; a click elsewhere then ends the edit.
+  std::optional<std::string> typed;
 };
 
+// A label is named by its text, which it holds as its value.
 bool named(const ui::AccessNode& n, std::string_view name, bool prefix) {
-  return n.name && (prefix ? n.name->starts_with(name) : *n.name == name);
+  const std::optional<std::string>& text = n.role == ui::Role::Label ? n.value : n.name;
+  return text && (prefix ? text->starts_with(name) : *text == name);
 }
 
 testing::Step act(const Action& a) {
@@ -149,6 +153,8 @@ testing::Step act(const Action& a) {
             } else {
               plan.click(at);
             }
+            // A click 150 points below the field, on the panel's empty part, ends the edit.
+            if (a.typed) plan.then({testing::typed(*a.typed)}).click({at.x, at.y + 150});
             return plan.after(4);
           }};
 }
@@ -428,6 +434,129 @@ TEST_F(ClassicPanelLooksGui, CapsSegmentsTheLockAndAnOpenOptionMenuShowTheirColo
       const float below = bottom_of(last) + 1;  // the 1-point margin under the rows
       const int shade = px.grey(mid_x(last), below + 2) - px.grey(mid_x(last), below + 16);
       EXPECT_LE(shade, dark ? -4 : -20) << "the shadow under the menu";
+    }
+  }
+}
+
+// The Layer Properties window in the middle of the screen, 340 × 280 in the panel's fill with
+// corners rounded by 6, over a shadow 6 points down: below the window it darkens the stage more
+// than above it.
+TEST_F(ClassicPanelLooksGui,
+       TheLayerPropertiesWindowShowsThePanelFillCornersAndShadowInBothThemes) {
+  for (const bool dark : {true, false}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    scene(dark, tools::ToolKind::Selection, {});
+    Found at;
+    std::optional<ui::WindowImage> picture;
+    ASSERT_TRUE(play(std::string("layer_properties_") + (dark ? "dark" : "light"),
+                     {{"Ink", ui::Role::Button, Action::RightClick}, {"Properties\u2026"}},
+                     {{"OK", ui::Role::Button}}, at, picture));
+    const testing::Pixels px{*picture};
+    const Rgb fill{panel_fill.r, panel_fill.g, panel_fill.b};
+    // The window's edges: the first rows and columns of its fill, seen from the stage around it.
+    constexpr float mid = 800;  // the screen's middle, 1600 × 960
+    float top = 0, bottom = 0, left = 0;
+    for (float y = 300; y < 480 && top == 0; y += 1)
+      if (px.at(mid + 0.5f, y + 0.5f) == fill) top = y;
+    for (float y = 700; y > 480 && bottom == 0; y -= 1)
+      if (px.at(mid + 0.5f, y - 0.5f) == fill) bottom = y;
+    for (float x = 580; x < 800 && left == 0; x += 1)
+      if (px.at(x + 0.5f, bottom - 10.5f) == fill) left = x;
+    EXPECT_EQ(bottom - top, 280) << "the window's height";
+    EXPECT_EQ((top + bottom) / 2, 480) << "the window's middle is the screen's";
+    EXPECT_EQ(left, mid - 170) << "the window's left edge";
+    // Rounded by 6: the corner's own pixel and the one inside it lie outside the fill; the top
+    // edge is straight from 6 points on.
+    EXPECT_NE(px.at(left + 1.5f, top + 1.5f), fill) << "the rounded corner";
+    EXPECT_EQ(px.at(left + 6.5f, top + 0.5f), fill) << "the straight top edge";
+    // The window lies over the white stage.
+    const int below = px.grey(mid, bottom + 3) - 255;
+    const int above = px.grey(mid, top - 3) - 255;
+    EXPECT_LE(below, -20) << "the shadow under the window";
+    EXPECT_LT(below, above - 10) << "the shadow lies 6 points down";
+  }
+}
+
+// The tween's note and the frame rate's error, in their colours (anti-aliased text reaches them
+// only in part).
+TEST_F(ClassicPanelLooksGui, TheTweenNoteAndTheFrameRateErrorShowTheirColoursInBothThemes) {
+  // A second document whose key at 5 starts a tween with no key after it.
+  core::Document doc = testing::tween_scene();
+  core::shared_keyframe_mut(core::fixture::root_layer(doc, 1).keys.mut().at(5)).tween =
+      core::Tween{};
+  app.add_document(std::move(doc));
+  app.active_doc_mut().active_layer_id = core::LayerId{1};
+  app.active_doc_mut().current_frame = 5;
+  for (const bool dark : {true, false}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    scene(dark, tools::ToolKind::Selection, {});
+    const struct {
+      const char* shot;
+      std::vector<Action> actions;
+      const char* text;
+      Rgb ink;
+    } rows[] = {
+        {"tween_note", {{"Frame"}}, "This tween has no end keyframe yet.", {230, 170, 40}},
+        {"fps_error",
+         {{"Doc"}, {"FPS", std::nullopt, Action::Click, false, std::nullopt, "abc"}},
+         "invalid frame rate 'abc'",
+         {230, 80, 80}},
+    };
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.shot);
+      Found at;
+      std::optional<ui::WindowImage> picture;
+      ASSERT_TRUE(play(std::string(row.shot) + (dark ? "_dark" : "_light"), row.actions,
+                       {{row.text, ui::Role::Label}}, at, picture));
+      const testing::Pixels px{*picture};
+      const ui::AccessNode& label = at[row.text];
+      const double cover =
+          ink_cover(px, left_of(label), top_of(label), right_of(label), bottom_of(label),
+                    px.at(left_of(label) - 4, mid_y(label)), row.ink);
+      EXPECT_GE(cover, 0.6) << "the text in " << text_of(row.ink);
+      EXPECT_LE(cover, 1.0) << "the text in " << text_of(row.ink);
+    }
+  }
+}
+
+// The colour picker's channel choice in the Classic look: the chosen row's filled circle with its
+// dot, the others' rings, brighter (dark) or darker (light) under the pointer.
+TEST_F(ClassicPanelLooksGui, TheChannelChoiceShowsItsCirclesDotsAndRingsInBothThemes) {
+  for (const bool dark : {true, false}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    scene(dark, tools::ToolKind::Selection, {});
+    Found at;
+    std::optional<ui::WindowImage> picture;
+    ASSERT_TRUE(play(std::string("channel_choice_") + (dark ? "dark" : "light"),
+                     {{"Color"}, {"Brightness bar", ui::Role::RadioButton, Action::Rest}},
+                     {{"Hue bar", ui::Role::RadioButton},
+                      {"Saturation bar", ui::Role::RadioButton},
+                      {"Brightness bar", ui::Role::RadioButton}},
+                     at, picture));
+    const testing::Pixels px{*picture};
+    const ui::AccessNode& hue = at["Hue bar"];
+    ASSERT_EQ(hue.toggled, ui::Toggled::True) << "the bar shows the hue";
+    // The marker's centre lies 6 right of the row's left edge.
+    const auto centre = [](const ui::AccessNode& n) { return ui::Vec2{left_of(n) + 6, mid_y(n)}; };
+    const ui::Vec2 c = centre(hue);
+    EXPECT_EQ(text_of(px.at(c.x, c.y)), text_of(by_theme(dark, grey(38), grey(246))))
+        << "the chosen circle's dot";
+    EXPECT_EQ(text_of(px.at(c.x + 4, c.y)), text_of(by_theme(dark, grey(221), grey(60))))
+        << "the chosen circle";
+    const Rgb inside = by_theme(dark, grey(38), grey(246));
+    const struct {
+      const char* name;
+      Rgb ring;
+    } rings[] = {{"Saturation bar", by_theme(dark, grey(178), grey(110))},
+                 {"Brightness bar", by_theme(dark, grey(232), grey(50))}};
+    for (const auto& r : rings) {
+      SCOPED_TRACE(r.name);
+      const ui::Vec2 m = centre(at[r.name]);
+      EXPECT_EQ(text_of(px.at(m.x, m.y)), text_of(inside)) << "the circle's inside";
+      // The 0.8-point ring at 5.2 from the centre, seen on the row through it.
+      const double cover = ink_cover(px, m.x + 4, m.y, m.x + 6, m.y, inside, r.ring);
+      EXPECT_GE(cover, 0.5) << "the ring in " << text_of(r.ring);
+      EXPECT_LE(cover, 1.0) << "the ring in " << text_of(r.ring);
     }
   }
 }
