@@ -260,6 +260,21 @@ TEST_F(ClassicPanelLooksGui, TheTabStripShowsItsSegmentsLabelsAndBarsInBothTheme
     EXPECT_EQ(text_of(px.at(mid_x(frame) - 24, mid_y(frame))),
               text_of(by_theme(dark, grey(62), grey(226))))
         << "the hovered segment's fill";
+    // The chosen pill: 59.2 wide (the segments are wider than 62.4) and 28 high, read above the
+    // label and clear of its rounded corners.
+    const Rgb pill = by_theme(dark, grey(85), grey(206));
+    const Rgb beside = px.at(mid_x(doc) - 40, mid_y(doc) - 10);
+    int full = 0, touched = 0;
+    for (float x = mid_x(doc) - 40; x <= mid_x(doc) + 40; x += 1) {
+      full += px.at(x, mid_y(doc) - 10) == pill ? 1 : 0;
+      touched += px.at(x, mid_y(doc) - 10) != beside ? 1 : 0;
+    }
+    // 59.2 points: 58 whole columns and the ones its anti-aliased edges cover in part.
+    EXPECT_EQ(full, 58) << "the chosen pill's width";
+    EXPECT_GE(touched, 60) << "the chosen pill's width";
+    EXPECT_LE(touched, 61) << "the chosen pill's width";
+    EXPECT_EQ(rows_of(px, mid_x(doc) - 24, mid_y(doc) - 20, mid_y(doc) + 20, pill), 28)
+        << "the chosen pill's height";
     // The 1.6-point bar on the edge of Object and Frame, 25.6 points high.
     const Rgb bar = by_theme(dark, grey(100), grey(170));
     const float edge = right_of(at["Object"]);
@@ -297,7 +312,8 @@ TEST_F(ClassicPanelLooksGui, SquareButtonsAndSectionsShowTheirFillsBordersAndBar
                      {{"Snap to Guides", std::nullopt, true},
                       {"Rulers", std::nullopt, true},
                       {"Lock Guides", std::nullopt, true},
-                      {"Document Settings", ui::Role::DisclosureTriangle}},
+                      {"Document Settings", ui::Role::DisclosureTriangle},
+                      {"Document Settings\u2026", ui::Role::Button}},
                      at, picture));
     const testing::Pixels px{*picture};
     // A square is the 24 points centred on its 36 × 40 hit area.
@@ -328,6 +344,14 @@ TEST_F(ClassicPanelLooksGui, SquareButtonsAndSectionsShowTheirFillsBordersAndBar
     const ui::AccessNode& snap = at["Snap to Guides"];
     EXPECT_EQ(rows_of(px, mid_x(snap), bottom_of(snap), bottom_of(snap) + 6, bar), 2)
         << "the bar under the row of squares";
+    const ui::AccessNode& last = at["Document Settings\u2026"];
+    EXPECT_EQ(rows_of(px, mid_x(last), bottom_of(last), bottom_of(last) + 14, bar), 2)
+        << "the bar under the section, 8 points under its last row";
+    std::optional<float> first;
+    for (float y = bottom_of(last) + 0.5f; y < bottom_of(last) + 14 && !first; y += 1)
+      if (px.at(mid_x(last), y) == bar) first = y - bottom_of(last) - 0.5f;
+    ASSERT_TRUE(first.has_value());
+    EXPECT_NEAR(*first, 8, 1) << "the body's 8-point margin under its last row, to a pixel";
     const ui::AccessNode& section = at["Document Settings"];
     EXPECT_EQ(rows_of(px, left_of(section) + 5, top_of(section) - 4, top_of(section) - 1, bar), 2)
         << "the bar above the section, under the squares";
