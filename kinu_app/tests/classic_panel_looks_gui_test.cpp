@@ -585,6 +585,34 @@ TEST_F(ClassicPanelLooksGui, TheChannelChoiceShowsItsCirclesDotsAndRingsInBothTh
   }
 }
 
+// The Transform panel's Constrain switch: the hover fill while the pointer is on it unlocked, the
+// locked fill once clicked.
+TEST_F(ClassicPanelLooksGui, TheConstrainSwitchShowsItsHoverAndLockedFillsInBothThemes) {
+  for (const bool dark : {true, false}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    for (const bool clicked : {false, true}) {
+      SCOPED_TRACE(clicked ? "clicked" : "hovered");
+      scene(dark, tools::ToolKind::Selection, {core::ElementId{13}});
+      std::vector<Action> actions{{"Transform"},
+                                  {"Constrain", std::nullopt, Action::Rest, false, ui::Vec2{2, 2}}};
+      if (clicked)
+        actions.push_back({"Constrain", std::nullopt, Action::Click, false, ui::Vec2{2, 2}});
+      Found at;
+      std::optional<ui::WindowImage> picture;
+      ASSERT_TRUE(play(std::string("constrain_") + (clicked ? "locked_" : "hovered_") +
+                           (dark ? "dark" : "light"),
+                       actions, {{"Constrain", std::nullopt}}, at, picture));
+      const testing::Pixels px{*picture};
+      const ui::AccessNode& lock = at["Constrain"];
+      ASSERT_EQ(lock.toggled, clicked ? ui::Toggled::True : ui::Toggled::False);
+      EXPECT_EQ(text_of(px.at(left_of(lock) + 1.5f, mid_y(lock))),
+                text_of(clicked ? by_theme(dark, grey(85), grey(206))
+                                : by_theme(dark, grey(62), grey(226))))
+          << "the switch's fill";
+    }
+  }
+}
+
 // Each option popup lies against its button: the Tool tab's and the Swap popup below its square,
 // left edges level; the tools panel's gap menu and a tool's flyout right of the tool's button,
 // tops level. None opens where the pointer was, over its button.
