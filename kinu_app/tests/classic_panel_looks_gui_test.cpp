@@ -462,6 +462,41 @@ TEST_F(ClassicPanelLooksGui, CapsSegmentsTheLockAndAnOpenOptionMenuShowTheirColo
   }
 }
 
+// The caps and joins of a shape without a stroke: no background, the disabled outline and lines.
+TEST_F(ClassicPanelLooksGui, TheCapsSegmentsOfAShapeWithoutStrokeShowTheDisabledLinesInBothThemes) {
+  core::Document doc = testing::tween_scene();
+  core::Keyframe& first =
+      core::shared_keyframe_mut(core::fixture::root_layer(doc, 1).keys.mut().at(0));
+  auto bare = std::make_shared<core::Element>(*first.elements[0]);
+  core::fixture::as_path(*bare).stroke.reset();
+  first.elements[0] = bare;
+  app.add_document(std::move(doc));
+  app.active_doc_mut().active_layer_id = core::LayerId{1};
+  for (const bool dark : {true, false}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    scene(dark, tools::ToolKind::Selection, {core::ElementId{10}});
+    Found at;
+    std::optional<ui::WindowImage> picture;
+    ASSERT_TRUE(play(std::string("caps_disabled_") + (dark ? "dark" : "light"), {{"Object"}},
+                     {{"Butt cap", ui::Role::Button}, {"Round cap", ui::Role::Button}}, at,
+                     picture));
+    const testing::Pixels px{*picture};
+    const ui::AccessNode& butt = at["Butt cap"];
+    const ui::AccessNode& round = at["Round cap"];
+    EXPECT_TRUE(butt.disabled) << "the segments take no clicks";
+    const Rgb panel = px.at(left_of(butt) - 6, mid_y(butt));
+    EXPECT_EQ(text_of(px.at(left_of(butt) + 2.5f, mid_y(butt))), text_of(panel)) << "no background";
+    const Rgb line = by_theme(dark, grey(88), grey(205));
+    int columns = 0;
+    for (float x = left_of(round) - 1.5f; x <= left_of(round) + 1.5f; x += 1)
+      columns += px.at(x, mid_y(round) - 10) == line ? 1 : 0;
+    EXPECT_EQ(columns, 1) << "the line between two segments in " << text_of(line);
+    const Nearest edge = nearest_in(px, mid_x(butt) + 9, top_of(butt) + 2.5f, mid_x(butt) + 9,
+                                    top_of(butt) + 3.5f, over(line, panel, 0.8));
+    EXPECT_LE(edge.off, 12) << "the group's outline, seen " << text_of(edge.seen);
+  }
+}
+
 // The Layer Properties window in the middle of the screen, 340 × 280 in the panel's fill with
 // corners rounded by 6, over a shadow 6 points down: below the window it darkens the stage more
 // than above it.
