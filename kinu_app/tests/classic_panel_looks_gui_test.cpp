@@ -1,9 +1,10 @@
 // The Classic properties panel's looks read back from the pixels of the studio's own window, in
-// the dark and the light theme: the tab strip's segments, labels and bars, the square buttons in
-// each state with the bar under their row, the sections' bars and titles, the caps and joins
-// segments, the proportion lock, the option popups' frame, the Layer Properties window, the tween
-// note and the frame rate error; and where each option popup, the Swap popup and a tool flyout
-// open beside their button. Pictures go to the folder KINU_LOOKS_SHOTS names, to look at.
+// the dark and the light theme: the tab strip's pills, labels and bars, the square buttons in each
+// state with the bar under their row, the sections' bars and titles, the caps and joins segments
+// (enabled and disabled), the proportion lock, the option menus' frame, the Layer Properties
+// window, the tween note, the frame rate error, the colour picker's channel circles and the
+// Transform panel's Constrain switch; and where the option menus, the Swap popup and a tool
+// flyout open beside their button. Pictures go to the folder KINU_LOOKS_SHOTS names, to look at.
 #include <gtest/gtest.h>
 
 #include <algorithm>
