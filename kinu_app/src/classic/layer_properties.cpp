@@ -171,7 +171,7 @@ bool classic_layer_properties_window(ui::Context& ctx, const ClassicWindowSettin
   widgets::DialogWindow window;
   window.id = settings.id;
   window.title = std::string(title);
-  window.anchor = widgets::DialogAnchor::Centre;
+  window.anchor = widgets::DialogAnchor::ScreenCentre;
   window.classic_frame = true;
   window.classic_side_margin = 0;
   const bool shown = widgets::begin_dialog_window(ctx, window, nullptr);

@@ -8,6 +8,7 @@
 #include "icons/tool_icons.hpp"
 #include "keymap/tool_titles.hpp"
 #include "ui/areas.hpp"
+#include "ui/geometry.hpp"
 #include "ui/id.hpp"
 #include "ui/painter.hpp"
 #include "ui/response.hpp"
@@ -64,7 +65,8 @@ float classic_menu_row_width(float label_width, std::optional<float> shortcut_wi
   return width;
 }
 
-bool begin_option_popup(ui::Context& ctx, ui::Id id, OptionPopup frame) {
+bool begin_option_popup(ui::Context& ctx, ui::Id id, OptionPopup frame, ui::ScreenRect anchor,
+                        widgets::PopupSide side) {
   // Most of them are closed: no style is copied for those.
   if (!widgets::popup_is_open(id)) return false;
   const bool styled = widgets::is_classic_chrome_on(ctx);
@@ -73,7 +75,7 @@ bool begin_option_popup(ui::Context& ctx, ui::Id id, OptionPopup frame) {
     option_popup_frame(s, frame);
     ctx.push_style(std::move(s));
   }
-  if (widgets::begin_popup(id)) {
+  if (widgets::begin_popup_beside(id, anchor, side)) {
     if (styled) ui::paint_popup_shadow(ctx);
     option_popup_styled.push_back(styled);
     return true;

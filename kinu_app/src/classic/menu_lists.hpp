@@ -12,9 +12,11 @@
 #include "keymap/keymap.hpp"
 #include "tools/tool_kind.hpp"
 #include "ui/context.hpp"
+#include "ui/geometry.hpp"
 #include "ui/id.hpp"
 #include "ui/response.hpp"
 #include "widgets/classic_styles.hpp"
+#include "widgets/layout.hpp"
 
 namespace kinu::app::classic {
 
@@ -22,8 +24,10 @@ namespace kinu::app::classic {
 // Classic menus stay light: a tool group's flyout, and the option menus (gap size, eraser mode)
 // of the tools panel and the Tool tab.
 enum class OptionPopup : std::uint8_t { ToolFlyout, OptionMenu };
-// The popup opened under `id`, in that frame while the Classic chrome is on; end only after true.
-bool begin_option_popup(ui::Context& ctx, ui::Id id, OptionPopup frame);
+// The popup opened under `id`, in that frame while the Classic chrome is on, on that side of its
+// button `anchor`. End only after true.
+bool begin_option_popup(ui::Context& ctx, ui::Id id, OptionPopup frame, ui::ScreenRect anchor,
+                        widgets::PopupSide side);
 void end_option_popup(ui::Context& ctx);
 
 // One row of those popups: `width` × 22 (compact) or 24 points, filled while hovered, a check mark

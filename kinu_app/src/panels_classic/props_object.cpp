@@ -79,8 +79,10 @@ bool classic_wh_lock(ui::Context& ctx, bool& locked) {
       locked ? "Width and height stay in proportion" : "Keep width and height in proportion");
   const bool toggled = r.clicked;
   if (toggled) locked = !locked;
-  const ui::Color colour =
-      r.hovered ? ctx.style().visuals.widgets.active.fg_stroke.color : glyph_grey(ctx);
+  // Hovered, the Classic look's active text, which is its accent.
+  const ui::Color colour = r.hovered
+                               ? classic::classic_colours(ctx.dark_theme())[classic::entry::accent]
+                               : glyph_grey(ctx);
   const ui::Painter painter = ui::Painter::current(ctx);
   const ui::Stroke thin{0.8f, colour};
   const ui::Vec2 top[] = {{p.x, p.y + 10}, {p.x + 12, p.y + 10}, {p.x + 12, p.y + 14.5f}};
@@ -328,7 +330,8 @@ void instance_card_body(ui::Context& ctx, InstanceCard& card) {
                                  .icon = icons::OptionIcon::SwapSymbol};
   const ui::Response swap = square_button_at(ctx, swap_square, swap_hit, swap_button);
   // The theme's own popup frame, as the tools' option menus have, not the light Classic menus'.
-  if (classic::begin_option_popup(ctx, swap.id, classic::OptionPopup::OptionMenu)) {
+  if (classic::begin_option_popup(ctx, swap.id, classic::OptionPopup::OptionMenu, swap_square,
+                                  widgets::PopupSide::Below)) {
     std::optional<core::SymbolId> picked;
     const classic::SymbolPicker picker{card.choices, inst.symbol,
                                        classic::symbol_picker_width(ctx, card.choices), picked};

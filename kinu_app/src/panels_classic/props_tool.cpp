@@ -21,9 +21,12 @@
 namespace kinu::app::panels_classic {
 namespace {
 
-// The popup a square button opened (under the button's id), running `body` while it shows.
-void option_popup(ui::Context& ctx, ui::Id id, const std::function<void(ui::Context&)>& body) {
-  if (classic::begin_option_popup(ctx, id, classic::OptionPopup::OptionMenu)) {
+// The popup a square button opened (under the button's id), below its square, running `body`
+// while it shows.
+void option_popup(ui::Context& ctx, ui::Id id, ui::ScreenRect square,
+                  const std::function<void(ui::Context&)>& body) {
+  if (classic::begin_option_popup(ctx, id, classic::OptionPopup::OptionMenu, square,
+                                  widgets::PopupSide::Below)) {
     body(ctx);
     classic::end_option_popup(ctx);
   }
@@ -120,7 +123,8 @@ void tool_option_buttons(ui::Context& ctx, ToolOptionButtons& o) {
                               .hover = sq.hover,
                               .icon = sq.icon,
                               .sub_index = sq.sub_index};
-    const float x = square_in_row(row, static_cast<int>(i)).min.x;
+    const ui::ScreenRect square = square_in_row(row, static_cast<int>(i));
+    const float x = square.min.x;
     const ui::Response r = classic_square_button(ctx, row, button, x);
     switch (sq.which) {
       case OptionButton::ObjectDrawing:
@@ -130,11 +134,11 @@ void tool_option_buttons(ui::Context& ctx, ToolOptionButtons& o) {
         }
         break;
       case OptionButton::EraserMode:
-        option_popup(ctx, r.id,
+        option_popup(ctx, r.id, square,
                      [&](ui::Context& c) { o.changed |= eraser_mode_menu(c, o.eraser_mode); });
         break;
       case OptionButton::GapSize:
-        option_popup(ctx, r.id,
+        option_popup(ctx, r.id, square,
                      [&](ui::Context& c) { o.changed |= gap_size_menu(c, o.bucket_gap); });
         break;
     }

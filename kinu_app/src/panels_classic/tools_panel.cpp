@@ -142,7 +142,8 @@ void classic_tool_group_button(const feature::FeatureContext& fc, ToolGroupMemor
   }
   if (!r.pointer_down_on) flyout_release(memory, group);
   if (!several) return;
-  if (classic::begin_option_popup(ctx, flyout, classic::OptionPopup::ToolFlyout)) {
+  if (classic::begin_option_popup(ctx, flyout, classic::OptionPopup::ToolFlyout, r.rect,
+                                  widgets::PopupSide::Right)) {
     std::optional<tools::ToolKind> chosen;
     classic::classic_tool_flyout_menu(ctx, tools, keymap, current, chosen);
     if (chosen) {
@@ -289,7 +290,8 @@ void classic_drawing_option(const feature::FeatureContext& fc, float left, float
   flyout_mark(ctx, r.rect.center());
   widgets::hover_text(ctx, r, "Gap size");
   if (r.clicked) widgets::open_popup(menu);
-  if (classic::begin_option_popup(ctx, menu, classic::OptionPopup::OptionMenu)) {
+  if (classic::begin_option_popup(ctx, menu, classic::OptionPopup::OptionMenu, r.rect,
+                                  widgets::PopupSide::Right)) {
     double gap = prefs.bucket_gap;
     if (gap_size_menu(ctx, gap)) fc.out.edit_prefs([gap](prefs::Prefs& p) { p.bucket_gap = gap; });
     classic::end_option_popup(ctx);

@@ -32,11 +32,14 @@ bool begin_dialog_window(ui::Context& ctx, const DialogWindow& window, bool* ope
   } else {
     flags |=
         ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_AlwaysAutoResize;
-    const ImVec2 corner = window.anchor == DialogAnchor::BottomRight
-                              ? ImVec2(viewport->WorkPos.x + viewport->WorkSize.x,
-                                       viewport->WorkPos.y + viewport->WorkSize.y)
-                              : ImVec2(viewport->WorkPos.x + viewport->WorkSize.x / 2,
-                                       viewport->WorkPos.y + viewport->WorkSize.y / 2);
+    const ImVec2 corner =
+        window.anchor == DialogAnchor::BottomRight
+            ? ImVec2(viewport->WorkPos.x + viewport->WorkSize.x,
+                     viewport->WorkPos.y + viewport->WorkSize.y)
+        : window.anchor == DialogAnchor::ScreenCentre
+            ? ImVec2(viewport->Pos.x + viewport->Size.x / 2, viewport->Pos.y + viewport->Size.y / 2)
+            : ImVec2(viewport->WorkPos.x + viewport->WorkSize.x / 2,
+                     viewport->WorkPos.y + viewport->WorkSize.y / 2);
     const ImVec2 pivot =
         window.anchor == DialogAnchor::BottomRight ? ImVec2(1, 1) : ImVec2(0.5f, 0.5f);
     if (window.anchor != DialogAnchor::Free) {

@@ -4,6 +4,7 @@
 // body margin; and the progress bar of the job window.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -14,7 +15,9 @@
 
 namespace kinu::app::widgets {
 
-enum class DialogAnchor : std::uint8_t { Centre, BottomRight, Free };
+// Centre: the middle of the work area, under the menu bar; ScreenCentre: the middle of the whole
+// screen.
+enum class DialogAnchor : std::uint8_t { Centre, ScreenCentre, BottomRight, Free };
 
 struct DialogWindow {
   ui::Id id;

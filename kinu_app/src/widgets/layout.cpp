@@ -207,6 +207,33 @@ void end_floating_window() { ImGui::End(); }
 void open_popup(ui::Id id) { ImGui::OpenPopup(popup_name(id)); }
 bool popup_is_open(ui::Id id) { return ImGui::IsPopupOpen(popup_name(id)); }
 bool begin_popup(ui::Id id) { return ImGui::BeginPopup(popup_name(id)); }
+
+bool begin_popup_beside(ui::Id id, ui::ScreenRect anchor, PopupSide side) {
+  if (!popup_is_open(id)) return false;
+  // The popup's size is known only once it has been laid out: the one of the frame before is
+  // kept by the window that opens it. A popup is hidden in the frame it first appears in.
+  ImGuiStorage* opener = ImGui::GetStateStorage();
+  const ImGuiID width_key = id.with("popup_width").imgui_id();
+  const ImGuiID height_key = id.with("popup_height").imgui_id();
+  const ImVec2 size(opener->GetFloat(width_key, 0), opener->GetFloat(height_key, 0));
+  const ImVec2 screen = ImGui::GetIO().DisplaySize;
+  ImVec2 pos;
+  if (side == PopupSide::Below) {
+    pos = ImVec2(anchor.min.x, anchor.max.y);
+    if (pos.x + size.x > screen.x) pos.x = std::max(0.0f, screen.x - size.x);
+    if (pos.y + size.y > screen.y && anchor.min.y >= size.y) pos.y = anchor.min.y - size.y;
+  } else {
+    pos = ImVec2(anchor.max.x, anchor.min.y);
+    if (pos.x + size.x > screen.x && anchor.min.x >= size.x) pos.x = anchor.min.x - size.x;
+    if (pos.y + size.y > screen.y) pos.y = std::max(0.0f, screen.y - size.y);
+  }
+  ImGui::SetNextWindowPos(pos);
+  if (!ImGui::BeginPopup(popup_name(id))) return false;
+  const ImVec2 shown = ImGui::GetWindowSize();
+  opener->SetFloat(width_key, shown.x);
+  opener->SetFloat(height_key, shown.y);
+  return true;
+}
 void end_popup() { ImGui::EndPopup(); }
 void close_current_popup() { ImGui::CloseCurrentPopup(); }
 

@@ -3,6 +3,7 @@
 // context menus, scroll areas and combo boxes.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -101,8 +102,16 @@ void end_floating_window();
 
 void open_popup(ui::Id id);
 bool popup_is_open(ui::Id id);
-// Shows the popup when it is open, below the last widget; end_popup only after true.
+// Shows the popup when it is open, where the pointer was when it opened; end_popup only after
+// true.
 bool begin_popup(ui::Id id);
+// Which side of the widget that opens it a popup lies on: below it, left edges level, or right of
+// it, tops level.
+enum class PopupSide : std::uint8_t { Below, Right };
+// Shows the popup when it is open against `anchor` on that side; where it would leave the screen
+// it moves along the anchor, or to the anchor's other side, to stay on it. End_popup only after
+// true.
+bool begin_popup_beside(ui::Id id, ui::ScreenRect anchor, PopupSide side);
 void end_popup();
 void close_current_popup();
 // A widget's context menu: opens on a secondary click (or a long touch) on it; end_popup only after
