@@ -574,8 +574,14 @@ GridShapeSet grid_slice(const std::vector<GridRing>& rings, const std::vector<Gr
   // component and becomes a hole of the smallest piece around it, if any.
   GridShapeSet out;
   std::vector<double> piece_area;
+  // The y range of each piece's ring: a point outside it meets no edge of the ring in
+  // winding_of_line, so the ring cannot hold it and need not be looked at.
+  std::vector<std::pair<std::int32_t, std::int32_t>> piece_rows;
   for (Face& f : faces)
     if (f.area > 0 && f.inside) {
+      const auto [low, high] = std::minmax_element(
+          f.ring.begin(), f.ring.end(), [](GridPoint p, GridPoint q) { return p.y < q.y; });
+      piece_rows.emplace_back(low->y, high->y);
       out.push_back({std::move(f.ring)});
       piece_area.push_back(f.area);
     }
@@ -592,9 +598,12 @@ GridShapeSet grid_slice(const std::vector<GridRing>& rings, const std::vector<Gr
                       (static_cast<double>(b.y) - a.y) / len * probe_offset;
     const double py = (static_cast<double>(a.y) + b.y) / 2 +
                       (static_cast<double>(b.x) - a.x) / len * probe_offset;
-    for (std::size_t i = 0; i < out.size(); ++i)
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      if (search == SliceSearch::Runs && (py < piece_rows[i].first || py >= piece_rows[i].second))
+        continue;
       if (ring_contains(out[i].front(), px, py) && (!best || piece_area[i] < piece_area[*best]))
         best = i;
+    }
     if (best) out[*best].push_back(std::move(f.ring));
   }
   return out;

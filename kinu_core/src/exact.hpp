@@ -90,8 +90,9 @@ bool exact_overlaps(const ExactShape& a, const ExactShape& b);
 enum class OverlayRule : std::uint8_t { SubjectOnly, Intersection, Union, Difference };
 GridShapeSet grid_overlay(const std::vector<GridRing>& subject, const std::vector<GridRing>& clip,
                           OverlayRule rule, FillRule fill);
-// How the slice finds the segments near a segment or a point: through the boxes of runs of
-// segments, or by looking at every one (the plain form the fast one is checked against).
+// How the slice finds the segments near a segment or a point and the pieces around a hole:
+// through boxes (of runs of segments, of the pieces' rows), or by looking at every one (the
+// plain form the fast one is checked against).
 enum class SliceSearch : std::uint8_t { Runs, EveryPair };
 // The rings' area (non-zero) divided along the lines; pieces share the vertices of every cut.
 // Either search gives the same shapes.

@@ -252,6 +252,14 @@ TEST(ExactSlice, RunSearchGivesTheSameShapesAsEveryPair) {
        {{{20, -5}, {20, 45}}},
        3},
       {"zigzag", {square}, {zigzag}, 30},
+      {"island in a hole, and islands beside",
+       {square,
+        hole,
+        {{18, 18}, {22, 18}, {22, 22}, {18, 22}},
+        {{50, 0}, {54, 0}, {54, 4}, {50, 4}},
+        {{50, 30}, {54, 30}, {54, 34}, {50, 34}}},
+       {{{10, -5}, {10, 45}}},
+       5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
