@@ -1,12 +1,14 @@
 // Exact-grid edits on a busy frame: merging a new stroke into 200 shapes and erasing across 200
 // shapes. The counter "grid_points" is the number of ring points of the frame's shapes on the
-// grid, the work every cut has to look at.
+// grid, the work every cut has to look at. And a long pencil scribble, drawn with the view zoomed
+// far out, merged into one large filled oval: its "line_points" are what the cut looks at.
 #include "erase.hpp"
 #include "exact.hpp"
 #include "path.hpp"
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -97,5 +99,59 @@ void BM_EraseAcross200Shapes(benchmark::State& state) {
   state.counters["grid_points"] = grid_points(frame);
 }
 BENCHMARK(BM_EraseAcross200Shapes)->Unit(benchmark::kMillisecond);
+
+// The oval of four cubic arcs (handles at 0.5523 of the radius) that the ellipse tool draws.
+VectorPath filled_oval(double rx, double ry) {
+  constexpr double k = 0.5523;
+  VectorPath p;
+  p.id = ElementId{1};
+  p.fill = Paint{Paint::Solid{{240, 160, 100, 255}}};
+  Contour c;
+  c.closed = true;
+  const Pt quadrants[] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+  std::uint32_t id = 0;
+  for (const Pt& d : quadrants) {
+    const Pt tangent{-d.y * k * rx, d.x * k * ry};
+    c.nodes.push_back(
+        PathNode{id++, {d.x * rx, d.y * ry}, {-tangent.x, -tangent.y}, tangent, 1.0f});
+  }
+  p.contours.push_back(std::move(c));
+  return p;
+}
+
+// Passes right and left across the oval and beyond it, `passes` of them from top to bottom.
+VectorPath scribble(double rx, double ry, int passes) {
+  VectorPath p;
+  p.id = ElementId{2};
+  p.stroke = StrokeStyle{};
+  Contour c;
+  std::uint32_t id = 0;
+  for (int i = 0; i < passes; ++i) {
+    const double y = -0.8 * ry + 1.6 * ry * i / (passes - 1);
+    const double from = i % 2 == 0 ? -1.1 * rx : 1.1 * rx;
+    c.nodes.push_back(PathNode{id++, {from, y}, {}, {}, 1.0f});
+    c.nodes.push_back(PathNode{id++, {-from, y + 0.05 * ry}, {}, {}, 1.0f});
+  }
+  p.contours.push_back(std::move(c));
+  return p;
+}
+
+void BM_MergeScribbleIntoLargeOval(benchmark::State& state) {
+  constexpr double rx = 3000, ry = 1500;  // stage units: a 150 × 75 px drag at the 2% floor
+  const ElementList frame{std::make_shared<Element>(Element{filled_oval(rx, ry)})};
+  const VectorPath stroke = scribble(rx, ry, 5);
+  std::size_t pieces = 0;
+  for (auto _ : state) {
+    IdCounter ids{100};
+    const ElementList after = merge_stroke_into_frame(frame, stroke, ids);
+    pieces = after.size();
+    benchmark::DoNotOptimize(after);
+  }
+  std::size_t line_points = 0;
+  for (const auto& line : contours_to_polylines(stroke.contours)) line_points += line.size();
+  state.counters["line_points"] = static_cast<double>(line_points);
+  state.counters["elements_after"] = static_cast<double>(pieces);
+}
+BENCHMARK(BM_MergeScribbleIntoLargeOval)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,6 +3,7 @@
 // Sections: grid conversions · overlays through Clipper · the slice · operations · regions.
 #include "exact.hpp"
 
+#include "curve.hpp"
 #include "path.hpp"
 
 #include <polyclipping/clipper.hpp>
@@ -13,6 +14,7 @@
 #include <exception>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <utility>
 
 namespace kinu::core {
@@ -339,13 +341,129 @@ bool ring_contains(const GridRing& ring, double x, double y) {
   return point_in_rings({stage_ring(ring)}, FillRule::EvenOdd, x, y);
 }
 
+struct GridBox {
+  std::int32_t x0 = 0;
+  std::int32_t y0 = 0;
+  std::int32_t x1 = 0;
+  std::int32_t y1 = 0;
+};
+
+GridBox box_of(const Seg& s) {
+  return {std::min(s.a.x, s.b.x), std::min(s.a.y, s.b.y), std::max(s.a.x, s.b.x),
+          std::max(s.a.y, s.b.y)};
+}
+
+GridBox united(const GridBox& a, const GridBox& b) {
+  return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+// Boxes of runs of consecutive segments, level by level. Neighbours along a ring or a line lie
+// next to each other, so a run's box stays close around its segments, and a search skips every
+// run whose box it misses instead of looking at each segment in it.
+class SegmentRuns {
+ public:
+  explicit SegmentRuns(const std::vector<Seg>& segs) {
+    std::vector<GridBox> level;
+    level.reserve(segs.size());
+    for (const Seg& s : segs) level.push_back(box_of(s));
+    levels_.push_back(std::move(level));
+    while (levels_.back().size() > 1) {
+      const std::vector<GridBox>& below = levels_.back();
+      std::vector<GridBox> up;
+      up.reserve((below.size() + run_length - 1) / run_length);
+      for (std::size_t i = 0; i < below.size(); i += run_length) {
+        GridBox b = below[i];
+        for (std::size_t k = i + 1; k < std::min(i + run_length, below.size()); ++k)
+          b = united(b, below[k]);
+        up.push_back(b);
+      }
+      levels_.push_back(std::move(up));
+    }
+  }
+
+  // Calls visit(j) in ascending order for each j in [lo, hi) whose segment's box `meets` says
+  // may matter; `meets` must hold for every box around one that it holds for.
+  template <class Meets, class Visit>
+  void search(std::size_t lo, std::size_t hi, const Meets& meets, const Visit& visit) const {
+    if (lo >= hi || levels_.front().empty()) return;
+    descend(levels_.size() - 1, 0, lo, hi, meets, visit);
+  }
+
+ private:
+  static constexpr std::size_t run_length = 8;
+
+  template <class Meets, class Visit>
+  void descend(std::size_t level, std::size_t first, std::size_t lo, std::size_t hi,
+               const Meets& meets, const Visit& visit) const {
+    std::size_t span = 1;  // segments under one box of this level
+    for (std::size_t l = 0; l < level; ++l) span *= run_length;
+    const std::vector<GridBox>& boxes = levels_[level];
+    const std::size_t last =
+        level + 1 == levels_.size() ? boxes.size() : std::min(first + run_length, boxes.size());
+    for (std::size_t m = std::max(first, lo / span); m < last && m * span < hi; ++m) {
+      if (!meets(boxes[m])) continue;
+      if (level == 0)
+        visit(m);
+      else
+        descend(level - 1, m * run_length, lo, hi, meets, visit);
+    }
+  }
+
+  std::vector<std::vector<GridBox>> levels_;
+};
+
+// The crossings of every line segment with the ring edges and the later line segments, each
+// pair in the order of the plain double loop so that every split list comes out the same.
+std::vector<std::vector<GridPoint>> node_segments(const std::vector<Seg>& segs,
+                                                  std::size_t ring_segs, const SegmentRuns* runs) {
+  std::vector<std::vector<GridPoint>> splits(segs.size());
+  for (std::size_t i = ring_segs; i < segs.size(); ++i) {
+    auto pair_with = [&](std::size_t j) { node_pair(segs[i], segs[j], splits[i], splits[j]); };
+    if (!runs) {
+      for (std::size_t j = 0; j < segs.size(); ++j)
+        if (j < ring_segs || j > i) pair_with(j);
+      continue;
+    }
+    // node_pair finds nothing where the boxes miss, so those pairs may be left out.
+    const GridBox b = box_of(segs[i]);
+    auto meets = [&](const GridBox& o) {
+      return o.x1 >= b.x0 && b.x1 >= o.x0 && o.y1 >= b.y0 && b.y1 >= o.y0;
+    };
+    runs->search(0, ring_segs, meets, pair_with);
+    runs->search(i + 1, segs.size(), meets, pair_with);
+  }
+  return splits;
+}
+
+// Whether (x, y) lies inside the ring edges segs[0, ring_segs) under the non-zero rule, as
+// point_in_rings counts it. An edge whose y range misses y, or that lies wholly left of x,
+// adds nothing to the winding (x is a half grid step, so such an edge is at least half a step
+// away, far beyond the rounding of winding_of_line), and its run can be skipped.
+bool inside_ring_edges(const std::vector<Seg>& segs, std::size_t ring_segs, const SegmentRuns* runs,
+                       double x, double y) {
+  const Pt p{x, y};
+  int winding = 0;
+  auto add = [&](std::size_t j) {
+    const Seg& s = segs[j];
+    winding += winding_of_line({static_cast<double>(s.a.x), static_cast<double>(s.a.y)},
+                               {static_cast<double>(s.b.x), static_cast<double>(s.b.y)}, p);
+  };
+  if (!runs) {
+    for (std::size_t j = 0; j < ring_segs; ++j) add(j);
+  } else {
+    runs->search(
+        0, ring_segs, [&](const GridBox& o) { return o.x1 >= x && o.y0 <= y && o.y1 >= y; }, add);
+  }
+  return winding != 0;
+}
+
 }  // namespace
 
-GridShapeSet grid_slice(const std::vector<GridRing>& rings, const std::vector<GridLine>& lines) {
+GridShapeSet grid_slice(const std::vector<GridRing>& rings, const std::vector<GridLine>& lines,
+                        SliceSearch search) {
   // The area as clean, oriented shapes: outer rings counter-clockwise by the shoelace sign.
   GridShapeSet area = grid_overlay(rings, {}, OverlayRule::SubjectOnly, FillRule::NonZero);
   std::vector<Seg> segs;
-  std::vector<Polyline> area_rings;
   for (GridShape& shape : area) {
     for (std::size_t r = 0; r < shape.size(); ++r) {
       GridRing& ring = shape[r];
@@ -353,7 +471,6 @@ GridShapeSet grid_slice(const std::vector<GridRing>& rings, const std::vector<Gr
       if (positive != (r == 0)) std::reverse(ring.begin(), ring.end());
       for (std::size_t i = 0; i < ring.size(); ++i)
         segs.push_back({ring[i], ring[(i + 1) % ring.size()], true});
-      area_rings.push_back(stage_ring(ring));
     }
   }
   const std::size_t ring_segs = segs.size();
@@ -370,10 +487,10 @@ GridShapeSet grid_slice(const std::vector<GridRing>& rings, const std::vector<Gr
       if (boxes_meet(s, area_box)) segs.push_back(s);
     }
 
-  std::vector<std::vector<GridPoint>> splits(segs.size());
-  for (std::size_t i = ring_segs; i < segs.size(); ++i)
-    for (std::size_t j = 0; j < segs.size(); ++j)
-      if (j < ring_segs || j > i) node_pair(segs[i], segs[j], splits[i], splits[j]);
+  std::optional<SegmentRuns> runs;
+  if (search == SliceSearch::Runs) runs.emplace(segs);
+  const SegmentRuns* by_runs = runs ? &*runs : nullptr;
+  std::vector<std::vector<GridPoint>> splits = node_segments(segs, ring_segs, by_runs);
 
   Graph g;
   for (std::size_t i = 0; i < segs.size(); ++i) {
@@ -383,7 +500,7 @@ GridShapeSet grid_slice(const std::vector<GridRing>& rings, const std::vector<Gr
         // Line pieces outside the area cut nothing.
         const double mx = (static_cast<double>(pts[k].x) + pts[k + 1].x) / 2;
         const double my = (static_cast<double>(pts[k].y) + pts[k + 1].y) / 2;
-        if (!point_in_rings(area_rings, FillRule::NonZero, mx, my)) continue;
+        if (!inside_ring_edges(segs, ring_segs, by_runs, mx, my)) continue;
       }
       g.add(pts[k], pts[k + 1], segs[i].ring);
     }
@@ -457,8 +574,14 @@ GridShapeSet grid_slice(const std::vector<GridRing>& rings, const std::vector<Gr
   // component and becomes a hole of the smallest piece around it, if any.
   GridShapeSet out;
   std::vector<double> piece_area;
+  // The y range of each piece's ring: a point outside it meets no edge of the ring in
+  // winding_of_line, so the ring cannot hold it and need not be looked at.
+  std::vector<std::pair<std::int32_t, std::int32_t>> piece_rows;
   for (Face& f : faces)
     if (f.area > 0 && f.inside) {
+      const auto [low, high] = std::minmax_element(
+          f.ring.begin(), f.ring.end(), [](GridPoint p, GridPoint q) { return p.y < q.y; });
+      piece_rows.emplace_back(low->y, high->y);
       out.push_back({std::move(f.ring)});
       piece_area.push_back(f.area);
     }
@@ -475,9 +598,12 @@ GridShapeSet grid_slice(const std::vector<GridRing>& rings, const std::vector<Gr
                       (static_cast<double>(b.y) - a.y) / len * probe_offset;
     const double py = (static_cast<double>(a.y) + b.y) / 2 +
                       (static_cast<double>(b.x) - a.x) / len * probe_offset;
-    for (std::size_t i = 0; i < out.size(); ++i)
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      if (search == SliceSearch::Runs && (py < piece_rows[i].first || py >= piece_rows[i].second))
+        continue;
       if (ring_contains(out[i].front(), px, py) && (!best || piece_area[i] < piece_area[*best]))
         best = i;
+    }
     if (best) out[*best].push_back(std::move(f.ring));
   }
   return out;

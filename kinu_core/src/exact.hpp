@@ -90,8 +90,14 @@ bool exact_overlaps(const ExactShape& a, const ExactShape& b);
 enum class OverlayRule : std::uint8_t { SubjectOnly, Intersection, Union, Difference };
 GridShapeSet grid_overlay(const std::vector<GridRing>& subject, const std::vector<GridRing>& clip,
                           OverlayRule rule, FillRule fill);
+// How the slice finds the segments near a segment or a point and the pieces around a hole:
+// through boxes (of runs of segments, of the pieces' rows), or by looking at every one (the
+// plain form the fast one is checked against).
+enum class SliceSearch : std::uint8_t { Runs, EveryPair };
 // The rings' area (non-zero) divided along the lines; pieces share the vertices of every cut.
-GridShapeSet grid_slice(const std::vector<GridRing>& rings, const std::vector<GridLine>& lines);
+// Either search gives the same shapes.
+GridShapeSet grid_slice(const std::vector<GridRing>& rings, const std::vector<GridLine>& lines,
+                        SliceSearch search = SliceSearch::Runs);
 
 // Region services around the exact operations. A region here is closed straight contours:
 // node p = ring point, zero handles, width factor 1, node ids from 0 within the region.

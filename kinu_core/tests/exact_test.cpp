@@ -2,12 +2,16 @@
 #include "exact.hpp"
 
 #include "geometry_fixtures.hpp"
+#include "path.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace kinu::core {
 namespace {
@@ -206,6 +210,113 @@ TEST(ExactCollectors, BoundsSizesAndThickness) {
       collect_polygon_groups({{{{0, 0}, {1, 0}}}, {{{0, 0}, {1, 0}, {0, 1}}, {{5, 5}}}});
   ASSERT_EQ(groups.size(), 1u) << "a region without a ring of three points is dropped";
   EXPECT_EQ(groups[0].size(), 1u);
+}
+
+// Both searches of the slice must give the same shapes, ring for ring and point for point.
+void expect_same_slice(const std::vector<GridRing>& rings, const std::vector<GridLine>& lines,
+                       std::size_t least_pieces) {
+  const GridShapeSet fast = grid_slice(rings, lines, SliceSearch::Runs);
+  const GridShapeSet plain = grid_slice(rings, lines, SliceSearch::EveryPair);
+  EXPECT_EQ(fast, plain);
+  EXPECT_GE(plain.size(), least_pieces);
+}
+
+TEST(ExactSlice, RunSearchGivesTheSameShapesAsEveryPair) {
+  struct Case {
+    std::string name;
+    std::vector<GridRing> rings;
+    std::vector<GridLine> lines;
+    std::size_t least_pieces;
+  };
+  const GridRing square{{0, 0}, {40, 0}, {40, 40}, {0, 40}};
+  const GridRing hole{{15, 15}, {15, 25}, {25, 25}, {25, 15}};
+  const GridRing u_shape{{0, 0},   {30, 0},  {30, 30}, {20, 30},
+                         {20, 10}, {10, 10}, {10, 30}, {0, 30}};
+  GridLine zigzag;  // more segments than one run of boxes holds, crossing the square often
+  for (std::int32_t i = 0; i <= 40; ++i) zigzag.push_back({i % 2 == 0 ? -3 : 43, i - 1});
+  const std::vector<Case> cases = {
+      {"line right across", {square}, {{{20, -5}, {20, 45}}}, 2},
+      {"line along an edge and on across", {square}, {{{-5, 0}, {20, 0}, {20, 45}}}, 2},
+      {"line through two corners", {square}, {{{-5, -5}, {45, 45}}}, 2},
+      {"line ending inside", {square}, {{{20, -5}, {20, 20}}}, 1},
+      {"line crossing itself", {square}, {{{-5, 10}, {30, 10}, {30, 30}, {10, 30}, {10, -5}}}, 3},
+      {"lines overlapping each other",
+       {square},
+       {{{10, -5}, {10, 30}}, {{10, 20}, {10, 45}}, {{-5, 20}, {45, 20}}},
+       4},
+      {"across a hole", {square, hole}, {{{20, -5}, {20, 45}}}, 2},
+      {"beside a hole", {square, hole}, {{{5, -5}, {5, 45}}}, 2},
+      {"into the arms of a U", {u_shape}, {{{-5, 20}, {35, 20}}}, 3},
+      {"two squares, one crossed",
+       {square, {{60, 0}, {80, 0}, {80, 20}, {60, 20}}},
+       {{{20, -5}, {20, 45}}},
+       3},
+      {"zigzag", {square}, {zigzag}, 30},
+      {"island in a hole, and islands beside",
+       {square,
+        hole,
+        {{18, 18}, {22, 18}, {22, 22}, {18, 22}},
+        {{50, 0}, {54, 0}, {54, 4}, {50, 4}},
+        {{50, 30}, {54, 30}, {54, 34}, {50, 34}}},
+       {{{10, -5}, {10, 45}}},
+       5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    expect_same_slice(c.rings, c.lines, c.least_pieces);
+  }
+}
+
+TEST(ExactSlice, RunSearchGivesTheSameShapesForRandomChords) {
+  // On a small grid lines often run through vertices and along edges and each other.
+  std::mt19937 random(7);
+  std::uniform_int_distribution<std::int32_t> coordinate(-4, 44);
+  const std::vector<GridRing> rings = {{{0, 0}, {40, 0}, {40, 40}, {0, 40}},
+                                       {{15, 15}, {15, 25}, {25, 25}, {25, 15}}};
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<GridLine> lines;
+    for (int k = 0; k < 6; ++k) {
+      GridLine line;
+      for (int n = 0; n < 4; ++n) {
+        const GridPoint p{coordinate(random), coordinate(random)};
+        if (line.empty() || !(line.back() == p)) line.push_back(p);
+      }
+      if (line.size() >= 2) lines.push_back(std::move(line));
+    }
+    expect_same_slice(rings, lines, 1);
+  }
+}
+
+// A pencil scribble drawn far zoomed out across a large filled oval: the stroke flattens to
+// thousands of points, as the merge gives them to the slice.
+TEST(ExactSlice, RunSearchGivesTheSameShapesForAScribbleOverALargeOval) {
+  constexpr double rx = 600, ry = 300, k = 0.5523;
+  Contour oval;
+  oval.closed = true;
+  const Pt quadrants[] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+  for (const Pt& d : quadrants) {
+    PathNode n;
+    n.p = {d.x * rx, d.y * ry};
+    n.ho = {-d.y * k * rx, d.x * k * ry};
+    n.hi = {-n.ho.x, -n.ho.y};
+    oval.nodes.push_back(n);
+  }
+  Contour scribble;
+  for (int i = 0; i < 5; ++i) {
+    PathNode n;
+    n.p = {i % 2 == 0 ? -1.1 * rx : 1.1 * rx, -0.8 * ry + 0.4 * ry * i};
+    scribble.nodes.push_back(n);
+    n.p = {-n.p.x, n.p.y + 0.05 * ry};
+    scribble.nodes.push_back(n);
+  }
+  const std::vector<GridRing> rings =
+      fixed_contours_of_shape(flatten_contours({oval}, Affine{}, 0.02));
+  const std::vector<GridLine> lines =
+      fixed_lines_of(collect_triples(contours_to_polylines({scribble})));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_GT(lines[0].size(), 4000u);
+  expect_same_slice(rings, lines, 6);  // five passes across
 }
 
 }  // namespace
