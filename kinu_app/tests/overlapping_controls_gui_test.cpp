@@ -3,7 +3,8 @@
 // markers in the frame grid's ruler, the "Rulers hidden" notice over a small stage and a Classic
 // folder's fold triangle inside its row take the rest, the press and the drag, and the area under
 // them keeps its own. And the command rows of the stage's and the library's menus run on a click
-// only, never on a release whose press began on another row.
+// only, never on a release whose press began on another row; where a Classic control's area
+// reaches over another's edge, that edge goes to the control drawn there.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -466,7 +467,6 @@ Finder clickable(std::string name) {
 // there works it: a new layer, black and white, a drag of the alpha.
 TEST_F(OverlapGui, TheEdgeOfAClassicControlUnderAnotherAreaGoesToIt) {
   start(testing::classic_studio_prefs());
-  const core::Rgba8 fill_before = app->settings().prefs.fill_color;
   using Edge = std::function<std::optional<ui::Vec2>(ui::Context&)>;
   const auto overlap = [](Finder control, Finder other) -> Edge {
     return [=](ui::Context& ctx) { return shared_middle(control(ctx), other(ctx)); };
@@ -540,12 +540,9 @@ TEST_F(OverlapGui, TheEdgeOfAClassicControlUnderAnotherAreaGoesToIt) {
     EXPECT_EQ(hovered[i], 1) << rows[i].name << ": the pointer on the edge hovers the control";
   EXPECT_EQ(session().history.document().root.layers.size(), 4u) << "New Layer ran";
   const prefs::Prefs& p = app->settings().prefs;
-  EXPECT_EQ(p.stroke_color, (core::Rgba8{0, 0, 0, 255})) << "Black and White ran";
-  EXPECT_EQ(p.fill_color.r, 255);
-  EXPECT_EQ(p.fill_color.g, 255);
-  EXPECT_EQ(p.fill_color.b, 255);
-  EXPECT_NE(fill_before, p.fill_color);
-  EXPECT_EQ(p.fill_color.a, 204) << "the fill's alpha went from 100 % to 80 %";
+  EXPECT_EQ(p.stroke_color, (core::Rgba8{0, 0, 0, 255}));
+  EXPECT_EQ(p.fill_color, (core::Rgba8{255, 255, 255, 204}))
+      << "Black and White made the fill white, the drag took its alpha from 100 % to 80 %";
 }
 
 }  // namespace
