@@ -15,6 +15,7 @@
 #include "app/app.hpp"
 #include "doc/session.hpp"
 #include "doc/timeline_drag.hpp"
+#include "env_var.hpp"
 #include "png_file.hpp"
 #include "studio_prefs.hpp"
 #include "ui_harness.hpp"
