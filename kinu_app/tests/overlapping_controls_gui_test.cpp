@@ -3,7 +3,8 @@
 // markers in the frame grid's ruler, the "Rulers hidden" notice over a small stage and a Classic
 // folder's fold triangle inside its row take the rest, the press and the drag, and the area under
 // them keeps its own. And the command rows of the stage's and the library's menus run on a click
-// only, never on a release whose press began on another row.
+// only, never on a release whose press began on another row; where a Classic control's area
+// reaches over another's edge, that edge goes to the control drawn there.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,6 +36,7 @@ namespace fx = core::fixture;
 constexpr double rest_beyond_delay_secs = 0.4;
 constexpr int drag_moves = 10;
 constexpr float frame_width = 39;  // the Classic grid's default
+constexpr double tab_height = 19;  // a Classic panel tab's, on its strip of 17
 const std::string start_marker = "Onion Skin Start Marker";
 const std::string end_marker = "Onion Skin End Marker";
 const std::string marker_hover =
@@ -449,6 +451,98 @@ TEST_F(OverlapGui, WhereTwoClassicControlsOverlapThePointerGoesToTheOneOnTop) {
   EXPECT_EQ(fill_text, "Fill Color");
   EXPECT_NE(app->settings().prefs.auto_keyframe, auto_key_before) << "Auto-Key was toggled";
   EXPECT_EQ(session().current_frame, 1u) << "Next Keyframe did not run";
+}
+
+Finder clickable(std::string name) {
+  return [name = std::move(name)](ui::Context& ctx) {
+    return testing::last_named(ctx, name, [](const ui::AccessNode& n) { return n.clickable; });
+  };
+}
+
+// Where a Classic control's area covers the edge of another's, the edge goes to the control the
+// layout draws there: the Timeline tab, 19 points high on its 17-point strip, leaves the top of
+// the New Layer button under it to the button; the Color panel's Black and White button, drawn
+// after the Stroke row whose target button reaches over its top, takes its top; the Alpha field
+// takes its left end from the "A:" label's box. Resting there hovers that control, and a press
+// there works it: a new layer, black and white, a drag of the alpha.
+TEST_F(OverlapGui, TheEdgeOfAClassicControlUnderAnotherAreaGoesToIt) {
+  start(testing::classic_studio_prefs());
+  using Edge = std::function<std::optional<ui::Vec2>(ui::Context&)>;
+  const auto overlap = [](Finder control, Finder other) -> Edge {
+    return [=](ui::Context& ctx) { return shared_middle(control(ctx), other(ctx)); };
+  };
+  const struct {
+    const char* name;
+    Finder control;
+    Edge edge;
+  } rows[] = {
+      // The tab reaches 19 points down from the strip's top, the New Layer button begins 17.2
+      // below it.
+      {"New Layer under the Timeline tab", clickable("New Layer"),
+       [](ui::Context& ctx) -> std::optional<ui::Vec2> {
+         const ui::AccessNode* tab = clickable("Timeline")(ctx);
+         const ui::AccessNode* button = clickable("New Layer")(ctx);
+         if (tab == nullptr || button == nullptr) return std::nullopt;
+         const double tab_bottom = tab->bounds.top + tab_height;
+         if (!(button->bounds.top < tab_bottom)) return std::nullopt;
+         const double left = std::max(tab->bounds.left, button->bounds.left);
+         const double right = std::min(tab->bounds.right, button->bounds.right);
+         return ui::Vec2{static_cast<float>((left + right) / 2),
+                         static_cast<float>((button->bounds.top + tab_bottom) / 2)};
+       }},
+      {"Black and White under the Stroke row", clickable("Black and White"),
+       overlap(clickable("Black and White"), by_name("Stroke", ui::Role::RadioButton))},
+      {"Alpha under the A: label", clickable("Alpha"),
+       overlap(clickable("Alpha"),
+               [](ui::Context& ctx) {
+                 return testing::last_matching(ctx, [](const ui::AccessNode& n) {
+                   return n.role == ui::Role::Label && n.value == "A:";
+                 });
+               })},
+  };
+  click(by_name("Color", ui::Role::Button));
+  std::vector<int> hovered(std::size(rows), -1);  // 1: the control, 0: another widget
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const auto& row = rows[i];
+    const Edge edge = row.edge;
+    steps.push_back(
+        {std::string("the pointer onto the edge of ") + row.name,
+         [edge](ui::Context& ctx, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
+           const std::optional<ui::Vec2> at = edge(ctx);
+           if (!at) return std::nullopt;
+           return testing::StepPlan{}.then({testing::move_to(*at)}).after(3);
+         }});
+    check([&hovered, i, control = row.control](ui::Context& ctx) {
+      const ui::AccessNode* n = control(ctx);
+      const std::optional<ui::Id> reached = ctx.access().reach().hovered;
+      hovered[i] = n != nullptr && reached == n->id ? 1 : 0;
+    });
+  }
+  steps.push_back(testing::shot_step("KINU_OVERLAP_SHOTS", "classic_edges", 2));
+  click_at(rows[0].edge);
+  click_at(rows[1].edge);
+  // Dragged 20 points left from the edge: the field's 100 % goes down by one per point.
+  steps.push_back(
+      {"a drag from the Alpha field's edge",
+       [&](ui::Context& ctx, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
+         const std::optional<ui::Vec2> at = rows[2].edge(ctx);
+         if (!at) return std::nullopt;
+         testing::StepPlan plan;
+         plan.then({testing::move_to(*at)});
+         plan.then({testing::primary(*at, true)});
+         for (int i = 1; i <= drag_moves; ++i)
+           plan.then({testing::move_to(*at - ui::Vec2{2.0f * static_cast<float>(i), 0})});
+         plan.then({testing::primary(*at - ui::Vec2{2.0f * drag_moves, 0}, false)});
+         return plan.after(3);
+       }});
+  ASSERT_TRUE(play("classic edges"));
+  for (std::size_t i = 0; i < std::size(rows); ++i)
+    EXPECT_EQ(hovered[i], 1) << rows[i].name << ": the pointer on the edge hovers the control";
+  EXPECT_EQ(session().history.document().root.layers.size(), 4u) << "New Layer ran";
+  const prefs::Prefs& p = app->settings().prefs;
+  EXPECT_EQ(p.stroke_color, (core::Rgba8{0, 0, 0, 255}));
+  EXPECT_EQ(p.fill_color, (core::Rgba8{255, 255, 255, 204}))
+      << "Black and White made the fill white, the drag took its alpha from 100 % to 80 %";
 }
 
 }  // namespace

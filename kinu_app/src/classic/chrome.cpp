@@ -168,7 +168,10 @@ ui::Response classic_tab_button(ui::Context& ctx, float top, float bottom, float
   const float tab_bottom = top + std::max(bottom - top, min_height);
   const ui::ScreenRect rect{{left, top}, {right, tab_bottom}};
   const ui::Painter painter = ui::Painter::current(ctx);
-  const ui::Response r = ui::interact(ctx, clipped(painter, rect), id, ui::Sense::clicks());
+  // Sensed on the strip only: a tab taller than its strip is drawn on it alone, and below it the
+  // panel's own controls begin.
+  const ui::ScreenRect sensed{{left, top}, {right, std::min(tab_bottom, bottom)}};
+  const ui::Response r = ui::interact(ctx, clipped(painter, sensed), id, ui::Sense::clicks());
   widgets::widget_info_toggle_button(ctx, r, title, selected);
   Color text = Color::from_rgb(125, 125, 125);
   if (selected) {

@@ -116,13 +116,18 @@ void target_row(const feature::FeatureContext& fc, ColourPanelsState& state,
   }
 }
 
-// A 20 × 20 button of the small row; with a reason it is disabled and says why.
-ui::Response small_button(ui::Context& ctx, ui::Vec2 centre, std::uint64_t index,
-                          std::string_view name, std::optional<std::string_view> reason) {
+// The area of a 20 × 20 button of the small row.
+ui::Response small_button_area(ui::Context& ctx, ui::Vec2 centre, std::uint64_t index) {
+  return ui::interact(ctx, ui::ScreenRect::from_center_size(centre, {small_side, small_side}),
+                      ui::make_id("classic_colour_small", index), ui::Sense::clicks());
+}
+
+// A button of the small row, sensed as `sensed`; with a reason it is disabled and says why.
+ui::Response small_button(ui::Context& ctx, const ui::Response& sensed, std::string_view name,
+                          std::optional<std::string_view> reason) {
   const bool dark = ctx.style().visuals.dark_mode;
-  const ui::ScreenRect rect = ui::ScreenRect::from_center_size(centre, {small_side, small_side});
-  ui::Response r =
-      ui::interact(ctx, rect, ui::make_id("classic_colour_small", index), ui::Sense::clicks());
+  const ui::ScreenRect rect = sensed.rect;
+  ui::Response r = sensed;
   widgets::widget_info_colour_button(ctx, r, name, reason);
   if (reason) {
     widgets::hover_text(ctx, r, *reason);
@@ -157,13 +162,19 @@ void colour_panel_body(const feature::FeatureContext& fc, ColourPanelsState& sta
   const ui::ScreenRect body = widgets::reserve_space({widgets::available_size().x, body_height});
   const ui::Vec2 o = body.min;
   const colour::ColourEditTarget t0 = state.target;
+  const auto centre = [&](std::size_t i) { return ui::Vec2{o.x + small_x[i], o.y + small_y}; };
+  // The small buttons are drawn after the target rows, over the lower edge of the Stroke target
+  // button: they are sensed first, since of overlapping widgets the one registered first takes
+  // the pointer.
+  const std::array<ui::Response, 3> small{small_button_area(ctx, centre(0), 0),
+                                          small_button_area(ctx, centre(1), 1),
+                                          small_button_area(ctx, centre(2), 2)};
   target_row(fc, state, t0, colour::ColourEditTarget::Fill, o, target_rows[0]);
   target_row(fc, state, t0, colour::ColourEditTarget::Stroke, o, target_rows[1]);
 
   const ui::Painter painter = ui::Painter::current(ctx);
   const Color ink = ctx.style().visuals.text_color();
-  const auto centre = [&](std::size_t i) { return ui::Vec2{o.x + small_x[i], o.y + small_y}; };
-  if (small_button(ctx, centre(0), 0, "Black and White", std::nullopt).clicked) {
+  if (small_button(ctx, small[0], "Black and White", std::nullopt).clicked) {
     const colour::ColourChange changes[] = {
         {colour::ColourEditTarget::Stroke, false, {0, 0, 0, 255}},
         {colour::ColourEditTarget::Fill, false, {255, 255, 255, 255}}};
@@ -174,7 +185,7 @@ void colour_panel_body(const feature::FeatureContext& fc, ColourPanelsState& sta
   const colour::TargetColour current = target_colour_of(fc, state.target);
   const auto none_reason =
       current.nullable ? std::nullopt : std::optional<std::string_view>(no_colour_reason);
-  if (small_button(ctx, centre(1), 1, "No Color", none_reason).clicked) {
+  if (small_button(ctx, small[1], "No Color", none_reason).clicked) {
     const colour::ColourChange change{state.target, true, current.colour};
     apply_colour(fc, state, target_label(state.target), std::span(&change, 1));
   }
@@ -185,7 +196,7 @@ void colour_panel_body(const feature::FeatureContext& fc, ColourPanelsState& sta
     painter.line_segment({c.x - 3.6f, c.y + 4.1f}, {c.x + 3.6f, c.y - 4.1f},
                          ui::Stroke{1.5f, Color::from_rgb(214, 40, 40)});
   }
-  if (small_button(ctx, centre(2), 2, "Swap Colors", std::nullopt).clicked) {
+  if (small_button(ctx, small[2], "Swap Colors", std::nullopt).clicked) {
     const colour::TargetColour fill = target_colour_of(fc, colour::ColourEditTarget::Fill);
     const colour::TargetColour stroke = target_colour_of(fc, colour::ColourEditTarget::Stroke);
     const colour::ColourChange changes[] = {

@@ -214,11 +214,13 @@ bool colour_picker(ui::Context& ctx, ui::Id id, float left, float top, colour::P
   }
 
   if (alpha != nullptr) {
-    alpha_label(ctx, at(alpha_label_rect, origin));
+    // The label's box reaches 7 points into the field: the field is sensed first, since of
+    // overlapping widgets the one registered first takes the pointer.
     double percent = percent_of_alpha(*alpha);
     const double before = percent;
     widgets::set_cursor_screen_pos(origin + alpha_field_at);
     const ui::Response a = alpha_percent_field(ctx, id.with("alpha"), percent);
+    alpha_label(ctx, at(alpha_label_rect, origin));
     if (a.changed && percent != before) {
       *alpha = alpha_of_percent(percent);
       changed = true;

@@ -48,6 +48,7 @@ constexpr const char* lock_hover =
 constexpr float name_font_plain = 13;
 constexpr float name_font_classic = 11.860465f;
 constexpr float icon_side = 11;
+constexpr float drop_line_width = 2;
 
 // Rows
 
@@ -376,10 +377,13 @@ void layer_drag(List& list) {
                        list.rows[t].role == core::LayerRole::Mask);
     if (into) {
       pt.rect_stroke(ui::ScreenRect{{list.rect.min.x, y}, {list.rect.max.x, y + list.h}}, {},
-                     ui::Stroke{2, list.pal.list_drop_line}, ui::StrokeKind::Inside);
+                     ui::Stroke{drop_line_width, list.pal.list_drop_line}, ui::StrokeKind::Inside);
     } else {
-      pt.line_segment({list.rect.min.x, y}, {list.rect.max.x, y},
-                      ui::Stroke{2, list.pal.list_drop_line});
+      // Filled rather than stroked: the toolkit puts a line's centre half a point below its
+      // ends, which suits 1-point lines and would smear this one over three pixel rows.
+      pt.rect_filled(ui::ScreenRect{{list.rect.min.x, y - drop_line_width / 2},
+                                    {list.rect.max.x, y + drop_line_width / 2}},
+                     {}, list.pal.list_drop_line);
     }
   }
   if (!feature::primary_released_in_frame(ctx)) return;

@@ -42,6 +42,7 @@ constexpr float depth_indent = 12;
 constexpr float header_text_size = 11;
 constexpr float name_text_size = 13;
 constexpr ui::Color drop_line = ui::Color::from_rgb(47, 143, 255);
+constexpr float drop_line_width = 2;
 constexpr float strip_spacing = 3;
 constexpr ui::Vec2 delete_button_size{18, 18};
 
@@ -275,8 +276,12 @@ void layer_drop(List& list) {
   doc::timeline_drag_set(doc::drag::LayerDrag{dragged, target});
   const float y = list.L.min.y + header_height +
                   (static_cast<float>(target) - static_cast<float>(list.first)) * row_height;
-  ui::Painter::current(ctx).with_clip_rect(list.L).line_segment(
-      {list.L.min.x, y}, {list.L.max.x, y}, ui::Stroke{2, drop_line});
+  // Filled rather than stroked: the toolkit puts a line's centre half a point below its ends,
+  // which suits 1-point lines and would smear this one over three pixel rows.
+  ui::Painter::current(ctx).with_clip_rect(list.L).rect_filled(
+      ui::ScreenRect{{list.L.min.x, y - drop_line_width / 2},
+                     {list.L.max.x, y + drop_line_width / 2}},
+      {}, drop_line);
   if (!released) return;
   doc::timeline_drag_set(std::nullopt);
   const doc::TimelineRow& onto = list.rows[target];
