@@ -239,8 +239,10 @@ void Painter::circle(Vec2 center, float radius, Color fill, Stroke stroke) const
   const Color f = paint_color(fill);
   if (!f.is_transparent()) list_->AddCircleFilled(im(center), radius, f.to_imgui());
   const Color s = paint_color(stroke.color);
+  // The library strokes a circle half a point inside the radius it is given; the ring is to run
+  // centred on `radius`.
   if (!s.is_transparent() && stroke.width > 0)
-    list_->AddCircle(im(center), radius, s.to_imgui(), 0, stroke.width);
+    list_->AddCircle(im(center), radius + 0.5f, s.to_imgui(), 0, stroke.width);
 }
 
 void Painter::rect(ScreenRect r, Rounding rounding, Color fill, Stroke stroke,
