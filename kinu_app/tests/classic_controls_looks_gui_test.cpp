@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -21,7 +22,9 @@
 
 #include "../../kinu_core/tests/model_fixture.hpp"
 #include "app/app.hpp"
+#include "app/media.hpp"
 #include "app/settings.hpp"
+#include "app/startup_steps.hpp"
 #include "app/window_services.hpp"
 #include "doc/session.hpp"
 #include "classic/chrome.hpp"
@@ -30,6 +33,8 @@
 #include "classic/number_fields.hpp"
 #include "classic/text_fields.hpp"
 #include "color.hpp"
+#include "documents_fixture.hpp"
+#include "sha256.hpp"
 #include "library_fixture.hpp"
 #include "png_file.hpp"
 #include "studio_prefs.hpp"
@@ -182,7 +187,7 @@ ui::Vec2 mid(ui::ScreenRect r) { return r.center(); }
 TEST_F(ClassicControlsLooksGui, TheKitsPrimitivesShowTheClassicColours) {
   for (const bool dark : {true, false}) {
     SCOPED_TRACE(dark ? "dark" : "light");
-    ui::ScreenRect bar, toolbar_sep, readonly, warning, disabled, option;
+    ui::ScreenRect bar, toolbar_sep, readonly, warning, disabled, option, combo;
     Rgb panel_fill{};
     const auto body = [&](ui::Context& ctx) {
       panel_fill = rgb_of(ctx.style().visuals.panel_fill);
@@ -214,8 +219,20 @@ TEST_F(ClassicControlsLooksGui, TheKitsPrimitivesShowTheClassicColours) {
         option = classic::classic_option_entry(ctx, true, "Selected").rect;
       }
       widgets::end_child();
+      widgets::set_cursor_screen_pos({20, 230});
+      const widgets::ComboResponse c = widgets::begin_combo(
+          ctx, ui::make_id("looks_combo"), "Normal", 150, classic::classic_combo_box(ctx, {}));
+      combo = c.button.rect;
+      if (c.open) widgets::end_combo(ctx);
     };
     const auto shot = picture("kit_primitives", dark, body, {});
+    const auto on_combo = [&](int frame, ui::RawInput& in) {
+      if (frame == 3) in.events.push_back(testing::move_to({combo.max.x - 40, mid(combo).y}));
+    };
+    const auto hovered = picture("kit_combo_hovered", dark, body, on_combo);
+    ASSERT_TRUE(hovered.has_value());
+    expect_rows({{"hovered combo box fill (entry 20)", by_look(dark, {30, 30, 30}, {218, 218, 218}),
+                  testing::Pixels{*hovered}.at(combo.max.x - 40, combo.min.y + 3)}});
     ASSERT_TRUE(shot.has_value());
     const testing::Pixels px{*shot};
     const float cx = warning.center().x;
@@ -630,13 +647,26 @@ struct ClassicLibraryLooksGui : testing::WindowTest {
     core::Document doc = core::fixture::scene();  // "Ball" (S30) and the bitmap "picture" (A40)
     testing::add_library_symbol(doc, 60, "Star", "Shapes", core::SymbolKind::Graphic, true);
     auto lost = std::make_shared<core::Asset>(*doc.assets.at(core::AssetId{40}));
-    lost->id = core::AssetId{41};
+    lost->id = core::AssetId{42};
     lost->name = "lost";
     lost->content = nullptr;
     doc.assets.emplace(lost->id, lost);
+    // The sound the fixture's clip plays: a tenth of a second swinging between ±0.5.
+    std::vector<std::int16_t> samples(4800);
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = (i / 24) % 2 ? 16384 : -16384;
+    auto wav = std::make_shared<core::Bytes>(testing::wav_bytes(samples));
+    auto tone = std::make_shared<core::Asset>();
+    tone->id = core::AssetId{41};
+    tone->name = "tone";
+    tone->kind.type = core::AssetKind::Audio{48000, 1, 4800};
+    tone->sha256 = core::sha256_hex(*wav);
+    tone->ext = "wav";
+    tone->content = wav;
+    doc.assets.emplace(tone->id, tone);
     doc.next_id = 10000;
     app.add_document(std::move(doc));
     app.active_doc_mut().active_layer_id = core::LayerId{1};
+    open_sound_cache(app.media());  // the waveform's sound
   }
 
   struct Act {
@@ -661,7 +691,7 @@ struct ClassicLibraryLooksGui : testing::WindowTest {
              } else {
                plan.click(testing::centre_of(*n));
              }
-             return plan.after(4);
+             return plan.after(a.role == ui::Role::ListBoxOption ? 12 : 4);
            }});
     }
     script.steps.push_back(testing::check_step(look, 1));
@@ -777,6 +807,31 @@ TEST_F(ClassicLibraryLooksGui, TheLibraryShowsTheClassicColours) {
         {{"preview caption",
           {70, 70, 70},
           text_share(fp, box(pv.min.x + 6, pv.max.y - 16, pv.min.x + 200, pv.max.y - 3),
+                     {70, 70, 70}, {255, 255, 255})}});
+
+    // A sound: its waveform, one 1-point line per column of the preview, and its caption.
+    std::optional<ui::WindowImage> sound;
+    at.clear();
+    ASSERT_TRUE(play("library_waveform" + theme,
+                     {{"Library", ui::Role::Button}, {"tone", ui::Role::ListBoxOption}}, look,
+                     sound));
+    ASSERT_TRUE(sound.has_value() && at.contains("Library preview"));
+    const testing::Pixels sp{*sound};
+    const ui::ScreenRect wave = at["Library preview"];
+    // Column 10's line runs from the band's middle minus half its height × 0.5 to the middle
+    // plus as much (and half a point), centred 10.5 points from the band's left end.
+    const float line_x = wave.min.x + 6 + 10 + 0.5f;
+    const float band_mid = ((wave.min.y + 8) + (wave.max.y - 20)) / 2;
+    const float column = std::floor(line_x);
+    expect_rows({
+        {"waveform line",
+         covered({70, 70, 70}, {255, 255, 255}, 1 - std::abs(column + 0.5f - line_x)),
+         sp.at(column + 0.5f, band_mid), 3},
+    });
+    expect_text_rows(
+        {{"waveform caption",
+          {70, 70, 70},
+          text_share(sp, box(wave.min.x + 6, wave.max.y - 16, wave.min.x + 200, wave.max.y - 3),
                      {70, 70, 70}, {255, 255, 255})}});
 
     // A column header under the pointer.

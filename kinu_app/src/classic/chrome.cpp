@@ -52,13 +52,6 @@ void ask_pointing_hand(ui::Context& ctx) {
   widgets::pointer_asked_set(ctx, widgets::PointerRequest::of(widgets::PointerKind::PointingHand));
 }
 
-// A straight stroke between `a` and `b`: the painter draws segments half a point right of and
-// below the points it is given.
-void segment(const ui::Painter& painter, ui::Vec2 a, ui::Vec2 b, ui::Stroke stroke) {
-  constexpr ui::Vec2 half{0.5f, 0.5f};
-  painter.line_segment(a - half, b - half, stroke);
-}
-
 // An arrowhead with its tip at (tip_x, cy), `width` deep and `height` tall; `right` points right.
 void arrowhead(const ui::Painter& painter, float tip_x, float cy, float width, float height,
                bool right, Color color) {
@@ -187,8 +180,8 @@ ui::Response classic_tab_button(ui::Context& ctx, float top, float bottom, float
       painter.rect_filled(ui::ScreenRect{{left, top}, {right, bottom - strip_line}}, {},
                           by_theme(dark, 0x383838, 0xf2f2f2));
     }
-    segment(painter, {right - 0.5f, top + 2}, {right - 0.5f, bottom - 2},
-            ui::Stroke{1, by_theme(dark, 0x262626, 0xdadada)});
+    painter.segment({right - 0.5f, top + 2}, {right - 0.5f, bottom - 2},
+                    ui::Stroke{1, by_theme(dark, 0x262626, 0xdadada)});
   }
   paint_galley(painter, {left + m, rect.center().y - galley.size.y / 2}, galley, text);
   return r;
@@ -224,8 +217,8 @@ ui::Response classic_flyout_collapse_button(ui::Context& ctx, ui::ScreenRect str
   for (float tip : {centre.x - 1.0f, centre.x + 3.4f})
     arrowhead(painter, tip, centre.y, 2.4f, 5.6f, true, color);
   const float divider = strip.max.x - 22.4f;
-  segment(painter, {divider, strip.min.y + 3.2f}, {divider, strip.max.y - 4},
-          ui::Stroke{1, quiet(dark)});
+  painter.segment({divider, strip.min.y + 3.2f}, {divider, strip.max.y - 4},
+                  ui::Stroke{1, quiet(dark)});
   if (r.hovered) ask_pointing_hand(ctx);
   return r;
 }
@@ -290,8 +283,8 @@ DocumentTabResponse classic_document_tab(ui::Context& ctx, ui::ScreenRect strip,
   widgets::hover_text(ctx, out.close, "Close document");
   const ui::Vec2 c = close_rect.center() - ui::Vec2{3, 0};
   const ui::Stroke cross{1, out.close.hovered ? bright(dark) : quiet(dark)};
-  segment(painter, c - ui::Vec2{2.8f, 2.8f}, c + ui::Vec2{2.8f, 2.8f}, cross);
-  segment(painter, c + ui::Vec2{-2.8f, 2.8f}, c + ui::Vec2{2.8f, -2.8f}, cross);
+  painter.segment(c - ui::Vec2{2.8f, 2.8f}, c + ui::Vec2{2.8f, 2.8f}, cross);
+  painter.segment(c + ui::Vec2{-2.8f, 2.8f}, c + ui::Vec2{2.8f, -2.8f}, cross);
   return out;
 }
 
@@ -306,8 +299,8 @@ ui::Response classic_new_document_tab_button(ui::Context& ctx, ui::ScreenRect st
   widgets::hover_text(ctx, r, "New document");
   const ui::Stroke plus{1.2f, r.hovered ? bright(dark) : Color::from_rgb(125, 125, 125)};
   const ui::Vec2 c = rect.center();
-  segment(painter, {c.x - 4, c.y}, {c.x + 4, c.y}, plus);
-  segment(painter, {c.x, c.y - 4}, {c.x, c.y + 4}, plus);
+  painter.segment({c.x - 4, c.y}, {c.x + 4, c.y}, plus);
+  painter.segment({c.x, c.y - 4}, {c.x, c.y + 4}, plus);
   return r;
 }
 

@@ -216,6 +216,11 @@ void Painter::line_segment(Vec2 a, Vec2 b, Stroke stroke) const {
   list_->AddLine(im(a), im(b), c.to_imgui(), stroke.width);
 }
 
+void Painter::segment(Vec2 a, Vec2 b, Stroke stroke) const {
+  constexpr Vec2 library_offset{0.5f, 0.5f};
+  line_segment(a - library_offset, b - library_offset, stroke);
+}
+
 void Painter::line(std::span<const Vec2> points, Stroke stroke) const {
   const Color c = paint_color(stroke.color);
   if (c.is_transparent() || !(stroke.width > 0) || points.size() < 2) return;
