@@ -25,6 +25,7 @@
 #include "app/media.hpp"
 #include "app/settings.hpp"
 #include "app/startup_steps.hpp"
+#include "app/view_states.hpp"
 #include "app/window_services.hpp"
 #include "doc/session.hpp"
 #include "classic/chrome.hpp"
@@ -35,6 +36,7 @@
 #include "color.hpp"
 #include "documents_fixture.hpp"
 #include "sha256.hpp"
+#include "library/items.hpp"
 #include "library_fixture.hpp"
 #include "png_file.hpp"
 #include "studio_prefs.hpp"
@@ -673,6 +675,7 @@ struct ClassicLibraryLooksGui : testing::WindowTest {
     std::string name;
     ui::Role role;
     bool rest = false;
+    std::optional<ui::Key> key;  // pressed with the pointer resting on the widget
   };
   bool play(const std::string& shot, const std::vector<Act>& acts,
             const std::function<void(ui::Context&)>& look,
@@ -686,7 +689,9 @@ struct ClassicLibraryLooksGui : testing::WindowTest {
              const ui::AccessNode* n = ctx.access().find(a.name, a.role);
              if (n == nullptr) return std::nullopt;
              testing::StepPlan plan;
-             if (a.rest) {
+             if (a.key) {
+               plan.then({testing::move_to(testing::centre_of(*n))}).key(*a.key);
+             } else if (a.rest) {
                plan.then({testing::move_to(testing::centre_of(*n))});
              } else {
                plan.click(testing::centre_of(*n));
@@ -833,6 +838,22 @@ TEST_F(ClassicLibraryLooksGui, TheLibraryShowsTheClassicColours) {
           {70, 70, 70},
           text_share(sp, box(wave.min.x + 6, wave.max.y - 16, wave.min.x + 200, wave.max.y - 3),
                      {70, 70, 70}, {255, 255, 255})}});
+
+    // Delete over the list with nothing selected: the message line in amber above the toolbar.
+    std::optional<ui::WindowImage> told;
+    at.clear();
+    app.views().library->selection.reset();
+    ASSERT_TRUE(play(
+        "library_message" + theme,
+        {{"Library", ui::Role::Button}, {"Star", ui::Role::ListBoxOption, false, ui::Key::Delete}},
+        look, told));
+    ASSERT_TRUE(told.has_value() && at.contains("Name") && at.contains("Use Count"));
+    const testing::Pixels tp{*told};
+    expect_text_rows({{"library message line", amber,
+                       text_share(tp,
+                                  box(at["Name"].min.x + 8, at["Name"].max.y + 60,
+                                      at["Use Count"].min.x - 2, static_cast<float>(told->height)),
+                                  amber, box_fill)}});
 
     // A column header under the pointer.
     std::optional<ui::WindowImage> hovered;
