@@ -183,8 +183,8 @@ ui::Response classic_tab_button(ui::Context& ctx, float top, float bottom, float
       painter.rect_filled(ui::ScreenRect{{left, top}, {right, bottom - strip_line}}, {},
                           by_theme(dark, 0x383838, 0xf2f2f2));
     }
-    painter.line_segment({right - 0.5f, top + 2}, {right - 0.5f, bottom - 2},
-                         ui::Stroke{1, by_theme(dark, 0x262626, 0xdadada)});
+    painter.segment({right - 0.5f, top + 2}, {right - 0.5f, bottom - 2},
+                    ui::Stroke{1, by_theme(dark, 0x262626, 0xdadada)});
   }
   paint_galley(painter, {left + m, rect.center().y - galley.size.y / 2}, galley, text);
   return r;
@@ -220,8 +220,8 @@ ui::Response classic_flyout_collapse_button(ui::Context& ctx, ui::ScreenRect str
   for (float tip : {centre.x - 1.0f, centre.x + 3.4f})
     arrowhead(painter, tip, centre.y, 2.4f, 5.6f, true, color);
   const float divider = strip.max.x - 22.4f;
-  painter.line_segment({divider, strip.min.y + 3.2f}, {divider, strip.max.y - 4},
-                       ui::Stroke{1, quiet(dark)});
+  painter.segment({divider, strip.min.y + 3.2f}, {divider, strip.max.y - 4},
+                  ui::Stroke{1, quiet(dark)});
   if (r.hovered) ask_pointing_hand(ctx);
   return r;
 }
@@ -286,8 +286,8 @@ DocumentTabResponse classic_document_tab(ui::Context& ctx, ui::ScreenRect strip,
   widgets::hover_text(ctx, out.close, "Close document");
   const ui::Vec2 c = close_rect.center() - ui::Vec2{3, 0};
   const ui::Stroke cross{1, out.close.hovered ? bright(dark) : quiet(dark)};
-  painter.line_segment(c - ui::Vec2{2.8f, 2.8f}, c + ui::Vec2{2.8f, 2.8f}, cross);
-  painter.line_segment(c + ui::Vec2{-2.8f, 2.8f}, c + ui::Vec2{2.8f, -2.8f}, cross);
+  painter.segment(c - ui::Vec2{2.8f, 2.8f}, c + ui::Vec2{2.8f, 2.8f}, cross);
+  painter.segment(c + ui::Vec2{-2.8f, 2.8f}, c + ui::Vec2{2.8f, -2.8f}, cross);
   return out;
 }
 
@@ -302,8 +302,8 @@ ui::Response classic_new_document_tab_button(ui::Context& ctx, ui::ScreenRect st
   widgets::hover_text(ctx, r, "New document");
   const ui::Stroke plus{1.2f, r.hovered ? bright(dark) : Color::from_rgb(125, 125, 125)};
   const ui::Vec2 c = rect.center();
-  painter.line_segment({c.x - 4, c.y}, {c.x + 4, c.y}, plus);
-  painter.line_segment({c.x, c.y - 4}, {c.x, c.y + 4}, plus);
+  painter.segment({c.x - 4, c.y}, {c.x + 4, c.y}, plus);
+  painter.segment({c.x, c.y - 4}, {c.x, c.y + 4}, plus);
   return r;
 }
 

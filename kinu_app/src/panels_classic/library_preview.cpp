@@ -146,9 +146,8 @@ void waveform(const feature::FeatureContext& fc, const ui::Painter& painter, ui:
   for (std::size_t i = 0; i < columns.size(); ++i) {
     const float x = rect.min.x + caption_inset + static_cast<float>(i) + 0.5f;
     const auto [lo, hi] = columns[i];
-    painter.line_segment({x, mid - std::clamp(hi, -1.0f, 1.0f) * half},
-                         {x, mid - std::clamp(lo, -1.0f, 1.0f) * half + 0.5f},
-                         {1.0f, caption_colour});
+    painter.segment({x, mid - std::clamp(hi, -1.0f, 1.0f) * half},
+                    {x, mid - std::clamp(lo, -1.0f, 1.0f) * half + 0.5f}, {1.0f, caption_colour});
   }
   caption(painter, rect, waveform_caption(source));
 }

@@ -216,6 +216,11 @@ void Painter::line_segment(Vec2 a, Vec2 b, Stroke stroke) const {
   list_->AddLine(im(a), im(b), c.to_imgui(), stroke.width);
 }
 
+void Painter::segment(Vec2 a, Vec2 b, Stroke stroke) const {
+  constexpr Vec2 library_offset{0.5f, 0.5f};
+  line_segment(a - library_offset, b - library_offset, stroke);
+}
+
 void Painter::line(std::span<const Vec2> points, Stroke stroke) const {
   const Color c = paint_color(stroke.color);
   if (c.is_transparent() || !(stroke.width > 0) || points.size() < 2) return;
@@ -239,8 +244,10 @@ void Painter::circle(Vec2 center, float radius, Color fill, Stroke stroke) const
   const Color f = paint_color(fill);
   if (!f.is_transparent()) list_->AddCircleFilled(im(center), radius, f.to_imgui());
   const Color s = paint_color(stroke.color);
+  // The library strokes a circle half a point inside the radius it is given; the ring is to run
+  // centred on `radius`.
   if (!s.is_transparent() && stroke.width > 0)
-    list_->AddCircle(im(center), radius, s.to_imgui(), 0, stroke.width);
+    list_->AddCircle(im(center), radius + 0.5f, s.to_imgui(), 0, stroke.width);
 }
 
 void Painter::rect(ScreenRect r, Rounding rounding, Color fill, Stroke stroke,

@@ -94,7 +94,10 @@ class Painter {
   // False when the opacity makes everything invisible.
   bool is_visible() const;
 
+  // The library's segment: drawn half a point right of and below `a` and `b`.
   void line_segment(Vec2 a, Vec2 b, Stroke stroke) const;
+  // A segment centred on the line from `a` to `b`.
+  void segment(Vec2 a, Vec2 b, Stroke stroke) const;
   void line(std::span<const Vec2> points, Stroke stroke) const;  // open polyline
   void closed_line(std::span<const Vec2> points, Stroke stroke) const;
   void circle(Vec2 center, float radius, Color fill, Stroke stroke) const;
