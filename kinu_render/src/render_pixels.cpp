@@ -868,20 +868,84 @@ bool resample_raster(FrameMemory& memory, TargetRows target, const core::Raw& ra
         const auto r = tile ? reach_of(key) : std::nullopt;
         if (!r) continue;
         const std::int64_t cols = r->x1 - r->x0;
-        for (std::int64_t y = 0; y < raster_tile_px; ++y) {
-          const core::Pt row_at = m.apply({key.tx * double(raster_tile_px) + 0.5,
-                                           key.ty * double(raster_tile_px) + double(y) + 0.5});
-          const std::uint8_t* in = tile->data() + static_cast<std::size_t>(y) * raster_tile_px * 4;
-          for (std::int64_t x = 0; x < raster_tile_px; ++x, in += 4) {
-            if (in[3] == 0) continue;
-            const double px = row_at.x + m.a * double(x), py = row_at.y + m.b * double(x);
-            if (!(px >= double(r->x0) && px < double(r->x1) && py >= double(r->y0) &&
-                  py < double(r->y1)))
-              continue;
-            const core::Rgba8 q = shade(in);
-            std::uint32_t* at = cell + 4 * ((static_cast<std::int64_t>(py) - r->y0) * cols +
-                                            (static_cast<std::int64_t>(px) - r->x0));
-            at[0] += q.r, at[1] += q.g, at[2] += q.b, at[3] += q.a;
+        const auto add = [&](std::uint32_t* at, const std::uint8_t* in) {
+          const core::Rgba8 q = shade(in);
+          at[0] += q.r, at[1] += q.g, at[2] += q.b, at[3] += q.a;
+        };
+        if (m.b == 0.0 && m.c == 0.0) {
+          // Upright: each row of the tile lands in one row of the target (−1 outside the reach),
+          // and runs of its columns in one column each, summed apart before they are added.
+          struct Run {
+            std::int32_t from = 0, to = 0, col = 0;
+          };
+          std::array<Run, raster_tile_px> runs{};
+          std::size_t run_count = 0;
+          std::array<std::int32_t, raster_tile_px> row_of{};
+          const auto place = [](double v, std::int64_t lo, std::int64_t hi) {
+            return v >= double(lo) && v < double(hi)
+                       ? static_cast<std::int32_t>(std::int64_t(v) - lo)
+                       : -1;
+          };
+          for (std::int32_t k = 0; k < raster_tile_px; ++k) {
+            const std::int32_t col = place(
+                m.a * (key.tx * double(raster_tile_px) + double(k) + 0.5) + m.tx, r->x0, r->x1);
+            row_of[k] = place(m.d * (key.ty * double(raster_tile_px) + double(k) + 0.5) + m.ty,
+                              r->y0, r->y1);
+            if (col < 0) continue;
+            if (run_count > 0 && runs[run_count - 1].col == col && runs[run_count - 1].to == k) {
+              runs[run_count - 1].to = k + 1;
+            } else {
+              runs[run_count++] = {k, k + 1, col};
+            }
+          }
+          for (std::int64_t y = 0; y < raster_tile_px; ++y) {
+            if (row_of[y] < 0) continue;
+            std::uint32_t* row_cells = cell + 4 * std::int64_t{row_of[y]} * cols;
+            const std::uint32_t* sampled =
+                layer->words() +
+                static_cast<std::size_t>(r->y0 + row_of[y] - uy0) * layer->width() + (r->x0 - ux0);
+            const std::uint8_t* row_in =
+                tile->data() + static_cast<std::size_t>(y) * raster_tile_px * 4;
+            for (std::size_t i = 0; i < run_count; ++i) {
+              const Run& run = runs[i];
+              if (unpack_pixel(sampled[run.col]).a != 0) continue;  // its sample found paint
+              std::uint32_t sum[4] = {};
+              for (const std::uint8_t* in = row_in + 4 * run.from; in < row_in + 4 * run.to;
+                   in += 4) {
+                const unsigned a = in[3];
+                if (a == 0) continue;
+                if (alpha_only) {
+                  // premultiply() inline: this loop reads every painted pixel of the tile.
+                  sum[0] += (in[0] * a + 127) / 255, sum[1] += (in[1] * a + 127) / 255,
+                      sum[2] += (in[2] * a + 127) / 255, sum[3] += a;
+                } else {
+                  const core::Rgba8 q = shade(in);
+                  sum[0] += q.r, sum[1] += q.g, sum[2] += q.b, sum[3] += q.a;
+                }
+              }
+              std::uint32_t* at = row_cells + 4 * std::int64_t{run.col};
+              at[0] += sum[0], at[1] += sum[1], at[2] += sum[2], at[3] += sum[3];
+            }
+          }
+        } else {
+          for (std::int64_t y = 0; y < raster_tile_px; ++y) {
+            const core::Pt row_at = m.apply({key.tx * double(raster_tile_px) + 0.5,
+                                             key.ty * double(raster_tile_px) + double(y) + 0.5});
+            const std::uint8_t* in =
+                tile->data() + static_cast<std::size_t>(y) * raster_tile_px * 4;
+            for (std::int64_t x = 0; x < raster_tile_px; ++x, in += 4) {
+              if (in[3] == 0) continue;
+              const double px = row_at.x + m.a * double(x), py = row_at.y + m.b * double(x);
+              if (!(px >= double(r->x0) && px < double(r->x1) && py >= double(r->y0) &&
+                    py < double(r->y1)))
+                continue;
+              const auto tx = static_cast<std::int64_t>(px), ty = static_cast<std::int64_t>(py);
+              if (unpack_pixel(layer->words()[static_cast<std::size_t>(ty - uy0) * layer->width() +
+                                              static_cast<std::size_t>(tx - ux0)])
+                      .a != 0)
+                continue;  // its sample found paint
+              add(cell + 4 * ((ty - r->y0) * cols + (tx - r->x0)), in);
+            }
           }
         }
         for (std::int64_t y = r->y0; y < r->y1; ++y) {
