@@ -260,5 +260,54 @@ TEST(StagePreview, AStrokesSamplesComposeOnlyTheTilesItPaints) {
   EXPECT_EQ(cache.raster_tiles_composed - before, 1u);
 }
 
+// Late in a long stroke a sample paints only what it adds: the tiles its dabs reach are the only
+// ones composed again, the picture is that of the whole stroke applied at once, and the stroke
+// kept for the next sample is given up with the preview.
+TEST(StagePreview, ALateSampleOfALongStrokeComposesOnlyTheTilesItReaches) {
+  core::Document doc = core::Document::create("Paint", 1200, 300, 24, 1);
+  doc.root.layers = {std::make_shared<core::Layer>(core::Layer::create(
+      core::LayerId{2}, "Paint", core::LayerKind::Raster, {0, 0, 255, 255}, 1))};
+  doc.next_id = 10;
+  doc::DocSession session(doc, std::nullopt);
+  session.view.zoom = 1.0;
+  session.view.pan = {0.0f, 0.0f};
+  const prefs::Prefs prefs = fixture::modern_stage_prefs();
+  render::RenderCache cache = render::new_render_cache();
+  KeptStroke kept;
+  core::RasterBrush brush;
+  brush.size = 12.0;
+  brush.color = {200, 30, 30, 255};
+  core::PenSamples pen;
+  for (int k = 0; k < 30; ++k) pen.push_back({20.0 + 33 * k, 100.0 + (k % 3), 1.0f, 0, 0, 8.0 * k});
+  const auto stroke_of_first = [&](std::size_t n) {
+    return core::Command{core::Command::RasterStroke{
+        core::TimelineRef::root(), core::LayerId{2}, 0,
+        core::PenSamples(pen.begin(), pen.begin() + static_cast<std::ptrdiff_t>(n)), brush}};
+  };
+  for (std::size_t n = 1; n <= pen.size(); ++n) {
+    SCOPED_TRACE(::testing::Message() << n << " samples");
+    const std::uint64_t before = cache.raster_tiles_composed;
+    const bool in_last_tile = pen[n - 1].x > 800 && (n < 2 || pen[n - 2].x > 800);
+    const core::Command stroke = stroke_of_first(n);
+    const auto shown =
+        render_stage({session, prefs, false, nullptr, nullptr, &kept}, cache, stroke, 1100, 240, 1);
+    ASSERT_TRUE(shown);
+    if (in_last_tile) {
+      EXPECT_EQ(cache.raster_tiles_composed - before, 1u);  // tile (3, 0) alone
+    }
+    render::RenderCache fresh = render::new_render_cache();
+    core::Document whole = doc.clone();
+    ASSERT_TRUE(whole.apply(stroke));
+    doc::DocSession applied(whole, std::nullopt);
+    applied.view = session.view;
+    const auto full = render_stage({applied, prefs, false}, fresh, std::nullopt, 1100, 240, 1);
+    ASSERT_TRUE(full);
+    EXPECT_TRUE(shown->pixmap == full->pixmap) << "the preview differs from the whole stroke";
+  }
+  ASSERT_TRUE(render_stage({session, prefs, false, nullptr, nullptr, &kept}, cache, std::nullopt,
+                           1100, 240, 1));
+  EXPECT_FALSE(kept.run);
+}
+
 }  // namespace
 }  // namespace kinu::app::canvas

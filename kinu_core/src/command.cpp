@@ -169,6 +169,14 @@ CoreError batch_error(std::size_t position, const Command& member, CoreError err
 
 namespace exec {
 
+std::expected<void, CoreError> check_frame_extent(std::optional<std::uint64_t> extent) {
+  if (extent && *extent > frame_extent_max) {
+    return refuse("Frame numbers are limited to " + std::to_string(frame_extent_max) + " (about " +
+                  std::to_string(frame_limit_hours_at_24) + " hours at 24 fps).");
+  }
+  return {};
+}
+
 Result run(Document& doc, const Command::Batch& k) {
   ApplyOutcome outcome;
   for (std::size_t i = 0; i < k.commands.size(); ++i) {
@@ -187,10 +195,8 @@ Result run(Document& doc, const Command::Batch& k) {
 
 std::expected<ApplyOutcome, CoreError> Document::apply(const Command& command) {
   // Before anything else, the kind's own fields included.
-  if (const auto extent = command.frame_extent(); extent && *extent > frame_extent_max) {
-    return refuse("Frame numbers are limited to " + std::to_string(frame_extent_max) + " (about " +
-                  std::to_string(frame_limit_hours_at_24) + " hours at 24 fps).");
-  }
+  if (const auto fits = exec::check_frame_extent(command.frame_extent()); !fits)
+    return std::unexpected(fits.error());
   // One overload per kind in command_exec.hpp: a kind without its own is a compile error here.
   return std::visit([&](const auto& kind) -> exec::Result { return exec::run(*this, kind); },
                     command.kind);

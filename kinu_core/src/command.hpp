@@ -8,6 +8,7 @@
 //   the vocabulary ......... Command with its 71 kinds, labels, wire names and frame extents
 //   kind traits ............ one row of facts per kind, checked against the kinds
 //   outcome ................ ApplyOutcome, batch_error
+//   live strokes ........... raster strokes applied sample by sample
 #pragma once
 
 #include "align.hpp"
@@ -685,5 +686,17 @@ struct ApplyOutcome {
 // The error a batch reports for its failing member (position from 0): an Invalid refusal gains
 // "Step {n} ({label}): " before its sentence; other kinds pass unchanged.
 CoreError batch_error(std::size_t position, const Command& member, CoreError error);
+
+// Live strokes
+
+// A run of the stroke from the tiles its target holds before it: the raster element of the
+// keyframe holding the command's frame, or no tiles when there is none.
+RasterStrokeRun raster_stroke_run(const Document& doc, const Command::RasterStroke& k);
+// Applies "raster.stroke" as `Document::apply` does, the pixels painted by `run`: a run that
+// `raster_stroke_run` made for this document and target (any earlier samples of the stroke, the
+// same brush), so that each call paints only what its new samples add.
+std::expected<ApplyOutcome, CoreError> apply_raster_stroke(Document& doc,
+                                                           const Command::RasterStroke& k,
+                                                           RasterStrokeRun& run);
 
 }  // namespace kinu::core

@@ -10,11 +10,16 @@
 #include "validate.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <expected>
+#include <optional>
 
 namespace kinu::core::exec {
 
 using Result = std::expected<ApplyOutcome, CoreError>;
+
+// Refuses a command whose frame positions need more frames than a timeline may have.
+std::expected<void, CoreError> check_frame_extent(std::optional<std::uint64_t> extent);
 
 // Whether a command's id list names `id`.
 inline bool listed(const Command::Ids& ids, ElementId id) {

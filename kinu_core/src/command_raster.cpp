@@ -4,7 +4,9 @@
 #include "raster.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <utility>
@@ -97,9 +99,9 @@ PixelArea fill_area(const Document& doc, TimelineRef tl, std::int64_t x, std::in
   return area;
 }
 
-}  // namespace
-
-Result run(Document& doc, const Command::RasterStroke& k) {
+// "raster.stroke" with the pixels of `paint` over the raster element's tiles.
+template <typename Paint>
+Result stroke_with(Document& doc, const Command::RasterStroke& k, Paint paint) {
   const auto held = held_raster(doc, k.tl, k.layer, k.frame);
   if (!held) return std::unexpected(held.error());
   const bool creates = *held == nullptr;
@@ -109,11 +111,17 @@ Result run(Document& doc, const Command::RasterStroke& k) {
   if (creates && k.brush.erase) return refuse("Nothing to erase on this frame.");
 
   const auto changed =
-      on_raster_element((*key)->elements, ElementId{doc.next_id}, Emptied::Keep,
-                        [&](TileMap& tiles) { return raster_stroke(tiles, k.samples, k.brush); });
+      on_raster_element((*key)->elements, ElementId{doc.next_id}, Emptied::Keep, paint);
   if (!changed) return std::unexpected(changed.error());
   if (creates) ++doc.next_id;
   return with_message(std::to_string(*changed) + " tile(s) changed");
+}
+
+}  // namespace
+
+Result run(Document& doc, const Command::RasterStroke& k) {
+  return stroke_with(doc, k,
+                     [&](TileMap& tiles) { return raster_stroke(tiles, k.samples, k.brush); });
 }
 
 Result run(Document& doc, const Command::RasterFill& k) {
@@ -140,3 +148,25 @@ Result run(Document& doc, const Command::RasterFill& k) {
 }
 
 }  // namespace kinu::core::exec
+
+namespace kinu::core {
+
+RasterStrokeRun raster_stroke_run(const Document& doc, const Command::RasterStroke& k) {
+  const auto held = exec::held_raster(doc, k.tl, k.layer, k.frame);
+  return RasterStrokeRun(held && *held ? (*held)->tiles : TileMap{}, k.brush);
+}
+
+std::expected<ApplyOutcome, CoreError> apply_raster_stroke(Document& doc,
+                                                           const Command::RasterStroke& k,
+                                                           RasterStrokeRun& run) {
+  assert(run.brush() == k.brush && "a run paints with the brush it was made for");
+  if (const auto fits = exec::check_frame_extent(std::uint64_t{k.frame} + 1); !fits)
+    return std::unexpected(fits.error());
+  return exec::stroke_with(doc, k, [&](TileMap& tiles) {
+    auto painted = run.paint(k.samples);
+    if (painted) tiles = run.tiles();
+    return painted;
+  });
+}
+
+}  // namespace kinu::core

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -175,20 +176,28 @@ bool in_window(const StrokePoint& p) {
   return p.x >= window_lo && p.x <= window_hi && p.y >= window_lo && p.y <= window_hi;
 }
 
-// Hands each dab to `sink` in order; false as soon as the sink refuses one.
-template <typename Sink>
-bool walk_dabs(const std::vector<StrokePoint>& points, const DabRule& rule, Sink&& sink) {
-  if (points.empty()) return true;
-  const StrokePoint& first = points.front();
-  if (in_window(first) && !sink(rule.dab_at(first.x, first.y, first.pressure))) return false;
+// The walk of the dabs along a stroke, point by point, so that a stroke can be walked on as its
+// samples come in.
+struct DabWalk {
+  bool begun = false;
+  StrokePoint last;
   double carry = 0.0;  // length walked since the last dab
-  for (std::size_t i = 1; i < points.size(); ++i) {
-    const StrokePoint& a = points[i - 1];
-    const StrokePoint& b = points[i];
+
+  // Hands each dab the walk places up to `b` to `sink` in order; false as soon as the sink
+  // refuses one.
+  template <typename Sink>
+  bool step(const StrokePoint& b, const DabRule& rule, Sink&& sink) {
+    if (!begun) {
+      begun = true;
+      last = b;
+      return !in_window(b) || sink(rule.dab_at(b.x, b.y, b.pressure));
+    }
+    const StrokePoint a = last;
+    last = b;
     const double half_length = std::hypot(b.x * 0.5 - a.x * 0.5, b.y * 0.5 - a.y * 0.5);
-    if (half_length * 2.0 < segment_min_length) continue;
+    if (half_length * 2.0 < segment_min_length) return true;
     const auto stretch = clip_to_window(a, b);
-    if (!stretch) continue;
+    if (!stretch) return true;
     const StrokePoint from = point_on(a, b, stretch->first);
     const StrokePoint to = point_on(a, b, stretch->second);
     if (stretch->first > 0.0) {
@@ -197,26 +206,35 @@ bool walk_dabs(const std::vector<StrokePoint>& points, const DabRule& rule, Sink
       carry = 0.0;
     }
     const double length = std::hypot(to.x - from.x, to.y - from.y);
-    if (!(length > 0.0)) continue;
+    if (!(length > 0.0)) return true;
     const auto pressure_at = [&](double t) {
       const double f = std::clamp(t / length, 0.0, 1.0);
       return from.pressure + (to.pressure - from.pressure) * f;
     };
-    double last = 0.0;
+    double done = 0.0;
     for (;;) {
-      const double t = rule.step_at(pressure_at(last)) - carry + last;
+      const double t = rule.step_at(pressure_at(done)) - carry + done;
       if (t > length) {
-        carry += length - last;
-        break;
+        carry += length - done;
+        return true;
       }
       const double f = t / length;
       if (!sink(rule.dab_at(from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f,
                             pressure_at(t)))) {
         return false;
       }
-      last = t;
+      done = t;
       carry = 0.0;
     }
+  }
+};
+
+// Hands each dab to `sink` in order; false as soon as the sink refuses one.
+template <typename Sink>
+bool walk_dabs(const std::vector<StrokePoint>& points, const DabRule& rule, Sink&& sink) {
+  DabWalk walk;
+  for (const StrokePoint& p : points) {
+    if (!walk.step(p, rule, sink)) return false;
   }
   return true;
 }
@@ -265,8 +283,27 @@ namespace {
 using CoverageTile = std::array<float, tile_pixels>;
 using CoverageMap = std::map<TileKey, std::unique_ptr<CoverageTile>>;
 
-// Builds coverage up towards 1 per pixel; false when a dab needs a coverage tile past the limit.
-bool add_dab(CoverageMap& coverage, const Dab& dab, float hardness) {
+// Pixels [x0, x1) × [y0, y1) of one tile, in the tile's own columns and rows.
+struct TileRect {
+  int x0 = 0;
+  int y0 = 0;
+  int x1 = tile_side_px;
+  int y1 = tile_side_px;
+};
+// The pixels of each tile that dabs reached.
+using ReachedMap = std::map<TileKey, TileRect>;
+
+void note_reached(ReachedMap& reached, TileKey key, TileRect r) {
+  const auto [it, fresh] = reached.try_emplace(key, r);
+  if (fresh) return;
+  TileRect& held = it->second;
+  held = {std::min(held.x0, r.x0), std::min(held.y0, r.y0), std::max(held.x1, r.x1),
+          std::max(held.y1, r.y1)};
+}
+
+// Builds coverage up towards 1 per pixel, noting the pixels looked at in `reached` when given;
+// false when a dab needs a coverage tile past the limit.
+bool add_dab(CoverageMap& coverage, const Dab& dab, float hardness, ReachedMap* reached) {
   if (!tile_key_at(floor_to_i64(dab.x), floor_to_i64(dab.y))) return true;  // no tile under it
   const DabShape shape(dab.radius, hardness);
   const double outer_sq = shape.outer * shape.outer;
@@ -291,6 +328,13 @@ bool add_dab(CoverageMap& coverage, const Dab& dab, float hardness) {
       const std::int64_t end_row = std::min(row_hi, ty * tile_side_px + in_tile_mask);
       const std::int64_t first_col = std::max(col_lo, tx * tile_side_px);
       const std::int64_t end_col = std::min(col_hi, tx * tile_side_px + in_tile_mask);
+      if (reached) {
+        note_reached(
+            *reached, key,
+            {static_cast<int>(first_col & in_tile_mask), static_cast<int>(first_row & in_tile_mask),
+             static_cast<int>(end_col & in_tile_mask) + 1,
+             static_cast<int>(end_row & in_tile_mask) + 1});
+      }
       for (std::int64_t row = first_row; row <= end_row; ++row) {
         const double dy = static_cast<double>(row) + 0.5 - dab.y;
         const double dy_sq = dy * dy;
@@ -314,80 +358,109 @@ bool any_coverage(const CoverageTile& cells) {
   return std::any_of(cells.begin(), cells.end(), [](float c) { return c > 0.0f; });
 }
 
-void paint_tile(Tile& tile, const CoverageTile& cells, float opacity, Rgba8 color) {
+// One pixel painted with strength `a` of the colour `source` (fractions of 255).
+void paint_pixel(std::uint8_t* px, float a, const float (&source)[3]) {
+  if (!(a > 0.0f)) return;
+  const float below = static_cast<float>(px[3]) / 255.0f;
+  const float kept = below * (1.0f - a);
+  const float alpha = a + kept;
+  const std::uint8_t alpha_byte = unit_to_byte(alpha);
+  if (alpha_byte == 0) {
+    std::memset(px, 0, 4);
+    return;
+  }
+  for (int ch = 0; ch < 3; ++ch) {
+    const float mixed = (static_cast<float>(px[ch]) / 255.0f * kept + source[ch] * a) / alpha;
+    px[ch] = unit_to_byte(std::clamp(mixed, 0.0f, 1.0f));
+  }
+  px[3] = alpha_byte;
+}
+
+void paint_tile(Tile& tile, const CoverageTile& cells, const TileRect& r, float opacity,
+                Rgba8 color) {
   const float source_alpha = static_cast<float>(color.a) / 255.0f;
   const float source[3] = {static_cast<float>(color.r) / 255.0f,
                            static_cast<float>(color.g) / 255.0f,
                            static_cast<float>(color.b) / 255.0f};
-  for (std::size_t i = 0; i < tile_pixels; ++i) {
-    const float a = cells[i] * opacity * source_alpha;
-    if (!(a > 0.0f)) continue;
-    std::uint8_t* px = tile.data() + i * 4;
-    const float below = static_cast<float>(px[3]) / 255.0f;
-    const float kept = below * (1.0f - a);
-    const float alpha = a + kept;
-    const std::uint8_t alpha_byte = unit_to_byte(alpha);
-    if (alpha_byte == 0) {
-      std::memset(px, 0, 4);
-      continue;
+  for (int row = r.y0; row < r.y1; ++row) {
+    for (int col = r.x0; col < r.x1; ++col) {
+      const std::size_t i = static_cast<std::size_t>(row) * tile_side_px + col;
+      paint_pixel(tile.data() + i * 4, cells[i] * opacity * source_alpha, source);
     }
-    for (int ch = 0; ch < 3; ++ch) {
-      const float mixed = (static_cast<float>(px[ch]) / 255.0f * kept + source[ch] * a) / alpha;
-      px[ch] = unit_to_byte(std::clamp(mixed, 0.0f, 1.0f));
-    }
-    px[3] = alpha_byte;
   }
 }
 
-void erase_tile(Tile& tile, const CoverageTile& cells, float opacity) {
-  for (std::size_t i = 0; i < tile_pixels; ++i) {
-    const float a = cells[i] * opacity;
-    if (!(a > 0.0f)) continue;
-    std::uint8_t* px = tile.data() + i * 4;
-    px[3] = unit_to_byte((1.0f - a) * (static_cast<float>(px[3]) / 255.0f));
-    if (px[3] == 0) std::memset(px, 0, 3);
+void erase_tile(Tile& tile, const CoverageTile& cells, const TileRect& r, float opacity) {
+  for (int row = r.y0; row < r.y1; ++row) {
+    for (int col = r.x0; col < r.x1; ++col) {
+      const std::size_t i = static_cast<std::size_t>(row) * tile_side_px + col;
+      const float a = cells[i] * opacity;
+      if (!(a > 0.0f)) continue;
+      std::uint8_t* px = tile.data() + i * 4;
+      px[3] = unit_to_byte((1.0f - a) * (static_cast<float>(px[3]) / 255.0f));
+      if (px[3] == 0) std::memset(px, 0, 3);
+    }
+  }
+}
+
+// The tile's pixels in `r` blended with the stroke's coverage, as one blend of the whole stroke.
+void blend_tile(Tile& tile, const CoverageTile& cells, const TileRect& r,
+                const RasterBrush& brush) {
+  const float opacity = clamp_or_low(brush.opacity, 0.0f, 1.0f);
+  if (brush.erase) {
+    erase_tile(tile, cells, r, opacity);
+  } else {
+    paint_tile(tile, cells, r, opacity, brush.color);
   }
 }
 
 // Blends every pixel once per stroke, however many dabs overlap it; the tiles composited.
 std::size_t composite(TileMap& tiles, const CoverageMap& coverage, const RasterBrush& brush) {
-  const float opacity = clamp_or_low(brush.opacity, 0.0f, 1.0f);
   std::size_t count = 0;
   for (const auto& [key, cells] : coverage) {
     if (!any_coverage(*cells)) continue;
     if (brush.erase) {
       const auto it = tiles.find(key);
       if (it == tiles.end()) continue;
-      erase_tile(shared_tile_mut(it->second), *cells, opacity);
+      blend_tile(shared_tile_mut(it->second), *cells, TileRect{}, brush);
     } else {
       SharedTile& slot = tiles[key];
       if (!slot) slot = std::make_shared<Tile>();
-      paint_tile(shared_tile_mut(slot), *cells, opacity, brush.color);
+      blend_tile(shared_tile_mut(slot), *cells, TileRect{}, brush);
     }
     ++count;
   }
   return count;
 }
 
+std::unexpected<CoreError> size_refusal() {
+  return refuse("Brush size must be between 0 and 2000 pixels.");
+}
+bool size_usable(const RasterBrush& brush) {
+  return brush.size > 0.0 && brush.size <= raster_brush_size_max;
+}
+std::unexpected<CoreError> no_samples_refusal() {
+  return refuse("The stroke had no usable samples.");
+}
+std::unexpected<CoreError> tile_limit_refusal() {
+  return refuse("The stroke covers more than " + std::to_string(raster_stroke_tiles_max) +
+                " tiles; split it into smaller strokes.");
+}
+
 }  // namespace
 
 std::expected<std::size_t, CoreError> raster_stroke(TileMap& tiles, const PenSamples& samples,
                                                     const RasterBrush& brush) {
-  if (!(brush.size > 0.0 && brush.size <= raster_brush_size_max)) {
-    return refuse("Brush size must be between 0 and 2000 pixels.");
-  }
+  if (!size_usable(brush)) return size_refusal();
   const std::vector<StrokePoint> points = usable_points(samples);
-  if (points.empty()) return refuse("The stroke had no usable samples.");
+  if (points.empty()) return no_samples_refusal();
 
   // Coverage first, over every dab, so that the limit is met before any pixel changes.
   CoverageMap coverage;
   const bool within_limit = walk_dabs(points, DabRule(brush), [&](const Dab& dab) {
-    return add_dab(coverage, dab, brush.hardness);
+    return add_dab(coverage, dab, brush.hardness, nullptr);
   });
-  if (!within_limit) {
-    return refuse("The stroke covers more than " + std::to_string(raster_stroke_tiles_max) +
-                  " tiles; split it into smaller strokes.");
-  }
+  if (!within_limit) return tile_limit_refusal();
   const std::size_t count = composite(tiles, coverage, brush);
   drop_empty_tiles(tiles);
   return count;
@@ -584,6 +657,111 @@ std::size_t drop_empty_tiles(TileMap& tiles) {
   auto cursor = tiles.begin();
   while (next_empty_tile(tiles, cursor)) ++dropped;
   return dropped;
+}
+
+// Stroke run
+
+struct RasterStrokeRun::State {
+  TileMap start;       // the tiles the stroke started on, empty ones included
+  PenSamples painted;  // every sample taken so far
+  DabRule rule;
+  DabWalk walk;
+  CoverageMap coverage;
+  // The last blend of each tile the stroke has blended, empty ones included: the count of
+  // raster_stroke is their number.
+  TileMap blended;
+  bool over_limit = false;
+
+  State(const TileMap& tiles, const RasterBrush& brush) : start(tiles), rule(brush) {}
+};
+
+RasterStrokeRun::RasterStrokeRun(const TileMap& start, const RasterBrush& brush)
+    : brush_(brush), tiles_(start), state_(std::make_unique<State>(start, brush)) {
+  // The whole stroke leaves no empty tile, touched or not.
+  drop_empty_tiles(tiles_);
+}
+
+RasterStrokeRun::~RasterStrokeRun() = default;
+RasterStrokeRun::RasterStrokeRun(RasterStrokeRun&&) noexcept = default;
+RasterStrokeRun& RasterStrokeRun::operator=(RasterStrokeRun&&) noexcept = default;
+
+namespace {
+
+// Bit for bit, so that a sample that is not a number is the same sample again.
+bool same_sample(const PenSample& a, const PenSample& b) {
+  return std::bit_cast<std::uint64_t>(a.x) == std::bit_cast<std::uint64_t>(b.x) &&
+         std::bit_cast<std::uint64_t>(a.y) == std::bit_cast<std::uint64_t>(b.y) &&
+         std::bit_cast<std::uint32_t>(a.pressure) == std::bit_cast<std::uint32_t>(b.pressure) &&
+         std::bit_cast<std::uint32_t>(a.tilt_x) == std::bit_cast<std::uint32_t>(b.tilt_x) &&
+         std::bit_cast<std::uint32_t>(a.tilt_y) == std::bit_cast<std::uint32_t>(b.tilt_y) &&
+         std::bit_cast<std::uint64_t>(a.t_ms) == std::bit_cast<std::uint64_t>(b.t_ms);
+}
+
+}  // namespace
+
+bool RasterStrokeRun::continues(const PenSamples& samples) const {
+  const PenSamples& painted = state_->painted;
+  return painted.size() <= samples.size() &&
+         std::equal(painted.begin(), painted.end(), samples.begin(), same_sample);
+}
+
+std::expected<std::size_t, CoreError> RasterStrokeRun::paint(const PenSamples& samples) {
+  assert(continues(samples) && "a run paints only the samples that follow its own");
+  if (!size_usable(brush_)) return size_refusal();
+  State& s = *state_;
+  ReachedMap reached;
+  for (std::size_t i = s.painted.size(); i < samples.size(); ++i) {
+    const PenSample& sample = samples[i];
+    s.painted.push_back(sample);
+    if (s.over_limit || !std::isfinite(sample.x) || !std::isfinite(sample.y)) continue;
+    const StrokePoint p{sample.x, sample.y, usable_pressure(sample.pressure)};
+    s.over_limit = !s.walk.step(p, s.rule, [&](const Dab& dab) {
+      return add_dab(s.coverage, dab, brush_.hardness, &reached);
+    });
+  }
+  if (!s.walk.begun) return no_samples_refusal();
+  if (s.over_limit) {
+    // Every longer stroke is refused too: nothing more is painted.
+    s.coverage.clear();
+    s.blended.clear();
+    return tile_limit_refusal();
+  }
+
+  // Each reached tile blended again from where the stroke started: where the tile was blended
+  // before, only the reached pixels, over the last blend; a fresh tile each time, so that a
+  // picture of the last one keeps its pixels.
+  for (const auto& [key, r] : reached) {
+    const CoverageTile& cells = *s.coverage.at(key);
+    const auto done = s.blended.find(key);
+    if (done == s.blended.end() && !any_coverage(cells)) continue;
+    const auto held = s.start.find(key);
+    const Tile* base = held == s.start.end() ? nullptr : held->second.get();
+    if (brush_.erase && base == nullptr) continue;
+    SharedTile tile;
+    if (done != s.blended.end()) {
+      tile = std::make_shared<Tile>(*done->second);
+      for (int row = r.y0; row < r.y1; ++row) {
+        const std::size_t at = (static_cast<std::size_t>(row) * tile_side_px + r.x0) * 4;
+        const std::size_t bytes = static_cast<std::size_t>(r.x1 - r.x0) * 4;
+        if (base != nullptr) {
+          std::memcpy(tile->data() + at, base->data() + at, bytes);
+        } else {
+          std::memset(tile->data() + at, 0, bytes);
+        }
+      }
+    } else {
+      // Blended for the first time: nothing outside the reached pixels has coverage yet.
+      tile = base != nullptr ? std::make_shared<Tile>(*base) : std::make_shared<Tile>();
+    }
+    blend_tile(*tile, cells, r, brush_);
+    if (tile_is_empty(*tile)) {
+      tiles_.erase(key);
+    } else {
+      tiles_[key] = tile;
+    }
+    s.blended[key] = std::move(tile);
+  }
+  return s.blended.size();
 }
 
 }  // namespace kinu::core

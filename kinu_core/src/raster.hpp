@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <expected>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -69,6 +70,33 @@ double dab_strength(double d, double radius, float hardness);
 // composited, or a refusal that leaves the tiles as they were. Empty tiles are dropped.
 std::expected<std::size_t, CoreError> raster_stroke(TileMap& tiles, const PenSamples& samples,
                                                     const RasterBrush& brush);
+
+// A stroke painted while its samples still come in, for the live preview: each `paint` takes the
+// whole stroke so far, places only the dabs its new samples add and blends again only the pixels
+// they reach, each from the tiles the stroke started on, so that a sample costs what it adds. Its
+// tiles are then exactly those raster_stroke gives for the same samples over the starting tiles.
+class RasterStrokeRun {
+ public:
+  RasterStrokeRun(const TileMap& start, const RasterBrush& brush);
+  ~RasterStrokeRun();
+  RasterStrokeRun(RasterStrokeRun&&) noexcept;
+  RasterStrokeRun& operator=(RasterStrokeRun&&) noexcept;
+
+  const RasterBrush& brush() const { return brush_; }
+  // Whether `samples` begin with every sample painted so far.
+  bool continues(const PenSamples& samples) const;
+  // raster_stroke's result for `samples`, which must continue the run; after a refusal of the
+  // tile limit every later stroke is refused too, as a longer stroke covers at least as much.
+  std::expected<std::size_t, CoreError> paint(const PenSamples& samples);
+  // The tiles after the samples painted so far.
+  const TileMap& tiles() const { return tiles_; }
+
+ private:
+  struct State;
+  RasterBrush brush_;
+  TileMap tiles_;
+  std::unique_ptr<State> state_;
+};
 
 // Whole pixels [x0, x1) × [y0, y1).
 struct PixelArea {

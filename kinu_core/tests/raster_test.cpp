@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -505,6 +507,128 @@ TEST(RasterStroke, FarCoordinates) {
   EXPECT_EQ(raster_pixel_at(tiles, far_edge - 12, 128).a, 255);
   EXPECT_EQ(raster_pixel_at(tiles, far_edge - 14, 128).a, 0);
   EXPECT_EQ(raster_pixel_at(tiles, far_edge, 128).a, 0);
+}
+
+// Stroke runs
+
+// The same tile keys holding the same pixels.
+bool same_pixels(const TileMap& a, const TileMap& b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
+           return x.first == y.first && *x.second == *y.second;
+         });
+}
+
+// A painted block of `side` pixels from (x, y).
+void put_block(TileMap& tiles, std::int64_t x, std::int64_t y, int side, Rgba8 color) {
+  for (int r = 0; r < side; ++r) {
+    for (int c = 0; c < side; ++c) put(tiles, x + c, y + r, color);
+  }
+}
+
+TEST(RasterStrokeRun, EachSampleGivesThePixelsOfTheWholeStrokeSoFar) {
+  const double edge = static_cast<double>(far_edge);
+  TileMap painted;
+  put_block(painted, 240, 100, 40, {30, 200, 90, 255});
+  put_block(painted, 300, 300, 20, {250, 10, 10, 120});
+  painted[TileKey{9, 9}] = std::make_shared<Tile>();  // an empty tile: the stroke drops it
+  TileMap far_paint;
+  put_block(far_paint, far_edge - 40, 120, 30, {5, 5, 5, 255});
+
+  RasterBrush soft = raster_brush(30, 0.1f);
+  soft.flow = 0.6f;
+  soft.opacity = 0.7f;
+  soft.pressure_size = true;
+  soft.pressure_flow = true;
+  RasterBrush hard = raster_brush(11, 1.0f);
+  hard.color = {20, 40, 220, 180};
+  hard.spacing = 0.3f;
+  RasterBrush soft_eraser = eraser(26);
+  soft_eraser.hardness = 0.3f;
+  soft_eraser.opacity = 0.8f;
+  RasterBrush thin = raster_brush(1);
+
+  PenSamples zigzag;  // across the seams of four tiles, the pressure changing
+  for (int k = 0; k < 24; ++k) {
+    zigzag.push_back(sample_at(200 + 13.5 * k, 90 + (k % 2 == 0 ? 0 : 37) + 9 * k,
+                               0.3f + 0.03f * static_cast<float>(k)));
+  }
+  PenSamples with_gaps = zigzag;  // repeated and unusable samples on the way
+  with_gaps.insert(with_gaps.begin() + 5, with_gaps[4]);
+  with_gaps.insert(with_gaps.begin() + 9, sample_at(nan, 3));
+  with_gaps.insert(with_gaps.begin() + 14, sample_at(7, inf));
+  const PenSamples erase_block = {sample_at(236, 96),  sample_at(286, 100), sample_at(250, 118),
+                                  sample_at(290, 130), sample_at(238, 140), sample_at(300, 310),
+                                  sample_at(322, 322)};
+  const PenSamples out_and_back = {sample_at(edge - 60, 130),  sample_at(edge + 400, 135),
+                                   sample_at(edge + 1e7, 140), sample_at(edge - 20, 150),
+                                   sample_at(edge - 90, 110),  sample_at(edge + 30, 128)};
+  const PenSamples unusable_first = {sample_at(nan, 1), sample_at(40, 40), sample_at(60, 44)};
+  const PenSamples too_long = {sample_at(0, 128), sample_at(4100.0 * 256, 128),
+                               sample_at(4100.0 * 256, 600)};
+
+  const struct {
+    const char* name;
+    const TileMap& start;
+    PenSamples samples;
+    RasterBrush brush;
+  } rows[] = {
+      {"soft, with pressure, over paint", painted, zigzag, soft},
+      {"hard, a see-through colour", painted, zigzag, hard},
+      {"over repeated and unusable samples", painted, with_gaps, hard},
+      {"onto no tiles", TileMap{}, zigzag, soft},
+      {"erasing paint away", painted, erase_block, soft_eraser},
+      {"erasing whole tiles", painted, erase_block, eraser(60)},
+      {"erasing where nothing is painted", TileMap{}, zigzag, soft_eraser},
+      {"leaving the tile range and coming back", far_paint, out_and_back, hard},
+      {"erasing out of the tile range and back", far_paint, out_and_back, eraser(40)},
+      {"no usable sample at first", painted, unusable_first, soft},
+      {"past the tile limit", painted, too_long, thin},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const TileMap untouched = row.start;
+    TileMap start_pixels;
+    for (const auto& [key, tile] : row.start) start_pixels[key] = std::make_shared<Tile>(*tile);
+    RasterStrokeRun run(row.start, row.brush);
+    for (std::size_t n = 1; n <= row.samples.size(); ++n) {
+      SCOPED_TRACE(::testing::Message() << n << " samples");
+      const PenSamples so_far(row.samples.begin(),
+                              row.samples.begin() + static_cast<std::ptrdiff_t>(n));
+      ASSERT_TRUE(run.continues(so_far));
+      TileMap whole = row.start;
+      const auto want = raster_stroke(whole, so_far, row.brush);
+      const auto got = run.paint(so_far);
+      ASSERT_EQ(got, want);
+      if (want) {
+        EXPECT_TRUE(same_pixels(run.tiles(), whole)) << "the pixels differ";
+      }
+    }
+    EXPECT_EQ(row.start, untouched);  // the starting tiles are left as they were
+    EXPECT_TRUE(same_pixels(row.start, start_pixels));
+  }
+}
+
+// A sample late in a long stroke blends again only the tiles its dabs reach: the others are those
+// of the last sample, shared, and a tile blended again is a new one, the last one keeping its
+// pixels.
+TEST(RasterStrokeRun, ASampleBlendsOnlyTheTilesItReaches) {
+  PenSamples samples;
+  for (int k = 0; k <= 40; ++k) samples.push_back(sample_at(20 + 24 * k, 128));  // 4 tiles long
+  RasterStrokeRun run(TileMap{}, raster_brush(12, 0.5f));
+  ASSERT_EQ(run.paint(samples), 4u);
+  const TileMap last = run.tiles();
+  TileMap last_pixels;
+  for (const auto& [key, tile] : last) last_pixels[key] = std::make_shared<Tile>(*tile);
+
+  samples.push_back(sample_at(1000, 140));
+  ASSERT_EQ(run.paint(samples), 4u);
+  ASSERT_EQ(run.tiles().size(), 4u);
+  for (const std::int32_t tx : {0, 1, 2})
+    EXPECT_EQ(run.tiles().at(TileKey{tx, 0}), last.at(TileKey{tx, 0})) << tx;
+  EXPECT_NE(run.tiles().at(TileKey{3, 0}), last.at(TileKey{3, 0}));
+  EXPECT_TRUE(same_pixels(last, last_pixels));
+  EXPECT_FALSE(run.continues({sample_at(20, 128)}));
 }
 
 // Fills

@@ -1,6 +1,7 @@
 // Pixel work: the blend modes, colour effects on pixmaps, placing a pixmap under a transform, and
 // the bitmaps and raster elements of a scene with their caches.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -503,6 +504,20 @@ constexpr std::uint64_t raster_region_floor_px = std::uint64_t{1} << 20;
 // pixels: the anti-aliased edge of a placed pixmap, and the neighbours its bilinear filter reads.
 constexpr double raster_region_margin_px = 2.0;
 constexpr double raster_region_margin_stage_px = 2.0;
+// Stage pixels across a target pixel from which a view is far out: there a target pixel covers
+// over 1024 stage pixels while its bilinear sample weighs 4, and a dab of the default 12-pixel
+// brush would mostly fall between samples. Nearer in the element is drawn as its composed pixmap
+// is, by the rasteriser's bilinear filter.
+constexpr double far_out_stage_px = 32.0;
+
+// The stage pixels one target pixel covers under `m` (stage to target).
+double stage_px_per_target_px(const core::Affine& m) {
+  return 1.0 / std::abs(m.a * m.d - m.b * m.c);
+}
+
+bool far_out(const core::Affine& m) {
+  return stage_px_per_target_px(m) > far_out_stage_px * far_out_stage_px;
+}
 
 std::optional<TileSpan> tile_span_of(const core::Raw& raster) {
   if (raster.tiles.empty()) return std::nullopt;
@@ -690,11 +705,11 @@ const RasterEntry* compose_raster_span(RenderCache& cache, const core::Raw& rast
 
 // The span a render composes the element over for a target of width × height, if any: the whole
 // box when it is small for the target, else the part the target shows when that is. A box too
-// wide or tall for a pixmap is always resampled.
+// wide or tall for a pixmap, and any box far out, is always resampled.
 std::optional<TileSpan> composed_span(const TileSpan& whole, const core::Affine& m,
                                       std::uint32_t width, std::uint32_t height) {
   if (span_width_px(whole) >= max_pixmap_width ||
-      span_height_px(whole) > std::numeric_limits<std::uint32_t>::max())
+      span_height_px(whole) > std::numeric_limits<std::uint32_t>::max() || far_out(m))
     return std::nullopt;
   const std::uint64_t limit = raster_region_limit_px(width, height);
   if (whole.pixels() <= limit) return whole;
@@ -706,7 +721,9 @@ std::optional<TileSpan> composed_span(const TileSpan& whole, const core::Affine&
 // The element straight from its tiles: each target pixel whose centre falls in the element's box
 // gets the bilinear mean (in f64, the box's edge repeated beyond it) of the four stage pixels
 // around its centre's place, as drawing the composed pixmap would sample them; pixels that no tile
-// reaches are not visited. `m` maps stage pixels to the target's.
+// reaches are not visited. Far out, a target pixel whose sample finds no paint takes the mean of
+// the stage pixels whose centres it covers instead, so that paint between the samples (a dab)
+// shows at its share. `m` maps stage pixels to the target's.
 bool resample_raster(FrameMemory& memory, TargetRows target, const core::Raw& raster,
                      const TileSpan& whole, const core::Affine& m, const core::ColorFx& fx) {
   const double bx0 = static_cast<double>(whole.tx0) * raster_tile_px;
@@ -780,7 +797,12 @@ bool resample_raster(FrameMemory& memory, TargetRows target, const core::Raw& ra
     return static_cast<std::int32_t>(v >= 0 ? v / raster_tile_px
                                             : -((-v + raster_tile_px - 1) / raster_tile_px));
   };
-  // The premultiplied (and recoloured) stage pixel, the box's edge repeated beyond it.
+  // The premultiplied (and recoloured) stage pixel of tile bytes.
+  const auto shade = [&](const std::uint8_t* in) -> core::Rgba8 {
+    const core::Rgba8 p = premultiply({in[0], in[1], in[2], in[3]});
+    return alpha_only ? p : unpack_pixel(recolour_pixel(pack_pixel(p), fx));
+  };
+  // The shaded stage pixel, the box's edge repeated beyond it.
   const auto fetch = [&](std::int64_t x, std::int64_t y) -> core::Rgba8 {
     x = std::clamp(x, first_x, last_x);
     y = std::clamp(y, first_y, last_y);
@@ -791,13 +813,11 @@ bool resample_raster(FrameMemory& memory, TargetRows target, const core::Raw& ra
       near_key = key;
       near_tile = it->second.get();
     }
-    const std::uint8_t* in =
+    return shade(
         near_tile->data() +
         static_cast<std::size_t>((y - std::int64_t{key.ty} * raster_tile_px) * raster_tile_px +
                                  (x - std::int64_t{key.tx} * raster_tile_px)) *
-            4;
-    const core::Rgba8 p = premultiply({in[0], in[1], in[2], in[3]});
-    return alpha_only ? p : unpack_pixel(recolour_pixel(pack_pixel(p), fx));
+            4);
   };
   const auto to_index = [](double v) {
     return static_cast<std::int64_t>(std::clamp(std::floor(v), -1e15, 1e15));
@@ -829,6 +849,129 @@ bool resample_raster(FrameMemory& memory, TargetRows target, const core::Raw& ra
         row[x - ux0] = pack_pixel({byte(c[0]), byte(c[1]), byte(c[2]), byte(c[3])});
       }
     }
+  }
+  if (far_out(m)) {
+    const double covered = stage_px_per_target_px(m);
+    // Each tile's paint summed per target pixel, the stage pixel's centre deciding which, then
+    // added as its share of the target pixel into `means`.
+    std::size_t cells_max = 0;
+    for (const auto& [key, tile] : raster.tiles) {
+      if (const auto r = tile ? reach_of(key) : std::nullopt)
+        cells_max =
+            std::max(cells_max, static_cast<std::size_t>((r->x1 - r->x0) * (r->y1 - r->y0)));
+    }
+    auto sums = memory.pixmap(static_cast<std::uint32_t>(4 * cells_max), 1);
+    auto means = memory.pixmap(layer->width(), layer->height());
+    if (sums && means) {
+      std::uint32_t* cell = sums->words();
+      for (const auto& [key, tile] : raster.tiles) {
+        const auto r = tile ? reach_of(key) : std::nullopt;
+        if (!r) continue;
+        const std::int64_t cols = r->x1 - r->x0;
+        const auto add = [&](std::uint32_t* at, const std::uint8_t* in) {
+          const core::Rgba8 q = shade(in);
+          at[0] += q.r, at[1] += q.g, at[2] += q.b, at[3] += q.a;
+        };
+        if (m.b == 0.0 && m.c == 0.0) {
+          // Upright: each row of the tile lands in one row of the target (−1 outside the reach),
+          // and runs of its columns in one column each, summed apart before they are added.
+          struct Run {
+            std::int32_t from = 0, to = 0, col = 0;
+          };
+          std::array<Run, raster_tile_px> runs{};
+          std::size_t run_count = 0;
+          std::array<std::int32_t, raster_tile_px> row_of{};
+          const auto place = [](double v, std::int64_t lo, std::int64_t hi) {
+            return v >= double(lo) && v < double(hi)
+                       ? static_cast<std::int32_t>(std::int64_t(v) - lo)
+                       : -1;
+          };
+          for (std::int32_t k = 0; k < raster_tile_px; ++k) {
+            const std::int32_t col = place(
+                m.a * (key.tx * double(raster_tile_px) + double(k) + 0.5) + m.tx, r->x0, r->x1);
+            row_of[k] = place(m.d * (key.ty * double(raster_tile_px) + double(k) + 0.5) + m.ty,
+                              r->y0, r->y1);
+            if (col < 0) continue;
+            if (run_count > 0 && runs[run_count - 1].col == col && runs[run_count - 1].to == k) {
+              runs[run_count - 1].to = k + 1;
+            } else {
+              runs[run_count++] = {k, k + 1, col};
+            }
+          }
+          for (std::int64_t y = 0; y < raster_tile_px; ++y) {
+            if (row_of[y] < 0) continue;
+            std::uint32_t* row_cells = cell + 4 * std::int64_t{row_of[y]} * cols;
+            const std::uint32_t* sampled =
+                layer->words() +
+                static_cast<std::size_t>(r->y0 + row_of[y] - uy0) * layer->width() + (r->x0 - ux0);
+            const std::uint8_t* row_in =
+                tile->data() + static_cast<std::size_t>(y) * raster_tile_px * 4;
+            for (std::size_t i = 0; i < run_count; ++i) {
+              const Run& run = runs[i];
+              if (unpack_pixel(sampled[run.col]).a != 0) continue;  // its sample found paint
+              std::uint32_t sum[4] = {};
+              for (const std::uint8_t* in = row_in + 4 * run.from; in < row_in + 4 * run.to;
+                   in += 4) {
+                const unsigned a = in[3];
+                if (a == 0) continue;
+                if (alpha_only) {
+                  // premultiply() inline: this loop reads every painted pixel of the tile.
+                  sum[0] += (in[0] * a + 127) / 255, sum[1] += (in[1] * a + 127) / 255,
+                      sum[2] += (in[2] * a + 127) / 255, sum[3] += a;
+                } else {
+                  const core::Rgba8 q = shade(in);
+                  sum[0] += q.r, sum[1] += q.g, sum[2] += q.b, sum[3] += q.a;
+                }
+              }
+              std::uint32_t* at = row_cells + 4 * std::int64_t{run.col};
+              at[0] += sum[0], at[1] += sum[1], at[2] += sum[2], at[3] += sum[3];
+            }
+          }
+        } else {
+          for (std::int64_t y = 0; y < raster_tile_px; ++y) {
+            const core::Pt row_at = m.apply({key.tx * double(raster_tile_px) + 0.5,
+                                             key.ty * double(raster_tile_px) + double(y) + 0.5});
+            const std::uint8_t* in =
+                tile->data() + static_cast<std::size_t>(y) * raster_tile_px * 4;
+            for (std::int64_t x = 0; x < raster_tile_px; ++x, in += 4) {
+              if (in[3] == 0) continue;
+              const double px = row_at.x + m.a * double(x), py = row_at.y + m.b * double(x);
+              if (!(px >= double(r->x0) && px < double(r->x1) && py >= double(r->y0) &&
+                    py < double(r->y1)))
+                continue;
+              const auto tx = static_cast<std::int64_t>(px), ty = static_cast<std::int64_t>(py);
+              if (unpack_pixel(layer->words()[static_cast<std::size_t>(ty - uy0) * layer->width() +
+                                              static_cast<std::size_t>(tx - ux0)])
+                      .a != 0)
+                continue;  // its sample found paint
+              add(cell + 4 * ((ty - r->y0) * cols + (tx - r->x0)), in);
+            }
+          }
+        }
+        for (std::int64_t y = r->y0; y < r->y1; ++y) {
+          std::uint32_t* out = means->words() + static_cast<std::size_t>(y - uy0) * means->width();
+          for (std::int64_t x = r->x0; x < r->x1; ++x) {
+            std::uint32_t* at = cell + 4 * ((y - r->y0) * cols + (x - r->x0));
+            const std::array<std::uint32_t, 4> sum{at[0], at[1], at[2], at[3]};
+            std::fill(at, at + 4, 0u);
+            if (sum[3] == 0) continue;
+            const core::Rgba8 held = unpack_pixel(out[x - ux0]);
+            const auto added = [&](std::uint8_t was, std::uint32_t part) {
+              return static_cast<std::uint8_t>(
+                  std::min(255.0, was + std::round(static_cast<double>(part) / covered)));
+            };
+            out[x - ux0] = pack_pixel({added(held.r, sum[0]), added(held.g, sum[1]),
+                                       added(held.b, sum[2]), added(held.a, sum[3])});
+          }
+        }
+      }
+      for (std::size_t i = 0; i < layer->pixel_count(); ++i) {
+        std::uint32_t& word = layer->words()[i];
+        if (unpack_pixel(word).a == 0) word = means->words()[i];
+      }
+    }
+    if (sums) memory.keep(std::move(*sums));
+    if (means) memory.keep(std::move(*means));
   }
   blend_pixels_onto(target, static_cast<std::int32_t>(ux0), static_cast<std::int32_t>(uy0),
                     SourceRows(*layer), core::BlendMode::Normal, opacity);

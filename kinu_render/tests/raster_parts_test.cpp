@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "alloc_probe.hpp"
+#include "raster.hpp"
 #include "render_cairo.hpp"
 #include "render_fixture.hpp"
 
@@ -166,6 +167,50 @@ TEST(RasterParts, FarApartSpotsAtTwoPercentCostTheirTilesNotTheirDistance) {
       SCOPED_TRACE(::testing::Message() << "spot " << spot.tx << "," << spot.ty);
       EXPECT_NE(p.pixel(static_cast<std::uint32_t>(c.x), static_cast<std::uint32_t>(c.y)), white);
     }
+  }
+}
+
+// At 2 % a target pixel covers 50 × 50 stage pixels, and its bilinear sample 2 × 2 of them: a dab
+// of the default 12-pixel brush between two samples shows at its share of the pixel's area, alone
+// or beside other paint.
+TEST(RasterParts, ASmallDabBetweenTheSamplesShowsAtItsShareOfThePixel) {
+  const core::Affine view{0.02, 0, 0, 0.02, 300, 180};
+  const core::ColorFx half{{1.0f, 1.0f, 1.0f, 0.5f}, {0.0f, 0.0f, 0.0f, 0.0f}};
+  const struct {
+    const char* name;
+    core::Pt dab;  // 13 and 9 stage pixels across from the nearest sample
+    core::ColorFx fx;
+    double share;  // of the dab's paint that shows
+    bool alone;    // else with other paint far away
+  } rows[] = {
+      {"within a tile", {15488, 7780}, {}, 1.0, false},
+      {"across a tile's seam", {15616, 7780}, {}, 1.0, false},
+      {"at half opacity", {15488, 7780}, half, 0.5, false},
+      {"alone", {15488, 7780}, {}, 1.0, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    core::Raw raw = raster_of(60, {{0, 0}});
+    if (row.alone) raw.tiles.clear();
+    core::RasterBrush brush;
+    brush.size = 12.0;
+    brush.pressure_size = false;
+    ASSERT_TRUE(core::raster_stroke(raw.tiles, {{row.dab.x, row.dab.y, 1.0f, 0, 0, 0}}, brush));
+    double painted = 0;  // the dab's alpha, in stage pixels
+    for (const auto& [key, tile] : raw.tiles) {
+      if (key.tx == 0 && key.ty == 0) continue;
+      for (std::size_t i = 3; i < tile->size(); i += 4) painted += (*tile)[i] / 255.0;
+    }
+    RenderCache cache = new_render_cache();
+    Pixmap p = blank(900, 520);
+    render_frame(cache, core::Document{}, scene_of(raw, row.fx), view, p, {});
+    EXPECT_TRUE(cache.raster_cache.empty());  // resampled
+    const core::Pt at = view.apply(row.dab);
+    const int shown = p.pixel(static_cast<std::uint32_t>(at.x), static_cast<std::uint32_t>(at.y)).a;
+    EXPECT_NEAR(shown, painted / 2500 * 255 * row.share, 1.0) << "the dab does not show";
+    // Where no paint lies the target is left clear, around the dab as before.
+    EXPECT_EQ(p.pixel(static_cast<std::uint32_t>(at.x) + 2, static_cast<std::uint32_t>(at.y)),
+              clear);
   }
 }
 

@@ -148,8 +148,8 @@ std::optional<StagePicture> stage_image(const StageSources& in, render::RenderCa
   std::optional<core::Command> preview =
       gestures::gesture_to_command({in.tools, in.prefs, &in.session, in.session_index});
   if (!preview) preview = pen_path_preview_command(in);
-  return render_stage({in.session, in.prefs, in.playing, in.view, in.kept_scene}, cache, preview,
-                      width, height, scale);
+  return render_stage({in.session, in.prefs, in.playing, in.view, in.kept_scene, in.kept_stroke},
+                      cache, preview, width, height, scale);
 }
 
 std::optional<StageRefresh> refresh_stage_render(const StageSources& in, render::RenderCache& cache,
@@ -161,6 +161,10 @@ std::optional<StageRefresh> refresh_stage_render(const StageSources& in, render:
   if (kept.kept_scene == nullptr) {
     if (!state.preview_scene) state.preview_scene = std::make_shared<render::KeptScene>();
     kept.kept_scene = state.preview_scene.get();
+  }
+  if (kept.kept_stroke == nullptr) {
+    if (!state.preview_stroke) state.preview_stroke = std::make_shared<KeptStroke>();
+    kept.kept_stroke = state.preview_stroke.get();
   }
   auto picture = stage_image(kept, cache, size.width, size.height, size.scale);
   if (!picture) return std::nullopt;

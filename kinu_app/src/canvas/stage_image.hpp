@@ -35,6 +35,8 @@ struct StageSources {
   const doc::DocView* view = nullptr;
   // Kept between the samples of a preview (see StageRenderInputs); null: previews drawn in full.
   render::KeptScene* kept_scene = nullptr;
+  // Kept between the samples of a raster stroke (see StageRenderInputs); null: applied in full.
+  KeptStroke* kept_stroke = nullptr;
 
   const doc::DocView& shown_view() const { return view != nullptr ? *view : session.view; }
 };

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
+#include <variant>
 
 #include "canvas/siphash.hpp"
 #include "eval.hpp"
@@ -108,6 +110,38 @@ core::Command preview_form(core::Command command) {
   return command;
 }
 
+// Whether the kept stroke is the preview's so far: made on the same document for the same
+// target and brush, from the samples the preview begins with.
+bool continues_kept(const KeptStroke& kept, const core::Document& doc,
+                    const core::Command::RasterStroke& stroke) {
+  return kept.run && kept.from && kept.tl == stroke.tl && kept.layer == stroke.layer &&
+         kept.frame == stroke.frame && kept.run->brush() == stroke.brush &&
+         kept.run->continues(stroke.samples) && core::Document::eq(*kept.from, doc);
+}
+
+// The scratch copy with the preview applied, none when it is refused. A raster stroke paints
+// onto what `kept` holds of its last sample when it continues it.
+std::optional<core::Document> previewed_document(const core::Document& doc,
+                                                 const core::Command& preview, KeptStroke* kept) {
+  core::Document copy = doc.clone();
+  const auto* stroke = std::get_if<core::Command::RasterStroke>(&preview.kind);
+  if (stroke == nullptr || kept == nullptr) {
+    if (kept != nullptr) kept->release();
+    if (!copy.apply(preview_form(preview))) return std::nullopt;
+    return copy;
+  }
+  if (!continues_kept(*kept, doc, *stroke)) {
+    kept->release();
+    kept->from = doc.clone();
+    kept->tl = stroke->tl;
+    kept->layer = stroke->layer;
+    kept->frame = stroke->frame;
+    kept->run.emplace(core::raster_stroke_run(doc, *stroke));
+  }
+  if (!core::apply_raster_stroke(copy, *stroke, *kept->run)) return std::nullopt;
+  return copy;
+}
+
 void render_enclosing_levels(render::RenderCache& cache, const core::Document& doc,
                              const doc::EditTransform& chain, const core::Affine& view,
                              render::Pixmap& target) {
@@ -172,6 +206,11 @@ std::uint64_t plain_backdrop_key(const core::Document& doc, const StageLook& loo
 }
 
 }  // namespace
+
+void KeptStroke::release() {
+  from.reset();
+  run.reset();
+}
 
 StagePixelSize stage_pixel_size(float width_pt, float height_pt, float pixels_per_point,
                                 std::uint32_t max_side) {
@@ -328,7 +367,7 @@ std::optional<StagePicture> render_stage(const StageRenderInputs& in, render::Re
   const StageLook look = stage_look(in.prefs);
   return render_stage_scene(
       {session.history.document(), session.edit_context, session.current_frame,
-       chain ? &*chain : nullptr, in.shown_view(), look, in.playing, in.kept_scene},
+       chain ? &*chain : nullptr, in.shown_view(), look, in.playing, in.kept_scene, in.kept_stroke},
       cache, preview, width, height, scale);
 }
 
@@ -343,8 +382,9 @@ std::optional<StagePicture> render_stage_scene(const StageScene& in, render::Ren
   // The preview's scratch copy shares every record the preview leaves alone.
   std::optional<core::Document> previewed;
   if (preview) {
-    core::Document copy = in.document.clone();
-    if (copy.apply(preview_form(*preview))) previewed = std::move(copy);
+    previewed = previewed_document(in.document, *preview, in.kept_stroke);
+  } else if (in.kept_stroke != nullptr) {
+    in.kept_stroke->release();
   }
   const core::Document& doc = previewed ? *previewed : in.document;
 

@@ -55,6 +55,19 @@ struct StageTransforms {
 };
 StageTransforms stage_transforms(const doc::DocView& view, float scale);
 
+// What a raster stroke's preview keeps between its samples: the stroke painted so far over the
+// tiles it started on, with the document and the target it started from.
+struct KeptStroke {
+  std::optional<core::Document> from;
+  core::TimelineRef tl;
+  core::LayerId layer;
+  std::uint32_t frame = 0;
+  std::optional<core::RasterStrokeRun> run;
+
+  // Gives up the stroke, its tiles and coverage.
+  void release();
+};
+
 // What one render of the stage reads besides the session.
 struct StageRenderInputs {
   const doc::DocSession& session;
@@ -65,6 +78,9 @@ struct StageRenderInputs {
   // What a preview keeps of its last frame, so that a sample draws only the items it changed
   // and those above them; null: every preview drawn in full.
   render::KeptScene* kept_scene = nullptr;
+  // What a raster stroke's preview keeps of its last sample, so that a sample paints only what it
+  // adds; null: every preview applied in full.
+  KeptStroke* kept_stroke = nullptr;
 
   const doc::DocView& shown_view() const { return view != nullptr ? *view : session.view; }
 };
@@ -81,6 +97,7 @@ struct StageScene {
   const StageLook& look;
   bool playing = false;
   render::KeptScene* kept_scene = nullptr;
+  KeptStroke* kept_stroke = nullptr;
 };
 
 struct StagePicture {

@@ -22,6 +22,8 @@ class KeptScene;
 
 namespace kinu::app::canvas {
 
+struct KeptStroke;
+
 // The inputs a stage picture was drawn from; the canvas draws again when any differs. Floating
 // fields compare by their bit patterns, so −0 differs from +0 and a NaN equals the same NaN.
 struct StageKey {
@@ -47,6 +49,8 @@ struct CanvasState {
   std::vector<std::string> stage_warnings;
   // What the last preview kept of its frame for the next sample; made at the first preview.
   std::shared_ptr<render::KeptScene> preview_scene;
+  // What a raster stroke's preview keeps of its last sample; made at the first preview.
+  std::shared_ptr<KeptStroke> preview_stroke;
   // The frame the last committed transform left, and the transformation point a pivot drag stored.
   std::optional<gestures::KeptFrame> kept_frame;
   std::optional<gestures::StoredPivot> stored_pivot;

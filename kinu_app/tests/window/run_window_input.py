@@ -829,6 +829,9 @@ def answer_s(s, timeout_s=20):
 
 
 POLL_S_FAR = 0.005
+# The brush of the stroke whose answers were slowest, and the paint brush's default size.
+FAR_PAINT_BRUSH = {"size": 100.0, "color": "#1020d0", "spacing": 0.25}
+DEFAULT_PAINT_BRUSH = {"size": 12.0, "color": "#1020d0"}
 
 
 def far_paint_watch(s, what, start_mb, drag):
@@ -853,12 +856,31 @@ def far_paint_watch(s, what, start_mb, drag):
     check(worst_mb <= far_paint_allowance_mb(), "%s: the studio's resident memory grew by %.0f MB" % (what, worst_mb))
 
 
-def case_far_paint(s):
+def add_paint_layer(s, workspace):
+    """A paint layer from the timeline's button (Modern) or Insert › Timeline › Paint Layer (Classic),
+    its row then selected."""
+    if workspace == "modern":
+        s.click(*center(s.settled_find("+ Paint")))
+        s.settle()
+        return
+    open_insert_timeline(s)
+    s.click(*center(s.wait_for(lambda: named(s, None, "Paint Layer"), "Insert › Timeline has no Paint Layer")[0]))
+    s.settle()
+    s.click(*center(s.settled_find("Layer_2")))
+    s.settle()
+
+
+def case_far_paint(workspace, brush):
     """Strokes on a paint layer, the view at its 2 % floor, then a dab far from them, a stroke across
     the view and a dab far from both: the studio's memory stays within FAR_PAINT_RSS_MB of the start
     (more under the address checker), and each painted spot shows."""
-    s.click(*center(s.settled_find("+ Paint")))
-    s.settle()
+    return (workspace, lambda s: far_paint(s, workspace, brush), {
+        "geometry": (0, 0) + xsession.SCREEN + (True,),
+        "prefs": {"raster_brush": brush}})
+
+
+def far_paint(s, workspace, brush):
+    add_paint_layer(s, workspace)
     cx, cy = (int(v) for v in center(s.canvas()))
     s.keys("b")
     s.settle()
@@ -879,7 +901,7 @@ def case_far_paint(s):
     far_paint_watch(s, "a stroke across the view", start_mb, diagonal)
     far_paint_watch(s, "a dab far from both", start_mb, [spots[4], (spots[4][0] + 6, spots[4][1] + 4)])
     after = s.picture()
-    keep(after, "far-paint")
+    keep(after, "far-paint-%s-%dpx" % (workspace, brush["size"]))
     for x, y in spots:
         check(any(before.rgb(px, py) != after.rgb(px, py) for px in range(x - 8, x + 9) for py in range(y - 8, y + 9)),
               "the spot painted at %d,%d does not show" % (x, y))
@@ -913,9 +935,10 @@ CASES = {
     "geometry_kept_modern": ("modern", case_geometry_kept, {"geometry": KEPT_PLACE + (1200, 800, False)}),
     "prefs_kept_after_kill_modern": ("modern", case_prefs_kept_after_kill),
     "state_file_refused_modern": ("modern", case_state_file_refused, "own sessions"),
-    "far_paint_modern": ("modern", case_far_paint, {
-        "geometry": (0, 0) + xsession.SCREEN + (True,),
-        "prefs": {"raster_brush": {"size": 100.0, "color": "#1020d0", "spacing": 0.25}}}),
+    "far_paint_modern": case_far_paint("modern", FAR_PAINT_BRUSH),
+    "far_paint_classic": case_far_paint("classic", FAR_PAINT_BRUSH),
+    "far_paint_default_brush_modern": case_far_paint("modern", DEFAULT_PAINT_BRUSH),
+    "far_paint_default_brush_classic": case_far_paint("classic", DEFAULT_PAINT_BRUSH),
 }
 
 
