@@ -1,11 +1,12 @@
 // The reach sweep: in states that together show every control of both workspaces, every item the
 // accessibility tree lists is tried as the pointer meets it, through the toolkit's own input
 // path (the raw-input hook). Resting on a point of the item that nothing drawn over it covers,
-// past the hover delay, shows the item's hover text; a press on a button or row goes to the item
-// itself (released off the window, so that nothing runs); a press, move and release on an item
-// that senses drags gives the item the drag, not the area under it; a secondary click on each
-// place that offers a context menu opens a menu. The tree's pointer reach says which widget took
-// each.
+// past the hover delay, shows the item's hover text (a disabled item's, the one it shows while
+// disabled); a press on a button or row goes to the item itself (released off the window, so that
+// nothing runs); a press, move and release on an item that senses drags gives the item the drag,
+// not the area under it; a secondary click on each place that offers a context menu opens a menu;
+// a click on a dialog's check box or radio button is the item's. The tree's pointer reach and
+// widget events say which widget took each.
 // KINU_SWEEP_SHOTS names a folder for a picture and the tree of every state.
 #include <gtest/gtest.h>
 
@@ -47,13 +48,14 @@
 namespace kinu::app::reach_sweep {
 namespace {
 
-enum class Kind { Hover, Press, Drag, ContextMenu };
+enum class Kind { Hover, Press, Drag, ContextMenu, Click };
 const char* kind_name(Kind k) {
   switch (k) {
     case Kind::Hover: return "rest";
     case Kind::Press: return "press";
     case Kind::Drag: return "drag";
     case Kind::ContextMenu: return "secondary click";
+    case Kind::Click: return "click";
   }
   return "?";
 }
@@ -69,32 +71,7 @@ struct KnownFault {
   const char* state = "";  // the end of the state's name, where only one state shows it
 };
 // Found by the sweep and not yet mended.
-const KnownFault unmended_faults[] = {
-    {"modern", "Open Recent", Kind::Press,
-     "a Modern submenu row: once its submenu is open the library's row tells the tree neither "
-     "hover nor press, so the sweep cannot see what took the press",
-     "menu"},
-    {"modern", "Timeline", Kind::Press,
-     "a Modern submenu row: once its submenu is open the library's row tells the tree neither "
-     "hover nor press, so the sweep cannot see what took the press",
-     "menu"},
-    {"modern", "Guides", Kind::Press,
-     "a Modern submenu row: once its submenu is open the library's row tells the tree neither "
-     "hover nor press, so the sweep cannot see what took the press",
-     "menu"},
-    {"modern", "Shape", Kind::Press,
-     "a Modern submenu row: once its submenu is open the library's row tells the tree neither "
-     "hover nor press, so the sweep cannot see what took the press",
-     "menu"},
-    {"modern", "Workspace", Kind::Press,
-     "a Modern submenu row: once its submenu is open the library's row tells the tree neither "
-     "hover nor press, so the sweep cannot see what took the press",
-     "menu"},
-    {"modern", "Diagnostics", Kind::Press,
-     "a Modern submenu row: once its submenu is open the library's row tells the tree neither "
-     "hover nor press, so the sweep cannot see what took the press",
-     "menu"},
-};
+const std::vector<KnownFault> unmended_faults = {};
 
 // An item as the tree listed it.
 struct Item {
@@ -138,7 +115,8 @@ std::vector<const ui::AccessNode*> nodes_of(ui::Context& ctx) {
 
 // Whether a node takes the pointer where it lies over another: it senses it or has a hover text.
 bool takes_pointer(const ui::AccessNode& n) {
-  return n.clickable || n.draggable || n.focusable || n.description.has_value();
+  return n.clickable || n.draggable || n.focusable || n.description.has_value() ||
+         n.disabled_hover_text.has_value();
 }
 
 // The layer window a node hangs under.
@@ -164,11 +142,10 @@ bool within(const ui::AccessTree& tree, const ui::AccessNode& m, ui::Id ancestor
 
 // A point of the node inside the window where its own layer is the topmost one and no node
 // drawn after it in that layer covers it; none when there is no such point.
-// Floating panel windows (`windows`) count as drawn over every node outside them. A layer `above`
-// the workspace's (a menu's) is taken as the topmost: the toolkit's areas do not list menus.
+// A layer `above` the workspace's (a menu's) is taken as the topmost: the tree hangs the rows of
+// a submenu under the menu it opens from, where the toolkit's areas list it as a layer of its own.
 std::optional<ui::Vec2> open_point(ui::Context& ctx, const std::vector<const ui::AccessNode*>& all,
-                                   const ui::AccessNode& n,
-                                   const std::vector<ui::ScreenRect>& windows, bool above) {
+                                   const ui::AccessNode& n, bool above) {
   const ui::ScreenRect r = rect_of(n);
   const ui::ScreenRect screen = ctx.screen_rect();
   const ui::Id layer = layer_of(ctx, n);
@@ -188,10 +165,6 @@ std::optional<ui::Vec2> open_point(ui::Context& ctx, const std::vector<const ui:
     if (mr.max.x <= r.min.x || mr.min.x >= r.max.x || mr.max.y <= r.min.y || mr.min.y >= r.max.y)
       continue;
     over.push_back(mr);
-  }
-  for (const ui::ScreenRect& w : windows) {
-    if (!(r.min.x >= w.min.x && r.min.y >= w.min.y && r.max.x <= w.max.x && r.max.y <= w.max.y))
-      over.push_back(w);
   }
   const auto open = [&](ui::Vec2 p) {
     if (p.x < screen.min.x + 1 || p.y < screen.min.y + 1 || p.x > screen.max.x - 2 ||
@@ -260,6 +233,9 @@ struct State {
   bool try_items = true;
   // A menu: each of its rows is rested on in the end, and a submenu it opens is swept too.
   bool probe_rows = false;
+  // A dialog: its check boxes and radio buttons are clicked through in the end, their clicks
+  // changing only the dialog's own choices, which the next state's dialog starts without.
+  bool click_choices = false;
 };
 
 struct Tally {
@@ -267,13 +243,16 @@ struct Tally {
   std::size_t items = 0;
   std::size_t fresh = 0;  // not shown the same in an earlier state
   std::size_t rests = 0, presses = 0, drags = 0, menus = 0;
+  std::size_t disabled_rests = 0;  // on disabled items, for the hover text they show so
+  std::size_t clicks = 0;
   std::vector<std::string> covered;  // items no point of which lies open
   std::vector<std::string> gone;     // items an input before made go
 };
 
 ui::Event secondary(ui::Vec2 at, bool down) { return testing::secondary(at, down); }
 
-// The scene of the model tests with its paint layer in a folder, so that a folder row shows.
+// The scene of the model tests with its paint layer in a folder, so that a folder row shows in
+// the timeline.
 core::Document sweep_document() {
   core::Document doc = core::fixture::scene();
   const core::LayerId folder{50};
@@ -287,6 +266,10 @@ core::Document sweep_document() {
                                folder, "Folder", core::LayerKind::Folder, {1, 2, 3, 255}, 10)));
     break;
   }
+  // The picture in a library folder, so that a folder row shows.
+  auto picture = std::make_shared<core::Asset>(*doc.assets.at(core::AssetId{40}));
+  picture->folder = "Pictures";
+  doc.assets[picture->id] = picture;
   return doc;
 }
 
@@ -439,10 +422,13 @@ struct ReachSweep : testing::WindowTest {
       std::ostringstream key;
       key << n->id.value << ' ' << name_of(*n) << ' ' << n->bounds.left << ' ' << n->bounds.top
           << ' ' << n->bounds.right << ' ' << n->bounds.bottom << ' ' << n->disabled << ' '
-          << n->description.value_or("");
+          << n->description.value_or("") << ' ' << n->disabled_hover_text.value_or("");
       if (!tried.insert(key.str()).second) continue;
+      // A disabled item shows the hover text given for it while disabled, if any.
+      const std::optional<std::string>& hover =
+          n->disabled && n->disabled_hover_text ? n->disabled_hover_text : n->description;
       items.push_back(
-          {n->id, name_of(*n), n->role, n->description, n->disabled, n->clickable, n->draggable});
+          {n->id, name_of(*n), n->role, hover, n->disabled, n->clickable, n->draggable});
     }
     if (!st.on_top) workspace_layers.insert(layers.begin(), layers.end());
     if (!st.try_items) return;
@@ -467,6 +453,12 @@ struct ReachSweep : testing::WindowTest {
       if (item.disabled || !(item.clickable || item.draggable || row(item))) continue;
       mine.push_back([this, state, item](ui::Context& c) { return press_on(c, state, item); });
     }
+    for (const Item& item : items) {
+      if (!st.click_choices || item.disabled || !item.clickable ||
+          (item.role != ui::Role::CheckBox && item.role != ui::Role::RadioButton))
+        continue;
+      mine.push_back([this, state, item](ui::Context& c) { return click_on(c, state, item); });
+    }
     if (st.probe_rows) {
       std::set<ui::Id> now = shown;
       for (const ui::AccessNode* n : nodes_of(ctx)) now.insert(n->id);
@@ -486,15 +478,8 @@ struct ReachSweep : testing::WindowTest {
       tally.gone.push_back(state + ": " + item.name);
       return std::nullopt;
     }
-    std::vector<ui::ScreenRect> windows;
-    // With the margin around a window where the library already gives it the pointer (for its
-    // resizing edges).
-    for (const prefs::FloatingPanel& f : app->current_layout().floating) {
-      windows.push_back(ui::ScreenRect::from_min_size({f.pos.x - 5, f.pos.y - 5},
-                                                      {f.size.x + 10, f.size.y + 10}));
-    }
     const std::optional<ui::Vec2> p =
-        open_point(ctx, nodes_of(ctx), *n, windows, !workspace_layers.count(layer_of(ctx, *n)));
+        open_point(ctx, nodes_of(ctx), *n, !workspace_layers.count(layer_of(ctx, *n)));
     if (!p) {
       tally.covered.push_back(state + ": " + item.name);
     }
@@ -505,6 +490,7 @@ struct ReachSweep : testing::WindowTest {
     const std::optional<ui::Vec2> p = point_of(ctx, state, item);
     if (!p) return Plan{};
     ++tally.rests;
+    if (item.disabled) ++tally.disabled_rests;
     auto tries = std::make_shared<int>(0);
     Task check = [this, state, item, tries, at = *p](ui::Context& c) -> std::optional<Plan> {
       const ui::PointerReach& reach = c.access().reach();
@@ -568,6 +554,29 @@ struct ReachSweep : testing::WindowTest {
       return Plan{{{testing::move_to(to)}}, 0, std::move(moved)};
     };
     return Plan{{{testing::move_to(*p), testing::primary(*p, true)}}, 0, std::move(pressed)};
+  }
+
+  // A press and a release on the item: the release's frame reports its click.
+  std::optional<Plan> click_on(ui::Context& ctx, const std::string& state, const Item& item) {
+    const std::optional<ui::Vec2> p = point_of(ctx, state, item);
+    if (!p) return Plan{};
+    ++tally.clicks;
+    Task clicked = [this, state, item, at = *p](ui::Context& c) -> std::optional<Plan> {
+      const auto& events = c.access().events();
+      const bool got = std::any_of(events.begin(), events.end(), [&](const ui::WidgetEvent& e) {
+        return e.kind == ui::WidgetEventKind::Clicked && e.id == item.id;
+      });
+      if (!got) {
+        std::ostringstream what;
+        what << "a click at (" << at.x << ", " << at.y
+             << ") is not the item's; the pointer is over " << who(c, c.access().reach().hovered);
+        fail(state, item.name, Kind::Click, what.str());
+      }
+      return Plan{};
+    };
+    return Plan{{{testing::move_to(*p), testing::primary(*p, true)}, {testing::primary(*p, false)}},
+                0,
+                std::move(clicked)};
   }
 
   // Rests on a menu's row; the rows of a submenu it opens then are swept as a state of their own.
@@ -654,8 +663,9 @@ struct ReachSweep : testing::WindowTest {
     }
     std::cout << "[ sweep    ] " << workspace << ": " << tally.states << " states, " << tally.items
               << " items, " << tally.fresh << " of them not shown the same before; " << tally.rests
-              << " rests, " << tally.presses << " presses, " << tally.drags << " drags, "
-              << tally.menus << " context menus; " << tally.covered.size() << " covered whole, "
+              << " rests (" << tally.disabled_rests << " on disabled items), " << tally.presses
+              << " presses, " << tally.drags << " drags, " << tally.menus << " context menus, "
+              << tally.clicks << " clicks; " << tally.covered.size() << " covered whole, "
               << tally.gone.size() << " gone before their turn\n";
     if (std::getenv("KINU_SWEEP_VERBOSE")) {
       for (const std::string& c : tally.covered) std::cout << "  covered: " << c << "\n";
@@ -684,6 +694,16 @@ ContextPlace stage_place() {
 }
 ContextPlace named_place(std::string what, std::string node) {
   return {std::move(what), [node](App&, ui::Context& ctx) { return centre_named(ctx, node); }};
+}
+
+// A tool button, by the start of its name (the shown tool's, then its shortcuts).
+ContextPlace tool_button_place(std::string what, std::string tool) {
+  return {std::move(what), [tool](App&, ui::Context& ctx) -> std::optional<ui::Vec2> {
+            const ui::AccessNode* n = testing::last_matching(ctx, [&](const ui::AccessNode& m) {
+              return m.role == ui::Role::Button && m.name && m.name->starts_with(tool);
+            });
+            return n ? std::optional(testing::centre_of(*n)) : std::nullopt;
+          }};
 }
 
 // The dock area of a panel as the last frame laid it out, in a corner clear of its widgets.
@@ -854,9 +874,15 @@ std::vector<State> workspace_states(prefs::WorkspaceKind w) {
   if (classic) {
     add("full document", plain, {},
         {stage_place(), named_place("a layer's name", "Ink"), grid,
-         named_place("a docked panel's tab", "Properties"), tools_area});
+         named_place("a docked panel's tab", "Properties"), tools_area,
+         tool_button_place("the button of the Selection tools", "Selection Tool"),
+         tool_button_place("the button of the shape tools", "Rectangle Tool")});
     add("full document, library shown", plain, {"Library"},
-        {named_place("a library item row", "Ball")});
+        {named_place("a library item row", "Ball"),
+         named_place("an open library folder's row", "Pictures (folder)")});
+    // A click on the folder's row closes it.
+    add("full document, library shown, a folder closed", plain, {"Library", "Pictures (folder)"},
+        {named_place("a closed library folder's row", "Pictures (folder)")});
   } else {
     add("full document", plain, {},
         {stage_place(),
@@ -894,7 +920,7 @@ std::vector<State> dialog_states(prefs::WorkspaceKind w) {
   for (const std::string& menu : menus)
     out.push_back({ws + menu + " menu", plain, {menu}, {}, {}, true, true, true});
   const auto add = [&](std::string name, std::function<void(App&)> set) {
-    out.push_back({ws + name, std::move(set), {}, {}, {}, true});
+    out.push_back({ws + name, std::move(set), {}, {}, {}, true, true, false, true});
   };
   using namespace dialogs::dialog;
   add("Preferences dialog", [](App& a) { with_dialog(a, Preferences{}); });

@@ -572,6 +572,7 @@ TEST_F(Gui, HoverTextsShowByWorkspaceAndEnabledState) {
   struct Seen {
     bool tooltip = false;
     std::optional<std::string> description;
+    std::optional<std::string> disabled_hover_text;
   };
   // enabled widget + hover_text, enabled + disabled_hover_text, disabled + disabled_hover_text
   std::map<std::pair<bool, int>, Seen> seen;  // (classic, widget)
@@ -617,7 +618,10 @@ TEST_F(Gui, HoverTextsShowByWorkspaceAndEnabledState) {
       s.tooltip =
           ctx.areas().is_visible(ui::AreaLayer{ui::Order::Tooltip, ui::make_id("kinu_tooltip")});
       const char* names[] = {"Enabled", "Also enabled", "Disabled"};
-      if (const auto* n = ctx.access().find(names[target])) s.description = n->description;
+      if (const auto* n = ctx.access().find(names[target])) {
+        s.description = n->description;
+        s.disabled_hover_text = n->disabled_hover_text;
+      }
       rest_since = -1;
       if (++target == 3) {
         target = 0;
@@ -636,7 +640,10 @@ TEST_F(Gui, HoverTextsShowByWorkspaceAndEnabledState) {
     EXPECT_FALSE(at(1).tooltip) << "a reason shows only on a disabled widget";
     EXPECT_EQ(at(1).description, std::nullopt);
     EXPECT_TRUE(at(2).tooltip);
-    EXPECT_EQ(at(2).description, std::nullopt) << "reasons do not reach the tree";
+    EXPECT_EQ(at(2).description, std::nullopt) << "a reason is not the widget's description";
+    EXPECT_EQ(at(1).disabled_hover_text, std::nullopt);
+    EXPECT_EQ(at(2).disabled_hover_text, "Nothing is selected")
+        << "the tree holds a disabled widget's reason apart from its description";
   }
 }
 

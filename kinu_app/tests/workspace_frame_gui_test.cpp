@@ -1,18 +1,22 @@
 // The workspace frame in a window: repaired layouts at their sizes, sizes imposed only when a
 // new generation or a reset flag asks for it, the start screen's frames, bars as tall as their
 // contents, the strip flyout's closing rule, a strip in a narrow window, a floating window
-// closed and shown again, the toast card's layer, a panel moved through its panel menu, and
-// an area edge dragged, kept through a restart and given back by Reset Workspace.
+// closed and shown again, the toast card's layer, a panel moved through its panel menu, an
+// area edge dragged, kept through a restart and given back by Reset Workspace, and the Info
+// panel reading the stage only where nothing lies over it.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "actions/menu_command.hpp"
 #include "app/app.hpp"
+#include "app/documents.hpp"
 #include "app/settings.hpp"
 #include "app/view_states.hpp"
 #include "env_var.hpp"
@@ -589,6 +593,87 @@ TEST_F(StudioRun, APanelMovedByItsMenuAndADraggedEdgeLastThroughARestartUntilRes
   EXPECT_EQ(
       again.settings().messages.back().text,
       "Studio Classic layout reset. Documents, shortcuts and other preferences were not changed.");
+}
+
+// The Info panel reads the stage under the pointer only where nothing lies over the stage: not
+// through a menu open over it, nor along a floating window's edge, where the library resizes the
+// window. Elsewhere it keeps the stage point it read last.
+TEST_F(StudioRun, TheInfoPanelReadsTheStageNotThroughAMenuOrAFloatingWindowsEdge) {
+  prefs::Prefs prefs;
+  prefs.workspace = prefs::WorkspaceKind::Modern;
+  prefs.workspace_settled = true;
+  prefs.show_home = false;
+  App app(prefs);
+  app.add_document(core::Document::create("Stage", 640, 480, 24, 1));
+  prefs::Layout l;
+  l.areas = {{prefs::DockSide::Right,
+              300,
+              {prefs::PanelKind::Info},
+              std::nullopt,
+              prefs::DockStyle::Stack}};
+  const prefs::FloatingPanel swatches{prefs::PanelKind::Swatches, {700, 300}, {300, 270}};
+  l.floating = {swatches};
+  l.generation = app.current_layout().generation + 1;
+  app.current_layout() = l;
+
+  std::optional<ui::ScreenRect> canvas;
+  std::optional<ui::ScreenRect> menu;
+  // The Info panel's stage point, by where the pointer is.
+  std::map<std::string, std::string> read;
+  ui::Vec2 file{};
+  struct Probe {
+    std::string where;
+    int frame;
+    std::optional<ui::Vec2> at;
+  };
+  std::vector<Probe> probes{{"on the stage", 10, {}},
+                            {"along a floating window's edge", 18, {}},
+                            {"over a menu over the stage", 34, {}}};
+  std::set<std::string> moved;
+  FrameScript script;
+  script.input = [&](int frame, ui::RawInput& in) {
+    testing::click_in_frames(frame, in, file, 22);
+    for (const Probe& p : probes) {
+      if (p.at && frame == p.frame - 4) {
+        in.events.push_back(testing::move_to(*p.at));
+        moved.insert(p.where);
+      }
+    }
+  };
+  script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& wf) {
+    app.update(ctx, wf);
+    if (const ui::AccessNode* n = ctx.access().find("Stage canvas"))
+      canvas = ui::ScreenRect{
+          {static_cast<float>(n->bounds.left), static_cast<float>(n->bounds.top)},
+          {static_cast<float>(n->bounds.right), static_cast<float>(n->bounds.bottom)}};
+    if (auto c = centre_of(ctx, "File")) file = *c;
+    for (const ui::AreaInfo& a : ctx.areas().layers()) {
+      if (a.layer.order == ui::Order::Foreground && frame > 24 && frame < 30) menu = a.rect;
+    }
+    if (canvas) {
+      probes[0].at = canvas->center();
+      probes[1].at = ui::Vec2{swatches.pos.x - 2, swatches.pos.y + 100};
+      if (menu) probes[2].at = ui::Vec2{menu->min.x + 20, menu->max.y - 12};
+    }
+    for (const Probe& p : probes) {
+      if (frame != p.frame) continue;
+      const ui::AccessNode* info = testing::last_matching(ctx, [](const ui::AccessNode& n) {
+        return n.role == ui::Role::Group && n.name && n.name->starts_with("W ");
+      });
+      if (info == nullptr) continue;
+      const std::size_t at = info->name->find("; pointer ");
+      if (at != std::string::npos) read[p.where] = info->name->substr(at + 10);
+    }
+    return frame < 36;
+  };
+  run("info sampling", script);
+  ASSERT_TRUE(canvas.has_value());
+  ASSERT_TRUE(menu.has_value()) << "the File menu opened";
+  EXPECT_EQ(moved.size(), probes.size()) << "the pointer went to every point";
+  EXPECT_TRUE(canvas->contains(*probes[2].at));
+  EXPECT_EQ(read["on the stage"], "X 320.0, Y 240.0") << "the stage's middle";
+  EXPECT_EQ(read["over a menu over the stage"], read["on the stage"]);
+  EXPECT_EQ(read["along a floating window's edge"], read["on the stage"]);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <cmath>
 #include <string>
@@ -109,6 +110,58 @@ TEST_F(ImGuiFixture, AMenuOpenedInsideAForegroundAreaStaysAboveIt) {
     } else {
       EXPECT_TRUE(flyout_on_top);
     }
+  }
+}
+
+// As the library finds the window under the pointer: a menu, which takes no keyboard focus, still
+// takes the pointer; a window the pointer resizes takes it a little outside its edges too.
+TEST_F(ImGuiFixture, TheLayerAtAPointIsTheOneTheLibraryGivesThePointer) {
+  // As the shell's window, which shows the library's cursors: the library resizes windows from
+  // their edges only then.
+  ImGui::GetIO().BackendFlags |= ImGuiBackendFlags_HasMouseCursors;
+  Context ctx;
+  WindowFrame frame;
+  std::string menu_name;
+  for (int f = 1; f <= 3; ++f) {
+    ctx.begin_frame(frame, RawInput{}, 1.0f);
+    ctx.sync_style();
+    ImGui::NewFrame();
+    begin_panel(ctx, "stage", ScreenRect{{0, 0}, {800, 600}});
+    end_panel(ctx);
+    ImGui::SetNextWindowPos(ImVec2(100, 100));
+    ImGui::SetNextWindowSize(ImVec2(200, 200));
+    ImGui::Begin("floating");
+    ImGui::End();
+    if (f == 1) ImGui::OpenPopup("menu");
+    ImGui::SetNextWindowPos(ImVec2(500, 100));
+    if (ImGui::BeginPopup("menu", ImGuiWindowFlags_NoNavFocus)) {
+      menu_name = ImGui::GetCurrentWindow()->Name;
+      ImGui::TextUnformatted("A menu's row");
+      ImGui::EndPopup();
+    }
+    ctx.end_frame();
+    ImGui::Render();
+    record_frame_areas(ctx);
+  }
+  const AreaLayer stage{Order::Background, make_id("stage")};
+  const AreaLayer floating{Order::Middle, make_id("floating")};
+  const AreaLayer menu{Order::Foreground, make_id(menu_name)};
+  struct Case {
+    const char* name;
+    Vec2 point;
+    AreaLayer layer;
+  };
+  const Case cases[] = {
+      {"inside the window", {200, 200}, floating},
+      {"2 points left of the window", {98, 200}, floating},
+      {"2 points below the window", {200, 302}, floating},
+      {"8 points left of the window", {92, 200}, stage},
+      {"over the menu", {505, 105}, menu},
+      {"beside the menu", {490, 105}, stage},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ctx.areas().layer_at(c.point), c.layer);
   }
 }
 

@@ -8,9 +8,11 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "ui/access.hpp"
 #include "ui/areas.hpp"
 #include "ui/frame_settle.hpp"
 #include "ui/headless.hpp"
@@ -208,6 +210,50 @@ TEST_F(FrameSettleTest, ASubmenuClosedByAKeyStaysClosedUntilThePointerMovesOverI
   frame({PointerMovedEvent{{201, 120}}});
   settle();
   EXPECT_TRUE(submenu) << "a motion over the row opens it again";
+}
+
+TEST_F(FrameSettleTest, ALibrarySubmenuRowTellsTheTreeItsHoverAndPressWhileItsSubmenuIsOpen) {
+  const Id row_id = make_id("more_row");
+  Response row;
+  bool submenu = false;
+  app.draw = [&](Context& ctx) {
+    if (!ImGui::IsPopupOpen("reach_menu")) ImGui::OpenPopup("reach_menu");
+    ImGui::SetNextWindowPos(ImVec2(100, 100));
+    if (!ImGui::BeginPopup("reach_menu")) return;
+    ImGui::TextUnformatted("A row before");
+    const AreaLayer layer = current_layer(ctx);
+    submenu = ImGui::BeginMenu("More");
+    row = library_submenu_row(ctx, row_id, layer, submenu);
+    if (submenu) {
+      ImGui::TextUnformatted("inside");
+      ImGui::EndMenu();
+    }
+    ImGui::EndPopup();
+  };
+  frame();
+  settle();
+  ASSERT_FALSE(submenu);
+  const ScreenRect rect = row.rect;
+  ASSERT_TRUE(rect.is_positive());
+  const PointerReach& reach = frames.context().access().reach();
+
+  frame({PointerMovedEvent{rect.center()}});
+  settle();
+  ASSERT_TRUE(submenu) << "resting on the row opens its submenu";
+  EXPECT_EQ(row.rect, rect) << "the row's own rectangle, not the submenu's";
+  EXPECT_TRUE(row.hovered);
+  EXPECT_EQ(reach.hovered, std::optional(row_id));
+
+  // The library closes the submenu in the frame of the press on its menu and opens it again in
+  // the next.
+  frame({button(rect.center(), true)});
+  EXPECT_EQ(reach.held, std::optional(row_id)) << "the press went to the row";
+  frame();
+  ASSERT_TRUE(submenu);
+  EXPECT_EQ(reach.held, std::optional(row_id)) << "held while the button is down";
+  EXPECT_EQ(reach.hovered, std::optional(row_id));
+  frame({button(rect.center(), false)});
+  EXPECT_EQ(reach.held, std::nullopt);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Hover texts in both workspaces.
 #include "widgets/hover.hpp"
 
+#include "ui/access.hpp"
 #include "ui/tooltips.hpp"
 #include "widgets/access.hpp"
 #include "widgets/classic_styles.hpp"
@@ -19,6 +20,7 @@ void classic_enabled(ui::Context& ctx, const ui::Response& r, const ui::RichText
 }
 
 void classic_disabled(ui::Context& ctx, const ui::Response& r, const ui::RichText& text) {
+  ctx.access().apply_disabled_hover_text(r.id, text.text());
   hover_text_body(
       ctx,
       Tooltip{r, ui::tooltip_phase(ctx, r, ui::TooltipFor::Disabled) != ui::TooltipPhase::Hidden},

@@ -20,7 +20,8 @@ const ui::Response& hover_text_rich(ui::Context& ctx, const ui::Response& r,
 // A text the caller built (copied).
 const ui::Response& hover_text_owned(ui::Context& ctx, const ui::Response& r,
                                      const std::string& text);
-// Shown only while the widget is disabled; the tree is left alone.
+// Shown only while the widget is disabled; the tree keeps the text apart from the widget's
+// description.
 const ui::Response& disabled_hover_text(ui::Context& ctx, const ui::Response& r,
                                         std::string_view text);
 const ui::Response& disabled_hover_text_string(ui::Context& ctx, const ui::Response& r,

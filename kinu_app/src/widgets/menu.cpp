@@ -27,14 +27,7 @@ bool begin_submenu(ui::Context& ctx, ui::Id id, const std::string& label) {
   // The row lies in the menu it is drawn in, not in the one it opens.
   const ui::AreaLayer layer = ui::current_layer(ctx);
   const bool open = begin_menu(label);
-  // The toolkit's row reports nothing of itself.
-  ui::Response row;
-  row.id = id;
-  row.layer = layer;
-  row.rect = {{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y},
-              {ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y}};
-  row.hovered = ImGui::IsItemHovered();
-  ctx.access().note_pointer(row);
+  const ui::Response row = ui::library_submenu_row(ctx, id, layer, open);
   ui::describe(ctx.access(), row, [&] {
     return ui::WidgetInfo{ui::Role::Button, true, label, std::nullopt, std::nullopt};
   });

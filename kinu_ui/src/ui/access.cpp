@@ -96,6 +96,10 @@ void node_json(std::string& out, const std::unordered_map<Id, AccessNode>& nodes
     out += ",\"description\":";
     json_string(out, *n.description);
   }
+  if (n.disabled_hover_text) {
+    out += ",\"disabled_hover_text\":";
+    json_string(out, *n.disabled_hover_text);
+  }
   if (n.draggable) out += ",\"draggable\":true";
   out += ",\"enabled\":";
   out += n.disabled ? "false" : "true";
@@ -274,6 +278,11 @@ void AccessTree::apply_hover_text(Id id, std::string_view text) {
   if (n->role == Role::Label || !n->labelled_by.empty()) return;
   if (n->name && !n->name->empty()) return;
   n->name = std::string(text);
+}
+
+void AccessTree::apply_disabled_hover_text(Id id, std::string_view text) {
+  AccessNode* n = node(id);
+  if (n && n->disabled && !n->disabled_hover_text) n->disabled_hover_text = std::string(text);
 }
 
 void AccessTree::set_labelled_by(Id id, Id label) {

@@ -71,6 +71,9 @@ struct AccessNode {
   std::optional<std::string> name;
   std::optional<std::string> value;
   std::optional<std::string> description;
+  // The hover text a disabled widget shows (why it is disabled). Kept apart from the description,
+  // which speaks of the widget itself and which only the hover texts of enabled widgets give.
+  std::optional<std::string> disabled_hover_text;
   Live live = Live::Off;
   BoundsD bounds;
   // The part of `bounds` its area shows, when that is less (scrolled partly or wholly away).
@@ -132,6 +135,9 @@ class AccessTree {
   // A hover text: the node's description when it has none, and its name when it
   // is not a text label, nobody labels it and it has no non-empty name yet.
   void apply_hover_text(Id id, std::string_view text);
+  // The hover text of a disabled widget: its node's `disabled_hover_text`, when the node is
+  // disabled and has none yet.
+  void apply_disabled_hover_text(Id id, std::string_view text);
   // Marks the node of `id` as named by the node of `label` (once per label).
   void set_labelled_by(Id id, Id label);
 

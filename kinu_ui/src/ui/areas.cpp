@@ -70,8 +70,9 @@ void AreaRegistry::begin_pass() {
   shown_now_.clear();
 }
 
-void AreaRegistry::record(AreaLayer layer, ScreenRect rect, int rank, bool interactable) {
-  current_.push_back(Pending{AreaInfo{layer, rect, interactable}, rank, current_.size()});
+void AreaRegistry::record(AreaLayer layer, ScreenRect rect, int rank, bool interactable,
+                          float margin) {
+  current_.push_back(Pending{AreaInfo{layer, rect, interactable, margin}, rank, current_.size()});
   shown_now_.insert(layer);
   rects_[layer] = rect;
 }
@@ -97,7 +98,7 @@ std::optional<AreaLayer> AreaRegistry::layer_at(Vec2 point) const {
   for (auto it = painted_.rbegin(); it != painted_.rend(); ++it) {
     if (!it->interactable || !is_visible(it->layer)) continue;
     const auto r = rect(it->layer);
-    if (r && r->contains(point)) return it->layer;
+    if (r && r->expand(it->margin).contains(point)) return it->layer;
   }
   return std::nullopt;
 }
@@ -267,7 +268,15 @@ void record_frame_areas(Context& ctx) {
     const ImGuiWindow* w = g.Windows[i];
     if (!w->Active || w->Hidden || w->IsFallbackWindow || !is_root(w)) continue;
     const ScreenRect r = ScreenRect::from_min_size({w->Pos.x, w->Pos.y}, {w->Size.x, w->Size.y});
-    ctx.areas().record(layer_of(ctx, w), r, i, (w->Flags & ImGuiWindowFlags_NoInputs) == 0);
+    // As the library finds the window under the pointer: a menu takes no keyboard focus
+    // (`NoNavFocus`, part of `NoInputs`) but the pointer all the same, and a window the pointer
+    // resizes takes it a little outside its edges too.
+    const bool grips = g.IO.ConfigWindowsResizeFromEdges &&
+                       !(w->Flags & (ImGuiWindowFlags_ChildWindow | ImGuiWindowFlags_NoResize |
+                                     ImGuiWindowFlags_AlwaysAutoResize));
+    const float margin = grips ? g.WindowsHoverPadding.x : g.Style.TouchExtraPadding.x;
+    ctx.areas().record(layer_of(ctx, w), r, i, (w->Flags & ImGuiWindowFlags_NoMouseInputs) == 0,
+                       margin);
   }
   ctx.areas().finish_pass();
 }

@@ -43,6 +43,9 @@ struct AreaInfo {
   AreaLayer layer;
   ScreenRect rect;
   bool interactable = true;  // takes pointer input; `layer_at` looks only at these
+  // How far outside `rect` the layer takes the pointer too (the library's grips on the edges of a
+  // window it resizes), points.
+  float margin = 0;
 };
 
 class AreaRegistry {
@@ -50,13 +53,14 @@ class AreaRegistry {
   void begin_pass();
   // An area shown in this frame; `rank` is its place among the areas of its order,
   // lower painted first.
-  void record(AreaLayer layer, ScreenRect rect, int rank, bool interactable = true);
+  void record(AreaLayer layer, ScreenRect rect, int rank, bool interactable = true,
+              float margin = 0);
   // This frame's areas become the painting order that queries see.
   void finish_pass();
 
   // The last finished frame's layers, bottom first.
   const std::vector<AreaInfo>& layers() const { return painted_; }
-  // The topmost layer whose rectangle contains the point (edges included), among
+  // The topmost layer whose rectangle with its margin contains the point (edges included), among
   // the layers that are visible; none over empty space or for a point that is not a number.
   std::optional<AreaLayer> layer_at(Vec2 point) const;
   // Shown in this frame or in the last one.

@@ -214,6 +214,33 @@ Response last_item_response(Context& ctx, bool changed) {
   return r;
 }
 
+Response library_submenu_row(Context& ctx, Id id, AreaLayer layer, bool open) {
+  ImGuiContext& g = *GImGui;
+  // Once the submenu began, the library's last item is the submenu window's own; the library
+  // keeps the menu's last item, the row, aside until the submenu ends.
+  const ImGuiLastItemData& item = open && !g.CurrentWindowStack.empty()
+                                      ? g.CurrentWindowStack.back().ParentLastItemDataBackup
+                                      : g.LastItemData;
+  Response r;
+  r.id = id;
+  r.rect = rect_of(item.Rect);
+  r.layer = layer;
+  // Hovering opens the submenu as a press does: the row is no click target of its own.
+  r.sense = Sense::hover();
+  r.enabled = (item.InFlags & ImGuiItemFlags_Disabled) == 0;
+  // The library's own hover of the row, which it keeps while the row's submenu is open beside it.
+  r.contains_pointer = item.ID != 0 && g.HoveredId == item.ID;
+  r.hovered = r.enabled && r.contains_pointer;
+  if (item.ID == 0) return r;
+  constexpr int primary = ImGuiMouseButton_Left;
+  const bool held =
+      r.enabled && ImGui::IsMouseDown(primary) &&
+      ((r.hovered && ImGui::IsMouseClicked(primary)) || ctx.interaction().held_id == item.ID);
+  track_press(ctx, r, item.ID, held, primary, item.Rect);
+  ctx.access().note_pointer(r);
+  return r;
+}
+
 Response interact_secondary(Context& ctx, ScreenRect rect, Id id) {
   Response r;
   r.id = id;

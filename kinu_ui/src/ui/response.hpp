@@ -78,6 +78,10 @@ bool scope_enabled();
 // secondary click as our own widgets do, also for a widget whose library behaviour senses only
 // the primary button.
 Response last_item_response(Context& ctx, bool changed = false);
+// The response of the row of a library submenu (`ImGui::BeginMenu`) just submitted in the menu of
+// `layer`, as widget `id`; `open`: the submenu began, its content follows. The library's row holds
+// no press: it counts as held from a primary press on it until the button comes up.
+Response library_submenu_row(Context& ctx, Id id, AreaLayer layer, bool open);
 // Senses a secondary click over `rect` of the current window and of every area inside it (child
 // and scroll areas), whatever widget lies there, unless that widget opened a popup of its own for
 // it: what opens the context menu of a whole area. Takes no layout space, no hover and no other

@@ -109,6 +109,7 @@ const Response& show_hover_text(Context& ctx, const Response& response, std::str
 
 const Response& show_disabled_hover_text(Context& ctx, const Response& response,
                                          std::string_view text) {
+  ctx.access().apply_disabled_hover_text(response.id, text);
   if (tooltip_phase(ctx, response, TooltipFor::Disabled) != TooltipPhase::Hidden)
     text_tooltip(ctx, response, text);
   return response;

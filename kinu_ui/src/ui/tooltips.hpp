@@ -40,8 +40,8 @@ void end_tooltip(Context& ctx);
 
 // The toolkit's hover text: the standard tooltip with the text, and the text
 // handed to the accessibility tree as the widget's description (and its name when
-// it has none). The disabled form shows only on disabled widgets and leaves the
-// tree alone.
+// it has none). The disabled form shows only on disabled widgets and gives the tree
+// the text apart from the description (`AccessNode::disabled_hover_text`).
 const Response& show_hover_text(Context& ctx, const Response& response, std::string_view text);
 const Response& show_disabled_hover_text(Context& ctx, const Response& response,
                                          std::string_view text);
