@@ -253,6 +253,14 @@ TEST_F(ClassicControlsLooksGui, TheKitsPrimitivesShowTheClassicColours) {
          px.at(disabled.max.x - 3, disabled.min.y + 3), 1},
         {"selected option fill (entry 6)", by_look(dark, {85, 85, 85}, {206, 206, 206}),
          px.at(option.max.x - 3, mid(option).y)},
+        // The toolkit's selectable button with the Classic colours: a widget's 3-point corners,
+        // unlike the square rows of lists and menus. The corner pixel lies mostly outside the
+        // arc, nearer the panel than the fill; the edge below the corner is filled.
+        {"selected option's corner, rounded", panel_fill,
+         px.at(option.min.x + 0.5f, option.min.y + 0.5f),
+         distance(by_look(dark, {85, 85, 85}, {206, 206, 206}), panel_fill) / 2},
+        {"selected option's left edge", by_look(dark, {85, 85, 85}, {206, 206, 206}),
+         px.at(option.min.x + 0.5f, mid(option).y)},
     });
     const Rgb field_text = by_look(dark, {113, 113, 113}, {150, 150, 150});
     const Rgb field_fill = by_look(dark, {63, 63, 63}, {226, 226, 226});

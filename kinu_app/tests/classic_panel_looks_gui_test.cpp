@@ -3,8 +3,10 @@
 // state with the bar under their row, the sections' bars and titles, the caps and joins segments
 // (enabled and disabled), the proportion lock, the option menus' frame, the Layer Properties
 // window, the tween note, the frame rate error, the colour picker's channel circles and the
-// Transform panel's Constrain switch; and where the option menus, the Swap popup and a tool
-// flyout open beside their button. Pictures go to the folder KINU_LOOKS_SHOTS names, to look at.
+// Transform panel's Constrain switch; the sizes of the slider row's knob and track, the lock's
+// bracket, an Align button and Remove Tween; and where the option menus, the Swap popup and a
+// tool flyout open beside their button. Pictures go to the folder KINU_LOOKS_SHOTS names, to look
+// at.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -227,6 +229,30 @@ struct ClassicPanelLooksGui : testing::WindowTest {
     return played && picture.has_value();
   }
 };
+
+// How much ink drawn in `ink` over `under` the pixels from (x0, y0) to (x1, y1), one column or
+// one row, hold together: the points of a line's width that the path crosses.
+double ink_across(const testing::Pixels& px, float x0, float y0, float x1, float y1, Rgb under,
+                  Rgb ink) {
+  int span = 0, channel = 0;
+  for (int k = 0; k < 3; ++k) {
+    if (std::abs(ink[k] - under[k]) > span) {
+      span = std::abs(ink[k] - under[k]);
+      channel = k;
+    }
+  }
+  if (span == 0) return 0;
+  double sum = 0;
+  for (float y = y0; y <= y1; y += 1) {
+    for (float x = x0; x <= x1; x += 1) {
+      const Rgb c = px.at(x, y);
+      const double t = double(c[channel] - under[channel]) / (ink[channel] - under[channel]);
+      if (t <= 0 || distance(c, over(ink, under, std::min(t, 1.0))) > 6) continue;
+      sum += std::min(t, 1.0);
+    }
+  }
+  return sum;
+}
 
 // Rows of one column of pixels from y0 to y1 that hold exactly `want`.
 int rows_of(const testing::Pixels& px, float x, float y0, float y1, Rgb want) {
@@ -641,10 +667,131 @@ TEST_F(ClassicPanelLooksGui, TheConstrainSwitchShowsItsHoverAndLockedFillsInBoth
       const testing::Pixels px{*picture};
       const ui::AccessNode& lock = at["Constrain"];
       ASSERT_EQ(lock.toggled, clicked ? ui::Toggled::True : ui::Toggled::False);
-      EXPECT_EQ(text_of(px.at(left_of(lock) + 1.5f, mid_y(lock))),
-                text_of(clicked ? by_theme(dark, grey(85), grey(206))
-                                : by_theme(dark, grey(62), grey(226))))
+      const Rgb fill =
+          clicked ? by_theme(dark, grey(85), grey(206)) : by_theme(dark, grey(62), grey(226));
+      EXPECT_EQ(text_of(px.at(left_of(lock) + 1.5f, mid_y(lock))), text_of(fill))
           << "the switch's fill";
+      // The first link's top edge, 1.2 wide at 0.3 of the 14-point glyph square centred in the
+      // 24-point switch, crossed by a column on its straight part (past its 3-point corner).
+      const float x0 = left_of(lock) + 5, y0 = top_of(lock) + 5;
+      EXPECT_NEAR(ink_across(px, x0 + 4, y0 + 1, x0 + 4, y0 + 7.5f, fill,
+                             by_theme(dark, grey(235), grey(25))),
+                  1.2, 0.25)
+          << "the link outline's stroke";
+    }
+  }
+}
+
+// Sizes read off the pixels: the Stroke size slider row's knob ring (2.2 wide about a radius of
+// 7.2 − 2.2) and its track (2.4 tall), the proportion lock's 0.8-point bracket lines, an Align
+// button's 24-point hover fill and the Remove Tween button, 24 high across the section.
+TEST_F(ClassicPanelLooksGui, TheSliderRowTheLockTheAlignButtonsAndRemoveTweenShowTheirSizes) {
+  for (const bool dark : {true, false}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    {
+      scene(dark, tools::ToolKind::Selection, {core::ElementId{10}});
+      Found at;
+      std::optional<ui::WindowImage> picture;
+      ASSERT_TRUE(play(std::string("slider_row_and_lock_") + (dark ? "dark" : "light"),
+                       {{"Object"}},
+                       {{"Stroke size slider", ui::Role::Slider},
+                        {"Lock width and height together", std::nullopt}},
+                       at, picture));
+      const testing::Pixels px{*picture};
+      const Rgb panel{panel_fill.r, panel_fill.g, panel_fill.b};
+      const ui::AccessNode& slider = at["Stroke size slider"];
+      const Rgb ring = by_theme(dark, grey(205), grey(80));
+      const float y = mid_y(slider);
+      // No track left of the knob: the first ink from the left is the ring's left side.
+      float first = right_of(slider);
+      for (float x = left_of(slider) + 0.5f; x < right_of(slider); x += 1) {
+        if (ink_across(px, x, y, x, y, panel, ring) > 0.2) {
+          first = x;
+          break;
+        }
+      }
+      const auto side = [&](float from, float to) {
+        double mass = 0, moment = 0;
+        for (float x = from; x <= to; x += 1) {
+          const double t = ink_across(px, x, y, x, y, panel, ring);
+          mass += t;
+          moment += t * x;
+        }
+        return std::pair{mass, mass > 0 ? moment / mass : 0.0};
+      };
+      const auto [left_mass, left_at] = side(first - 1, first + 3);
+      const auto [right_mass, right_at] =
+          side(static_cast<float>(left_at) + 8, static_cast<float>(left_at) + 12.5f);
+      EXPECT_NEAR(left_mass, 2.2, 0.3) << "the ring's width, left";
+      EXPECT_NEAR(right_mass, 2.2, 0.3) << "the ring's width, right";
+      EXPECT_NEAR((right_at - left_at) / 2, 7.2 - 2.2, 0.3) << "the ring's radius";
+      // The track, 2.4 tall and not anti-aliased, fills the two or three rows whose centres it
+      // covers, 3 points before its right end (height / 2.5 inside the slider's).
+      const Rgb track = by_theme(dark, grey(62), grey(190));
+      const float track_x = right_of(slider) - 24 / 2.5f - 3;
+      const int track_rows = rows_of(px, track_x, y - 4, y + 4, track);
+      EXPECT_GE(track_rows, 2) << "the track's thickness";
+      EXPECT_LE(track_rows, 3) << "the track's thickness";
+      // The bracket: 0.8-wide lines 10 and 33.2 below the lock's top, and the leg down at 12.
+      const ui::AccessNode& lock = at["Lock width and height together"];
+      const float px0 = left_of(lock), py0 = top_of(lock);
+      const struct {
+        const char* name;
+        ui::Vec2 from, to;
+      } lines[] = {{"upper line", {px0 + 6, py0 + 7}, {px0 + 6, py0 + 13}},
+                   {"upper leg", {px0 + 9, py0 + 12.5f}, {px0 + 15, py0 + 12.5f}},
+                   {"lower line", {px0 + 6, py0 + 30}, {px0 + 6, py0 + 36}},
+                   {"lower leg", {px0 + 9, py0 + 31}, {px0 + 15, py0 + 31}}};
+      for (const auto& l : lines) {
+        EXPECT_NEAR(ink_across(px, l.from.x, l.from.y, l.to.x, l.to.y, panel, ring), 0.8, 0.25)
+            << "the bracket's " << l.name;
+      }
+    }
+    // Remove Tween under the tween rows: across the section and 24 high on the screen.
+    {
+      scene(dark, tools::ToolKind::Selection, {});
+      Found at;
+      std::optional<ui::WindowImage> picture;
+      ASSERT_TRUE(play(std::string("remove_tween_") + (dark ? "dark" : "light"), {{"Frame"}},
+                       {{"Remove Tween", ui::Role::Button}}, at, picture));
+      const testing::Pixels px{*picture};
+      const Rgb panel{panel_fill.r, panel_fill.g, panel_fill.b};
+      const ui::AccessNode& button = at["Remove Tween"];
+      int rows = 0;
+      for (float y = top_of(button) - 4.5f; y <= bottom_of(button) + 4.5f; y += 1)
+        rows += px.at(left_of(button) + 6, y) != panel ? 1 : 0;
+      EXPECT_EQ(rows, 24) << "the button's height on the screen";
+      int columns = 0;
+      for (float x = left_of(button) - 4.5f; x <= right_of(button) + 4.5f; x += 1)
+        columns += px.at(x, mid_y(button) + 9) != panel ? 1 : 0;
+      EXPECT_NEAR(columns, right_of(button) - left_of(button), 1)
+          << "the button's width on the screen";
+    }
+  }
+  // Last, since the Align panel's flyout stays open over the properties panel.
+  for (const bool dark : {true, false}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    // The pointer on Align Left Edge: its hover fill across the 24-point square, the corners
+    // rounded by 3 off the row and the column measured 2.5 inside its edges.
+    {
+      scene(dark, tools::ToolKind::Selection, {core::ElementId{10}, core::ElementId{13}});
+      Found at;
+      std::optional<ui::WindowImage> picture;
+      ASSERT_TRUE(play(std::string("align_hovered_") + (dark ? "dark" : "light"),
+                       {{"Align"}, {"Align Left Edge", std::nullopt, Action::Rest, true}},
+                       {{"Align Left Edge", std::nullopt, true}}, at, picture));
+      const testing::Pixels px{*picture};
+      const Rgb panel{panel_fill.r, panel_fill.g, panel_fill.b};
+      const Rgb hover = by_theme(dark, grey(62), grey(226));
+      const ui::AccessNode& button = at["Align Left Edge"];
+      EXPECT_NEAR(ink_across(px, left_of(button) - 3.5f, top_of(button) + 2.5f,
+                             right_of(button) + 3.5f, top_of(button) + 2.5f, panel, hover),
+                  24, 0.6)
+          << "the hover fill's width";
+      EXPECT_NEAR(ink_across(px, left_of(button) + 2.5f, top_of(button) - 3.5f,
+                             left_of(button) + 2.5f, bottom_of(button) + 3.5f, panel, hover),
+                  24, 0.6)
+          << "the hover fill's height";
     }
   }
 }
