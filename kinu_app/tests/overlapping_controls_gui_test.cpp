@@ -545,5 +545,62 @@ TEST_F(OverlapGui, TheEdgeOfAClassicControlUnderAnotherAreaGoesToIt) {
       << "Black and White made the fill white, the drag took its alpha from 100 % to 80 %";
 }
 
+// The colour picker's channel radio owns its box, 41.6 × 20 from 200 points right of the picker's
+// origin, though its label ends sooner; the box reaches 7 points into the channel's number field,
+// whose left end stays the field's. The Red row's box right of its label and on its top line
+// hover the radio, the field's left end the field, and a click on the box's right end puts red
+// on the bar.
+TEST_F(OverlapGui, AChannelRadioTakesItsBoxAndTheFieldBesideItItsLeftEnd) {
+  start(testing::classic_studio_prefs());
+  const Finder field = clickable("Red");
+  const Finder radio = by_name("Red bar", ui::Role::RadioButton);
+  using Point = std::function<std::optional<ui::Vec2>(ui::Context&)>;
+  // From the field's left edge and middle: the radio's box ends 7 points into it.
+  const auto beside = [field](float dx, float dy_from_top) -> Point {
+    return [=](ui::Context& ctx) -> std::optional<ui::Vec2> {
+      const ui::AccessNode* f = field(ctx);
+      if (f == nullptr) return std::nullopt;
+      const double y =
+          dy_from_top < 0 ? (f->bounds.top + f->bounds.bottom) / 2 : f->bounds.top + dy_from_top;
+      return ui::Vec2{static_cast<float>(f->bounds.left) + dx, static_cast<float>(y)};
+    };
+  };
+  const struct {
+    const char* name;
+    Finder control;
+    Point at;
+  } rows[] = {
+      {"the radio's box right of its label", radio, beside(-1.5f, -1)},
+      {"the radio's box on its top line", radio, beside(-20, 0.5f)},
+      {"the field's left end", field, beside(2, -1)},
+  };
+  click(by_name("Color", ui::Role::Button));
+  std::vector<int> hovered(std::size(rows), -1);  // 1: the control, 0: another widget or none
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const Point at = rows[i].at;
+    steps.push_back({std::string("the pointer onto ") + rows[i].name,
+                     [at](ui::Context& ctx, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
+                       const std::optional<ui::Vec2> p = at(ctx);
+                       if (!p) return std::nullopt;
+                       return testing::StepPlan{}.then({testing::move_to(*p)}).after(3);
+                     }});
+    check([&hovered, i, control = rows[i].control](ui::Context& ctx) {
+      const ui::AccessNode* n = control(ctx);
+      const std::optional<ui::Id> reached = ctx.access().reach().hovered;
+      hovered[i] = n != nullptr && reached == n->id ? 1 : 0;
+    });
+  }
+  click_at(rows[0].at);
+  bool red_on_bar = false;
+  check([&red_on_bar, radio](ui::Context& ctx) {
+    const ui::AccessNode* n = radio(ctx);
+    red_on_bar = n != nullptr && n->toggled == ui::Toggled::True;
+  });
+  ASSERT_TRUE(play("channel radio box"));
+  for (std::size_t i = 0; i < std::size(rows); ++i)
+    EXPECT_EQ(hovered[i], 1) << rows[i].name << ": the pointer there hovers its control";
+  EXPECT_TRUE(red_on_bar) << "a click on the radio's box puts red on the bar";
+}
+
 }  // namespace
 }  // namespace kinu::app::overlap_gui

@@ -68,10 +68,11 @@ void channel_value_store(colour::PickerColour& colour, colour::PickerChannel cha
 }
 
 ui::Response channel_radio(ui::Context& ctx, colour::PickerChannel& selected,
-                           colour::PickerChannel channel) {
+                           colour::PickerChannel channel, ui::Vec2 size) {
   auto current = static_cast<std::uint8_t>(selected);
-  const ui::Response r = widgets::radio_value_row(ctx, current, static_cast<std::uint8_t>(channel),
-                                                  channel_radio_text(channel), channel_ring_width);
+  const ui::Response r =
+      widgets::radio_value_row(ctx, current, static_cast<std::uint8_t>(channel),
+                               channel_radio_text(channel), channel_ring_width, size);
   selected = static_cast<colour::PickerChannel>(current);
   widgets::set_accessible_label_string(ctx, r, channel_bar_name(channel));
   return r;

@@ -49,10 +49,10 @@ double channel_shown_value(const colour::PickerColour& colour, colour::PickerCha
 // A value of the field handed back: the channel set to value / its scale.
 void channel_value_store(colour::PickerColour& colour, colour::PickerChannel channel, double value);
 
-// The choice of the bar's channel at the cursor: a click on this row while another is chosen
-// writes its channel into `selected` and marks the response changed.
+// The choice of the bar's channel in a box of `size` at the cursor: a click on this row while
+// another is chosen writes its channel into `selected` and marks the response changed.
 ui::Response channel_radio(ui::Context& ctx, colour::PickerChannel& selected,
-                           colour::PickerChannel channel);
+                           colour::PickerChannel channel, ui::Vec2 size);
 // The channel's number field at the cursor, whole numbers within its range, named by the
 // channel's name.
 ui::Response channel_value_field(ui::Context& ctx, ui::Id id, colour::PickerChannel channel,

@@ -29,7 +29,7 @@ constexpr ui::ScreenRect bar_rect{{178.4f, 0}, {190.4f, 156}};
 constexpr float bar_sense_widening = 6;
 constexpr float inner_inset = 1;
 constexpr float radio_left = 200;
-constexpr float radio_least_height = 18;  // a radio row's least height, as the rows lay it out
+constexpr ui::Vec2 radio_size{41.6f, 20};
 constexpr float field_left = 234.6f;
 constexpr float row_half = 10;
 constexpr std::array<float, 6> row_centres{11.2f, 35.2f, 59.2f, 95.2f, 119.2f, 143.2f};
@@ -191,17 +191,12 @@ bool colour_picker(ui::Context& ctx, ui::Id id, float left, float top, colour::P
   painter.polygon(right_arrow, arrow, {});
 
   // The channel rows.
+  // A radio's box reaches 7 points into its row's field: the field is sensed first, since of
+  // overlapping widgets the one registered first takes the pointer.
   const ui::Vec2 restore = widgets::cursor_screen_pos();
-  const float radio_height = std::max(ctx.style().spacing.interact_size.y, radio_least_height);
   for (std::size_t k = 0; k < channel_fields.size(); ++k) {
     const ChannelField& row = channel_fields[k];
     const float c = top + row_centres[k];
-    {
-      // Two rows read "B:"; the scope keeps their ids apart.
-      widgets::IdScope scope(id.with("radio").with(std::uint64_t{k}));
-      widgets::set_cursor_screen_pos({left + radio_left, c - radio_height / 2});
-      channel_radio(ctx, channel, row.channel);
-    }
     double value = channel_shown_value(colour, row.channel);
     const double before = value;
     widgets::set_cursor_screen_pos({left + field_left, c - row_half});
@@ -210,6 +205,12 @@ bool colour_picker(ui::Context& ctx, ui::Id id, float left, float top, colour::P
     if (f.changed && value != before) {
       channel_value_store(colour, row.channel, value);
       changed = true;
+    }
+    {
+      // Two rows read "B:"; the scope keeps their ids apart.
+      widgets::IdScope scope(id.with("radio").with(std::uint64_t{k}));
+      widgets::set_cursor_screen_pos({left + radio_left, c - row_half});
+      channel_radio(ctx, channel, row.channel, radio_size);
     }
   }
 

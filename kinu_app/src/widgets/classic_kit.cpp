@@ -76,13 +76,13 @@ ui::Color state_text_color(ui::Context& ctx, const ui::Response& r) {
   return w.inactive.fg_stroke.color;
 }
 
-LabelGalley label_galley(ui::Context& ctx, std::string_view text) {
+LabelGalley label_galley(ui::Context& ctx, std::string_view text, ui::Vec2 least) {
   const ui::FontId font = ctx.style().text_style(ui::TextStyle::Body);
   const float text_w = ui::text_width(ctx, text, font);
   const float text_h = ui::rich_text_size(ctx, ui::RichText(" "), font).y;
-  const float width =
-      text_w * (is_classic_fonts_on(ctx) ? classic_label_stretch : 1.0f) + label_gap;
-  const float height = std::max(ctx.style().spacing.interact_size.y, least_label_height);
+  const float width = std::max(
+      text_w * (is_classic_fonts_on(ctx) ? classic_label_stretch : 1.0f) + label_gap, least.x);
+  const float height = std::max({ctx.style().spacing.interact_size.y, least_label_height, least.y});
   LabelGalley out{
       ui::allocate_exact_size(ctx, {width, height}, ui::Sense::clicks()), std::string(text), {}};
   const ui::ScreenRect& r = out.response.rect;

@@ -11,6 +11,7 @@
 #include "ui/color.hpp"
 #include "ui/context.hpp"
 #include "ui/fonts.hpp"
+#include "ui/geometry.hpp"
 #include "ui/painter.hpp"
 #include "ui/response.hpp"
 
@@ -22,13 +23,13 @@ bool paint_text_in_rect(const ui::Painter& painter, float x, float center_y, std
                         const ui::FontId& font, ui::Color color, float max_width);
 
 // A labelled control's space: the label's width (× 1.22 with the Classic fonts) plus 21.5 for
-// the box or circle, at least 18 high; it senses clicks and keyboard focus.
+// the box or circle, at least 18 high and at least `least`; it senses clicks and keyboard focus.
 struct LabelGalley {
   ui::Response response;
   std::string text;
   ui::ScreenRect text_rect;  // where the label goes, by the layout: left, vertically centred
 };
-LabelGalley label_galley(ui::Context& ctx, std::string_view text);
+LabelGalley label_galley(ui::Context& ctx, std::string_view text, ui::Vec2 least = {});
 
 // A selectable option row, the tick on its right while selected: across the space left, or at
 // least `width` when one is given (choices side by side on one line).

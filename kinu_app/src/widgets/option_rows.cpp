@@ -55,7 +55,7 @@ ui::Response option_value_row(ui::Context& ctx, std::uint8_t& current, std::uint
 }
 
 ui::Response radio_value_row(ui::Context& ctx, std::uint8_t& current, std::uint8_t value,
-                             std::string_view label, float ring_width) {
+                             std::string_view label, float ring_width, ui::Vec2 least) {
   if (!is_classic_chrome_on(ctx)) {
     const bool selected = current == value;
     const bool pressed = ImGui::RadioButton(std::string(label).c_str(), selected);
@@ -65,7 +65,7 @@ ui::Response radio_value_row(ui::Context& ctx, std::uint8_t& current, std::uint8
     take_on_click(r, current, value);
     return r;
   }
-  LabelGalley g = label_galley(ctx, label);
+  LabelGalley g = label_galley(ctx, label, least);
   ui::Response& r = g.response;
   const float cy = r.rect.center().y;
   // Shown checked in the very frame it is clicked.

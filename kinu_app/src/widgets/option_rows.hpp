@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "ui/context.hpp"
+#include "ui/geometry.hpp"
 #include "ui/response.hpp"
 
 namespace kinu::app::widgets {
@@ -20,9 +21,10 @@ ui::Response text_value_row(ui::Context& ctx, std::string& current, std::string 
                             std::string_view label);
 ui::Response option_value_row(ui::Context& ctx, std::uint8_t& current, std::uint8_t value,
                               std::string_view label);
-// The radio row's Classic circle, while not selected, is ringed `ring_width` points wide.
+// The radio row's Classic circle, while not selected, is ringed `ring_width` points wide; its
+// Classic row is at least `least` in size.
 ui::Response radio_value_row(ui::Context& ctx, std::uint8_t& current, std::uint8_t value,
-                             std::string_view label, float ring_width = 1.6f);
+                             std::string_view label, float ring_width = 1.6f, ui::Vec2 least = {});
 
 // One button of a Classic strip (a row of dialog buttons), lent for one frame.
 struct StripButton {
