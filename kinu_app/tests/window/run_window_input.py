@@ -864,7 +864,18 @@ def add_paint_layer(s, workspace):
         s.settle()
         return
     open_insert_timeline(s)
-    s.click(*center(s.wait_for(lambda: named(s, None, "Paint Layer"), "Insert › Timeline has no Paint Layer")[0]))
+    # The submenu's first frame measures it where it does not stay: its row is clicked once the
+    # window has drawn it at the same place twice over.
+    last = None
+    for _ in range(30):
+        row = s.wait_for(lambda: named(s, None, "Paint Layer"), "Insert › Timeline has no Paint Layer")[0]
+        if last is not None and row["bounds"] == last["bounds"]:
+            break
+        last = row
+        s.settle()
+    else:
+        raise Failure("the Paint Layer row of Insert › Timeline never settled")
+    s.click(*center(row))
     s.settle()
     s.click(*center(s.settled_find("Layer_2")))
     s.settle()
