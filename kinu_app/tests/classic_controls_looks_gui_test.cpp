@@ -43,6 +43,7 @@
 #include "prefs/panels.hpp"
 #include "ui/painter.hpp"
 #include "ui/style.hpp"
+#include "looks_pixels.hpp"
 #include "ui_harness.hpp"
 #include "widgets/classic_kit.hpp"
 #include "widgets/drag_field.hpp"
@@ -52,22 +53,10 @@
 namespace kinu::app::controls_looks_gui {
 namespace {
 
-using Rgb = std::array<int, 3>;
-
-void save_picture(const std::string& name, const ui::WindowImage& picture) {
-  if (const char* dir = std::getenv("KINU_LOOKS_SHOTS"); dir != nullptr) {
-    EXPECT_TRUE(testing::write_png_file(std::filesystem::path(dir) / (name + ".png"), picture));
-  }
-}
-
-std::string text_of(Rgb c) {
-  return "rgb(" + std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]) +
-         ")";
-}
-
-int distance(Rgb a, Rgb b) {
-  return std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])});
-}
+using testing::distance;
+using testing::Rgb;
+using testing::save_picture;
+using testing::text_of;
 
 Rgb rgb_of(ui::Color c) { return {c.r, c.g, c.b}; }
 

@@ -35,6 +35,7 @@
 #include "tween_scene.hpp"
 #include "ui/painter.hpp"
 #include "ui/style.hpp"
+#include "looks_pixels.hpp"
 #include "ui_harness.hpp"
 #include "widgets/layout.hpp"
 #include "widgets/ui_state.hpp"
@@ -43,24 +44,12 @@
 namespace kinu::app::looks_gui {
 namespace {
 
-using Rgb = std::array<int, 3>;
+using testing::distance;
+using testing::Rgb;
+using testing::save_picture;
+using testing::text_of;
 
 constexpr int settle_frames = 6;
-
-void save_picture(const std::string& name, const ui::WindowImage& picture) {
-  if (const char* dir = std::getenv("KINU_LOOKS_SHOTS"); dir != nullptr) {
-    EXPECT_TRUE(testing::write_png_file(std::filesystem::path(dir) / (name + ".png"), picture));
-  }
-}
-
-std::string text_of(Rgb c) {
-  return "rgb(" + std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]) +
-         ")";
-}
-
-int distance(Rgb a, Rgb b) {
-  return std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])});
-}
 
 // What the pointer does before the picture: a click on a widget, or a rest on it.
 struct Action {

@@ -36,27 +36,21 @@
 #include "tween_scene.hpp"
 #include "ui/access.hpp"
 #include "ui/style.hpp"
+#include "looks_pixels.hpp"
 #include "ui_harness.hpp"
 
 // Its own namespace: its helpers share names with other window tests'.
 namespace kinu::app::panel_looks_gui {
 namespace {
 
-using Rgb = std::array<int, 3>;
+using testing::distance;
+using testing::Rgb;
+using testing::text_of;
 
 constexpr int settle_frames = 6;
 
-std::string text_of(Rgb c) {
-  return "rgb(" + std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]) +
-         ")";
-}
-
 Rgb grey(int g) { return {g, g, g}; }
 Rgb by_theme(bool dark, Rgb d, Rgb l) { return dark ? d : l; }
-
-int distance(Rgb a, Rgb b) {
-  return std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])});
-}
 
 // The colour `cover` of `top` over `under`, as a pixel shows a line thinner than itself.
 Rgb over(Rgb top, Rgb under, double cover) {

@@ -18,20 +18,17 @@
 #include "env_var.hpp"
 #include "png_file.hpp"
 #include "studio_prefs.hpp"
+#include "looks_pixels.hpp"
 #include "ui_harness.hpp"
 
 // Its own namespace: its helpers share names with other window tests'.
 namespace kinu::app::classic_timeline_looks_gui {
 namespace {
 
-using Rgb = std::array<int, 3>;
+using testing::Rgb;
+using testing::text_of;
 
 constexpr int drag_moves = 10;
-
-std::string text_of(Rgb c) {
-  return "rgb(" + std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]) +
-         ")";
-}
 
 // A layer's name area: the row from the list's left edge to the toggles.
 const ui::AccessNode* name_area(ui::Context& ctx, const std::string& layer) {

@@ -31,6 +31,7 @@
 #include "png_file.hpp"
 #include "sha256.hpp"
 #include "studio_prefs.hpp"
+#include "looks_pixels.hpp"
 #include "ui_harness.hpp"
 
 // Its own namespace: its helpers share names with other window tests'.
@@ -38,7 +39,10 @@ namespace kinu::app::timeline_looks_gui {
 namespace {
 
 namespace fx = core::fixture;
-using Rgb = std::array<int, 3>;
+using testing::distance;
+using testing::Rgb;
+using testing::save_picture;
+using testing::text_of;
 
 constexpr float ruler_height = 18;
 constexpr float row_height = 22;
@@ -46,21 +50,6 @@ constexpr float list_to_grid = 232;  // from the layer list's left edge to the g
 constexpr int drag_moves = 10;
 // The share of a text's colour in its most inked pixel: its stems are a pixel wide or less.
 constexpr double least_ink_share = 0.85;
-
-void save_picture(const std::string& name, const ui::WindowImage& picture) {
-  if (const char* dir = std::getenv("KINU_LOOKS_SHOTS"); dir != nullptr) {
-    EXPECT_TRUE(testing::write_png_file(std::filesystem::path(dir) / (name + ".png"), picture));
-  }
-}
-
-std::string text_of(Rgb c) {
-  return "rgb(" + std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]) +
-         ")";
-}
-
-int distance(Rgb a, Rgb b) {
-  return std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])});
-}
 
 // Half a second at 48 kHz: a square wave of half the full scale for its first quarter second,
 // then silence.
